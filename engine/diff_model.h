@@ -1,0 +1,141 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <optional>
+#include <vector>
+
+namespace quorvane {
+
+// The position of each member is part of the cache key: append only.
+enum class DiffAlgorithm { myers = 0, patience = 1, histogram = 2, semantic = 3 };
+
+enum class DiffStatus { same, added, removed, modified, moved };
+
+// `class` and `enum` are C++ keywords, hence the trailing underscores; the text
+// forms carry the plain names.
+enum class EntityKind {
+    function,
+    class_,
+    enum_,
+    import,
+    variable,
+    constant,
+    typeAlias,
+    annotation,
+    other
+};
+
+// Bare member names ("histogram") as diff profiles and JSON output store them,
+// and the qualified text forms ("DiffAlgorithm.histogram").
+QString diffAlgorithmName(DiffAlgorithm algorithm);
+QString diffAlgorithmText(DiffAlgorithm algorithm);
+std::optional<DiffAlgorithm> diffAlgorithmFromName(const QString &name);
+
+QString diffStatusName(DiffStatus status);
+QString diffStatusText(DiffStatus status);
+std::optional<DiffStatus> diffStatusFromName(const QString &name);
+
+QString entityKindName(EntityKind kind);
+QString entityKindText(EntityKind kind);
+std::optional<EntityKind> entityKindFromName(const QString &name);
+
+// A user anchor: two 1-based line numbers that must end up in one row.
+struct AnchorPair
+{
+    int leftLine = 0;
+    int rightLine = 0;
+
+    friend bool operator==(const AnchorPair &, const AnchorPair &) = default;
+};
+
+struct DiffOptionsChanges;
+
+struct DiffOptions
+{
+    bool ignoreCase = false;
+    bool ignoreLineEndings = false;
+    bool ignoreTrailingWhitespace = false;
+    bool ignoreAllWhitespace = false;
+    DiffAlgorithm algorithm = DiffAlgorithm::histogram;
+    bool detectMoves = true;
+    QList<AnchorPair> anchors;
+    QString ignorePatterns;
+    std::optional<QString> semanticLanguage;
+    std::optional<QString> rightSemanticLanguage;
+    bool ignoreHeadersFooters = false;
+
+    // A copy with the given fields replaced. Use designated initialisers:
+    // options.copyWith({.ignoreCase = true, .semanticLanguage = noLanguage}).
+    DiffOptions copyWith(const DiffOptionsChanges &changes) const;
+
+    // Identifies the options in the diff-result cache, e.g. "000021||||0".
+    QString cacheKey() const;
+
+    friend bool operator==(const DiffOptions &, const DiffOptions &) = default;
+};
+
+// The arguments of DiffOptions::copyWith. A field left at std::nullopt keeps the
+// old value. The two language fields are doubly optional so that "not given"
+// (outer nullopt, keeps) differs from "given as absent" (inner nullopt, clears).
+struct DiffOptionsChanges
+{
+    std::optional<bool> ignoreCase;
+    std::optional<bool> ignoreLineEndings;
+    std::optional<bool> ignoreTrailingWhitespace;
+    std::optional<bool> ignoreAllWhitespace;
+    std::optional<DiffAlgorithm> algorithm;
+    std::optional<bool> detectMoves;
+    std::optional<QList<AnchorPair>> anchors;
+    std::optional<QString> ignorePatterns;
+    std::optional<std::optional<QString>> semanticLanguage;
+    std::optional<std::optional<QString>> rightSemanticLanguage;
+    std::optional<bool> ignoreHeadersFooters;
+};
+
+// Pass as a language change to clear the language.
+inline const std::optional<QString> noLanguage = std::nullopt;
+
+// The options every entry point uses when it is given none.
+const DiffOptions &defaultDiffOptions();
+
+// One row of a diff result. Line numbers are 1-based; texts are the raw lines.
+struct DiffRow
+{
+    std::optional<int> leftLine;
+    std::optional<int> rightLine;
+    std::optional<QString> leftText;
+    std::optional<QString> rightText;
+    DiffStatus status = DiffStatus::same;
+    std::optional<int> moveId;
+    // Structural comparisons only.
+    std::optional<int> blockId;
+    bool isBlockStart = false;
+    bool isHeader = false;
+    std::optional<QString> entityName;
+    std::optional<EntityKind> entityKind;
+    std::optional<QStringList> ruleLabels;
+    std::optional<int> partnerLeftLine;
+    std::optional<int> partnerRightLine;
+
+    friend bool operator==(const DiffRow &, const DiffRow &) = default;
+};
+
+// One step of an edit script; indexes are 0-based, -1 where a side has no line.
+struct EditOp
+{
+    static constexpr int same = 0;
+    static constexpr int added = 1;
+    static constexpr int removed = -1;
+
+    int leftIndex = -1;
+    int rightIndex = -1;
+    int type = same;
+
+    friend bool operator==(const EditOp &, const EditOp &) = default;
+};
+
+using EditScript = std::vector<EditOp>;
+
+} // namespace quorvane
