@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace quorvane {
+
+// A file's text as detected: encoding one of "UTF-8", "UTF-16 LE", "UTF-16 BE",
+// "Latin-1"; line ending one of "CRLF", "CR", "LF", "Mixed" or "–" (no break).
+struct DecodedText
+{
+    QString encoding;
+    QString lineEnding;
+    QStringList lines;
+
+    friend bool operator==(const DecodedText &, const DecodedText &) = default;
+};
+
+namespace encodingName {
+inline const char *const utf8 = "UTF-8";
+inline const char *const utf16Le = "UTF-16 LE";
+inline const char *const utf16Be = "UTF-16 BE";
+inline const char *const latin1 = "Latin-1";
+} // namespace encodingName
+
+// Strict UTF-8, then UTF-16 by byte-order mark, then windows-1252; never fails.
+DecodedText decodeTextBytes(const QByteArray &bytes, bool normalizeLineEndings = false);
+// None on any read error.
+std::optional<DecodedText> readTextFile(const QString &path, bool normalizeLineEndings = false);
+// Decodes in the encoding the user chose (an unknown name means ISO-8859-1).
+std::optional<QStringList> decodeFileWithEncoding(const QString &path, const QString &encoding,
+                                                  bool normalizeLineEndings);
+
+QString detectLineEnding(const QString &text);
+// Splits at LF: a text ending in LF gives an empty last line, the empty text one
+// empty line. Saving relies on this to write a file back byte for byte.
+QStringList splitLines(const QString &text, bool normalizeLineEndings);
+
+char16_t windows1252CodePoint(unsigned char byte);
+QString decodeWindows1252(const QByteArray &bytes);
+char16_t utf16LeCodeUnitAt(const QByteArray &bytes, int unit);
+char16_t utf16BeCodeUnitAt(const QByteArray &bytes, int unit);
+
+// Strict decoding: none for anything that is not well-formed UTF-8.
+std::optional<QString> decodeUtf8Strict(const QByteArray &bytes);
+// Lenient decoding: each maximal ill-formed subsequence becomes U+FFFD.
+QString decodeUtf8Lenient(const QByteArray &bytes);
+// UTF-8 output of a text that may hold unpaired surrogates (from UTF-16 input):
+// each unpaired surrogate is written as U+FFFD, everything else as is.
+QByteArray encodeUtf8(const QString &text);
+
+// True when the first 8192 bytes hold no NUL byte; false on a read error.
+bool isTextFile(const QString &path);
+
+} // namespace quorvane
