@@ -1,0 +1,106 @@
+#include "engine/change_runs.h"
+#include "engine/front_end_registry.h"
+#include "engine/language_for_path.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+using namespace quorvane;
+
+TEST(LanguageForPath, ExtensionTable)
+{
+    const struct
+    {
+        const char *path;
+        const char *language; // nullptr: none
+    } cases[] = {
+        {"src\\main.RS", "rust"},
+        {"Makefile", nullptr},
+        {"src.old\\Makefile", nullptr}, // the text after the last dot is "old\\makefile"
+        {"a.", nullptr},
+        {"Dockerfile", nullptr},
+        {"build.dockerfile", "dockerfile"},
+        {"x.tar.mjs", "javascript"},
+        {"w.tsx", "typescript"},
+        {"p.pyw", "python"},
+        {"lib.h", "c"},
+        {"lib.HXX", "cpp"},
+        {"cfg.toml", "ini"},
+        {"s.zsh", "bash"},
+        {"f.fsx", "fsharp"},
+        {"main.tf", "hcl"},
+        {"icon.svg", "xml"},
+        {"notes.txt", nullptr},
+    };
+    for (const auto &c : cases) {
+        const auto got = languageForPath(QString::fromUtf8(c.path));
+        if (c.language)
+            EXPECT_EQ(got, QString::fromUtf8(c.language)) << c.path;
+        else
+            EXPECT_FALSE(got) << c.path;
+    }
+}
+
+TEST(LanguageForPath, SemanticSetIsExactlyNineIds)
+{
+    for (const char *id :
+         {"c", "cpp", "dart", "python", "go", "java", "javascript", "typescript", "rust"})
+        EXPECT_TRUE(isSemanticLanguage(QString::fromLatin1(id))) << id;
+    for (const char *id : {"ruby", "csharp", "kotlin", "", "C", "Rust"})
+        EXPECT_FALSE(isSemanticLanguage(QString::fromLatin1(id))) << id;
+    EXPECT_FALSE(isSemanticLanguage(std::optional<QString>()));
+}
+
+TEST(ChangeRuns, MaximalRunsOfNonSameRows)
+{
+    using S = DiffStatus;
+    const struct
+    {
+        std::vector<S> statuses;
+        QList<ChangeRun> runs;
+    } cases[] = {
+        {{}, {}},
+        {{S::same, S::same}, {}},
+        {{S::added}, {{0, 1}}},
+        {{S::same, S::removed, S::modified, S::same, S::moved}, {{1, 3}, {4, 5}}},
+        {{S::added, S::same, S::added, S::added}, {{0, 1}, {2, 4}}},
+    };
+    for (const auto &c : cases) {
+        QList<DiffRow> rows;
+        for (S s : c.statuses) {
+            DiffRow r;
+            r.status = s;
+            rows.append(r);
+        }
+        EXPECT_EQ(findChangeRuns(rows), c.runs) << c.statuses.size();
+    }
+}
+
+TEST(FrontEndRegistry, DispatchesAndFallsBackToNone)
+{
+    const QString lang = QStringLiteral("go");
+    registerFrontEnd(lang, [](const QString &src) -> std::optional<UsirNode> {
+        if (src == QStringLiteral("throw"))
+            throw std::runtime_error("too deep");
+        if (src == QStringLiteral("bad"))
+            return std::nullopt;
+        return makeUsirNode(usirFileEndLine(src), 0, QStringLiteral("usir.file"));
+    });
+    EXPECT_TRUE(hasFrontEnd(lang));
+    const auto tree = parseSourceToUsir(lang, QStringLiteral("a\nb"));
+    ASSERT_TRUE(tree);
+    EXPECT_EQ(tree->endLine, 1);
+    EXPECT_FALSE(parseSourceToUsir(lang, QStringLiteral("bad")));
+    EXPECT_FALSE(parseSourceToUsir(lang, QStringLiteral("throw")));
+    EXPECT_FALSE(parseSourceToUsir(QStringLiteral("dart"), QStringLiteral("x")));
+
+    // Only the structural languages dispatch, whatever is registered.
+    registerFrontEnd(QStringLiteral("ruby"), [](const QString &) {
+        return std::optional<UsirNode>(makeUsirNode(0, 0, QStringLiteral("usir.file")));
+    });
+    EXPECT_FALSE(parseSourceToUsir(QStringLiteral("ruby"), QString()));
+    unregisterFrontEnd(QStringLiteral("ruby"));
+    unregisterFrontEnd(lang);
+    EXPECT_FALSE(hasFrontEnd(lang));
+}
