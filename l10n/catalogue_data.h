@@ -1,0 +1,30 @@
+#pragma once
+
+// The generated text tables, for app_localizations.cpp only.
+
+#include "l10n/message_id.h"
+
+namespace quorvane::catalogue {
+
+inline constexpr int kLanguageCount = 7;
+
+enum class ParamType : unsigned char { text, integer, compactInteger };
+
+struct ParamSpec
+{
+    const char *name;
+    ParamType type;
+};
+
+struct MessageSpec
+{
+    const char *key;
+    const ParamSpec *params;
+    int paramCount;
+};
+
+extern const MessageSpec kMessages[kMessageCount];
+// Indexed by language in the order of supportedLocales(), then by MessageId.
+extern const char16_t *const kTexts[kLanguageCount][kMessageCount];
+
+} // namespace quorvane::catalogue
