@@ -1,0 +1,115 @@
+#include "three_way_merge.h"
+
+namespace quorvane {
+
+namespace {
+
+bool isChange(const DiffRow &row)
+{
+    return row.status != DiffStatus::same;
+}
+
+ThreeWayStatus combinedState(const DiffRow &a, const DiffRow &b)
+{
+    const bool aChanged = isChange(a);
+    const bool bChanged = isChange(b);
+    if (!aChanged && !bChanged)
+        return ThreeWayStatus::unchanged;
+    if (aChanged && !bChanged)
+        return ThreeWayStatus::leftChanged;
+    if (!aChanged)
+        return ThreeWayStatus::rightChanged;
+    // Two absent texts are equal: a line both sides deleted agrees.
+    return a.rightText == b.rightText ? ThreeWayStatus::bothSame : ThreeWayStatus::conflict;
+}
+
+MergeRow combinedRow(const DiffRow &a, const DiffRow &b)
+{
+    MergeRow row;
+    row.baseLine = a.leftLine;
+    row.leftLine = a.rightLine;
+    row.rightLine = b.rightLine;
+    row.baseText = a.leftText ? a.leftText : b.leftText;
+    row.leftText = a.rightText;
+    row.rightText = b.rightText;
+    row.state = combinedState(a, b);
+    return row;
+}
+
+MergeRow leftOnlyRow(const DiffRow &a)
+{
+    MergeRow row;
+    row.baseLine = a.leftLine;
+    row.baseText = a.leftText;
+    row.leftLine = a.rightLine;
+    row.leftText = a.rightText;
+    row.state = isChange(a) ? ThreeWayStatus::leftChanged : ThreeWayStatus::unchanged;
+    return row;
+}
+
+MergeRow rightOnlyRow(const DiffRow &b)
+{
+    MergeRow row;
+    row.baseLine = b.leftLine;
+    row.baseText = b.leftText;
+    row.rightLine = b.rightLine;
+    row.rightText = b.rightText;
+    row.state = isChange(b) ? ThreeWayStatus::rightChanged : ThreeWayStatus::unchanged;
+    return row;
+}
+
+void numberChunks(QList<MergeRow> &rows)
+{
+    int counter = 0;
+    bool previousChanged = false;
+    for (MergeRow &row : rows) {
+        if (row.state == ThreeWayStatus::unchanged) {
+            if (previousChanged)
+                ++counter;
+            row.chunk.reset();
+            previousChanged = false;
+        } else {
+            row.chunk = counter;
+            previousChanged = true;
+        }
+    }
+}
+
+} // namespace
+
+DiffOptions threeWayDiffOptions()
+{
+    return defaultDiffOptions().copyWith({.detectMoves = false});
+}
+
+QList<MergeRow> zipMergeRows(const QList<DiffRow> &toLeft, const QList<DiffRow> &toRight)
+{
+    QList<MergeRow> rows;
+    rows.reserve(std::max(toLeft.size(), toRight.size()));
+    int i = 0;
+    int k = 0;
+    while (i < toLeft.size() || k < toRight.size()) {
+        const DiffRow *a = i < toLeft.size() ? &toLeft[i] : nullptr;
+        const DiffRow *b = k < toRight.size() ? &toRight[k] : nullptr;
+        const std::optional<int> aBase = a ? a->leftLine : std::nullopt;
+        const std::optional<int> bBase = b ? b->leftLine : std::nullopt;
+
+        const bool sameBaseLine = aBase && bBase && *aBase == *bBase;
+        const bool bothInsert = a && b && !aBase && !bBase && isChange(*a) && isChange(*b);
+        if (a && b && (sameBaseLine || bothInsert)) {
+            rows.append(combinedRow(*a, *b));
+            ++i;
+            ++k;
+        } else if (a && (!b || !aBase || (bBase && *aBase <= *bBase))) {
+            rows.append(leftOnlyRow(*a));
+            ++i;
+        } else {
+            rows.append(rightOnlyRow(*b));
+            ++k;
+        }
+    }
+    numberChunks(rows);
+    return rows;
+}
+
+} // namespace quorvane
