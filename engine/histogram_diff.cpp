@@ -1,0 +1,99 @@
+// Histogram diff: the anchors of a range are the lines whose total number of
+// occurrences (left plus right) is lowest among the lines both sides share.
+// Every occurrence of such a line pairs with every right occurrence (highest
+// right index first, so a chain takes at most one pair per left line); the
+// longest ordered chain becomes same steps and the stretches between are diffed
+// the same way. A range without shared lines goes to the Myers fallback.
+
+#include "engine/anchored_recursion.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace quorvane {
+
+namespace {
+
+// Lines repeated many times on both sides (blank lines, braces) would pair with
+// each other quadratically; past this many candidate pairs a range goes to the
+// Myers fallback instead, which keeps memory and time bounded.
+constexpr long long maxCandidatePairs = 2'000'000;
+
+int idCount(const LineIds &left, const LineIds &right)
+{
+    int count = 0;
+    for (int id : left)
+        count = std::max(count, id + 1);
+    for (int id : right)
+        count = std::max(count, id + 1);
+    return count;
+}
+
+} // namespace
+
+EditScript histogramDiff(const LineIds &left, const LineIds &right, int leftStart, int leftEnd,
+                         int rightStart, int rightEnd)
+{
+    const auto ids = static_cast<std::size_t>(idCount(left, right));
+    std::vector<int> leftCount(ids, 0);
+    std::vector<int> rightCount(ids, 0);
+    std::vector<int> head(ids, -1);
+    std::vector<int> next;
+    const auto at = [](const LineIds &list, int i) {
+        return static_cast<std::size_t>(list[static_cast<std::size_t>(i)]);
+    };
+    const ChainChooser chooseRarest = [&](const LineRange &r) {
+        for (int i = r.leftStart; i < r.leftEnd; ++i)
+            ++leftCount[at(left, i)];
+        for (int j = r.rightStart; j < r.rightEnd; ++j)
+            ++rightCount[at(right, j)];
+        const auto reset = [&] {
+            for (int i = r.leftStart; i < r.leftEnd; ++i)
+                leftCount[at(left, i)] = 0;
+            for (int j = r.rightStart; j < r.rightEnd; ++j) {
+                rightCount[at(right, j)] = 0;
+                head[at(right, j)] = -1;
+            }
+        };
+        int lowest = std::numeric_limits<int>::max();
+        for (int i = r.leftStart; i < r.leftEnd; ++i) {
+            const std::size_t id = at(left, i);
+            if (rightCount[id] > 0)
+                lowest = std::min(lowest, leftCount[id] + rightCount[id]);
+        }
+        long long pairs = 0;
+        for (int i = r.leftStart; i < r.leftEnd && lowest != std::numeric_limits<int>::max(); ++i) {
+            const std::size_t id = at(left, i);
+            if (rightCount[id] > 0 && leftCount[id] + rightCount[id] == lowest)
+                pairs += rightCount[id];
+        }
+        if (pairs == 0 || pairs > maxCandidatePairs) {
+            reset();
+            return std::vector<CandidatePair>();
+        }
+        // Right positions per id, linked highest first.
+        next.assign(static_cast<std::size_t>(r.rightEnd - r.rightStart), -1);
+        for (int j = r.rightStart; j < r.rightEnd; ++j) {
+            const std::size_t id = at(right, j);
+            if (leftCount[id] > 0 && leftCount[id] + rightCount[id] == lowest) {
+                next[static_cast<std::size_t>(j - r.rightStart)] = head[id];
+                head[id] = j;
+            }
+        }
+        std::vector<CandidatePair> candidates;
+        candidates.reserve(static_cast<std::size_t>(pairs));
+        for (int i = r.leftStart; i < r.leftEnd; ++i) {
+            const std::size_t id = at(left, i);
+            if (rightCount[id] == 0 || leftCount[id] + rightCount[id] != lowest)
+                continue;
+            for (int j = head[id]; j >= 0; j = next[static_cast<std::size_t>(j - r.rightStart)])
+                candidates.push_back({i, j});
+        }
+        reset();
+        return longestIncreasingChain(candidates);
+    };
+    return diffByAnchorChains(left, right, {leftStart, leftEnd, rightStart, rightEnd},
+                              chooseRarest);
+}
+
+} // namespace quorvane

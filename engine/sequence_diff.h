@@ -1,0 +1,54 @@
+#pragma once
+
+#include "engine/diff_model.h"
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+namespace quorvane {
+
+// Lines as the sequence algorithms see them: one integer per line, equal ids
+// exactly for equal comparison keys.
+using LineIds = std::vector<int>;
+// Comparison key -> id, shared by the two sides of one diff.
+using LineIdMap = QHash<QString, int>;
+
+// Ids in order of first appearance over the left side, then the right side
+// (call for the left lines first, with one map for both).
+LineIds internLines(const QStringList &lines, const DiffOptions &options, LineIdMap &map);
+
+// Shortest edit script of the whole lists (greedy forward search, walked back).
+EditScript myersDiff(const LineIds &left, const LineIds &right);
+
+// Edit scripts of the ranges [leftStart, leftEnd) x [rightStart, rightEnd), with
+// indexes of the whole lists.
+EditScript patienceDiff(const LineIds &left, const LineIds &right, int leftStart, int leftEnd,
+                        int rightStart, int rightEnd);
+EditScript histogramDiff(const LineIds &left, const LineIds &right, int leftStart, int leftEnd,
+                         int rightStart, int rightEnd);
+EditScript fallbackSegmentDiff(const LineIds &left, const LineIds &right, int leftStart,
+                               int leftEnd, int rightStart, int rightEnd);
+
+struct CandidatePair
+{
+    int leftIndex = 0;
+    int rightIndex = 0;
+
+    friend bool operator==(const CandidatePair &, const CandidatePair &) = default;
+};
+
+// Longest chain of candidates with strictly increasing right indexes (patience
+// sorting with back links), first pair first.
+std::vector<CandidatePair> longestIncreasingChain(const std::vector<CandidatePair> &candidates);
+
+namespace sequenceDiffDetail {
+// myersDiff with a chosen budget for the saved search trace (in integers); past
+// it the trace keeps checkpoints only and recomputes the steps in between while
+// walking back. Exposed so tests can force that path on small inputs.
+EditScript myersDiffWithTraceBudget(const LineIds &left, const LineIds &right,
+                                    long long traceBudget);
+} // namespace sequenceDiffDetail
+
+} // namespace quorvane
