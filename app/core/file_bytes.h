@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <optional>
+
+namespace quorvane {
+
+// The whole file's bytes, or none on any error (missing, unreadable, a folder).
+std::optional<QByteArray> readFileBytesOrNull(const QString &path);
+
+// True when both files have the same length and the same bytes. Reads both in
+// fixed-size chunks, so memory stays small whatever the file size. Any error
+// (an empty path, a missing or unreadable file) gives false.
+bool filesIdentical(const QString &leftPath, const QString &rightPath);
+
+} // namespace quorvane

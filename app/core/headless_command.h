@@ -1,0 +1,38 @@
+#pragma once
+
+#include "app/core/headless_options.h"
+#include "app/core/headless_output.h"
+#include "app/core/remote_fetch_cli.h"
+#include "engine/diff_model.h"
+
+#include <QIODevice>
+#include <QStringList>
+#include <optional>
+
+namespace quorvane {
+
+// The option table of the headless command line, in usage order.
+QList<CliOption> headlessOptionTable();
+
+void printHeadlessUsage(QIODevice &out);
+
+// The structural language of the first path, else of the second; none when
+// neither names one.
+std::optional<QString> semanticLanguageForPair(const QString &leftPath, const QString &rightPath);
+
+// Compares two local files as text (both named as text) or else as bytes, prints
+// the result and answers whether they are identical. A file that exists but
+// cannot be read is an error (HeadlessError), not an empty side.
+bool compareFilesForCli(const QString &leftPath, const QString &rightPath, HeadlessFormat format,
+                        const DiffOptions &options, QIODevice &out);
+
+// `quorvane --headless compare <left> <right> [options]`: the whole argument
+// list (the mode switch included) in, the exit code out: 0 (identical, or any
+// result without --exit-code), 1 (different, with --exit-code), 2 (error).
+int runHeadlessCommand(const QStringList &arguments, QIODevice &out, QIODevice &err,
+                       RemoteFetcher &fetcher);
+
+// The same on the process's standard streams with the built-in remote fetcher.
+int runHeadlessCommand(const QStringList &arguments);
+
+} // namespace quorvane

@@ -1,0 +1,412 @@
+#include "app/core/headless_output.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <array>
+#include <string>
+
+namespace quorvane {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+// Collects output and hands it to the device in large writes.
+class OutputBuffer
+{
+public:
+    explicit OutputBuffer(QIODevice &device)
+        : m_device(device)
+    {
+        m_bytes.reserve(chunk);
+    }
+    ~OutputBuffer() { flush(); }
+
+    void add(const char *text) { add(QByteArray::fromRawData(text, int(qstrlen(text)))); }
+    void add(const QByteArray &bytes)
+    {
+        m_bytes.append(bytes);
+        if (m_bytes.size() >= chunk)
+            flush();
+    }
+    void add(const QString &text) { add(text.toUtf8()); }
+    void add(qint64 number) { add(QByteArray::number(number)); }
+    void line() { add("\n"); }
+
+    // A reader that went away (a closed pipe) is not an error of the comparison.
+    void flush()
+    {
+        if (m_bytes.isEmpty())
+            return;
+        m_device.write(m_bytes);
+        m_bytes.clear();
+    }
+
+private:
+    static constexpr int chunk = 1 << 20;
+    QIODevice &m_device;
+    QByteArray m_bytes;
+};
+
+void writeJson(const Json &value, QIODevice &out)
+{
+    // Unpaired surrogates of UTF-16 input cannot be written as UTF-8; they are
+    // replaced rather than failing the whole output.
+    std::string text = value.dump(2, ' ', false, Json::error_handler_t::replace);
+    text += '\n';
+    OutputBuffer buffer(out);
+    buffer.add(QByteArray::fromStdString(text));
+}
+
+Json jsonText(const std::optional<QString> &text)
+{
+    return text ? Json(text->toStdString()) : Json(nullptr);
+}
+
+Json jsonNumber(const std::optional<int> &number)
+{
+    return number ? Json(*number) : Json(nullptr);
+}
+
+std::string statusName(DiffStatus status)
+{
+    return diffStatusName(status).toStdString();
+}
+
+// ---- text comparison -------------------------------------------------------
+
+// A row of the unified form: either a context line (both sides) or a change that
+// removes and/or adds one line. "noEol" marks a side's last line without a line
+// break after it.
+struct PatchRow
+{
+    bool context = false;
+    std::optional<QString> minus; // the left line (also the context text)
+    bool minusNoEol = false;
+    std::optional<QString> plus;
+    bool plusNoEol = false;
+};
+
+QList<PatchRow> patchRowsOf(const QList<DiffRow> &rows)
+{
+    int leftCount = 0;
+    int rightCount = 0;
+    for (const DiffRow &row : rows) {
+        if (row.leftLine)
+            leftCount = std::max(leftCount, *row.leftLine);
+        if (row.rightLine)
+            rightCount = std::max(rightCount, *row.rightLine);
+    }
+    // The last line of a side is what follows its last line break: nothing when
+    // empty, else a line without a break.
+    auto realLine = [](const std::optional<int> &line, const std::optional<QString> &text,
+                       int count) {
+        return line && !(*line == count && (!text || text->isEmpty()));
+    };
+
+    QList<PatchRow> patch;
+    patch.reserve(rows.size());
+    for (const DiffRow &row : rows) {
+        if (row.isHeader)
+            continue;
+        const bool hasLeft = realLine(row.leftLine, row.leftText, leftCount);
+        const bool hasRight = realLine(row.rightLine, row.rightText, rightCount);
+        if (!hasLeft && !hasRight)
+            continue;
+        PatchRow p;
+        p.minusNoEol = hasLeft && *row.leftLine == leftCount;
+        p.plusNoEol = hasRight && *row.rightLine == rightCount;
+        if (hasLeft)
+            p.minus = row.leftText.value_or(QString());
+        if (hasRight)
+            p.plus = row.rightText.value_or(QString());
+        const bool hasBoth = hasLeft && hasRight;
+        p.context = row.status == DiffStatus::same && hasBoth && p.minusNoEol == p.plusNoEol;
+        if (p.context)
+            p.plus.reset();
+        patch.append(std::move(p));
+    }
+    return patch;
+}
+
+void writeUnifiedText(const QList<DiffRow> &rows, const QString &leftPath, const QString &rightPath,
+                      QIODevice &out)
+{
+    OutputBuffer buffer(out);
+    buffer.add("--- ");
+    buffer.add(leftPath);
+    buffer.line();
+    buffer.add("+++ ");
+    buffer.add(rightPath);
+    buffer.line();
+
+    const QList<PatchRow> patch = patchRowsOf(rows);
+    const int n = patch.size();
+    constexpr int contextLines = 3;
+
+    // Hunks as [first, last] row ranges; touching or overlapping ones merge.
+    std::vector<std::pair<int, int>> hunks;
+    for (int i = 0; i < n;) {
+        if (patch.at(i).context) {
+            ++i;
+            continue;
+        }
+        int end = i;
+        while (end < n && !patch.at(end).context)
+            ++end;
+        const int first = std::max(0, i - contextLines);
+        const int last = std::min(n - 1, end - 1 + contextLines);
+        if (!hunks.empty() && hunks.back().second + 1 >= first)
+            hunks.back().second = std::max(hunks.back().second, last);
+        else
+            hunks.emplace_back(first, last);
+        i = end;
+    }
+
+    // Line numbers of each side before each row.
+    int leftBefore = 0;
+    int rightBefore = 0;
+    int at = 0;
+    auto advance = [&](int to) {
+        for (; at < to; ++at) {
+            if (patch.at(at).minus)
+                ++leftBefore;
+            if (patch.at(at).context || patch.at(at).plus)
+                ++rightBefore;
+        }
+    };
+    for (const auto &[first, last] : hunks) {
+        advance(first);
+        int oldCount = 0;
+        int newCount = 0;
+        for (int i = first; i <= last; ++i) {
+            if (patch.at(i).minus)
+                ++oldCount;
+            if (patch.at(i).context || patch.at(i).plus)
+                ++newCount;
+        }
+        // An empty range names the line after which it sits.
+        buffer.add("@@ -");
+        buffer.add(qint64(oldCount ? leftBefore + 1 : leftBefore));
+        buffer.add(",");
+        buffer.add(qint64(oldCount));
+        buffer.add(" +");
+        buffer.add(qint64(newCount ? rightBefore + 1 : rightBefore));
+        buffer.add(",");
+        buffer.add(qint64(newCount));
+        buffer.add(" @@\n");
+        for (int i = first; i <= last; ++i) {
+            const PatchRow &p = patch.at(i);
+            if (p.context) {
+                buffer.add(" ");
+                buffer.add(*p.minus);
+                buffer.line();
+                if (p.minusNoEol)
+                    buffer.add("\\ No newline at end of file\n");
+                continue;
+            }
+            if (p.minus) {
+                buffer.add("-");
+                buffer.add(*p.minus);
+                buffer.line();
+                if (p.minusNoEol)
+                    buffer.add("\\ No newline at end of file\n");
+            }
+            if (p.plus) {
+                buffer.add("+");
+                buffer.add(*p.plus);
+                buffer.line();
+                if (p.plusNoEol)
+                    buffer.add("\\ No newline at end of file\n");
+            }
+        }
+    }
+}
+
+void writeSummaryCounts(OutputBuffer &buffer, qint64 added, qint64 removed, qint64 modified,
+                        qint64 same)
+{
+    buffer.add("+");
+    buffer.add(added);
+    buffer.add("  -");
+    buffer.add(removed);
+    buffer.add("  ~");
+    buffer.add(modified);
+    buffer.add("  =");
+    buffer.add(same);
+}
+
+} // namespace
+
+HeadlessFormat headlessFormatFromName(const QString &name)
+{
+    if (name == QLatin1String("json"))
+        return HeadlessFormat::json;
+    if (name == QLatin1String("summary"))
+        return HeadlessFormat::summary;
+    return HeadlessFormat::unified;
+}
+
+void writeTextDiffOutput(const QList<DiffRow> &rows, const QString &leftPath,
+                         const QString &rightPath, HeadlessFormat format, QIODevice &out)
+{
+    switch (format) {
+    case HeadlessFormat::json: {
+        Json array = Json::array();
+        for (const DiffRow &row : rows) {
+            Json object;
+            object["status"] = statusName(row.status);
+            object["leftLine"] = jsonNumber(row.leftLine);
+            object["rightLine"] = jsonNumber(row.rightLine);
+            object["leftContent"] = jsonText(row.leftText);
+            object["rightContent"] = jsonText(row.rightText);
+            array.push_back(std::move(object));
+        }
+        writeJson(array, out);
+        return;
+    }
+    case HeadlessFormat::summary: {
+        std::array<qint64, 5> counts{};
+        for (const DiffRow &row : rows)
+            ++counts[size_t(row.status)];
+        OutputBuffer buffer(out);
+        writeSummaryCounts(buffer, counts[size_t(DiffStatus::added)],
+                           counts[size_t(DiffStatus::removed)],
+                           counts[size_t(DiffStatus::modified)], counts[size_t(DiffStatus::same)]);
+        if (const qint64 moved = counts[size_t(DiffStatus::moved)]; moved > 0) {
+            buffer.add("  \u2195");
+            buffer.add(moved);
+        }
+        buffer.line();
+        return;
+    }
+    case HeadlessFormat::unified:
+        writeUnifiedText(rows, leftPath, rightPath, out);
+        return;
+    }
+}
+
+void writeBinaryDiffOutput(const QList<HexDiffRow> &rows, const QString &leftPath,
+                           const QString &rightPath, HeadlessFormat format, QIODevice &out)
+{
+    switch (format) {
+    case HeadlessFormat::json: {
+        auto bytesJson = [](const std::optional<QByteArray> &bytes) {
+            if (!bytes)
+                return Json(nullptr);
+            Json array = Json::array();
+            for (char c : *bytes)
+                array.push_back(int(static_cast<unsigned char>(c)));
+            return array;
+        };
+        Json array = Json::array();
+        for (const HexDiffRow &row : rows) {
+            Json object;
+            const std::optional<qint64> offset = row.leftOffset ? row.leftOffset : row.rightOffset;
+            object["offset"] = offset ? Json(*offset) : Json(nullptr);
+            object["status"] = statusName(row.status);
+            object["leftBytes"] = bytesJson(row.leftBytes);
+            object["rightBytes"] = bytesJson(row.rightBytes);
+            array.push_back(std::move(object));
+        }
+        writeJson(array, out);
+        return;
+    }
+    case HeadlessFormat::summary: {
+        const qint64 same = std::count_if(rows.begin(), rows.end(), [](const HexDiffRow &r) {
+            return r.status == DiffStatus::same;
+        });
+        OutputBuffer buffer(out);
+        buffer.add("~");
+        buffer.add(qint64(rows.size()) - same);
+        buffer.add("  =");
+        buffer.add(same);
+        buffer.line();
+        return;
+    }
+    case HeadlessFormat::unified: {
+        const bool identical = std::all_of(rows.begin(), rows.end(), [](const HexDiffRow &r) {
+            return r.status == DiffStatus::same;
+        });
+        OutputBuffer buffer(out);
+        buffer.add("Binary files ");
+        buffer.add(leftPath);
+        buffer.add(" and ");
+        buffer.add(rightPath);
+        buffer.add(identical ? " are identical\n" : " differ\n");
+        return;
+    }
+    }
+}
+
+void writeDirectoryDiffOutput(const QList<FolderWalkEntry> &entries, const QString &leftFolder,
+                              const QString &rightFolder, HeadlessFormat format, QIODevice &out)
+{
+    switch (format) {
+    case HeadlessFormat::json: {
+        Json array = Json::array();
+        for (const FolderWalkEntry &entry : entries) {
+            Json object;
+            object["status"] = statusName(entry.status);
+            object["path"] = entry.path.toStdString();
+            object["isDir"] = entry.isDir;
+            array.push_back(std::move(object));
+        }
+        writeJson(array, out);
+        return;
+    }
+    case HeadlessFormat::summary: {
+        qint64 added = 0, removed = 0, modified = 0, rest = 0;
+        for (const FolderWalkEntry &entry : entries) {
+            if (entry.isDir)
+                continue;
+            switch (entry.status) {
+            case DiffStatus::added:
+                ++added;
+                break;
+            case DiffStatus::removed:
+                ++removed;
+                break;
+            case DiffStatus::modified:
+                ++modified;
+                break;
+            default:
+                ++rest;
+            }
+        }
+        OutputBuffer buffer(out);
+        writeSummaryCounts(buffer, added, removed, modified, rest);
+        buffer.line();
+        return;
+    }
+    case HeadlessFormat::unified: {
+        OutputBuffer buffer(out);
+        buffer.add("--- ");
+        buffer.add(leftFolder);
+        buffer.add("/\n+++ ");
+        buffer.add(rightFolder);
+        buffer.add("/\n");
+        for (const FolderWalkEntry &entry : entries) {
+            switch (entry.status) {
+            case DiffStatus::added:
+                buffer.add("[+] ");
+                break;
+            case DiffStatus::removed:
+                buffer.add("[-] ");
+                break;
+            case DiffStatus::modified:
+                buffer.add("[~] ");
+                break;
+            default:
+                buffer.add("[=] ");
+            }
+            buffer.add(entry.path);
+            buffer.add(entry.isDir ? "/\n" : "\n");
+        }
+        return;
+    }
+    }
+}
+
+} // namespace quorvane

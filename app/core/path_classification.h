@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+
+namespace quorvane {
+
+// The last non-empty segment of a path split at "/" and "\".
+QString pathBaseName(const QString &path);
+
+// A URL of one of the remote schemes, or the user@host: form.
+bool isRemoteLocation(const QString &text);
+
+bool isArchivePath(const QString &path);
+bool isXlsxPath(const QString &path);
+bool isPdfPath(const QString &path);
+bool isImagePath(const QString &path);
+bool isDocxPath(const QString &path);
+
+// The short label of a side in tab titles.
+QString tabLabelForPath(const QString &path);
+
+// A local file counts as text by its name; only a name without extension makes
+// it look at the file's content.
+bool isTextPath(const QString &path);
+
+} // namespace quorvane

@@ -1,0 +1,255 @@
+#include "app/core/remote_fetch_cli.h"
+
+#include "app/core/path_classification.h"
+#include "engine/text_decoding.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QRegularExpression>
+
+namespace quorvane {
+
+namespace {
+
+bool nonEmpty(const std::optional<QString> &value)
+{
+    return value && !value->isEmpty();
+}
+
+void writeLine(QIODevice &device, const QString &text)
+{
+    device.write(encodeUtf8(text + QLatin1Char('\n')));
+}
+
+} // namespace
+
+CliCredential httpCredentialFromOptions(const CliRemoteOptions &options)
+{
+    CliCredential credential;
+    for (const QString &value : options.authHeaders) {
+        const int colon = value.indexOf(QLatin1Char(':'));
+        if (colon <= 0)
+            continue;
+        const QString name = value.left(colon).trimmed();
+        const QString headerValue = value.mid(colon + 1).trimmed();
+        auto it = std::find_if(credential.headers.begin(), credential.headers.end(),
+                               [&](const auto &header) { return header.first == name; });
+        if (it != credential.headers.end())
+            it->second = headerValue;
+        else
+            credential.headers.append({name, headerValue});
+    }
+    if (!credential.headers.isEmpty())
+        credential.kind = CliCredential::Kind::rawHeaders;
+    return credential;
+}
+
+CliCredential sshCredentialFromOptions(const CliRemoteOptions &options)
+{
+    CliCredential credential;
+    if (nonEmpty(options.sshKey)) {
+        credential.kind = CliCredential::Kind::sshKey;
+        credential.keyPath = *options.sshKey;
+        if (nonEmpty(options.sshPassphrase))
+            credential.passphrase = options.sshPassphrase;
+    } else if (nonEmpty(options.sshPassword)) {
+        credential.kind = CliCredential::Kind::sshPassword;
+        credential.password = *options.sshPassword;
+    }
+    return credential;
+}
+
+CliCredential s3CredentialFromOptions(const CliRemoteOptions &options)
+{
+    CliCredential credential;
+    const QString region = options.awsRegion.value_or(QString());
+    if (nonEmpty(options.awsEndpoint))
+        credential.endpoint = options.awsEndpoint;
+    if (nonEmpty(options.awsAccessKey) && nonEmpty(options.awsSecretKey)) {
+        credential.kind = CliCredential::Kind::awsKeys;
+        credential.accessKey = *options.awsAccessKey;
+        credential.secretKey = *options.awsSecretKey;
+        credential.region = region;
+    } else if (!region.isEmpty() || credential.endpoint) {
+        credential.kind = CliCredential::Kind::awsDefaultChain;
+        credential.region = region;
+    } else {
+        credential.endpoint.reset();
+    }
+    return credential;
+}
+
+CliCredential azureCredentialFromOptions(const CliRemoteOptions &options)
+{
+    CliCredential credential;
+    const QString account = options.azureAccount.value_or(QString());
+    if (nonEmpty(options.azureSas)) {
+        credential.kind = CliCredential::Kind::azure;
+        credential.sasToken = options.azureSas;
+    } else if (nonEmpty(options.azureKey)) {
+        credential.kind = CliCredential::Kind::azure;
+        credential.sharedKey = options.azureKey;
+    } else if (!account.isEmpty()) {
+        credential.kind = CliCredential::Kind::azure;
+    }
+    if (credential.kind == CliCredential::Kind::azure)
+        credential.account = account;
+    return credential;
+}
+
+CliCredential gcsCredentialFromOptions(const CliRemoteOptions &options)
+{
+    CliCredential credential;
+    if (nonEmpty(options.gcsToken)) {
+        credential.kind = CliCredential::Kind::gcs;
+        credential.bearerToken = *options.gcsToken;
+    }
+    return credential;
+}
+
+CliCredential ftpCredentialFromOptions(const CliRemoteOptions &options)
+{
+    CliCredential credential;
+    if (nonEmpty(options.ftpUser)) {
+        credential.kind = CliCredential::Kind::ftp;
+        credential.user = *options.ftpUser;
+        credential.password = options.ftpPassword.value_or(QString());
+    }
+    return credential;
+}
+
+CliCredential credentialForKind(RemoteLocationKind kind, const CliRemoteOptions &options)
+{
+    switch (kind) {
+    case RemoteLocationKind::http:
+        return httpCredentialFromOptions(options);
+    case RemoteLocationKind::ssh:
+        return sshCredentialFromOptions(options);
+    case RemoteLocationKind::s3:
+        return s3CredentialFromOptions(options);
+    case RemoteLocationKind::azureBlob:
+        return azureCredentialFromOptions(options);
+    case RemoteLocationKind::gcs:
+        return gcsCredentialFromOptions(options);
+    case RemoteLocationKind::ftp:
+        return ftpCredentialFromOptions(options);
+    }
+    return {};
+}
+
+std::optional<RemoteLocationKind> remoteLocationKindFromScheme(const QString &location)
+{
+    if (!isRemoteLocation(location))
+        return std::nullopt;
+    const QString text = location.trimmed();
+    const int separator = text.indexOf(QLatin1String("://"));
+    if (separator < 0)
+        return RemoteLocationKind::ssh; // user@host:path
+    const QString scheme = text.left(separator).toLower();
+    if (scheme == QLatin1String("http") || scheme == QLatin1String("https"))
+        return RemoteLocationKind::http;
+    if (scheme == QLatin1String("scp"))
+        return RemoteLocationKind::ssh;
+    if (scheme == QLatin1String("s3"))
+        return RemoteLocationKind::s3;
+    if (scheme == QLatin1String("az"))
+        return RemoteLocationKind::azureBlob;
+    if (scheme == QLatin1String("gs"))
+        return RemoteLocationKind::gcs;
+    if (scheme == QLatin1String("ftp") || scheme == QLatin1String("ftps"))
+        return RemoteLocationKind::ftp;
+    return std::nullopt;
+}
+
+std::optional<RemoteLocationKind>
+UnavailableRemoteFetcher::locationKind(const QString &location) const
+{
+    return remoteLocationKindFromScheme(location);
+}
+
+RemoteFetchedFile UnavailableRemoteFetcher::fetch(const QString &, RemoteLocationKind,
+                                                  const CliCredential &)
+{
+    throw RemoteFetchFailure(
+        QStringLiteral("remote sources are not available in this build of Quorvane"));
+}
+
+QString sanitizedRemoteFileName(const QString &objectPath)
+{
+    QString name = objectPath.section(QLatin1Char('/'), -1);
+    for (QChar &c : name) {
+        const bool keep = (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
+                          (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ||
+                          (c >= QLatin1Char('0') && c <= QLatin1Char('9')) ||
+                          c == QLatin1Char('.') || c == QLatin1Char('-') || c == QLatin1Char('_');
+        if (!keep)
+            c = QLatin1Char('_');
+    }
+    while (name.startsWith(QLatin1Char('.')))
+        name.remove(0, 1);
+    if (name.size() > 100)
+        name = name.right(100); // the end keeps the extension
+    // Six X in a row would be taken for the random part of the template.
+    name.replace(QStringLiteral("XXXXXX"), QStringLiteral("xxxxxx"));
+    return name.isEmpty() ? QStringLiteral("remote") : name;
+}
+
+QString CliTemporaryFiles::add(const QString &name, const QByteArray &bytes)
+{
+    const QString templateName = QDir::tempPath() + QStringLiteral("/quorvane_") +
+                                 QString::number(QDateTime::currentMSecsSinceEpoch() * 1000) +
+                                 QStringLiteral("_XXXXXX_") + sanitizedRemoteFileName(name);
+    auto file = std::make_unique<QTemporaryFile>(templateName);
+    if (!file->open())
+        throw RemoteFetchFailure(QStringLiteral("cannot create a temporary file: ") +
+                                 file->errorString());
+    const QString path = file->fileName();
+    m_files.push_back(std::move(file));
+    QTemporaryFile &stored = *m_files.back();
+    if (stored.write(bytes) != bytes.size() || !stored.flush())
+        throw RemoteFetchFailure(QStringLiteral("cannot write the temporary file ") + path +
+                                 QStringLiteral(": ") + stored.errorString());
+    stored.close();
+    return path;
+}
+
+QStringList CliTemporaryFiles::paths() const
+{
+    QStringList paths;
+    for (const auto &file : m_files)
+        paths << file->fileName();
+    return paths;
+}
+
+void CliTemporaryFiles::removeAll()
+{
+    for (auto &file : m_files)
+        file->remove(); // errors are ignored: nothing more can be done on the way out
+    m_files.clear();
+}
+
+std::optional<QString> fetchRemoteForCli(const QString &path, const CliRemoteOptions &options,
+                                         RemoteFetcher &fetcher, QIODevice &err,
+                                         CliTemporaryFiles &temporaryFiles)
+{
+    if (!isRemoteLocation(path))
+        return path;
+    const std::optional<RemoteLocationKind> kind = fetcher.locationKind(path);
+    if (!kind) {
+        writeLine(err, QStringLiteral("Error: only http/https, ssh/scp, cloud (s3/az/gs), and "
+                                      "ftp/ftps remote paths are supported in the CLI: ") +
+                           path);
+        return std::nullopt;
+    }
+    RemoteFetchedFile fetched;
+    try {
+        fetched = fetcher.fetch(path, *kind, credentialForKind(*kind, options));
+    } catch (const RemoteFetchFailure &failure) {
+        writeLine(err, QStringLiteral("Error: failed to fetch ") + path + QStringLiteral(": ") +
+                           failure.message());
+        return std::nullopt;
+    }
+    return temporaryFiles.add(fetched.objectPath, fetched.bytes);
+}
+
+} // namespace quorvane
