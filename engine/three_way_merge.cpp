@@ -1,5 +1,7 @@
 #include "three_way_merge.h"
 
+#include "line_diff.h"
+
 namespace quorvane {
 
 namespace {
@@ -110,6 +112,20 @@ QList<MergeRow> zipMergeRows(const QList<DiffRow> &toLeft, const QList<DiffRow> 
     }
     numberChunks(rows);
     return rows;
+}
+
+MergeResult threeWayMerge(const QStringList &base, const QStringList &left,
+                          const QStringList &right)
+{
+    const DiffOptions options = threeWayDiffOptions();
+    const QList<DiffRow> toLeft = computeLineDiff(base, left, options);
+    const QList<DiffRow> toRight = computeLineDiff(base, right, options);
+    return MergeResult{zipMergeRows(toLeft, toRight)};
+}
+
+MergeResult threeWayMerge(const MergeInput &input)
+{
+    return threeWayMerge(input.baseLines, input.leftLines, input.rightLines);
 }
 
 } // namespace quorvane
