@@ -1,0 +1,239 @@
+#include "engine/line_diff.h"
+
+#include "engine/line_normalization.h"
+#include "engine/moved_blocks.h"
+#include "engine/semantic_hook.h"
+#include "engine/sequence_diff.h"
+
+#include <algorithm>
+
+namespace quorvane {
+
+namespace {
+
+DiffRow sameRow(int leftLine, const QString &leftText, int rightLine, const QString &rightText,
+                DiffStatus status)
+{
+    DiffRow row;
+    row.leftLine = leftLine;
+    row.rightLine = rightLine;
+    row.leftText = leftText;
+    row.rightText = rightText;
+    row.status = status;
+    return row;
+}
+
+DiffRow leftOnlyRow(int leftLine, const QString &text)
+{
+    DiffRow row;
+    row.leftLine = leftLine;
+    row.leftText = text;
+    row.status = DiffStatus::removed;
+    return row;
+}
+
+DiffRow rightOnlyRow(int rightLine, const QString &text)
+{
+    DiffRow row;
+    row.rightLine = rightLine;
+    row.rightText = text;
+    row.status = DiffStatus::added;
+    return row;
+}
+
+std::optional<int> shifted(const std::optional<int> &line, int by)
+{
+    return line ? std::optional<int>(*line + by) : std::nullopt;
+}
+
+bool wantsSemantic(const DiffOptions &options)
+{
+    return options.algorithm == DiffAlgorithm::semantic && options.semanticLanguage.has_value();
+}
+
+// Interns both slices through one fresh map and runs the chosen algorithm;
+// `semantic` that got no rows is always Myers.
+EditScript sequenceScript(const QStringList &left, const QStringList &right,
+                          const DiffOptions &options)
+{
+    LineIdMap map;
+    const LineIds a = internLines(left, options, map);
+    const LineIds b = internLines(right, options, map);
+    const int n = static_cast<int>(a.size());
+    const int m = static_cast<int>(b.size());
+    switch (options.algorithm) {
+    case DiffAlgorithm::patience:
+        return patienceDiff(a, b, 0, n, 0, m);
+    case DiffAlgorithm::histogram:
+        return histogramDiff(a, b, 0, n, 0, m);
+    case DiffAlgorithm::myers:
+    case DiffAlgorithm::semantic:
+        break;
+    }
+    return myersDiff(a, b);
+}
+
+void appendScriptRows(const EditScript &script, const QStringList &left, const QStringList &right,
+                      int leftOffset, int rightOffset, QList<DiffRow> &out)
+{
+    out.reserve(out.size() + static_cast<int>(script.size()));
+    for (const EditOp &op : script) {
+        if (op.type == EditOp::same)
+            out.append(sameRow(leftOffset + op.leftIndex + 1, left[op.leftIndex],
+                               rightOffset + op.rightIndex + 1, right[op.rightIndex],
+                               DiffStatus::same));
+        else if (op.type == EditOp::added)
+            out.append(rightOnlyRow(rightOffset + op.rightIndex + 1, right[op.rightIndex]));
+        else
+            out.append(leftOnlyRow(leftOffset + op.leftIndex + 1, left[op.leftIndex]));
+    }
+}
+
+QList<DiffRow> pairedWithMoves(const QList<DiffRow> &rows, const DiffOptions &options)
+{
+    const QList<DiffRow> paired = pairAdjacentChanges(rows);
+    return options.detectMoves ? detectMovedBlocks(paired, options) : paired;
+}
+
+} // namespace
+
+QList<AnchorPair> keepOrderedAnchors(const QList<AnchorPair> &anchors, int leftCount,
+                                     int rightCount)
+{
+    QList<AnchorPair> inside;
+    for (const AnchorPair &a : anchors) {
+        if (a.leftLine >= 1 && a.leftLine <= leftCount && a.rightLine >= 1 &&
+            a.rightLine <= rightCount)
+            inside.append(a);
+    }
+    // Stable: of anchors sharing a left line, the one set first wins.
+    std::stable_sort(inside.begin(), inside.end(), [](const AnchorPair &x, const AnchorPair &y) {
+        return x.leftLine < y.leftLine;
+    });
+    QList<AnchorPair> kept;
+    int lastLeft = 0;
+    int lastRight = 0;
+    for (const AnchorPair &a : inside) {
+        if (a.leftLine > lastLeft && a.rightLine > lastRight) {
+            kept.append(a);
+            lastLeft = a.leftLine;
+            lastRight = a.rightLine;
+        }
+    }
+    return kept;
+}
+
+QList<DiffRow> diffSegment(const QStringList &left, const QStringList &right,
+                           const DiffOptions &options, int leftStart, int leftEnd, int rightStart,
+                           int rightEnd)
+{
+    const QStringList a = left.mid(leftStart, leftEnd - leftStart);
+    const QStringList b = right.mid(rightStart, rightEnd - rightStart);
+    if (a.isEmpty() && b.isEmpty())
+        return {};
+    if (wantsSemantic(options)) {
+        if (std::optional<QList<DiffRow>> rows = runSemanticLineDiff(a, b, options)) {
+            QList<DiffRow> out;
+            out.reserve(rows->size());
+            for (DiffRow row : *rows) {
+                row.leftLine = shifted(row.leftLine, leftStart);
+                row.partnerLeftLine = shifted(row.partnerLeftLine, leftStart);
+                row.rightLine = shifted(row.rightLine, rightStart);
+                row.partnerRightLine = shifted(row.partnerRightLine, rightStart);
+                out.append(row);
+            }
+            return out;
+        }
+    }
+    QList<DiffRow> out;
+    appendScriptRows(sequenceScript(a, b, options), a, b, leftStart, rightStart, out);
+    return out;
+}
+
+QList<DiffRow> positionalDiff(const QStringList &left, const QStringList &right,
+                              const DiffOptions &options)
+{
+    const IgnorePatternList noPatterns;
+    const IgnorePatternList &patterns =
+        options.ignorePatterns.isEmpty() ? noPatterns : ignorePatternsFor(options.ignorePatterns);
+    const int count = std::max(left.size(), right.size());
+    QList<DiffRow> out;
+    out.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        if (i < left.size() && i < right.size()) {
+            const bool equal = normalizeLineForCompare(left[i], options, patterns) ==
+                               normalizeLineForCompare(right[i], options, patterns);
+            out.append(sameRow(i + 1, left[i], i + 1, right[i],
+                               equal ? DiffStatus::same : DiffStatus::modified));
+        } else if (i < left.size()) {
+            out.append(leftOnlyRow(i + 1, left[i]));
+        } else {
+            out.append(rightOnlyRow(i + 1, right[i]));
+        }
+    }
+    return out;
+}
+
+QList<DiffRow> diffWholeFile(const QStringList &left, const QStringList &right,
+                             const DiffOptions &options)
+{
+    if (left.size() + right.size() > positionalDiffThreshold)
+        return positionalDiff(left, right, options);
+    if (wantsSemantic(options)) {
+        // The structural matcher pairs and detects moves itself.
+        if (std::optional<QList<DiffRow>> rows = runSemanticLineDiff(left, right, options))
+            return *rows;
+    }
+    QList<DiffRow> rows;
+    appendScriptRows(sequenceScript(left, right, options), left, right, 0, 0, rows);
+    return pairedWithMoves(rows, options);
+}
+
+QList<DiffRow> pairAdjacentChanges(const QList<DiffRow> &rows)
+{
+    QList<DiffRow> out;
+    out.reserve(rows.size());
+    for (int j = 0; j < rows.size(); ++j) {
+        if (rows[j].status == DiffStatus::removed && j + 1 < rows.size() &&
+            rows[j + 1].status == DiffStatus::added) {
+            out.append(sameRow(rows[j].leftLine.value_or(0), rows[j].leftText.value_or(QString()),
+                               rows[j + 1].rightLine.value_or(0),
+                               rows[j + 1].rightText.value_or(QString()), DiffStatus::modified));
+            ++j;
+        } else {
+            out.append(rows[j]);
+        }
+    }
+    return out;
+}
+
+QList<DiffRow> computeLineDiff(const QStringList &left, const QStringList &right,
+                               const DiffOptions &options)
+{
+    if (options.anchors.isEmpty())
+        return diffWholeFile(left, right, options);
+    const QList<AnchorPair> anchors =
+        keepOrderedAnchors(options.anchors, left.size(), right.size());
+    if (anchors.isEmpty())
+        return diffWholeFile(left, right, options);
+
+    QList<DiffRow> rows;
+    int previousLeft = 0;
+    int previousRight = 0;
+    for (const AnchorPair &anchor : anchors) {
+        rows += diffSegment(left, right, options, previousLeft, anchor.leftLine - 1, previousRight,
+                            anchor.rightLine - 1);
+        // Anchored lines are judged on their raw texts, whatever the options.
+        const QString &l = left[anchor.leftLine - 1];
+        const QString &r = right[anchor.rightLine - 1];
+        rows.append(sameRow(anchor.leftLine, l, anchor.rightLine, r,
+                            l == r ? DiffStatus::same : DiffStatus::modified));
+        previousLeft = anchor.leftLine;
+        previousRight = anchor.rightLine;
+    }
+    rows +=
+        diffSegment(left, right, options, previousLeft, left.size(), previousRight, right.size());
+    return pairedWithMoves(rows, options);
+}
+
+} // namespace quorvane
