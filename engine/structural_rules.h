@@ -1,0 +1,40 @@
+#pragma once
+
+#include "diff_model.h"
+#include "usir_node.h"
+
+#include <QList>
+#include <QStringList>
+#include <optional>
+
+namespace quorvane {
+
+// The declaration kind a node's header shows.
+EntityKind entityKindOf(const UsirNode &node);
+
+// The value of the first child that has one and whose kind is "identifier",
+// "type_identifier" or contains "name"; none otherwise.
+std::optional<QString> declarationName(const UsirNode &node);
+
+// Display labels of a node's normalisation rules, each once, in order of first use.
+QStringList normRuleLabels(const UsirNode &node);
+
+// The line without its trailing line comment ("#" for python and ruby, "//" otherwise),
+// trailing whitespace removed; empty when the line is only a comment. Markers inside
+// string and character literals or inside a block comment closed on the same line are
+// not comments; a line whose literal does not close on it is left as it stands, so
+// that code is never taken for a comment.
+QString stripLineComment(const QString &line, const QString &language);
+
+// The lines as one comparison text: comments and blank lines dropped, whitespace runs
+// outside literals collapsed. Python keeps each line's indentation, which is syntax.
+QString stripCommentsCollapsed(const QStringList &lines, const QString &language);
+
+// Like stripCommentsCollapsed but with all whitespace outside literals removed: equal
+// for two texts whose tokens are equal whatever their layout.
+QString stripCommentsTokens(const QStringList &lines, const QString &language);
+
+// True for languages whose indentation is syntax.
+bool indentationIsSyntax(const QString &language);
+
+} // namespace quorvane
