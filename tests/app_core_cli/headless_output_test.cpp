@@ -1,0 +1,191 @@
+#include "app/core/headless_output.h"
+
+#include <QBuffer>
+#include <gtest/gtest.h>
+
+using namespace quorvane;
+
+namespace {
+
+DiffRow same(int l, int r, const QString &text)
+{
+    DiffRow row;
+    row.leftLine = l;
+    row.rightLine = r;
+    row.leftText = text;
+    row.rightText = text;
+    return row;
+}
+
+DiffRow changed(std::optional<int> l, std::optional<int> r, const QString &lt, const QString &rt,
+                DiffStatus status = DiffStatus::modified)
+{
+    DiffRow row;
+    row.leftLine = l;
+    row.rightLine = r;
+    if (l)
+        row.leftText = lt;
+    if (r)
+        row.rightText = rt;
+    row.status = status;
+    return row;
+}
+
+// Rows of two texts that both end in a line break: the last (empty) row closes them.
+QList<DiffRow> withFinalBreak(QList<DiffRow> rows)
+{
+    int l = 0, r = 0;
+    for (const DiffRow &row : rows) {
+        l = std::max(l, row.leftLine.value_or(0));
+        r = std::max(r, row.rightLine.value_or(0));
+    }
+    rows.append(same(l + 1, r + 1, QString()));
+    return rows;
+}
+
+QByteArray text(const QList<DiffRow> &rows, HeadlessFormat format)
+{
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    writeTextDiffOutput(rows, QStringLiteral("L"), QStringLiteral("R"), format, buffer);
+    return buffer.data();
+}
+
+// n same rows with one modified row at each given 0-based index.
+QList<DiffRow> sameWithChanges(int n, std::initializer_list<int> changes)
+{
+    QList<DiffRow> rows;
+    for (int i = 0; i < n; ++i) {
+        const QString t = QStringLiteral("l%1").arg(i + 1);
+        rows << (std::find(changes.begin(), changes.end(), i) != changes.end()
+                     ? changed(i + 1, i + 1, t, t + QStringLiteral("x"))
+                     : same(i + 1, i + 1, t));
+    }
+    return withFinalBreak(rows);
+}
+
+TEST(TextOutput, IdenticalFilesPrintOnlyTheHeaders)
+{
+    const QList<DiffRow> rows = sameWithChanges(3, {});
+    EXPECT_EQ(text(rows, HeadlessFormat::unified), QByteArray("--- L\n+++ R\n"));
+    EXPECT_EQ(text(rows, HeadlessFormat::summary), QByteArray("+0  -0  ~0  =4\n"));
+}
+
+TEST(TextOutput, HunksMergeWhenTheirContextTouches)
+{
+    // Changes at rows 1 and 8 (6 same rows between): one hunk.
+    EXPECT_EQ(text(sameWithChanges(12, {0, 7}), HeadlessFormat::unified),
+              QByteArray("--- L\n+++ R\n@@ -1,11 +1,11 @@\n-l1\n+l1x\n l2\n l3\n l4\n l5\n l6\n"
+                         " l7\n-l8\n+l8x\n l9\n l10\n l11\n"));
+    // 7 same rows between: two hunks.
+    EXPECT_EQ(text(sameWithChanges(12, {0, 8}), HeadlessFormat::unified),
+              QByteArray("--- L\n+++ R\n@@ -1,4 +1,4 @@\n-l1\n+l1x\n l2\n l3\n l4\n"
+                         "@@ -6,7 +6,7 @@\n l6\n l7\n l8\n-l9\n+l9x\n l10\n l11\n l12\n"));
+}
+
+TEST(TextOutput, FinalLineBreaksAndTheirAbsence)
+{
+    struct Case
+    {
+        const char *name;
+        QList<DiffRow> rows;
+        const char *expected;
+    };
+    const std::vector<Case> cases = {
+        {"nothing against two lines without a final break",
+         {changed(1, 1, QString(), QStringLiteral("a")),
+          changed({}, 2, QString(), QStringLiteral("b"), DiffStatus::added)},
+         "@@ -0,0 +1,2 @@\n+a\n+b\n\\ No newline at end of file\n"},
+        {"a final break added",
+         {same(1, 1, QStringLiteral("a")), changed({}, 2, QString(), QString(), DiffStatus::added)},
+         "@@ -1,1 +1,1 @@\n-a\n\\ No newline at end of file\n+a\n"},
+        {"a last line appended without break",
+         {same(1, 1, QStringLiteral("a")), changed(2, 2, QString(), QStringLiteral("b"))},
+         "@@ -1,1 +1,2 @@\n a\n+b\n\\ No newline at end of file\n"},
+        {"both without a final break",
+         {same(1, 1, QStringLiteral("a")), changed(2, 2, QStringLiteral("b"), QStringLiteral("c"))},
+         "@@ -1,2 +1,2 @@\n a\n-b\n\\ No newline at end of file\n+c\n\\ No newline at end of "
+         "file\n"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(text(c.rows, HeadlessFormat::unified), QByteArray("--- L\n+++ R\n") + c.expected)
+            << c.name;
+}
+
+TEST(TextOutput, StructuralHeaderRowsAreNotPatchLines)
+{
+    DiffRow header;
+    header.isHeader = true;
+    header.status = DiffStatus::modified;
+    header.entityName = QStringLiteral("f");
+    QList<DiffRow> rows{header, changed(1, 1, QStringLiteral("a"), QStringLiteral("b"))};
+    header.status = DiffStatus::same;
+    rows.prepend(header);
+    EXPECT_EQ(text(withFinalBreak(rows), HeadlessFormat::unified),
+              QByteArray("--- L\n+++ R\n@@ -1,1 +1,1 @@\n-a\n+b\n"));
+}
+
+TEST(TextOutput, SummaryCountsMovedRows)
+{
+    QList<DiffRow> rows = {changed(1, {}, QStringLiteral("m"), {}, DiffStatus::moved),
+                           same(2, 1, QStringLiteral("s")),
+                           changed({}, 2, {}, QStringLiteral("m"), DiffStatus::moved),
+                           changed({}, 3, {}, QStringLiteral("n"), DiffStatus::added)};
+    EXPECT_EQ(text(rows, HeadlessFormat::summary), QByteArray("+1  -0  ~0  =1  \xE2\x86\x95"
+                                                              "2\n"));
+}
+
+TEST(TextOutput, JsonRowsKeepTheirKeyOrder)
+{
+    const QList<DiffRow> rows = {
+        changed(1, {}, QString::fromUtf8("\xC3\xA9"), {}, DiffStatus::removed)};
+    EXPECT_EQ(text(rows, HeadlessFormat::json),
+              QByteArray("[\n  {\n    \"status\": \"removed\",\n    \"leftLine\": 1,\n"
+                         "    \"rightLine\": null,\n    \"leftContent\": \"\xC3\xA9\",\n"
+                         "    \"rightContent\": null\n  }\n]\n"));
+    EXPECT_EQ(text({}, HeadlessFormat::json), QByteArray("[]\n"));
+}
+
+TEST(BinaryOutput, AllThreeForms)
+{
+    QByteArray left(20, 'a');
+    const QList<HexDiffRow> rows = buildHexDiffRows(left, left.left(16));
+    auto render = [&](HeadlessFormat format) {
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        writeBinaryDiffOutput(rows, QStringLiteral("a.bin"), QStringLiteral("b.bin"), format,
+                              buffer);
+        return buffer.data();
+    };
+    EXPECT_EQ(render(HeadlessFormat::summary), QByteArray("~1  =2\n"));
+    EXPECT_EQ(render(HeadlessFormat::unified), QByteArray("Binary files a.bin and b.bin differ\n"));
+    const QByteArray json = render(HeadlessFormat::json);
+    EXPECT_TRUE(
+        json.contains("\"offset\": 16,\n    \"status\": \"removed\",\n    \"leftBytes\": [\n"
+                      "      97,\n      97,\n      97,\n      97\n    ],\n"
+                      "    \"rightBytes\": null\n"))
+        << json.constData();
+}
+
+TEST(DirectoryOutput, AllThreeForms)
+{
+    const QList<FolderWalkEntry> entries = {{true, QStringLiteral("d"), DiffStatus::removed},
+                                            {false, QStringLiteral("d/f"), DiffStatus::removed},
+                                            {false, QStringLiteral("g"), DiffStatus::modified},
+                                            {false, QStringLiteral("h"), DiffStatus::added},
+                                            {false, QStringLiteral("i"), DiffStatus::same}};
+    auto render = [&](HeadlessFormat format) {
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        writeDirectoryDiffOutput(entries, QStringLiteral("A"), QStringLiteral("B"), format, buffer);
+        return buffer.data();
+    };
+    EXPECT_EQ(render(HeadlessFormat::unified),
+              QByteArray("--- A/\n+++ B/\n[-] d/\n[-] d/f\n[~] g\n[+] h\n[=] i\n"));
+    EXPECT_EQ(render(HeadlessFormat::summary), QByteArray("+1  -1  ~1  =1\n"));
+    EXPECT_TRUE(render(HeadlessFormat::json)
+                    .startsWith("[\n  {\n    \"status\": \"removed\",\n    \"path\": \"d\",\n"
+                                "    \"isDir\": true\n  },\n"));
+}
+
+} // namespace

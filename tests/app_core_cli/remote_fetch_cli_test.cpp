@@ -1,0 +1,193 @@
+#include "app/core/remote_fetch_cli.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+using namespace quorvane;
+using Kind = CliCredential::Kind;
+
+namespace {
+
+TEST(CliCredentials, HttpHeadersFromRepeatedValues)
+{
+    CliRemoteOptions options;
+    options.authHeaders = QStringList{"X-Key: a", "b", ":skipped", " Name :  v1 ", "Name: v2"};
+    const CliCredential credential = httpCredentialFromOptions(options);
+    EXPECT_EQ(credential.kind, Kind::rawHeaders);
+    EXPECT_EQ(credential.headers, (QList<QPair<QString, QString>>{{"X-Key", "a"}, {"Name", "v2"}}));
+    options.authHeaders = QStringList{"nocolon"};
+    EXPECT_EQ(httpCredentialFromOptions(options).kind, Kind::none);
+}
+
+TEST(CliCredentials, KindByWhichOptionsAreGiven)
+{
+    struct Case
+    {
+        const char *name;
+        CliRemoteOptions options;
+        RemoteLocationKind location;
+        Kind kind;
+    };
+    auto with = [](auto setter) {
+        CliRemoteOptions o;
+        setter(o);
+        return o;
+    };
+    const std::vector<Case> cases = {
+        {"ssh key wins", with([](auto &o) {
+             o.sshKey = "k";
+             o.sshPassword = "p";
+         }),
+         RemoteLocationKind::ssh, Kind::sshKey},
+        {"ssh password", with([](auto &o) {
+             o.sshKey = "";
+             o.sshPassword = "p";
+         }),
+         RemoteLocationKind::ssh, Kind::sshPassword},
+        {"ssh nothing", {}, RemoteLocationKind::ssh, Kind::none},
+        {"aws keys", with([](auto &o) {
+             o.awsAccessKey = "a";
+             o.awsSecretKey = "s";
+         }),
+         RemoteLocationKind::s3, Kind::awsKeys},
+        {"aws one key only", with([](auto &o) { o.awsAccessKey = "a"; }), RemoteLocationKind::s3,
+         Kind::none},
+        {"aws region only", with([](auto &o) { o.awsRegion = "eu-west-1"; }),
+         RemoteLocationKind::s3, Kind::awsDefaultChain},
+        {"aws endpoint only", with([](auto &o) { o.awsEndpoint = "http://minio"; }),
+         RemoteLocationKind::s3, Kind::awsDefaultChain},
+        {"azure account only", with([](auto &o) { o.azureAccount = "acc"; }),
+         RemoteLocationKind::azureBlob, Kind::azure},
+        {"azure nothing", {}, RemoteLocationKind::azureBlob, Kind::none},
+        {"gcs token", with([](auto &o) { o.gcsToken = "t"; }), RemoteLocationKind::gcs, Kind::gcs},
+        {"ftp user", with([](auto &o) { o.ftpUser = "u"; }), RemoteLocationKind::ftp, Kind::ftp},
+        {"ftp password alone", with([](auto &o) { o.ftpPassword = "p"; }), RemoteLocationKind::ftp,
+         Kind::none},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(credentialForKind(c.location, c.options).kind, c.kind) << c.name;
+}
+
+TEST(CliCredentials, FieldsCarryTheGivenValues)
+{
+    CliRemoteOptions options;
+    options.sshKey = "/k";
+    options.sshPassphrase = "";
+    EXPECT_EQ(sshCredentialFromOptions(options).passphrase, std::nullopt);
+    options.awsAccessKey = "a";
+    options.awsSecretKey = "s";
+    const CliCredential aws = s3CredentialFromOptions(options);
+    EXPECT_EQ(aws.region, QString()); // the fetcher falls back to us-east-1
+    EXPECT_EQ(aws.endpoint, std::nullopt);
+    options.azureAccount = "acc";
+    options.azureKey = "key";
+    options.azureSas = "sas";
+    const CliCredential azure = azureCredentialFromOptions(options);
+    EXPECT_EQ(azure.account, "acc");
+    EXPECT_EQ(azure.sasToken, QStringLiteral("sas"));
+    EXPECT_EQ(azure.sharedKey, std::nullopt); // the SAS token wins
+    options.ftpUser = "u";
+    EXPECT_EQ(ftpCredentialFromOptions(options).password, QString());
+}
+
+// Answers every location with fixed bytes, or fails, and records what it got.
+class FakeFetcher : public RemoteFetcher
+{
+public:
+    std::optional<QString> failWith;
+    QStringList fetched;
+    std::optional<RemoteLocationKind> locationKind(const QString &location) const override
+    {
+        return remoteLocationKindFromScheme(location);
+    }
+    RemoteFetchedFile fetch(const QString &location, RemoteLocationKind,
+                            const CliCredential &) override
+    {
+        fetched << location;
+        if (failWith)
+            throw RemoteFetchFailure(*failWith);
+        return {QByteArray("remote bytes"), location.section(QLatin1Char('/'), 3)};
+    }
+};
+
+TEST(FetchRemoteForCli, LocalPathsPassUnchanged)
+{
+    FakeFetcher fetcher;
+    QBuffer err;
+    err.open(QIODevice::WriteOnly);
+    CliTemporaryFiles files;
+    EXPECT_EQ(fetchRemoteForCli("C:\\a.txt", {}, fetcher, err, files), QStringLiteral("C:\\a.txt"));
+    EXPECT_TRUE(fetcher.fetched.isEmpty());
+    EXPECT_TRUE(files.paths().isEmpty());
+}
+
+TEST(FetchRemoteForCli, CopiesIntoPrivateTemporaryFilesRemovedAtTheEnd)
+{
+    FakeFetcher fetcher;
+    QBuffer err;
+    err.open(QIODevice::WriteOnly);
+    QString path;
+    QString hostile;
+    {
+        CliTemporaryFiles files;
+        path = fetchRemoteForCli("https://h/dir/report.txt", {}, fetcher, err, files).value();
+        hostile = fetchRemoteForCli("https://h/..%2f..%2fx y", {}, fetcher, err, files).value();
+        const QFileInfo info(path);
+        EXPECT_EQ(info.absolutePath(), QFileInfo(QDir::tempPath()).absoluteFilePath());
+        EXPECT_TRUE(info.fileName().startsWith("quorvane_"));
+        EXPECT_TRUE(info.fileName().endsWith("_report.txt"));
+        EXPECT_EQ(info.permissions() & (QFile::ReadOther | QFile::ReadGroup), 0);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), QByteArray("remote bytes"));
+        EXPECT_EQ(QFileInfo(hostile).absolutePath(), info.absolutePath());
+        EXPECT_TRUE(QFileInfo(hostile).fileName().endsWith("2fx_y")) << hostile.toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_FALSE(QFile::exists(hostile));
+    EXPECT_TRUE(err.data().isEmpty());
+}
+
+TEST(FetchRemoteForCli, ErrorLines)
+{
+    FakeFetcher fetcher;
+    fetcher.failWith = QStringLiteral("404 Not Found");
+    QBuffer err;
+    err.open(QIODevice::WriteOnly);
+    CliTemporaryFiles files;
+    EXPECT_EQ(fetchRemoteForCli("s3://b/k", {}, fetcher, err, files), std::nullopt);
+    EXPECT_EQ(err.data(), QByteArray("Error: failed to fetch s3://b/k: 404 Not Found\n"));
+
+    class NoKinds : public FakeFetcher
+    {
+        std::optional<RemoteLocationKind> locationKind(const QString &) const override
+        {
+            return std::nullopt;
+        }
+    } none;
+    QBuffer err2;
+    err2.open(QIODevice::WriteOnly);
+    EXPECT_EQ(fetchRemoteForCli("gs://x", {}, none, err2, files), std::nullopt);
+    EXPECT_EQ(err2.data(),
+              QByteArray("Error: only http/https, ssh/scp, cloud (s3/az/gs), and ftp/ftps remote "
+                         "paths are supported in the CLI: gs://x\n"));
+}
+
+TEST(FetchRemoteForCli, SanitisedNames)
+{
+    const std::vector<std::pair<const char *, const char *>> cases = {
+        {"a/b/report.txt", "report.txt"},
+        {"", "remote"},
+        {"dir/", "remote"},
+        {"..", "remote"},
+        {".hidden", "hidden"},
+        {"a b:c", "a_b_c"},
+        {"XXXXXX.txt", "xxxxxx.txt"}};
+    for (const auto &[object, expected] : cases)
+        EXPECT_EQ(sanitizedRemoteFileName(object), QString::fromLatin1(expected)) << object;
+}
+
+} // namespace
