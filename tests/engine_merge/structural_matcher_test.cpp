@@ -152,3 +152,200 @@ TEST(StructuralMatcher, PairingGapsAndBlocks)
     for (const auto &c : cases)
         EXPECT_EQ(describe(toyDiff(c.left, c.right, semanticOptions(c.moves))), c.rows) << c.name;
 }
+
+TEST(StructuralMatcher, MovedDeclarationHeadersNameTheirPartner)
+{
+    {
+        // A declaration only on the right whose lines were plain text on the left.
+        const QStringList left = L({"fn f() {", "a();", "}", "fn g() {", "}"});
+        const QStringList right = L({"fn g() {", "}", "fn f() {", "a();", "}"});
+        const UsirNode lt = fileNode(left, {declNode(left, "usir.function", "g", 3, 4)});
+        const UsirNode rt = fileNode(right, {declNode(right, "usir.function", "g", 0, 1),
+                                             declNode(right, "usir.function", "f", 2, 4)});
+        const QString go = QStringLiteral("go");
+        EXPECT_EQ(describe(semanticDiffTrees(left, right, go, lt, semanticOptions(), go, rt)),
+                  QStringList({"b1 > 1/-*", "b1 > 2/-", "b1 > 3/-", "b2 H= g", "b2 = 4/1*",
+                               "b2 = 5/2", "b3 H> f pL1", "b3 > -/3*", "b3 > -/4", "b3 > -/5"}));
+        // Without move detection the header stays added.
+        EXPECT_EQ(
+            describe(semanticDiffTrees(left, right, go, lt, semanticOptions(false), go, rt)).at(6),
+            QStringLiteral("b3 H+ f"));
+    }
+    {
+        // A declaration only on the left whose lines became plain text on the right.
+        const QStringList left = L({"fn g() {", "}", "fn f() {", "a();", "}"});
+        const QStringList right = L({"fn f() {", "a();", "}", "fn g() {", "}"});
+        const UsirNode lt = fileNode(left, {declNode(left, "usir.function", "g", 0, 1),
+                                            declNode(left, "usir.function", "f", 2, 4)});
+        const UsirNode rt = fileNode(right, {declNode(right, "usir.function", "g", 3, 4)});
+        const QString go = QStringLiteral("go");
+        EXPECT_EQ(describe(semanticDiffTrees(left, right, go, lt, semanticOptions(), go, rt)),
+                  QStringList({"b1 > -/1*", "b1 > -/2", "b1 > -/3", "b2 H= g", "b2 = 1/4*",
+                               "b2 = 2/5", "b3 H> f pR1", "b3 > 3/-*", "b3 > 4/-", "b3 > 5/-"}));
+    }
+}
+
+// Declarations are the same only when their code is equal once comments and layout are
+// set aside, or when a named rewrite explains the difference.
+TEST(StructuralMatcher, SamenessNeedsEqualCodeOrANamedRewrite)
+{
+    const QString go = QStringLiteral("go");
+    const auto withSameTree = [&](const QStringList &left, const QStringList &right,
+                                  const QStringList &rightRules) {
+        // Both trees hash equal, as a front end that missed the difference would build.
+        const UsirNode l = declNode(left, "usir.function", "f", 0, 2);
+        UsirNode r = l;
+        if (!rightRules.isEmpty())
+            r = makeUsirNode(l.endLine, l.startLine, l.kind, l.value, l.children,
+                             QVariantMap{{QStringLiteral("normRules"), rightRules}});
+        return describe(semanticDiffTrees(left, right, go, fileNode(left, {l}), semanticOptions(),
+                                          go, fileNode(right, {r})));
+    };
+    const QStringList one = L({"fn f() {", "return 1;", "}"});
+    const QStringList two = L({"fn f() {", "return 2;", "}"});
+    EXPECT_EQ(withSameTree(one, two, {}),
+              QStringList({"b1 H~ f", "b1 = 1/1*", "b1 ~ 2/2", "b1 = 3/3"}));
+    EXPECT_EQ(withSameTree(one, two,
+                           {QStringLiteral("for→while"), QStringLiteral("for-c→while"),
+                            QStringLiteral("guard-clause"), QStringLiteral("custom")}),
+              QStringList({"b1 H= f for ↔ while,guard clause,custom", "b1 = 1/1*", "b1 = 2/2",
+                           "b1 = 3/3"}));
+    // Layout only: the tokens agree.
+    EXPECT_EQ(withSameTree(L({"fn f() {", "g(a,b);", "}"}), L({"fn f() {", "g(a, b);", "}"}), {}),
+              QStringList({"b1 H= f", "b1 = 1/1*", "b1 = 2/2", "b1 = 3/3"}));
+    // Whitespace inside a literal is code.
+    EXPECT_EQ(
+        withSameTree(L({"fn f() {", "p(\"a b\");", "}"}), L({"fn f() {", "p(\"a  b\");", "}"}), {})
+            .at(0),
+        QStringLiteral("b1 H~ f"));
+}
+
+TEST_F(ToyFrontEnds, CommentMarkersInsideLiteralsAreCode)
+{
+    const MatchCase cases[] = {
+        {"declaration differing after // inside a string",
+         L({"fn f() {", "u := \"http://a\"", "}"}),
+         L({"fn f() {", "u := \"http://b\"", "}"}),
+         {"b1 H~ f", "b1 = 1/1*", "b1 ~ 2/2", "b1 = 3/3"}},
+        {"gap line differing after // inside a string",
+         L({"var u = \"a//b\"", "fn f() {", "}"}),
+         L({"var u = \"a//c\"", "fn f() {", "}"}),
+         {"b1 ~ 1/1*", "b2 H= f", "b2 = 2/2*", "b2 = 3/3"}},
+        {"a real trailing comment still does not count",
+         L({"var u = \"a//b\"", "fn f() {", "}"}),
+         L({"var u = \"a//b\" // note", "fn f() {", "}"}),
+         {"b1 = 1/1*", "b2 H= f", "b2 = 2/2*", "b2 = 3/3"}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(describe(toyDiff(c.left, c.right)), c.rows) << c.name;
+}
+
+TEST_F(ToyFrontEnds, PythonCommentsAndIndentation)
+{
+    const QString py = QStringLiteral("python");
+    const DiffOptions options = semanticOptions().copyWith({.semanticLanguage = py});
+    // A hash comment after an assignment is not a change; the texts stay as written.
+    const QList<DiffRow> comment =
+        toyDiff(L({"x = 1", "fn f() {", "}"}), L({"x = 1  # why", "fn f() {", "}"}), options, py);
+    EXPECT_EQ(describe(comment).at(0), QStringLiteral("b1 = 1/1*"));
+    EXPECT_EQ(comment.at(0).rightText, QStringLiteral("x = 1  # why"));
+    EXPECT_EQ(describe(toyDiff(L({"x = '#a'", "fn f() {", "}"}), L({"x = '#b'", "fn f() {", "}"}),
+                               options, py))
+                  .at(0),
+              QStringLiteral("b1 ~ 1/1*"));
+    // Indentation is syntax: a dedented line changes the program.
+    EXPECT_EQ(
+        describe(toyDiff(L({"fn f() {", "    if x:", "        a()", "        b()", "}"}),
+                         L({"fn f() {", "    if x:", "        a()", "    b()", "}"}), options, py)),
+        QStringList({"b1 H~ f", "b1 = 1/1*", "b1 = 2/2", "b1 = 3/3", "b1 ~ 4/4", "b1 = 5/5"}));
+}
+
+TEST_F(ToyFrontEnds, UserOptionsApplyInsideGapsAndDeclarations)
+{
+    const QStringList left = L({"var X = 1", "fn f() {", "A();", "}"});
+    const QStringList right = L({"var x = 1", "fn f() {", "a();", "}"});
+    EXPECT_EQ(describe(toyDiff(left, right)),
+              QStringList({"b1 ~ 1/1*", "b2 H~ f", "b2 = 2/2*", "b2 ~ 3/3", "b2 = 4/4"}));
+    EXPECT_EQ(describe(toyDiff(left, right, semanticOptions().copyWith({.ignoreCase = true}))),
+              QStringList({"b1 = 1/1*", "b2 H= f", "b2 = 2/2*", "b2 = 3/3", "b2 = 4/4"}));
+    const DiffOptions ignoreLog = semanticOptions().copyWith({.ignorePatterns = "^log"});
+    EXPECT_EQ(
+        describe(toyDiff(L({"log 1", "fn f() {", "}"}), L({"log 2", "fn f() {", "}"}), ignoreLog))
+            .at(0),
+        QStringLiteral("b1 = 1/1*"));
+}
+
+TEST(StructuralMatcher, LinesAreNeitherRepeatedNorLost)
+{
+    const QString go = QStringLiteral("go");
+    {
+        // Two declarations on one line: the line shows once, and its change shows.
+        const QStringList left = L({"x = 1"});
+        const QStringList right = L({"x = 1; y = 2"});
+        const UsirNode lt = fileNode(left, {declNode(left, "usir.variable", "x", 0, 0)});
+        UsirNode x = declNode(left, "usir.variable", "x", 0, 0);
+        const UsirNode rt = fileNode(right, {x, declNode(right, "usir.variable", "y", 0, 0)});
+        EXPECT_EQ(describe(semanticDiffTrees(left, right, go, lt, semanticOptions(), go, rt)),
+                  QStringList({"b1 H~ x", "b1 ~ 1/1*"}));
+    }
+    {
+        // A root that stops short of the last line still shows that line.
+        const QStringList lines = L({"fn f() {", "}", "tail"});
+        const UsirNode decl = declNode(lines, "usir.function", "f", 0, 1);
+        const UsirNode shortRoot =
+            makeUsirNode(1, 0, QStringLiteral("usir.file"), std::nullopt, {decl});
+        EXPECT_EQ(describe(semanticDiffTrees(lines, lines, go, shortRoot, semanticOptions(), go,
+                                             shortRoot)),
+                  QStringList({"b1 H= f", "b1 = 1/1*", "b1 = 2/2", "b2 = 3/3*"}));
+    }
+}
+
+TEST_F(ToyFrontEnds, LineDiffEntryUsesTheMatcherOrFallsBackToMyers)
+{
+    const QStringList left = L({"fn f() {", "a();", "}"});
+    const QStringList right = L({"fn f() {", "b();", "}"});
+    const QStringList structural({"b1 H~ f", "b1 = 1/1*", "b1 ~ 2/2", "b1 = 3/3"});
+    EXPECT_EQ(describe(computeLineDiff(left, right, semanticOptions())), structural);
+
+    // An unsupported right language parses with the left one.
+    EXPECT_EQ(describe(computeLineDiff(
+                  left, right, semanticOptions().copyWith({.rightSemanticLanguage = "ruby"}))),
+              structural);
+    // A right side in another language compares with that language's comments.
+    EXPECT_EQ(
+        describe(computeLineDiff(L({"x = 1", "fn f() {", "}"}), L({"x = 1 # c", "fn f() {", "}"}),
+                                 semanticOptions().copyWith({.rightSemanticLanguage = "python"})))
+            .at(0),
+        QStringLiteral("b1 = 1/1*"));
+
+    const QList<DiffRow> myers = computeLineDiff(
+        left, right, defaultDiffOptions().copyWith({.algorithm = DiffAlgorithm::myers}));
+    // A side that does not parse, and an unsupported left language, give the Myers rows.
+    EXPECT_EQ(computeLineDiff(L({"!", "a"}), L({"!", "b"}), semanticOptions()),
+              computeLineDiff(L({"!", "a"}), L({"!", "b"}),
+                              defaultDiffOptions().copyWith({.algorithm = DiffAlgorithm::myers})));
+    EXPECT_EQ(
+        computeLineDiff(left, right, semanticOptions().copyWith({.semanticLanguage = "ruby"})),
+        myers);
+    EXPECT_FALSE(computeSemanticDiff(left, right, QStringLiteral("ruby"), semanticOptions()));
+}
+
+TEST_F(ToyFrontEnds, BackgroundEntryAnswersTheSameRows)
+{
+    const QStringList left = L({"fn f() {", "a();", "}"});
+    const QStringList right = L({"fn f() {", "b();", "}"});
+    auto future = semanticDiffInBackground(left, right, QStringLiteral("go"), semanticOptions());
+    future.waitForFinished();
+    ASSERT_TRUE(future.result());
+    EXPECT_EQ(*future.result(),
+              *computeSemanticDiff(left, right, QStringLiteral("go"), semanticOptions()));
+
+    auto unsupported =
+        semanticDiffInBackground(left, right, QStringLiteral("ruby"), semanticOptions());
+    EXPECT_TRUE(unsupported.isFinished());
+    EXPECT_FALSE(unsupported.result());
+    auto failing =
+        semanticDiffInBackground(L({"!"}), right, QStringLiteral("go"), semanticOptions());
+    failing.waitForFinished();
+    EXPECT_FALSE(failing.result());
+}

@@ -1,0 +1,113 @@
+#include "structural_test_support.h"
+
+#include <gtest/gtest.h>
+
+using namespace quorvane;
+
+TEST(StructuralRules, StripLineComment)
+{
+    const struct
+    {
+        const char *line;
+        const char *language;
+        const char *out; // nullptr: unchanged
+    } cases[] = {
+        {"a = 1 // c", "go", "a = 1"},
+        {"// only", "go", ""},
+        {"", "go", ""},
+        {"a = 1 # c", "go", nullptr},
+        {"x = 1  # c", "python", "x = 1"},
+        {"# c", "python", ""},
+        {"a = 1 # c", "ruby", "a = 1"},
+        {"s := \"http://x\"", "go", nullptr},
+        {"s := \"a//b\" // c", "go", "s := \"a//b\""},
+        {"x = '#'  # c", "python", "x = '#'"},
+        {"x = \"a\\\"//\"", "c", nullptr},
+        {"s = `a//b` // c", "javascript", "s = `a//b`"},
+        {"r := `a\\` // c", "go", "r := `a\\`"}, // no escapes in a raw string
+        {"fn f<'a>(x: &'a str) // c", "rust", "fn f<'a>(x: &'a str)"},
+        {"let c = '\"'; // c", "rust", "let c = '\"';"},
+        {"/* // */ x(); // c", "c", "/* // */ x();"},
+        {"/* open // c", "c", nullptr},
+        {"s = \"open // c", "java", nullptr}, // an unclosed literal keeps the line whole
+    };
+    for (const auto &c : cases) {
+        const QString line = QString::fromUtf8(c.line);
+        EXPECT_EQ(stripLineComment(line, QString::fromLatin1(c.language)),
+                  c.out ? QString::fromUtf8(c.out) : line)
+            << c.line;
+    }
+}
+
+TEST(StructuralRules, StripCommentsCollapsed)
+{
+    const struct
+    {
+        QStringList lines;
+        const char *language;
+        const char *out;
+    } cases[] = {
+        {{"  a  =  1 // c", "", "// x", "\tb"}, "go", "a = 1 b"},
+        {{"s = \"a  b\"  // c"}, "go", "s = \"a  b\""},
+        {{"if x:", "    a  =  1  # c", "", "    # only"}, "python", "if x:\n    a = 1"},
+        {{}, "go", ""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(stripCommentsCollapsed(c.lines, QString::fromLatin1(c.language)),
+                  QString::fromUtf8(c.out))
+            << c.out;
+    EXPECT_EQ(stripCommentsTokens({"g(a, b) // c", "  h ( )"}, QStringLiteral("go")),
+              QStringLiteral("g(a,b)h()"));
+}
+
+TEST(StructuralRules, KindsNamesAndLabels)
+{
+    const struct
+    {
+        const char *kind;
+        EntityKind entity;
+    } kinds[] = {
+        {"usir.function", EntityKind::function},    {"usir.class", EntityKind::class_},
+        {"usir.enum", EntityKind::enum_},           {"usir.import", EntityKind::import},
+        {"usir.variable", EntityKind::variable},    {"usir.constant", EntityKind::constant},
+        {"usir.type_alias", EntityKind::typeAlias}, {"usir.annotation", EntityKind::annotation},
+        {"rust.macro", EntityKind::other},          {"ts.namespace", EntityKind::other},
+    };
+    for (const auto &k : kinds)
+        EXPECT_EQ(entityKindOf(makeUsirNode(0, 0, QString::fromLatin1(k.kind))), k.entity)
+            << k.kind;
+
+    const auto child = [](const char *kind, std::optional<QString> value) {
+        return makeUsirNode(0, 0, QString::fromLatin1(kind), std::move(value));
+    };
+    const struct
+    {
+        std::vector<UsirNode> children;
+        std::optional<QString> name;
+    } names[] = {
+        {{child("usir.name", QStringLiteral("f"))}, QStringLiteral("f")},
+        {{child("usir.expr", QStringLiteral("x")), child("type_identifier", QStringLiteral("T"))},
+         QStringLiteral("T")},
+        {{child("usir.name", std::nullopt), child("identifier", QStringLiteral("id"))},
+         QStringLiteral("id")},
+        {{child("qualified_name", QStringLiteral("a::b"))}, QStringLiteral("a::b")},
+        {{child("usir.expr", QStringLiteral("x"))}, std::nullopt},
+        {{}, std::nullopt},
+    };
+    for (const auto &n : names) {
+        const UsirNode node =
+            makeUsirNode(0, 0, QStringLiteral("usir.function"), std::nullopt, n.children);
+        EXPECT_EQ(declarationName(node), n.name);
+    }
+
+    const UsirNode ruled =
+        makeUsirNode(0, 0, QStringLiteral("usir.function"), std::nullopt, {},
+                     QVariantMap{{QStringLiteral("normRules"),
+                                  QStringList{"ternary→if", "for-of→while", "for-in→while",
+                                              "do-while→while", "if-neg-swap", "if-noblock",
+                                              "while-noblock", "return-if-fold", "new-rule"}}});
+    EXPECT_EQ(normRuleLabels(ruled),
+              QStringList({"ternary ↔ if/else", "for ↔ while", "do-while ↔ while", "negated if",
+                           "implicit braces", "folded return", "new-rule"}));
+    EXPECT_TRUE(normRuleLabels(makeUsirNode(0, 0, QStringLiteral("usir.class"))).isEmpty());
+}
