@@ -92,6 +92,7 @@ public:
     void setBookmarks(const QString &path, const QList<Bookmark> &bookmarks);
 
     DiffResultCache &diffCache() { return m_diffCache; }
+    const DiffResultCache &diffCache() const { return m_diffCache; }
     std::optional<QList<DiffRow>> getCachedDiff(const QString &key);
     void putCachedDiff(const QString &key, const QList<DiffRow> &rows);
 

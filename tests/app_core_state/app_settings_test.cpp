@@ -31,6 +31,8 @@ TEST(AppSettingsTest, EmptyStoreGivesDefaults)
     EXPECT_TRUE(store.settings->allKeys().isEmpty());
 }
 
+namespace {
+
 struct LoadCase
 {
     const char *name;
@@ -42,6 +44,8 @@ struct LoadCase
 class AppSettingsLoadTest : public ::testing::TestWithParam<LoadCase>
 {
 };
+
+} // namespace
 
 TEST_P(AppSettingsLoadTest, ReadsStoredValue)
 {
@@ -103,6 +107,8 @@ INSTANTIATE_TEST_SUITE_P(
                  [](const AppSettings &s) { return s.remoteWatchIntervalSeconds() == 90; }}),
     CaseName());
 
+namespace {
+
 struct SetterCase
 {
     const char *name;
@@ -114,6 +120,8 @@ struct SetterCase
 class AppSettingsSetterTest : public ::testing::TestWithParam<SetterCase>
 {
 };
+
+} // namespace
 
 TEST_P(AppSettingsSetterTest, NotifiesThenWritesClampedValue)
 {

@@ -148,6 +148,8 @@ TEST_F(TabManagerFixture, DefaultTitlesCountEveryCreatedTab)
     EXPECT_EQ(manager.tabs().first().id, QString::number(clock->micros));
 }
 
+namespace {
+
 struct RemoveCase
 {
     const char *name;
@@ -160,6 +162,8 @@ struct RemoveCase
 class RemoveTabTest : public TabManagerFixture, public ::testing::WithParamInterface<RemoveCase>
 {
 };
+
+} // namespace
 
 TEST_P(RemoveTabTest, ActiveIndexRules)
 {
@@ -189,6 +193,8 @@ TEST_F(TabManagerFixture, ClosingEveryTabLeavesMinusOneAndNoCurrentTab)
     EXPECT_EQ(manager.currentTab(), nullptr);
 }
 
+namespace {
+
 struct UpdateCase
 {
     const char *name;
@@ -201,6 +207,8 @@ struct UpdateCase
 class UpdateTabTest : public TabManagerFixture, public ::testing::WithParamInterface<UpdateCase>
 {
 };
+
+} // namespace
 
 TEST_P(UpdateTabTest, DefaultTitleFromNewSides)
 {

@@ -111,6 +111,8 @@ TEST(WorkspaceFileTest, WriteThenReadRoundTrip)
                  WorkspaceError);
 }
 
+namespace {
+
 struct ReadCase
 {
     const char *name;
@@ -122,6 +124,8 @@ struct ReadCase
 class ReadWorkspaceTest : public ::testing::TestWithParam<ReadCase>
 {
 };
+
+} // namespace
 
 TEST_P(ReadWorkspaceTest, AcceptsOnlyWellFormedFiles)
 {
