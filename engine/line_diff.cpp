@@ -4,6 +4,7 @@
 #include "engine/moved_blocks.h"
 #include "engine/semantic_hook.h"
 #include "engine/sequence_diff.h"
+#include "engine/structural_stitching.h"
 
 #include <algorithm>
 
@@ -233,7 +234,7 @@ QList<DiffRow> computeLineDiff(const QStringList &left, const QStringList &right
     }
     rows +=
         diffSegment(left, right, options, previousLeft, left.size(), previousRight, right.size());
-    return pairedWithMoves(rows, options);
+    return pairedWithMovesAroundStructure(rows, options);
 }
 
 } // namespace quorvane

@@ -349,3 +349,28 @@ TEST_F(ToyFrontEnds, BackgroundEntryAnswersTheSameRows)
     failing.waitForFinished();
     EXPECT_FALSE(failing.result());
 }
+
+TEST_F(ToyFrontEnds, AnchoredStretchesKeepTheMatchersRows)
+{
+    const QStringList left =
+        L({"fn gone() {", "x();", "}", "fn f() {", "}", "// anchor", "fn g() {", "}", "p", "q"});
+    const QStringList right = L({"extra", "fn f() {", "}", "// anchor", "fn g() {", "}", "q", "p"});
+    for (const bool moves : {false, true}) {
+        DiffOptions options = semanticOptions(moves);
+        options.anchors = {{6, 4}};
+        // The removed block's last line and the added gap line after it stay apart (no
+        // pairing into one modified row), and block numbers go on across the anchor.
+        QStringList expected{"b1 H- gone", "b1 - 1/-*", "b1 - 2/-",  "b1 - 3/-",
+                             "b2 + -/1*",  "b3 H= f",   "b3 = 4/2*", "b3 = 5/3",
+                             "b- = 6/4",   "b4 H= g",   "b4 = 7/5*", "b4 = 8/6"};
+        if (moves)
+            expected << "b5 > 9/-*"
+                     << "b5 = 10/7"
+                     << "b5 > -/8";
+        else
+            expected << "b5 - 9/-*"
+                     << "b5 = 10/7"
+                     << "b5 + -/8";
+        EXPECT_EQ(describe(computeLineDiff(left, right, options)), expected) << moves;
+    }
+}
