@@ -1,0 +1,321 @@
+#include "app/core/headless_command.h"
+
+#include "app/core/file_bytes.h"
+#include "app/core/headless_error.h"
+#include "app/core/headless_folder_walk.h"
+#include "app/core/headless_options.h"
+#include "app/core/path_classification.h"
+#include "engine/language_for_path.h"
+#include "engine/line_diff.h"
+#include "engine/text_decoding.h"
+#include "views/documents/hex_diff_rows.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QtConcurrent>
+#include <algorithm>
+#include <cstdio>
+
+namespace quorvane {
+
+namespace {
+
+void write(QIODevice &device, const QString &text)
+{
+    device.write(encodeUtf8(text));
+}
+
+CliOption flagOption(const char *name, const char *help, QChar abbreviation = QChar())
+{
+    CliOption option;
+    option.name = QString::fromLatin1(name);
+    option.abbreviation = abbreviation;
+    option.help = QString::fromUtf8(help);
+    return option;
+}
+
+CliOption valueOption(const char *name, const char *valueName, const char *help)
+{
+    CliOption option;
+    option.name = QString::fromLatin1(name);
+    option.kind = CliOptionKind::single;
+    option.valueName = QString::fromUtf8(valueName);
+    option.help = QString::fromUtf8(help);
+    return option;
+}
+
+struct TextSides
+{
+    QStringList left;
+    QStringList right;
+    DiffOptions options;
+};
+
+QList<DiffRow> lineDiffWorker(const TextSides &sides)
+{
+    return computeLineDiff(sides.left, sides.right, sides.options);
+}
+
+QList<HexDiffRow> hexRowsWorker(const BytePair &pair)
+{
+    return buildHexDiffRows(pair.left, pair.right);
+}
+
+QString cannotRead(const QString &path)
+{
+    return QStringLiteral("cannot read ") + path;
+}
+
+// A folder on the top level must be listable; below it an unlistable folder
+// simply counts as empty.
+bool folderReadable(const QFileInfo &info)
+{
+#ifdef Q_OS_WIN
+    return info.isReadable();
+#else
+    return info.isReadable() && info.isExecutable();
+#endif
+}
+
+} // namespace
+
+QList<CliOption> headlessOptionTable()
+{
+    QList<CliOption> table;
+    CliOption headless = flagOption("headless", "");
+    headless.hidden = true;
+    table << headless;
+    table << flagOption("help", "Print this help message.", QLatin1Char('h'));
+    table << flagOption("exit-code", "Exit 0 = identical, 1 = different, 2 = error.");
+
+    CliOption format = valueOption("format", "", "Output format.");
+    format.abbreviation = QLatin1Char('f');
+    format.defaultValue = QStringLiteral("unified");
+    format.allowed = {
+        {QStringLiteral("unified"), QStringLiteral("Standard unified diff output (default).")},
+        {QStringLiteral("json"), QStringLiteral("JSON array of diff objects.")},
+        {QStringLiteral("summary"), QStringLiteral("Single-line counts (+N -N ~N =N).")}};
+    table << format;
+
+    CliOption algo = valueOption("algo", "", "Diff algorithm (text files only).");
+    algo.defaultValue = QStringLiteral("histogram");
+    algo.allowed = {
+        {QStringLiteral("myers"), QStringLiteral("Myers O(ND).")},
+        {QStringLiteral("patience"), QStringLiteral("Patience diff.")},
+        {QStringLiteral("histogram"), QStringLiteral("Histogram diff (default).")},
+        {QStringLiteral("semantic"),
+         QStringLiteral("AST-based semantic diff (falls back to Myers if unsupported).")}};
+    table << algo;
+
+    table << flagOption("ignore-case", "Ignore case differences.");
+    table << flagOption("ignore-whitespace", "Ignore all whitespace differences.");
+    table << flagOption("ignore-trailing-whitespace", "Ignore trailing whitespace.");
+    table << flagOption("ignore-line-endings", "Normalise CR/LF line endings.");
+
+    CliOption authHeader =
+        valueOption("auth-header", "Header: Value",
+                    "HTTP header for remote (http/https) paths, e.g.\n--auth-header "
+                    "\"Authorization: Bearer <token>\". Repeatable.");
+    authHeader.kind = CliOptionKind::multiple;
+    authHeader.splitCommas = true;
+    table << authHeader;
+
+    table << valueOption("ssh-password", "password", "Password for ssh:// / scp:// remote paths.");
+    table << valueOption("ssh-key", "path",
+                         "Path to an OpenSSH ed25519 private key for ssh/scp paths.");
+    table << valueOption("ssh-passphrase", "passphrase",
+                         "Passphrase for an encrypted --ssh-key (if any).");
+    table << valueOption("aws-access-key", "key-id", "AWS access key ID for s3:// paths.");
+    table << valueOption("aws-secret-key", "secret", "AWS secret access key for s3:// paths.");
+    table << valueOption("aws-region", "region",
+                         "AWS region for s3:// paths (default: us-east-1).");
+    table << valueOption("aws-endpoint", "url",
+                         "Custom S3-compatible endpoint (MinIO/R2/Wasabi) for s3:// paths.");
+    table << valueOption("azure-account", "account", "Azure storage account name for az:// paths.");
+    table << valueOption("azure-key", "base64-key",
+                         "Azure storage account shared key for az:// paths.");
+    table << valueOption("azure-sas", "token", "Azure SAS token for az:// paths.");
+    table << valueOption("gcs-token", "token", "GCS OAuth bearer token for gs:// paths.");
+    table << valueOption("ftp-user", "user",
+                         "Username for ftp:// / ftps:// paths (default: anonymous).");
+    table << valueOption("ftp-password", "password", "Password for ftp:// / ftps:// paths.");
+    return table;
+}
+
+void printHeadlessUsage(QIODevice &out)
+{
+    QString text = QStringLiteral("Quorvane - headless diff tool\n"
+                                  "\n"
+                                  "Usage:  quorvane --headless compare <left> <right> [options]\n"
+                                  "        quorvane --headless --help\n"
+                                  "\n"
+                                  "Commands:\n"
+                                  "  compare   Compare two files or directories.\n"
+                                  "\n"
+                                  "Options:\n");
+    text += CliOptionParser(headlessOptionTable()).usage();
+    write(out, text);
+}
+
+std::optional<QString> semanticLanguageForPair(const QString &leftPath, const QString &rightPath)
+{
+    for (const QString &path : {leftPath, rightPath}) {
+        const std::optional<QString> language = languageForPath(path);
+        if (language && isSemanticLanguage(*language))
+            return language;
+    }
+    return std::nullopt;
+}
+
+bool compareFilesForCli(const QString &leftPath, const QString &rightPath, HeadlessFormat format,
+                        const DiffOptions &options, QIODevice &out)
+{
+    if (isTextPath(leftPath) && isTextPath(rightPath)) {
+        std::optional<DecodedText> left = readTextFile(leftPath, options.ignoreLineEndings);
+        if (!left)
+            throw HeadlessError(cannotRead(leftPath));
+        std::optional<DecodedText> right = readTextFile(rightPath, options.ignoreLineEndings);
+        if (!right)
+            throw HeadlessError(cannotRead(rightPath));
+        TextSides sides{std::move(left->lines), std::move(right->lines), options};
+        const QList<DiffRow> rows = QtConcurrent::run(lineDiffWorker, sides).result();
+        writeTextDiffOutput(rows, leftPath, rightPath, format, out);
+        return std::all_of(rows.begin(), rows.end(),
+                           [](const DiffRow &row) { return row.status == DiffStatus::same; });
+    }
+    std::optional<QByteArray> left = readFileBytesOrNull(leftPath);
+    if (!left)
+        throw HeadlessError(cannotRead(leftPath));
+    std::optional<QByteArray> right = readFileBytesOrNull(rightPath);
+    if (!right)
+        throw HeadlessError(cannotRead(rightPath));
+    const BytePair pair{std::move(*left), std::move(*right)};
+    const QList<HexDiffRow> rows = QtConcurrent::run(hexRowsWorker, pair).result();
+    writeBinaryDiffOutput(rows, leftPath, rightPath, format, out);
+    return std::all_of(rows.begin(), rows.end(),
+                       [](const HexDiffRow &row) { return row.status == DiffStatus::same; });
+}
+
+int runHeadlessCommand(const QStringList &arguments, QIODevice &out, QIODevice &err,
+                       RemoteFetcher &fetcher)
+{
+    const CliOptionParser parser(headlessOptionTable());
+    auto usageError = [&](const QString &message) {
+        write(err, QStringLiteral("Error: ") + message + QStringLiteral("\n\n"));
+        printHeadlessUsage(out);
+        return 2;
+    };
+
+    CliArguments parsed;
+    try {
+        parsed = parser.parse(arguments);
+    } catch (const CliParseError &error) {
+        return usageError(error.message());
+    }
+    if (parsed.flag(QStringLiteral("help"))) {
+        printHeadlessUsage(out);
+        return 0;
+    }
+    const QStringList &positional = parsed.positional();
+    if (positional.isEmpty())
+        return usageError(QStringLiteral("no command specified. Use \"compare\": "
+                                         "quorvane --headless compare <left> <right>"));
+    if (positional.first() != QLatin1String("compare"))
+        return usageError(QStringLiteral("unknown command \"%1\". The only command is "
+                                         "\"compare\".")
+                              .arg(positional.first()));
+    if (positional.size() != 3)
+        return usageError(QStringLiteral("\"compare\" requires exactly two paths, got %1.")
+                              .arg(positional.size() - 1));
+
+    const QString leftArgument = positional.at(1);
+    const QString rightArgument = positional.at(2);
+    const HeadlessFormat format =
+        headlessFormatFromName(parsed.value(QStringLiteral("format")).value_or(QString()));
+    const bool exitCode = parsed.flag(QStringLiteral("exit-code"));
+    const QString algo = parsed.value(QStringLiteral("algo")).value_or(QString());
+
+    DiffOptions options;
+    options.ignoreCase = parsed.flag(QStringLiteral("ignore-case"));
+    options.ignoreLineEndings = parsed.flag(QStringLiteral("ignore-line-endings"));
+    options.ignoreTrailingWhitespace = parsed.flag(QStringLiteral("ignore-trailing-whitespace"));
+    options.ignoreAllWhitespace = parsed.flag(QStringLiteral("ignore-whitespace"));
+    options.algorithm = algo == QLatin1String("patience")    ? DiffAlgorithm::patience
+                        : algo == QLatin1String("histogram") ? DiffAlgorithm::histogram
+                        : algo == QLatin1String("semantic")  ? DiffAlgorithm::semantic
+                                                             : DiffAlgorithm::myers;
+    options.detectMoves = true;
+    if (options.algorithm == DiffAlgorithm::semantic)
+        options.semanticLanguage = semanticLanguageForPair(leftArgument, rightArgument);
+
+    CliRemoteOptions remote;
+    remote.authHeaders = parsed.values(QStringLiteral("auth-header"));
+    remote.sshPassword = parsed.value(QStringLiteral("ssh-password"));
+    remote.sshKey = parsed.value(QStringLiteral("ssh-key"));
+    remote.sshPassphrase = parsed.value(QStringLiteral("ssh-passphrase"));
+    remote.awsAccessKey = parsed.value(QStringLiteral("aws-access-key"));
+    remote.awsSecretKey = parsed.value(QStringLiteral("aws-secret-key"));
+    remote.awsRegion = parsed.value(QStringLiteral("aws-region"));
+    remote.awsEndpoint = parsed.value(QStringLiteral("aws-endpoint"));
+    remote.azureAccount = parsed.value(QStringLiteral("azure-account"));
+    remote.azureKey = parsed.value(QStringLiteral("azure-key"));
+    remote.azureSas = parsed.value(QStringLiteral("azure-sas"));
+    remote.gcsToken = parsed.value(QStringLiteral("gcs-token"));
+    remote.ftpUser = parsed.value(QStringLiteral("ftp-user"));
+    remote.ftpPassword = parsed.value(QStringLiteral("ftp-password"));
+
+    // Every way out from here deletes the temporary copies (the list's destructor).
+    CliTemporaryFiles temporaryFiles;
+    try {
+        const std::optional<QString> left =
+            fetchRemoteForCli(leftArgument, remote, fetcher, err, temporaryFiles);
+        if (!left)
+            return 2;
+        const std::optional<QString> right =
+            fetchRemoteForCli(rightArgument, remote, fetcher, err, temporaryFiles);
+        if (!right)
+            return 2;
+
+        const QFileInfo leftInfo(*left);
+        const QFileInfo rightInfo(*right);
+        for (const auto &[path, info] :
+             {std::pair{*left, leftInfo}, std::pair{*right, rightInfo}}) {
+            if (!info.exists()) {
+                write(err, QStringLiteral("Error: path not found: ") + path + QLatin1Char('\n'));
+                return 2;
+            }
+            if (info.isDir() && !folderReadable(info))
+                throw HeadlessError(cannotRead(path));
+        }
+
+        bool identical = false;
+        if (leftInfo.isDir() || rightInfo.isDir())
+            identical = compareDirectoriesForCli(*left, *right, format, out);
+        else
+            identical = compareFilesForCli(*left, *right, format, options, out);
+        if (!exitCode)
+            return 0;
+        return identical ? 0 : 1;
+    } catch (const QuorvaneError &error) {
+        write(err, QStringLiteral("Error: ") + error.message() + QLatin1Char('\n'));
+        return 2;
+    } catch (const std::exception &error) {
+        write(err, QStringLiteral("Error: ") + QString::fromUtf8(error.what()) + QLatin1Char('\n'));
+        return 2;
+    }
+}
+
+int runHeadlessCommand(const QStringList &arguments)
+{
+    QFile out;
+    QFile err;
+    out.open(stdout, QIODevice::WriteOnly | QIODevice::Unbuffered);
+    err.open(stderr, QIODevice::WriteOnly | QIODevice::Unbuffered);
+    UnavailableRemoteFetcher fetcher;
+    const int code = runHeadlessCommand(arguments, out, err, fetcher);
+    out.flush();
+    err.flush();
+    return code;
+}
+
+} // namespace quorvane
