@@ -1,6 +1,8 @@
 #include "engine/change_runs.h"
 #include "engine/front_end_registry.h"
 #include "engine/language_for_path.h"
+#include "engine/line_diff.h"
+#include "engine/semantic_hook.h"
 
 #include <gtest/gtest.h>
 
@@ -103,4 +105,23 @@ TEST(FrontEndRegistry, DispatchesAndFallsBackToNone)
     unregisterFrontEnd(QStringLiteral("ruby"));
     unregisterFrontEnd(lang);
     EXPECT_FALSE(hasFrontEnd(lang));
+}
+
+TEST(FrontEndRegistry, RegisteringConnectsTheLineDiffToTheMatcher)
+{
+    setSemanticLineDiff({});
+    const QString lang = QStringLiteral("java");
+    registerFrontEnd(lang, [](const QString &src) -> std::optional<UsirNode> {
+        return makeUsirNode(usirFileEndLine(src), 0, QStringLiteral("usir.file"), std::nullopt,
+                            {makeUsirNode(0, 0, QStringLiteral("usir.class"), std::nullopt,
+                                          {makeUsirNameNode(QStringLiteral("A"), 1)})});
+    });
+    const DiffOptions options = defaultDiffOptions().copyWith(
+        {.algorithm = DiffAlgorithm::semantic, .semanticLanguage = lang});
+    const QList<DiffRow> rows =
+        computeLineDiff({QStringLiteral("class A {}")}, {QStringLiteral("class A { }")}, options);
+    unregisterFrontEnd(lang);
+    ASSERT_FALSE(rows.isEmpty());
+    EXPECT_TRUE(rows.first().isHeader);
+    EXPECT_EQ(rows.first().entityName, QStringLiteral("A"));
 }
