@@ -146,6 +146,9 @@ std::optional<MessageId> AppLocalizations::messageIdForKey(const QString &key)
         QHash<QString, int> map;
         for (int i = 0; i < kMessageCount; ++i)
             map.insert(QString::fromLatin1(catalogue::kMessages[i].key), i);
+        for (int i = 0; i < catalogue::kAliasCount; ++i)
+            map.insert(QString::fromLatin1(catalogue::kAliases[i].name),
+                       static_cast<int>(catalogue::kAliases[i].target));
         return map;
     }();
     const auto found = index.find(key);

@@ -86,6 +86,7 @@ public:
     }
 
     static QString messageKey(MessageId id);
+    // A message key, or one of the second names some screens use for a message.
     static std::optional<MessageId> messageIdForKey(const QString &key);
     // The parameter names of a message in call order; empty for a constant text.
     static QStringList parameterNames(MessageId id);

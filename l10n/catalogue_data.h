@@ -23,7 +23,16 @@ struct MessageSpec
     int paramCount;
 };
 
+// A second name for a message, under which some screens know it.
+struct AliasSpec
+{
+    const char *name;
+    MessageId target;
+};
+
 extern const MessageSpec kMessages[kMessageCount];
+extern const AliasSpec kAliases[];
+extern const int kAliasCount;
 // Indexed by language in the order of supportedLocales(), then by MessageId.
 extern const char16_t *const kTexts[kLanguageCount][kMessageCount];
 

@@ -372,8 +372,15 @@ void generate(const Catalogue &catalogue, const QString &outDir)
                       QStringLiteral(",\n");
         tables += QStringLiteral("    },\n");
     }
-    tables +=
-        QStringLiteral("};\n\n} // namespace quorvane::catalogue\n\nnamespace quorvane {\n\n");
+    tables += QStringLiteral("};\n\nconst AliasSpec kAliases[] = {\n");
+    for (const Alias &alias : catalogue.aliases)
+        tables += QStringLiteral("    {\"") + alias.name + QStringLiteral("\", MessageId::") +
+                  accessorName(alias.target) + QStringLiteral("},\n");
+    if (catalogue.aliases.empty())
+        tables += QStringLiteral("    {nullptr, MessageId{}},\n");
+    tables += QStringLiteral("};\n\nconst int kAliasCount = ") +
+              QString::number(catalogue.aliases.size()) + QStringLiteral(";\n");
+    tables += QStringLiteral("\n} // namespace quorvane::catalogue\n\nnamespace quorvane {\n\n");
     for (const Message &message : catalogue.messages) {
         if (message.params.empty())
             continue;
