@@ -1,0 +1,138 @@
+#include "app/core/window_geometry.h"
+#include "state_test_support.h"
+
+#include <gtest/gtest.h>
+
+using namespace quorvane;
+using namespace quorvane::testing;
+
+TEST(WindowGeometryTest, DisplaySignature)
+{
+    const struct
+    {
+        QList<DisplayInfo> displays;
+        QString signature;
+    } cases[] = {
+        {{{1920, 1080, 1.0}, {2560, 1440, 1.5}}, "2:1920x1080@1.0,2560x1440@1.5"},
+        {{{2879.5, 1799.4, 2.0}}, "1:2880x1799@2.0"},
+        {{{1920, 1200, 1.25}}, "1:1920x1200@1.3"},
+        {{{1920, 1200, 1.15}}, "1:1920x1200@1.2"},
+        {{{1920, 1200, 1.75}}, "1:1920x1200@1.8"},
+        {{}, "0:"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(screenConfigSignature(c.displays), c.signature);
+}
+
+TEST(WindowGeometryTest, FirstStartSize)
+{
+    const struct
+    {
+        QList<DisplayInfo> displays;
+        QSizeF size;
+    } cases[] = {
+        {{{2560, 1440, 1.5}}, {1200, 800}},
+        {{{1366, 768, 1.0}}, {1200, 691.2}},
+        {{{800, 600, 1.0}, {3840, 2160, 1.0}}, {820, 540}},
+        {{{1024, 400, 1.0}}, {921.6, 400}},
+        {{}, {1200, 800}},
+    };
+    for (const auto &c : cases) {
+        const QSizeF size = firstStartWindowSize(c.displays);
+        EXPECT_NEAR(size.width(), c.size.width(), 1e-9);
+        EXPECT_NEAR(size.height(), c.size.height(), 1e-9);
+    }
+}
+
+namespace {
+
+struct PlacementCase
+{
+    const char *name;
+    StoredWindowGeometry stored;
+    QSizeF size;
+    std::optional<QPointF> position;
+};
+
+class WindowPlacementTest : public ::testing::TestWithParam<PlacementCase>
+{
+};
+
+const QList<DisplayInfo> oneDisplay{{1920, 1080, 1.0}};
+const QString oneDisplaySignature = QStringLiteral("1:1920x1080@1.0");
+
+} // namespace
+
+TEST_P(WindowPlacementTest, StoredValuesAndArrangement)
+{
+    const PlacementCase &c = GetParam();
+    const WindowPlacement placement = computeWindowPlacement(c.stored, oneDisplay);
+    EXPECT_EQ(placement.size, c.size);
+    EXPECT_EQ(placement.position, c.position);
+    EXPECT_EQ(placement.centred, !c.position.has_value());
+    EXPECT_EQ(placement.minimumSize, QSizeF(820, 400));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WindowPlacementTest,
+    ::testing::Values(
+        PlacementCase{"FirstStart", {}, {1200, 800}, std::nullopt},
+        PlacementCase{"StoredSizeUnclamped", {3000.0, 2000.0}, {3000, 2000}, std::nullopt},
+        PlacementCase{"HalfSizeIgnored", {1000.0, std::nullopt}, {1200, 800}, std::nullopt},
+        PlacementCase{"SameArrangement",
+                      {900.0, 500.0, 10.0, 20.0, oneDisplaySignature},
+                      {900, 500},
+                      QPointF(10, 20)},
+        PlacementCase{"NoSignatureCountsAsSame",
+                      {900.0, 500.0, -5.0, 0.0, std::nullopt},
+                      {900, 500},
+                      QPointF(-5, 0)},
+        PlacementCase{"XWithoutY", {900.0, 500.0, 10.0, std::nullopt}, {900, 500}, std::nullopt},
+        PlacementCase{"ArrangementChanged",
+                      {900.0, 500.0, 2000.0, 20.0, QStringLiteral("2:1920x1080@1.0,1920x1080@1.0")},
+                      {900, 500},
+                      std::nullopt}),
+    CaseName());
+
+TEST(WindowGeometryTest, StoredGeometryRoundTrip)
+{
+    TempStore store;
+    EXPECT_FALSE(readStoredWindowGeometry(*store.settings).width);
+    writeWindowGeometry(*store.settings, {1000.5, 700}, {-30, 40.25}, oneDisplaySignature);
+    auto reopened = store.reopen();
+    const StoredWindowGeometry stored = readStoredWindowGeometry(*reopened);
+    EXPECT_EQ(stored.width, 1000.5);
+    EXPECT_EQ(stored.height, 700.0);
+    EXPECT_EQ(stored.x, -30.0);
+    EXPECT_EQ(stored.y, 40.25);
+    EXPECT_EQ(stored.screenConfig, oneDisplaySignature);
+    EXPECT_EQ(computeWindowPlacement(stored, oneDisplay).position, QPointF(-30, 40.25));
+
+    store.settings->setValue("windowX", "left");
+    EXPECT_FALSE(readStoredWindowGeometry(*store.settings).x);
+}
+
+TEST(WindowGeometryTest, SaveRunsOnce500msAfterLastEvent)
+{
+    auto line = std::make_shared<ManualTimer::Line>();
+    auto timer = std::make_unique<ManualTimer>(line);
+    ManualTimer *clock = timer.get();
+    int saves = 0;
+    GeometrySaveDebouncer debouncer([&] { ++saves; }, std::move(timer));
+    for (int event = 0; event < 5; ++event) {
+        debouncer.schedule();
+        clock->advance(100);
+    }
+    EXPECT_EQ(saves, 0);
+    clock->advance(399);
+    EXPECT_EQ(saves, 0);
+    clock->advance(1);
+    EXPECT_EQ(saves, 1);
+    clock->advance(5000);
+    EXPECT_EQ(saves, 1);
+
+    debouncer.schedule();
+    debouncer.cancel();
+    clock->advance(1000);
+    EXPECT_EQ(saves, 1);
+}
