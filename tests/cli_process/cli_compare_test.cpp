@@ -1,0 +1,252 @@
+#include "cli_process.h"
+
+using namespace quorvane::cli_process;
+
+namespace {
+
+class CliCompare : public ProgramFixture
+{
+};
+
+TEST_F(CliCompare, TextInEachFormat)
+{
+    file("l.txt", "a\nb\nc\n");
+    file("r.txt", "a\nB\nc\nd\n");
+    EXPECT_RUN(compare("l.txt", "r.txt"), 0,
+               "--- l.txt\n+++ r.txt\n@@ -1,3 +1,4 @@\n a\n-b\n+B\n c\n+d\n", "");
+    EXPECT_RUN(compare("l.txt", "r.txt", {"--format=summary"}), 0, "+1  -0  ~1  =3\n", "");
+    EXPECT_RUN(compare("l.txt", "r.txt", {"-f", "json", "--exit-code"}), 1,
+               "[\n"
+               "  {\n    \"status\": \"same\",\n    \"leftLine\": 1,\n    \"rightLine\": 1,\n"
+               "    \"leftContent\": \"a\",\n    \"rightContent\": \"a\"\n  },\n"
+               "  {\n    \"status\": \"modified\",\n    \"leftLine\": 2,\n    \"rightLine\": 2,\n"
+               "    \"leftContent\": \"b\",\n    \"rightContent\": \"B\"\n  },\n"
+               "  {\n    \"status\": \"same\",\n    \"leftLine\": 3,\n    \"rightLine\": 3,\n"
+               "    \"leftContent\": \"c\",\n    \"rightContent\": \"c\"\n  },\n"
+               "  {\n    \"status\": \"added\",\n    \"leftLine\": null,\n    \"rightLine\": 4,\n"
+               "    \"leftContent\": null,\n    \"rightContent\": \"d\"\n  },\n"
+               "  {\n    \"status\": \"same\",\n    \"leftLine\": 4,\n    \"rightLine\": 5,\n"
+               "    \"leftContent\": \"\",\n    \"rightContent\": \"\"\n  }\n"
+               "]\n",
+               "");
+}
+
+TEST_F(CliCompare, BytesInEachFormat)
+{
+    QByteArray left(20, '\x01');
+    left[0] = '\0';
+    file("l.dat", left);
+    file("r.dat", left.left(16));
+    EXPECT_RUN(compare("l.dat", "r.dat"), 0, "Binary files l.dat and r.dat differ\n", "");
+    EXPECT_RUN(compare("l.dat", "l.dat", {"--exit-code"}), 0,
+               "Binary files l.dat and l.dat are identical\n", "");
+    EXPECT_RUN(compare("l.dat", "r.dat", {"-f", "summary"}), 0, "~1  =2\n", "");
+    const RunResult json = compare("l.dat", "r.dat", {"-f", "json"});
+    EXPECT_EQ(json.code, 0);
+    EXPECT_TRUE(json.out.startsWith("[\n  {\n    \"offset\": 0,\n    \"status\": \"same\",\n"
+                                    "    \"leftBytes\": [\n      0,\n      1,\n"));
+    EXPECT_TRUE(json.out.endsWith("  {\n    \"offset\": 16,\n    \"status\": \"removed\",\n"
+                                  "    \"leftBytes\": [\n      1,\n      1,\n      1,\n      1\n"
+                                  "    ],\n    \"rightBytes\": null\n  }\n]\n"));
+    // Text-looking content under an unlisted extension is still compared as bytes.
+    file("t1.dat", "same\n");
+    file("t2.dat", "other\n");
+    EXPECT_RUN(compare("t1.dat", "t2.dat"), 0, "Binary files t1.dat and t2.dat differ\n", "");
+}
+
+TEST_F(CliCompare, FoldersInEachFormat)
+{
+    file("L/same.txt", "1");
+    file("R/same.txt", "1");
+    file("L/changed.txt", "1");
+    file("R/changed.txt", "2");
+    file("L/old/inner.txt", "x");
+    file("R/new.txt", "n");
+    EXPECT_RUN(compare("L", "R", {"--exit-code"}), 1,
+               "--- L/\n+++ R/\n[-] old/\n[-] old/inner.txt\n[~] changed.txt\n[+] new.txt\n"
+               "[=] same.txt\n",
+               "");
+    EXPECT_RUN(compare("L", "R", {"-f", "summary"}), 0, "+1  -1  ~1  =1\n", "");
+    EXPECT_RUN(
+        compare("L", "R", {"-f", "json"}), 0,
+        "[\n"
+        "  {\n    \"status\": \"removed\",\n    \"path\": \"old\",\n    \"isDir\": true\n  },\n"
+        "  {\n    \"status\": \"removed\",\n    \"path\": \"old/inner.txt\",\n"
+        "    \"isDir\": false\n  },\n"
+        "  {\n    \"status\": \"modified\",\n    \"path\": \"changed.txt\",\n"
+        "    \"isDir\": false\n  },\n"
+        "  {\n    \"status\": \"added\",\n    \"path\": \"new.txt\",\n    \"isDir\": false\n"
+        "  },\n"
+        "  {\n    \"status\": \"same\",\n    \"path\": \"same.txt\",\n    \"isDir\": false\n"
+        "  }\n"
+        "]\n",
+        "");
+    // A folder against a file: the file side lists nothing.
+    EXPECT_RUN(compare("L", "R/new.txt", {"-f", "summary"}), 0, "+0  -3  ~0  =0\n", "");
+    // Two empty folders are identical.
+    makeDir("work/E1");
+    makeDir("work/E2");
+    EXPECT_RUN(compare("E1", "E2", {"--exit-code"}), 0, "--- E1/\n+++ E2/\n", "");
+}
+
+TEST_F(CliCompare, EachIgnoreFlag)
+{
+    struct Case
+    {
+        const char *flag;
+        QByteArray left;
+        QByteArray right;
+    };
+    const std::vector<Case> cases = {
+        {"--ignore-case", "Hello World\n", "hello WORLD\n"},
+        {"--ignore-whitespace", "a  b\tc\n", " a b c \n"},
+        {"--ignore-trailing-whitespace", "a b\n", "a b \t\n"},
+        {"--ignore-line-endings", "a\nb\n", "a\r\nb\r\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.flag);
+        file("l.txt", c.left);
+        file("r.txt", c.right);
+        EXPECT_EQ(compare("l.txt", "r.txt", {"--exit-code", "-f", "summary"}).code, 1);
+        const RunResult ignored =
+            compare("l.txt", "r.txt", {"--exit-code", "-f", "summary", c.flag});
+        EXPECT_EQ(ignored.code, 0);
+        EXPECT_EQ(ignored.err, QByteArray());
+    }
+    // Lone CRs split lines only when line endings are normalised.
+    file("cr.txt", "a\rb\rc");
+    file("lf.txt", "a\nb\nc");
+    EXPECT_RUN(compare("cr.txt", "lf.txt", {"-f", "summary"}), 0, "+2  -0  ~1  =0\n", "");
+    EXPECT_RUN(compare("cr.txt", "lf.txt", {"-f", "summary", "--ignore-line-endings"}), 0,
+               "+0  -0  ~0  =3\n", "");
+}
+
+// Lines "row 0" ... of the given count, each ending in a line break.
+QByteArray numberedLines(int count, const QByteArray &first = {})
+{
+    QByteArray text = first;
+    for (int i = 0; i < count; ++i)
+        text += "row " + QByteArray::number(i) + '\n';
+    return text;
+}
+
+TEST_F(CliCompare, LinesArePairedByPositionAboveFiftyThousand)
+{
+    // 25,000 line entries on each side (the last one empty) are still diffed: a
+    // line inserted at the top and one dropped at the end.
+    file("l.txt", numberedLines(24999));
+    file("r.txt", numberedLines(24998, "X\n"));
+    EXPECT_RUN(compare("l.txt", "r.txt", {"-f", "summary"}), 0, "+1  -1  ~0  =24999\n", "");
+    // One more line on the right: every line is paired with the one at its position.
+    file("r2.txt", numberedLines(24999, "X\n"));
+    EXPECT_RUN(compare("l.txt", "r2.txt", {"-f", "summary"}), 0, "+1  -0  ~25000  =0\n", "");
+}
+
+TEST_F(CliCompare, MovedBlocksInTheSummary)
+{
+    QList<QByteArray> lines;
+    for (int i = 0; i < 50; ++i)
+        lines << "distinct line " + QByteArray::number(i);
+    const QList<QByteArray> moved = lines.mid(10) + lines.mid(0, 10);
+    auto joined = [](const QList<QByteArray> &l) {
+        QByteArray t;
+        for (const QByteArray &x : l)
+            t += x + '\n';
+        return t;
+    };
+    file("l.txt", joined(lines));
+    file("r.txt", joined(moved));
+    EXPECT_RUN(compare("l.txt", "r.txt", {"-f", "summary"}), 0,
+               "+0  -0  ~0  =41  \xE2\x86\x95"
+               "20\n",
+               "");
+}
+
+TEST_F(CliCompare, DecodesUtf16AndWindows1252)
+{
+    const QByteArray utf8 = "h\xC3\xA9llo\n\xE2\x80\x9Cq\xE2\x80\x9D\n";
+    file("u8.txt", utf8);
+    // The same text as UTF-16 LE and BE with byte-order marks.
+    const QString text = QString::fromUtf8(utf8);
+    QByteArray le("\xFF\xFE", 2);
+    QByteArray be("\xFE\xFF", 2);
+    for (QChar c : text) {
+        le += char(c.unicode() & 0xFF);
+        le += char(c.unicode() >> 8);
+        be += char(c.unicode() >> 8);
+        be += char(c.unicode() & 0xFF);
+    }
+    file("le.txt", le);
+    file("be.txt", be);
+    file("cp.txt", "h\xE9llo\n\x93q\x94\n");
+    for (const char *other : {"le.txt", "be.txt", "cp.txt"}) {
+        SCOPED_TRACE(other);
+        EXPECT_RUN(compare("u8.txt", other, {"--exit-code", "-f", "summary"}), 0,
+                   "+0  -0  ~0  =3\n", "");
+    }
+    file("cp2.txt", "h\xE9llo\n\x93r\x94\n");
+    EXPECT_RUN(compare("cp.txt", "cp2.txt"), 0,
+               "--- cp.txt\n+++ cp2.txt\n@@ -1,2 +1,2 @@\n h\xC3\xA9llo\n"
+               "-\xE2\x80\x9Cq\xE2\x80\x9D\n+\xE2\x80\x9Cr\xE2\x80\x9D\n",
+               "");
+}
+
+TEST_F(CliCompare, SemanticWithoutLanguageIsALineDiff)
+{
+    file("l.txt", "a\nb\n");
+    file("r.txt", "a\nc\n");
+    EXPECT_RUN(compare("l.txt", "r.txt", {"--algo", "semantic"}), 0,
+               "--- l.txt\n+++ r.txt\n@@ -1,2 +1,2 @@\n a\n-b\n+c\n", "");
+}
+
+// The unified output applies to the left file and gives the right file.
+TEST_F(CliCompare, UnifiedOutputIsAPatch)
+{
+    QByteArray many;
+    for (int i = 1; i <= 30; ++i)
+        many += "line " + QByteArray::number(i) + '\n';
+    QByteArray manyEdited = many;
+    manyEdited.replace("line 1\n", "first\n").replace("line 30\n", "last");
+    struct Case
+    {
+        const char *name;
+        QByteArray left;
+        QByteArray right;
+    };
+    const std::vector<Case> cases = {
+        {"edits at start and end", many, QByteArray(many).replace("line 1\n", "one\n") + "end\n"},
+        {"start and end, right without final break", many, manyEdited},
+        {"left without final break", "a\nb", "a\nb\nc\n"},
+        {"final break removed", "a\nb\n", "a\nb"},
+        {"final break added", "a\nb", "a\nb\n"},
+        {"both without final break", "a\nb", "a\nc"},
+        {"left empty", "", "x\ny\n"},
+        {"right empty", "x\ny\n", ""},
+        {"empty against a line without break", "", "x"},
+        {"crlf", "a\r\nb\r\nc\r\n", "a\r\nB\r\nc\r\nd\r\n"},
+        {"crlf without final break", "a\r\nb\r\n", "a\r\nb"},
+        {"empty lines", "\n\n\n", "\n\nx\n\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        file("a/f.txt", c.left);
+        file("b/f.txt", c.right);
+        const RunResult diff = compare("a/f.txt", "b/f.txt");
+        ASSERT_EQ(diff.code, 0);
+        const QString patchFile = writeFile(work + "/p.diff", diff.out);
+        for (const QStringList &tool : {QStringList{"patch", "-s", "-p1", "-i", patchFile},
+                                        QStringList{"git", "apply", patchFile}}) {
+            SCOPED_TRACE(tool.first().toStdString());
+            const QString target = writeFile(work + "/apply/f.txt", c.left);
+            QProcess process;
+            process.setWorkingDirectory(work + "/apply");
+            process.start(tool.first(), tool.mid(1));
+            ASSERT_TRUE(process.waitForFinished(30000));
+            EXPECT_EQ(process.exitCode(), 0)
+                << process.readAllStandardError().constData() << diff.out.constData();
+            EXPECT_EQ(readAll(target), c.right) << diff.out.constData();
+        }
+    }
+}
+
+} // namespace

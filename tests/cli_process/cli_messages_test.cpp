@@ -1,0 +1,99 @@
+#include "cli_process.h"
+
+using namespace quorvane::cli_process;
+
+namespace {
+
+class CliMessages : public ProgramFixture
+{
+};
+
+TEST_F(CliMessages, HelpWinsOverEverythingElse)
+{
+    ASSERT_FALSE(usage().isEmpty());
+    EXPECT_RUN(headless({"--help"}), 0, usage(), "");
+    EXPECT_RUN(headless({"compare", "a", "b", "-h"}), 0, usage(), "");
+    EXPECT_RUN(headless({"--help", "--format", "json"}), 0, usage(), "");
+}
+
+TEST_F(CliMessages, UsageErrorsPrintTheUsage)
+{
+    struct Case
+    {
+        QStringList arguments;
+        const char *err;
+    };
+    const std::vector<Case> cases = {
+        {{},
+         "Error: no command specified. Use \"compare\": quorvane --headless compare <left> "
+         "<right>\n\n"},
+        {{"diff", "a", "b"},
+         "Error: unknown command \"diff\". The only command is \"compare\".\n\n"},
+        {{"compare", "a"}, "Error: \"compare\" requires exactly two paths, got 1.\n\n"},
+        {{"compare", "a", "b", "c"}, "Error: \"compare\" requires exactly two paths, got 3.\n\n"},
+        {{"compare", "a", "b", "--format", "xml"},
+         "Error: \"xml\" is not an allowed value for option \"--format\" (allowed: unified, "
+         "json, summary).\n\n"},
+        {{"compare", "a", "b", "--algo"}, "Error: Option \"--algo\" needs a value.\n\n"},
+        {{"compare", "a", "b", "--colour"}, "Error: Unknown option \"--colour\".\n\n"},
+        {{"compare", "a", "b", "--exit-code=1"},
+         "Error: Option \"--exit-code\" takes no value.\n\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        EXPECT_RUN(headless(c.arguments), 2, usage(), c.err);
+    }
+}
+
+TEST_F(CliMessages, PathErrors)
+{
+    const QString present = file("a.txt", "a\n");
+    EXPECT_RUN(compare("missing.txt", present), 2, "", "Error: path not found: missing.txt\n");
+    EXPECT_RUN(compare(present, "gone/x.txt"), 2, "", "Error: path not found: gone/x.txt\n");
+    // A link whose target is gone does not exist either.
+    ASSERT_TRUE(QFile::link(work + "/nowhere", work + "/dangling.txt"));
+    EXPECT_RUN(compare("dangling.txt", present), 2, "", "Error: path not found: dangling.txt\n");
+}
+
+TEST_F(CliMessages, ExistingButUnreadableSideIsAnError)
+{
+    // Reading the first page of a process's own memory fails even for root.
+    const QString present = file("a.txt", "a\n");
+    ASSERT_TRUE(QFile::link("/proc/self/mem", work + "/memory.txt"));
+    EXPECT_RUN(compare("memory.txt", present), 2, "", "Error: cannot read memory.txt\n");
+    EXPECT_RUN(compare(present, "/proc/self/mem"), 2, "", "Error: cannot read /proc/self/mem\n");
+}
+
+TEST_F(CliMessages, RemoteSideThatCannotBeFetched)
+{
+    const QString present = file("a.txt", "a\n");
+    EXPECT_RUN(compare("https://example.invalid/dir/a.txt", present), 2, "",
+               "Error: failed to fetch https://example.invalid/dir/a.txt: remote sources are not "
+               "available in this build of Quorvane\n");
+    EXPECT_RUN(compare(present, "user@host:/etc/hosts"), 2, "",
+               "Error: failed to fetch user@host:/etc/hosts: remote sources are not available in "
+               "this build of Quorvane\n");
+    EXPECT_EQ(QDir(temp).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
+}
+
+TEST_F(CliMessages, ExitCodes)
+{
+    const QString a = file("a.txt", "x\n");
+    const QString b = file("b.txt", "x\n");
+    const QString c = file("c.txt", "y\n");
+    EXPECT_EQ(compare(a, b, {"--exit-code", "-f", "summary"}).code, 0);
+    EXPECT_EQ(compare(a, c, {"--exit-code", "-f", "summary"}).code, 1);
+    const RunResult plain = compare("a.txt", "c.txt");
+    EXPECT_RUN(plain, 0, "--- a.txt\n+++ c.txt\n@@ -1,1 +1,1 @@\n-x\n+y\n", "");
+}
+
+TEST_F(CliMessages, HeadlessRunLeavesNoPortFileAndNoExePath)
+{
+    const QString a = file("a.txt", "x\n");
+    EXPECT_EQ(compare(a, a).code, 0);
+    EXPECT_EQ(headless({"--help"}).code, 0);
+    EXPECT_EQ(QDir(runtime).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
+    EXPECT_EQ(QDir(config).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
+}
+
+} // namespace

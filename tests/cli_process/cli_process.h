@@ -1,0 +1,133 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace quorvane::cli_process {
+
+struct RunResult
+{
+    QByteArray out;
+    QByteArray err;
+    int code = -1;
+};
+
+inline QString programPath()
+{
+    return QStringLiteral(QUORVANE_BINARY_DIR "/quorvane");
+}
+
+inline QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+inline QString writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        ADD_FAILURE() << "cannot write " << path.toStdString();
+    return path;
+}
+
+// A scratch folder with its own runtime, configuration and temporary folders, so
+// that no run touches the user's files and each run's side effects can be seen.
+class ProgramFixture : public ::testing::Test
+{
+protected:
+    QTemporaryDir root;
+    QString work = makeDir(QStringLiteral("work"));
+    QString runtime = makeDir(QStringLiteral("runtime"));
+    QString config = makeDir(QStringLiteral("config"));
+    QString temp = makeDir(QStringLiteral("tmp"));
+
+    QString makeDir(const QString &name)
+    {
+        const QString path = root.path() + QLatin1Char('/') + name;
+        QDir().mkpath(path);
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        return path;
+    }
+
+    QString file(const QString &name, const QByteArray &bytes)
+    {
+        return writeFile(work + QLatin1Char('/') + name, bytes);
+    }
+
+    QProcessEnvironment environment() const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
+        env.insert(QStringLiteral("TMPDIR"), temp);
+        env.insert(QStringLiteral("HOME"), root.path());
+        return env;
+    }
+
+    // The headless mode must not need a display: with none and the X11
+    // platform asked for, any GUI object would end the process.
+    QProcessEnvironment headlessEnvironment() const
+    {
+        QProcessEnvironment env = environment();
+        env.remove(QStringLiteral("DISPLAY"));
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        return env;
+    }
+
+    RunResult run(const QStringList &arguments, const QProcessEnvironment &env) const
+    {
+        QProcess process;
+        process.setWorkingDirectory(work);
+        process.setProcessEnvironment(env);
+        process.start(programPath(), arguments);
+        RunResult result;
+        if (!process.waitForStarted(10000) || !process.waitForFinished(60000)) {
+            process.kill();
+            process.waitForFinished();
+            ADD_FAILURE() << "program did not finish: " << arguments.join(' ').toStdString();
+            return result;
+        }
+        result.out = process.readAllStandardOutput();
+        result.err = process.readAllStandardError();
+        result.code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        return result;
+    }
+
+    RunResult headless(QStringList arguments) const
+    {
+        arguments.prepend(QStringLiteral("--headless"));
+        return run(arguments, headlessEnvironment());
+    }
+
+    RunResult compare(const QString &left, const QString &right,
+                      const QStringList &options = {}) const
+    {
+        return headless(QStringList{QStringLiteral("compare"), left, right} + options);
+    }
+
+    static QByteArray usage()
+    {
+        return readAll(QStringLiteral(QUORVANE_TEST_DATA_DIR "/usage.txt"));
+    }
+};
+
+#define EXPECT_RUN(result, expectedCode, expectedOut, expectedErr)                                 \
+    do {                                                                                           \
+        const auto &r_ = (result);                                                                 \
+        EXPECT_EQ(r_.code, (expectedCode));                                                        \
+        EXPECT_EQ(r_.out, QByteArray(expectedOut));                                                \
+        EXPECT_EQ(r_.err, QByteArray(expectedErr));                                                \
+    } while (false)
+
+} // namespace quorvane::cli_process
