@@ -428,3 +428,21 @@ TEST_F(TabManagerFixture, FailingAutosaveIsLoggedAsWarning)
     EXPECT_EQ(records.first().message, "Autosave failed");
     EXPECT_EQ(records.first().level, LogLevel::warning);
 }
+
+TEST(ComparisonTypeTest, NamesAndPrintedForms)
+{
+    const struct
+    {
+        ComparisonType type;
+        const char *name;
+    } cases[] = {{ComparisonType::directory, "directory"}, {ComparisonType::file, "file"},
+                 {ComparisonType::threeWay, "threeWay"},   {ComparisonType::git, "git"},
+                 {ComparisonType::excel, "excel"},         {ComparisonType::archive, "archive"}};
+    for (const auto &c : cases) {
+        EXPECT_EQ(comparisonTypeName(c.type), c.name);
+        EXPECT_EQ(comparisonTypeText(c.type), QStringLiteral("ComparisonType.") + c.name);
+        EXPECT_EQ(comparisonTypeFromName(c.name), c.type);
+    }
+    EXPECT_EQ(comparisonTypeFromName("File"), std::nullopt);
+    EXPECT_EQ(fileViewTypeText(FileViewType::pdf), "_FileViewType.pdf");
+}

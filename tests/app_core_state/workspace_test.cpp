@@ -25,6 +25,7 @@ QList<ComparisonTab> sampleTabs()
 {
     TempStore store;
     TabManager manager(store.settings.get());
+    manager.setAutosavePath(store.path("autosave.quorvane"));
     manager.addTab("C:\\work\\a.txt", "https://u:secret@h/b.txt?sig=zz&x=1", std::nullopt,
                    ComparisonType::file);
     manager.addThreeWayTab("/m/base.txt", "/m/l.txt", "/m/out.txt", "/m/r.txt");
