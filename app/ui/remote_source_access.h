@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <optional>
+
+class QWidget;
+
+namespace quorvane {
+
+// What the screens need from the remote-source manager: the fetch state of each side, the
+// fetch, its cancelling, watches, and the sides found to be folders. The manager implements
+// this; tests drive the screens with a fake.
+
+enum class RemoteFetchPhase { idle, fetching, success, error };
+enum class RemoteContentKind { text, binary };
+enum class RemoteFetchErrorKind {
+    cancelled,
+    connectionRefused,
+    hostKeyMismatch,
+    isDirectory,
+    notFound,
+    timeout,
+    tlsUntrusted,
+    tooLarge,
+    unauthorized,
+    unknown
+};
+
+struct RemoteFetchState
+{
+    RemoteFetchPhase phase = RemoteFetchPhase::idle;
+    double progress = 0;
+    std::optional<RemoteFetchErrorKind> errorKind;
+    QString errorMessage;
+    std::optional<int> httpStatus;
+    std::optional<RemoteContentKind> contentKind;
+    QString contentType;
+
+    // The state of a side the manager knows nothing about.
+    static RemoteFetchState idleState() { return {}; }
+};
+
+class RemoteSourceAccess : public QObject
+{
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    // The side's state, or the idle state when the manager holds none.
+    virtual RemoteFetchState fetchStateOf(const QString &path) const = 0;
+    // Starts fetching a side; credential prompts open over `promptParent`.
+    virtual void fetchSide(const QString &path, QWidget *promptParent) = 0;
+    // Cancels a running fetch of the side; its state returns to idle.
+    virtual void cancelFetch(const QString &path) = 0;
+    virtual bool isWatched(const QString &path) const = 0;
+    virtual void startWatch(const QString &path, int intervalSeconds) = 0;
+    virtual void stopWatch(const QString &path) = 0;
+    // A remote side that turned out to name a folder.
+    virtual bool isDirectorySide(const QString &path) const = 0;
+
+signals:
+    // Any fetch state, watch or folder side changed.
+    void changed();
+};
+
+} // namespace quorvane

@@ -1,0 +1,119 @@
+#include "app/ui/accent_button.h"
+#include "app/ui/app_palette.h"
+#include "app/ui/diagnostics.h"
+#include "app/ui/identical_notice.h"
+#include "app/ui/plain_text_button.h"
+#include "app/ui/snack_bar.h"
+#include "engine/app_log.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QImage>
+#include <QLabel>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace quorvane {
+namespace {
+
+// The colour most of the button's pixels take, the background aside.
+QColor dominantColor(QWidget &w, const QColor &background)
+{
+    QImage image(w.size(), QImage::Format_ARGB32);
+    image.fill(background);
+    w.render(&image);
+    QHash<QRgb, int> counts;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            ++counts[image.pixel(x, y)];
+    counts.remove(background.rgb());
+    QRgb best = 0;
+    int most = -1;
+    for (auto it = counts.begin(); it != counts.end(); ++it)
+        if (it.value() > most) {
+            most = it.value();
+            best = it.key();
+        }
+    return QColor(best);
+}
+
+TEST(ButtonsTest, SizesColoursAndHover)
+{
+    AccentButton accent(QStringLiteral("Compare"));
+    EXPECT_GE(accent.sizeHint().height(), 36);
+    accent.resize(accent.sizeHint());
+    const AppPalette &pal = AppPalette::of(accent.palette());
+    EXPECT_EQ(dominantColor(accent, Qt::transparent), pal.accent);
+
+    PlainTextButton plain(QStringLiteral("OK"));
+    EXPECT_GE(plain.sizeHint().height(), 36);
+    EXPECT_EQ(plain.effectiveColor(), pal.mutedText);
+    PlainTextButton colored(QStringLiteral("OK"), nullptr, pal.accent);
+    EXPECT_EQ(colored.effectiveColor(), pal.accent);
+
+    SwapSidesButton swap;
+    EXPECT_EQ(swap.size(), QSize(28, 40));
+    EXPECT_EQ(swap.toolTip(), QStringLiteral("Swap sides"));
+    EXPECT_EQ(dominantColor(swap, Qt::transparent), pal.deepBackground);
+    swap.setHovered(true);
+    EXPECT_EQ(dominantColor(swap, Qt::transparent), pal.surfaceRaised);
+
+    int taps = 0;
+    QObject::connect(&swap, &QAbstractButton::clicked, [&] { ++taps; });
+    QTest::mouseClick(&swap, Qt::LeftButton);
+    EXPECT_EQ(taps, 1);
+
+    RefreshIconButton refresh;
+    EXPECT_EQ(refresh.toolTip(), QStringLiteral("Refresh"));
+    RetryPillButton retry;
+    EXPECT_EQ(retry.text(), QStringLiteral("Retry"));
+}
+
+TEST(IdenticalNoticeTest, SnackBarOrExitingDialog)
+{
+    QWidget window;
+    window.resize(600, 400);
+    window.show();
+    showIdenticalNotice(&window, false);
+    SnackBar *bar = currentSnackBar(&window);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->text(), QStringLiteral("Files are identical"));
+    EXPECT_EQ(bar->durationMs(), 2000);
+    EXPECT_EQ(window.findChildren<IdenticalDialog *>().size(), 0);
+
+    std::vector<int> exits;
+    setProgramExitHandler([&](int code) { exits.push_back(code); });
+    showIdenticalNotice(&window, true);
+    auto dialogs = window.findChildren<IdenticalDialog *>();
+    ASSERT_EQ(dialogs.size(), 1);
+    IdenticalDialog *dialog = dialogs.front();
+    EXPECT_TRUE(dialog->isModal());
+    QTest::keyClick(dialog, Qt::Key_Escape);
+    EXPECT_TRUE(dialog->isVisible()) << "only its button leaves the dialog";
+    EXPECT_TRUE(exits.empty());
+    auto *ok = dialog->findChild<PlainTextButton *>(QStringLiteral("identicalOk"));
+    ASSERT_NE(ok, nullptr);
+    ok->click();
+    EXPECT_EQ(exits, std::vector<int>{0});
+    setProgramExitHandler(nullptr);
+}
+
+TEST(DiagnosticsTest, CopiesTheLogAndSaysSo)
+{
+    appLog::resetForTests();
+    configureLogging(true);
+    logWarning(QStringLiteral("disk is slow"));
+    QWidget window;
+    window.resize(400, 300);
+    window.show();
+    copyDiagnosticsToClipboard(&window);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), diagnosticsText());
+    EXPECT_TRUE(QGuiApplication::clipboard()->text().contains(QStringLiteral("disk is slow")));
+    ASSERT_NE(currentSnackBar(&window), nullptr);
+    EXPECT_EQ(currentSnackBar(&window)->text(), QStringLiteral("Diagnostics copied to clipboard"));
+    EXPECT_EQ(currentSnackBar(&window)->durationMs(), 4000);
+    appLog::resetForTests();
+}
+
+} // namespace
+} // namespace quorvane

@@ -1,0 +1,270 @@
+#include "app/ui/app_palette.h"
+#include "app/ui/ellipsis_text.h"
+#include "app/ui/progress_panel.h"
+#include "app/ui/snack_bar.h"
+#include "app/ui/source_header_bar.h"
+#include "elements_test_support.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace quorvane {
+namespace {
+
+const QString kRemote = QStringLiteral("https://example.com/files/report.txt");
+
+RemoteFetchState phase(RemoteFetchPhase p, double progress = 0)
+{
+    RemoteFetchState s;
+    s.phase = p;
+    s.progress = progress;
+    return s;
+}
+
+RemoteFetchState failure(RemoteFetchErrorKind kind, std::optional<int> status = {},
+                         const QString &message = {})
+{
+    RemoteFetchState s = phase(RemoteFetchPhase::error);
+    s.errorKind = kind;
+    s.httpStatus = status;
+    s.errorMessage = message;
+    return s;
+}
+
+class HeaderBarTest : public ::testing::Test
+{
+protected:
+    std::unique_ptr<SourceHeaderBar> makeBar(bool folderMode = false)
+    {
+        auto bar = std::make_unique<SourceHeaderBar>(
+            QStringLiteral("L"), folderMode, HeaderBarServices{t.state.get(), &remote, nullptr});
+        bar->onSubmit = [this](const QString &s) { submitted << s; };
+        bar->resize(600, 80);
+        return bar;
+    }
+
+    TestState t;
+    FakeRemote remote;
+    QStringList submitted;
+};
+
+TEST_F(HeaderBarTest, RemoteStatesDecideActionsProgressAndErrorRow)
+{
+    auto bar = makeBar();
+    bar->setPath(kRemote);
+    const QColor border = AppPalette::of(bar->palette()).border;
+    const QColor errorFrame = AppPalette::of(bar->palette()).removedStrong;
+    struct Case
+    {
+        const char *name;
+        RemoteFetchState state;
+        SourceHeaderBar::Action action;
+        bool progress;
+        bool errorRow;
+        bool watch;
+        bool badge;
+    };
+    const Case cases[] = {
+        {"idle", phase(RemoteFetchPhase::idle), SourceHeaderBar::Action::fetch, false, false, false,
+         false},
+        {"fetching", phase(RemoteFetchPhase::fetching, 0.4), SourceHeaderBar::Action::cancel, true,
+         false, false, false},
+        {"fetched", phase(RemoteFetchPhase::success, 1), SourceHeaderBar::Action::refetch, false,
+         false, true, true},
+        {"failed", failure(RemoteFetchErrorKind::timeout), SourceHeaderBar::Action::fetch, false,
+         true, false, false},
+    };
+    for (const Case &c : cases) {
+        remote.set(kRemote, c.state);
+        EXPECT_EQ(bar->action(), c.action) << c.name;
+        EXPECT_EQ(!bar->progressBar()->isHidden(), c.progress) << c.name;
+        EXPECT_EQ(!bar->errorRow()->isHidden(), c.errorRow) << c.name;
+        EXPECT_EQ(!bar->watchButton()->isHidden(), c.watch) << c.name;
+        EXPECT_EQ(!bar->badge()->isHidden(), c.badge) << c.name;
+        EXPECT_EQ(bar->frameColor(), c.errorRow ? errorFrame : border) << c.name;
+    }
+    // While fetching, a known progress is shown as such; none gives the running bar.
+    remote.set(kRemote, phase(RemoteFetchPhase::fetching, 0.4));
+    EXPECT_EQ(bar->progressBar()->value(), 0.4);
+    remote.set(kRemote, phase(RemoteFetchPhase::fetching, 0));
+    EXPECT_FALSE(bar->progressBar()->value().has_value());
+
+    // Cancel goes to the manager and the side returns to idle.
+    bar->actionButton()->click();
+    EXPECT_EQ(remote.cancelled, QStringList{kRemote});
+    EXPECT_EQ(bar->action(), SourceHeaderBar::Action::fetch);
+    bar->actionButton()->click();
+    EXPECT_EQ(remote.fetched, QStringList{kRemote});
+}
+
+TEST_F(HeaderBarTest, WatchToggleFollowsTheManager)
+{
+    auto bar = makeBar();
+    bar->setPath(kRemote);
+    remote.set(kRemote, phase(RemoteFetchPhase::success, 1));
+    EXPECT_EQ(bar->watchButton()->toolTip(), QStringLiteral("Watch for changes"));
+    EXPECT_FALSE(bar->watchButton()->color().has_value());
+    bar->watchButton()->click();
+    EXPECT_TRUE(remote.watched.contains(kRemote));
+    EXPECT_EQ(remote.lastInterval, 60);
+    EXPECT_EQ(bar->watchButton()->toolTip(), QStringLiteral("Watching - click to stop"));
+    EXPECT_EQ(bar->watchButton()->color(), AppPalette::of(bar->palette()).accent);
+    bar->watchButton()->click();
+    EXPECT_FALSE(remote.watched.contains(kRemote));
+}
+
+TEST_F(HeaderBarTest, ErrorMessagesByKind)
+{
+    struct Case
+    {
+        RemoteFetchState state;
+        const char *expected;
+    };
+    const Case cases[] = {
+        {failure(RemoteFetchErrorKind::notFound), "Not found (404)"},
+        {failure(RemoteFetchErrorKind::notFound, 410), "Not found (410)"},
+        {failure(RemoteFetchErrorKind::unauthorized), "Authentication failed"},
+        {failure(RemoteFetchErrorKind::tooLarge),
+         "File too large - 50 MB limit for remote sources"},
+        {failure(RemoteFetchErrorKind::unknown, {}, QStringLiteral("boom")), "Fetch failed: boom"},
+        {failure(RemoteFetchErrorKind::unknown), "Fetch failed: "},
+        {failure(RemoteFetchErrorKind::cancelled), ""},
+        {failure(RemoteFetchErrorKind::isDirectory), ""},
+        {phase(RemoteFetchPhase::error), ""},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(remoteFetchErrorText(c.state), QString::fromUtf8(c.expected));
+
+    auto bar = makeBar();
+    bar->setPath(kRemote);
+    remote.set(kRemote, failure(RemoteFetchErrorKind::notFound));
+    EXPECT_EQ(bar->errorLabel()->text(), QStringLiteral("Not found (404)"));
+}
+
+TEST_F(HeaderBarTest, LocalClipboardAndEmptySides)
+{
+    auto bar = makeBar();
+    bar->show();
+    EXPECT_EQ(bar->pathText()->shownText(), QStringLiteral("Enter path..."));
+    EXPECT_EQ(bar->action(), SourceHeaderBar::Action::browse);
+    EXPECT_EQ(bar->actionButton()->toolTip(), QStringLiteral("Browse file"));
+    EXPECT_TRUE(bar->badge()->isHidden());
+
+    bar->setPath(QStringLiteral("/tmp/a.txt"));
+    bar->setEdited(true);
+    EXPECT_FALSE(bar->badge()->isHidden()) << "edited local side";
+
+    bar->setPath(QStringLiteral("__clipboard__"));
+    EXPECT_FALSE(bar->clipboardLabel()->isHidden());
+    EXPECT_EQ(bar->clipboardLabel()->text(), QStringLiteral("<clipboard>"));
+    EXPECT_TRUE(bar->historyButton()->isVisibleTo(bar.get()) == false);
+    EXPECT_FALSE(bar->badge()->isHidden()) << "the clipboard shows its edits too";
+    EXPECT_NE(bar->buildContextMenu(), nullptr);
+
+    auto folders = makeBar(true);
+    EXPECT_EQ(folders->actionButton()->toolTip(), QStringLiteral("Browse directory"));
+}
+
+TEST_F(HeaderBarTest, SubmittingAndHistory)
+{
+    auto bar = makeBar();
+    bar->submitPath(QStringLiteral("  "));
+    EXPECT_EQ(submitted, QStringList{QString()}) << "an empty text is still handed on";
+    EXPECT_TRUE(t.state->pathHistory().isEmpty());
+
+    for (int i = 0; i < 21; ++i)
+        bar->submitPath(QStringLiteral("/p/%1").arg(i));
+    bar->submitPath(QStringLiteral("/p/5"));
+    const QStringList history = t.state->pathHistory();
+    ASSERT_EQ(history.size(), 20);
+    EXPECT_EQ(history.front(), QStringLiteral("/p/5"));
+    EXPECT_FALSE(history.contains(QStringLiteral("/p/0"))) << "the oldest dropped";
+    EXPECT_EQ(history.count(QStringLiteral("/p/5")), 1);
+
+    std::unique_ptr<QMenu> menu(bar->buildHistoryMenu());
+    ASSERT_EQ(menu->actions().size(), 20);
+    submitted.clear();
+    menu->actions().at(3)->trigger();
+    EXPECT_EQ(submitted, QStringList{history.at(3)});
+
+    TestState empty;
+    SourceHeaderBar fresh(QStringLiteral("R"), false, HeaderBarServices{empty.state.get()});
+    std::unique_ptr<QMenu> none(fresh.buildHistoryMenu());
+    ASSERT_EQ(none->actions().size(), 1);
+    EXPECT_EQ(none->actions().at(0)->text(), QStringLiteral("No recent paths"));
+    EXPECT_FALSE(none->actions().at(0)->isEnabled());
+}
+
+TEST_F(HeaderBarTest, EnterSubmitsAndFetchesOnlyInFileMode)
+{
+    for (const bool folderMode : {false, true}) {
+        submitted.clear();
+        remote.fetched.clear();
+        auto bar = makeBar(folderMode);
+        bar->show();
+        bar->startEditing();
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(bar->isEditing());
+        bar->pathField()->setText(QStringLiteral("  ") + kRemote + QStringLiteral(" "));
+        QTest::keyClick(bar->pathField(), Qt::Key_Return);
+        QCoreApplication::processEvents();
+        ASSERT_FALSE(submitted.isEmpty());
+        EXPECT_EQ(submitted.front(), kRemote);
+        EXPECT_EQ(remote.fetched.isEmpty(), folderMode) << folderMode;
+        EXPECT_EQ(t.state->pathHistory().front(), kRemote);
+    }
+}
+
+TEST_F(HeaderBarTest, NewPathReplacesTheFieldOnlyWhenNotEditing)
+{
+    auto bar = makeBar();
+    bar->show();
+    bar->setPath(QStringLiteral("/a"));
+    EXPECT_EQ(bar->pathField()->text(), QStringLiteral("/a"));
+    bar->startEditing();
+    QCoreApplication::processEvents();
+    bar->pathField()->setText(QStringLiteral("/typing"));
+    bar->setPath(QStringLiteral("/b"));
+    EXPECT_EQ(bar->pathField()->text(), QStringLiteral("/typing"));
+    EXPECT_EQ(bar->pathField()->cursorPosition(), 7);
+}
+
+TEST_F(HeaderBarTest, BrowseAndCopy)
+{
+    QString startSeen;
+    SourceHeaderBar::setFilePicker([&](QWidget *, const QString &start) {
+        startSeen = start;
+        return QStringLiteral("/picked/file.txt");
+    });
+    auto bar = makeBar();
+    bar->show();
+    bar->setPath(QStringLiteral("/some/dir/old.txt"));
+    bar->actionButton()->click();
+    EXPECT_EQ(startSeen, QStringLiteral("/some/dir"));
+    EXPECT_EQ(submitted, QStringList{QStringLiteral("/picked/file.txt")});
+    SourceHeaderBar::setFilePicker([](QWidget *, const QString &) { return QString(); });
+    bar->actionButton()->click();
+    EXPECT_EQ(submitted.size(), 1) << "a cancelled dialog changes nothing";
+
+    bar->copyPath();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("/some/dir/old.txt"));
+    ASSERT_NE(currentSnackBar(bar.get()), nullptr);
+    EXPECT_EQ(currentSnackBar(bar.get())->text(), QStringLiteral("Path copied"));
+    EXPECT_EQ(currentSnackBar(bar.get())->durationMs(), 1500);
+
+    SourceHeaderBar::setEditorLauncher([](const QString &, const QString &) {
+        return std::optional<QString>(QStringLiteral("no editor"));
+    });
+    bar->openInExternalEditor();
+    EXPECT_EQ(currentSnackBar(bar.get())->text(),
+              QStringLiteral("Failed to open in external editor: no editor"));
+}
+
+} // namespace
+} // namespace quorvane
