@@ -36,6 +36,14 @@ void LocalizationScope::setDeviceLocale(const std::optional<QString> &deviceLoca
     update();
 }
 
+void LocalizationScope::configure(const QString &preference,
+                                  const std::optional<QString> &deviceLocale)
+{
+    m_preference = preference.trimmed();
+    m_deviceLocale = deviceLocale;
+    update();
+}
+
 void LocalizationScope::update()
 {
     // A named language wins whatever the device says; resolving it the same way

@@ -27,6 +27,10 @@ public:
     void setLocalePreference(const QString &preference);
     QString localePreference() const { return m_preference; }
 
+    // Both at once, announcing at most one change (the application root's start-up
+    // and settings path).
+    void configure(const QString &preference, const std::optional<QString> &deviceLocale);
+
     // The device (system) language, absent when unknown.
     void setDeviceLocale(const std::optional<QString> &deviceLocale);
     std::optional<QString> deviceLocale() const { return m_deviceLocale; }

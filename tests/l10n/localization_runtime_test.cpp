@@ -126,6 +126,10 @@ TEST_F(LocalizationScopeTest, LanguageSwitchChangesEveryLookupAndNotifiesOnce)
     scope.setDeviceLocale(QStringLiteral("fr_FR")); // the system language changed
     EXPECT_EQ(notifications, 3);
     EXPECT_EQ(seenInSlot, QStringLiteral("Enregistrer"));
+
+    scope.configure(QStringLiteral("ja"), QStringLiteral("de_DE"));
+    EXPECT_EQ(notifications, 4);
+    EXPECT_EQ(seenInSlot, QStringLiteral("保存"));
     QObject::disconnect(connection);
 }
 
