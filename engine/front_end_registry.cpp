@@ -5,7 +5,6 @@
 
 #include <QHash>
 #include <QReadWriteLock>
-#include <exception>
 
 namespace quorvane {
 
@@ -64,7 +63,7 @@ std::optional<UsirNode> parseSourceToUsir(const QString &language, const QString
         return std::nullopt;
     try {
         return parser(source);
-    } catch (const std::exception &) {
+    } catch (...) {
         return std::nullopt;
     }
 }

@@ -11,7 +11,6 @@
 #include <QHash>
 #include <QtConcurrent>
 #include <algorithm>
-#include <exception>
 
 namespace quorvane {
 
@@ -494,7 +493,8 @@ std::optional<QList<DiffRow>> semanticDiffWorker(const SemanticDiffJob &job)
             return std::nullopt;
         return semanticDiffTrees(job.leftLines, job.rightLines, job.leftLanguage, *leftRoot,
                                  job.options, job.rightLanguage, *rightRoot);
-    } catch (const std::exception &) {
+    } catch (...) {
+        // Whatever failed, the caller falls back to the plain line diff.
         return std::nullopt;
     }
 }
@@ -511,7 +511,7 @@ QFuture<std::optional<QList<DiffRow>>> semanticDiffInBackground(const QStringLis
                         semanticRightLanguage(leftLanguage, options), options};
     try {
         return QtConcurrent::run([job]() -> Result { return semanticDiffWorker(job); });
-    } catch (const std::exception &) {
+    } catch (...) {
         return readyFuture<Result>(std::nullopt);
     }
 }
@@ -540,10 +540,16 @@ QList<DiffRow> detectSemanticMoves(const QList<DiffRow> &rows, const DiffOptions
     const auto keyOf = [&](const QString &text) {
         return normalizeLineForCompare(text, options, patterns);
     };
+    // Lines an ignore pattern hides share one key but are not the same text.
+    const QString &ignored = ignoredLineKey();
     QHash<QString, std::vector<int>> removedByKey;
-    for (int i = 0; i < rows.size(); ++i)
-        if (rows[i].status == DiffStatus::removed && rows[i].leftText)
-            removedByKey[keyOf(*rows[i].leftText)].push_back(i);
+    for (int i = 0; i < rows.size(); ++i) {
+        if (rows[i].status != DiffStatus::removed || !rows[i].leftText)
+            continue;
+        const QString key = keyOf(*rows[i].leftText);
+        if (key != ignored)
+            removedByKey[key].push_back(i);
+    }
     QHash<QString, size_t> nextOfKey;
 
     QList<DiffRow> out = rows;
@@ -552,6 +558,8 @@ QList<DiffRow> detectSemanticMoves(const QList<DiffRow> &rows, const DiffOptions
         if (rows[i].status != DiffStatus::added || !rows[i].rightText)
             continue;
         const QString key = keyOf(*rows[i].rightText);
+        if (key == ignored)
+            continue;
         const auto it = removedByKey.constFind(key);
         if (it == removedByKey.constEnd())
             continue;

@@ -273,6 +273,11 @@ TEST_F(ToyFrontEnds, UserOptionsApplyInsideGapsAndDeclarations)
         describe(toyDiff(L({"log 1", "fn f() {", "}"}), L({"log 2", "fn f() {", "}"}), ignoreLog))
             .at(0),
         QStringLiteral("b1 = 1/1*"));
+    // Lines a pattern hides are not moves of each other.
+    EXPECT_EQ(describe(toyDiff(L({"fn gone() {", "log a", "}"}), L({"class New {", "log b", "}"}),
+                               ignoreLog)),
+              QStringList({"b1 H+ New", "b1 + -/1*", "b1 + -/2", "b1 > -/3", "b2 H- gone",
+                           "b2 - 1/-*", "b2 - 2/-", "b2 > 3/-"}));
 }
 
 TEST(StructuralMatcher, LinesAreNeitherRepeatedNorLost)
