@@ -1,0 +1,338 @@
+#include "app/ui/app_palette.h"
+#include "tests/views_text/test_support.h"
+#include "views/text/diff_view.h"
+#include "views/text/diff_view_parts.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QScrollBar>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+using namespace quorvane;
+
+namespace {
+
+DiffRow row(DiffStatus status, std::optional<int> l, std::optional<int> r, QString lt, QString rt)
+{
+    DiffRow d;
+    d.status = status;
+    d.leftLine = l;
+    d.rightLine = r;
+    if (l)
+        d.leftText = lt;
+    if (r)
+        d.rightText = rt;
+    return d;
+}
+
+DiffRow same(int n, const QString &text)
+{
+    return row(DiffStatus::same, n, n, text, text);
+}
+
+// Records every callback the view makes.
+struct Recorder
+{
+    QStringList calls;
+    QList<QStringList> changedLines;
+    int recomputes = 0;
+
+    void attach(DiffViewParams &p)
+    {
+        p.leftPath = QStringLiteral("/l.txt");
+        p.rightPath = QStringLiteral("/r.txt");
+        p.onBeforeEdit = [this](bool left, const QStringList &) {
+            calls << QStringLiteral("before:%1").arg(left ? "L" : "R");
+        };
+        p.onLinesChanged = [this](bool left, const QStringList &lines) {
+            calls << QStringLiteral("changed:%1").arg(left ? "L" : "R");
+            changedLines << lines;
+        };
+        p.onLineEdited = [this](bool left, int index, const QStringList &) {
+            calls << QStringLiteral("edited:%1:%2").arg(left ? "L" : "R").arg(index);
+        };
+        p.onRecompute = [this](std::function<void()> done) {
+            ++recomputes;
+            calls << QStringLiteral("recompute");
+            if (done)
+                done();
+        };
+        p.onUndo = [this] { calls << QStringLiteral("undo"); };
+        p.onRedo = [this] { calls << QStringLiteral("redo"); };
+    }
+};
+
+class DiffViewTest : public ::testing::Test
+{
+protected:
+    void show(std::vector<DiffRow> rows, bool dark = false)
+    {
+        DiffViewParams p;
+        p.rows = makeRowList(std::move(rows));
+        recorder.attach(p);
+        view = std::make_unique<DiffView>(std::move(p));
+        if (dark) {
+            QPalette palette = view->palette();
+            palette.setColor(QPalette::Window, QColor(20, 20, 20));
+            palette.setColor(QPalette::WindowText, QColor(230, 230, 230));
+            view->setPalette(palette);
+        }
+        view->resize(900, 400);
+        view->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    }
+
+    QWidget *viewport() const { return view->body()->viewport(); }
+
+    QPoint at(int r, DiffViewBody::Hit::Column column, int x) const
+    {
+        return *view->body()->pointOfRow(r, column, x);
+    }
+
+    void clickRow(int r, DiffSide side, int x, Qt::MouseButton button = Qt::LeftButton)
+    {
+        QTest::mouseClick(viewport(), button, {},
+                          at(r,
+                             side == DiffSide::left ? DiffViewBody::Hit::Column::left
+                                                    : DiffViewBody::Hit::Column::right,
+                             x));
+    }
+
+    Recorder recorder;
+    std::unique_ptr<DiffView> view;
+};
+
+std::vector<DiffRow> sample()
+{
+    std::vector<DiffRow> rows;
+    int n = 1;
+    rows.push_back(row(DiffStatus::modified, 1, 1, "foo bar baz", "foo qux baz"));
+    for (int i = 0; i < 10; ++i, ++n)
+        rows.push_back(same(n + 1, QStringLiteral("line %1").arg(n + 1)));
+    rows.push_back(row(DiffStatus::removed, 12, std::nullopt, "gone", {}));
+    rows.push_back(row(DiffStatus::added, std::nullopt, 12, {}, "new"));
+    rows.push_back(row(DiffStatus::moved, 13, std::nullopt, "moved", {}));
+    rows.push_back(same(14, "end"));
+    return rows;
+}
+
+} // namespace
+
+TEST_F(DiffViewTest, ToolbarShowsStatisticsAndNavigation)
+{
+    show(sample());
+    DiffViewToolbar *bar = view->toolbar();
+    EXPECT_EQ(bar->changedLabel()->text(), QStringLiteral("~1 changed"));
+    EXPECT_TRUE(bar->movedLabel()->isVisible());
+    EXPECT_EQ(bar->movedLabel()->text(), QStringLiteral("\u21D51 moved"));
+    EXPECT_EQ(bar->unchangedLabel()->text(), QStringLiteral("11 unchanged"));
+    EXPECT_EQ(bar->totalLabel()->text(), QStringLiteral("15 total"));
+    EXPECT_TRUE(bar->nextButton()->isVisible());
+    EXPECT_FALSE(bar->exportButton()->isVisible());
+
+    QTest::mouseClick(bar->nextButton(), Qt::LeftButton);
+    EXPECT_EQ(view->currentChange(), 0);
+    QTest::keyClick(view.get(), Qt::Key_F7);
+    EXPECT_EQ(view->currentChange(), 1);
+    QTest::keyClick(view.get(), Qt::Key_F7, Qt::ShiftModifier);
+    EXPECT_EQ(view->currentChange(), 0);
+
+    view->setParams([&] {
+        DiffViewParams p = view->params();
+        p.rows = makeRowList({same(1, "a"), same(2, "a")});
+        return p;
+    }());
+    EXPECT_FALSE(bar->movedLabel()->isVisible());
+    EXPECT_FALSE(bar->nextButton()->isVisible());
+    EXPECT_FALSE(bar->foldAllButton()->isVisible());
+    EXPECT_EQ(bar->totalLabel()->text(), QStringLiteral("2 total"));
+    EXPECT_EQ(view->currentChange(), std::nullopt);
+}
+
+TEST_F(DiffViewTest, FoldsCollapseExpandAndFollowTheSevenRowRule)
+{
+    show(sample());
+    QToolButton *foldAll = view->toolbar()->foldAllButton();
+    ASSERT_TRUE(foldAll->isVisible()); // ten unchanged rows fold, the single "end" does not
+    EXPECT_EQ(foldAll->text(), QStringLiteral("Collapse all"));
+    ASSERT_EQ(view->model().foldRegions().size(), 1u);
+
+    QTest::mouseClick(foldAll, Qt::LeftButton);
+    EXPECT_EQ(foldAll->text(), QStringLiteral("Expand all"));
+    EXPECT_EQ(view->model().displayItems().size(), 15u - 4u + 1u);
+    EXPECT_EQ(view->body()->pointOfRow(6, DiffViewBody::Hit::Column::left), std::nullopt);
+
+    // A click on the fold label expands its region.
+    const int foldTop = view->model().geometry().itemTop(4);
+    QTest::mouseClick(viewport(), Qt::LeftButton, {}, QPoint(100, foldTop + 12));
+    EXPECT_EQ(view->model().displayItems().size(), 15u);
+    EXPECT_EQ(foldAll->text(), QStringLiteral("Collapse all"));
+
+    // Hovering a foldable row offers the collapse control in the region's middle row.
+    QTest::mouseMove(viewport(), at(5, DiffViewBody::Hit::Column::left, 100));
+    EXPECT_EQ(view->hoveredFoldRegion(), 0);
+    const FoldRegion region = view->model().foldRegions()[0];
+    const int middle = (region.start + region.end - 1) / 2;
+    QTest::mouseMove(viewport(), at(middle, DiffViewBody::Hit::Column::connector, 30));
+    QTest::mouseClick(viewport(), Qt::LeftButton, {},
+                      at(middle, DiffViewBody::Hit::Column::connector, 30));
+    EXPECT_TRUE(view->model().foldRegions()[0].collapsed);
+    EXPECT_EQ(view->hoveredFoldRegion(), std::nullopt);
+}
+
+TEST_F(DiffViewTest, TypingGroupsOneUndoSnapshotAndReportsEachLine)
+{
+    show(sample());
+    clickRow(2, DiffSide::left, 400); // right of the text: caret at the end
+    EXPECT_EQ(view->caretRow(), 2);
+    EXPECT_EQ(view->caretColumn(), 6);
+    QTest::keyClicks(view.get(), QStringLiteral("abc"));
+    EXPECT_EQ(recorder.calls, QStringList({"before:L", "changed:L", "edited:L:2", "changed:L",
+                                           "edited:L:2", "changed:L", "edited:L:2"}));
+    EXPECT_EQ(recorder.changedLines.last()[2], QStringLiteral("line 3abc"));
+
+    // Enter changes the line count: a recompute instead of a one-line notice.
+    recorder.calls.clear();
+    QTest::keyClick(view.get(), Qt::Key_Return);
+    EXPECT_EQ(recorder.calls, QStringList({"before:L", "changed:L", "recompute"}));
+    EXPECT_EQ(recorder.changedLines.last().mid(2, 2), QStringList({"line 3abc", ""}));
+
+    recorder.calls.clear();
+    QTest::keyClick(view.get(), Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(view.get(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    QTest::keyClick(view.get(), Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(recorder.calls, QStringList({"undo", "redo", "redo"}));
+}
+
+TEST_F(DiffViewTest, EditedRowsComeBackWithTheCaretOnTheEditedLine)
+{
+    show(sample());
+    clickRow(3, DiffSide::right, 400);
+    QTest::keyClick(view.get(), Qt::Key_Backspace);
+    // The owner hands back new rows in which line 4 moved down by one row.
+    std::vector<DiffRow> rows = sample();
+    rows.insert(rows.begin(), row(DiffStatus::added, std::nullopt, 1, {}, "x"));
+    DiffViewParams p = view->params();
+    p.rows = makeRowList(rows);
+    view->setParams(p);
+    EXPECT_EQ(view->caretRow(), 4);
+    EXPECT_EQ(view->caretColumn(), 5);
+    // Rows the view did not cause reset the caret.
+    p.rows = makeRowList(sample());
+    view->setParams(p);
+    EXPECT_EQ(view->caretRow(), std::nullopt);
+}
+
+TEST_F(DiffViewTest, ConnectorArrowCopiesTheBlockToTheOtherSide)
+{
+    show(sample());
+    const int run = view->model().changeRunStarts()[1]; // removed, added, moved
+    QTest::mouseClick(viewport(), Qt::LeftButton, {},
+                      at(run, DiffViewBody::Hit::Column::connector, 15));
+    ASSERT_EQ(recorder.calls, QStringList({"before:R", "changed:R", "recompute"}));
+    const QStringList right = recorder.changedLines.last();
+    EXPECT_EQ(right.mid(11), QStringList({"gone", "moved", "end"}));
+    EXPECT_FALSE(view->copyBusy());
+
+    // The same arrow from the right pane's side replaces the left block.
+    recorder.calls.clear();
+    QTest::mouseClick(viewport(), Qt::LeftButton, {},
+                      at(run, DiffViewBody::Hit::Column::connector, 45));
+    EXPECT_EQ(recorder.calls.first(), QStringLiteral("before:L"));
+    EXPECT_EQ(recorder.changedLines.last().mid(11), QStringList({"new", "end"}));
+}
+
+TEST_F(DiffViewTest, ContextMenuIsNotOfferedTowardsAReadOnlySide)
+{
+    show(sample());
+    DiffViewParams p = view->params();
+    p.rightEditable = false;
+    view->setParams(p);
+    bool menuOpened = false;
+    QTimer::singleShot(50, [&] {
+        if (QWidget *popup = QApplication::activePopupWidget()) {
+            menuOpened = true;
+            popup->close();
+        }
+    });
+    clickRow(1, DiffSide::left, 300, Qt::RightButton);
+    QTest::qWait(100);
+    EXPECT_FALSE(menuOpened);
+}
+
+namespace {
+
+QColor over(const QColor &top, const QColor &bottom)
+{
+    const double a = top.alphaF();
+    return QColor::fromRgbF(top.redF() * a + bottom.redF() * (1 - a),
+                            top.greenF() * a + bottom.greenF() * (1 - a),
+                            top.blueF() * a + bottom.blueF() * (1 - a));
+}
+
+bool near(const QColor &a, const QColor &b, int tolerance = 3)
+{
+    return std::abs(a.red() - b.red()) <= tolerance &&
+           std::abs(a.green() - b.green()) <= tolerance &&
+           std::abs(a.blue() - b.blue()) <= tolerance;
+}
+
+QColor alpha(QColor c, double a)
+{
+    c.setAlphaF(a);
+    return c;
+}
+
+} // namespace
+
+class DiffViewPixels : public DiffViewTest, public ::testing::WithParamInterface<bool>
+{
+};
+
+TEST_P(DiffViewPixels, ModifiedRowPaintsBackgroundStripGutterAndChangedWord)
+{
+    const bool dark = GetParam();
+    show(sample(), dark);
+    const AppPalette &pal = dark ? AppPalette::dark() : AppPalette::light();
+    const QImage image = viewport()->grab().toImage();
+    const int rowTop = 0;
+    const QColor rowBackground = over(pal.modifiedFill, pal.surface);
+    auto pixel = [&](int x, int y) { return QColor(image.pixel(x, y)); };
+
+    // Background beyond the text, the change strip, the gutter.
+    EXPECT_TRUE(near(pixel(300, rowTop + 10), rowBackground))
+        << pixel(300, 10).name().toStdString();
+    EXPECT_TRUE(near(pixel(1, rowTop + 10), over(alpha(pal.modifiedStrong, 0.6), rowBackground)));
+    EXPECT_TRUE(near(pixel(20, rowTop + 1), pal.deepBackground));
+    // An unchanged row has the plain surface.
+    EXPECT_TRUE(near(pixel(300, 20 * 2 + 10), pal.surface));
+
+    // The line number "1" is drawn in the gutter text colour, right-aligned before x 46.
+    bool numberInk = false;
+    for (int x = 30; x < 46; ++x)
+        for (int y = rowTop + 3; y < rowTop + 17; ++y)
+            numberInk = numberInk || !near(pixel(x, y), pal.deepBackground, 8);
+    EXPECT_TRUE(numberInk);
+    for (int y = rowTop + 3; y < rowTop + 17; ++y)
+        EXPECT_TRUE(near(pixel(48, y), pal.deepBackground, 8));
+
+    // "bar" (columns 4 to 7) is highlighted, "foo" is not. The pixel row sits above the glyphs.
+    const double charWidth = QFontMetricsF(diffTextFont(13)).horizontalAdvance(QLatin1Char('x'));
+    const int y = rowTop + 1;
+    const QColor word = over(alpha(pal.modifiedStrong, 0.30), rowBackground);
+    EXPECT_TRUE(near(pixel(int(66 + 5.5 * charWidth), y), word))
+        << pixel(int(66 + 5.5 * charWidth), y).name().toStdString();
+    EXPECT_TRUE(near(pixel(int(66 + 1.5 * charWidth), y), rowBackground));
+    // The same in the right pane for "qux".
+    const int right = view->body()->rightPaneLeft();
+    EXPECT_TRUE(near(pixel(right + int(66 + 5.5 * charWidth), y), word));
+    EXPECT_TRUE(near(pixel(right + int(66 + 9.5 * charWidth), y), rowBackground));
+}
+
+INSTANTIATE_TEST_SUITE_P(Themes, DiffViewPixels, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool> &p) {
+                             return p.param ? "dark" : "light";
+                         });

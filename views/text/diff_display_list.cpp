@@ -1,0 +1,123 @@
+#include "views/text/diff_display_list.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace quorvane {
+
+DiffRowList makeRowList(std::vector<DiffRow> rows)
+{
+    return std::make_shared<const std::vector<DiffRow>>(std::move(rows));
+}
+
+static bool isFoldable(const DiffRow &row)
+{
+    return !row.isHeader && row.status == DiffStatus::same;
+}
+
+std::vector<FoldRegion> buildFoldRegions(const std::vector<DiffRow> &rows,
+                                         const std::vector<FoldRegion> &previous, bool keepView)
+{
+    std::vector<FoldRegion> regions;
+    const int count = int(rows.size());
+    int i = 0;
+    while (i < count) {
+        if (!isFoldable(rows[size_t(i)])) {
+            ++i;
+            continue;
+        }
+        int end = i;
+        while (end < count && isFoldable(rows[size_t(end)]))
+            ++end;
+        if (end - i >= minimumFoldRows)
+            regions.push_back({i, end, false});
+        i = end;
+    }
+    if (keepView) {
+        for (FoldRegion &region : regions) {
+            auto near = std::find_if(previous.begin(), previous.end(), [&](const FoldRegion &old) {
+                return std::abs(old.start - region.start) <= foldCarryDistance;
+            });
+            if (near != previous.end())
+                region.collapsed = near->collapsed;
+        }
+    }
+    return regions;
+}
+
+std::vector<DisplayItem> buildDisplayItems(const std::vector<DiffRow> &rows,
+                                           const std::vector<FoldRegion> &regions)
+{
+    QHash<int, int> foldAt;
+    for (int k = 0; k < int(regions.size()); ++k) {
+        const FoldRegion &region = regions[size_t(k)];
+        if (region.collapsed && region.hiddenCount() > 0)
+            foldAt.insert(region.start + foldContextRows, k);
+    }
+    std::vector<DisplayItem> items;
+    items.reserve(rows.size());
+    const int count = int(rows.size());
+    for (int i = 0; i < count;) {
+        auto fold = foldAt.constFind(i);
+        if (fold != foldAt.constEnd()) {
+            items.push_back({DisplayItem::Kind::fold, -1, fold.value()});
+            i = regions[size_t(fold.value())].end - foldContextRows;
+            continue;
+        }
+        if (!rows[size_t(i)].isHeader)
+            items.push_back({DisplayItem::Kind::row, i, -1});
+        ++i;
+    }
+    return items;
+}
+
+QHash<int, int> buildRegionRowMap(const std::vector<FoldRegion> &regions)
+{
+    QHash<int, int> map;
+    for (int k = 0; k < int(regions.size()); ++k) {
+        const FoldRegion &region = regions[size_t(k)];
+        for (int r = region.start + foldContextRows; r < region.end - foldContextRows; ++r)
+            map.insert(r, k);
+    }
+    return map;
+}
+
+bool allRegionsCollapsed(const std::vector<FoldRegion> &regions)
+{
+    return std::all_of(regions.begin(), regions.end(),
+                       [](const FoldRegion &region) { return region.collapsed; });
+}
+
+int rowHeightFor(double fontSize)
+{
+    return int(std::lround(fontSize + 7));
+}
+
+void DisplayGeometry::rebuild(const std::vector<DisplayItem> &items, int rowHeight)
+{
+    m_tops.assign(items.size() + 1, 0);
+    m_itemOfRow.clear();
+    m_itemOfRow.reserve(int(items.size()));
+    int y = 0;
+    for (size_t i = 0; i < items.size(); ++i) {
+        m_tops[i] = y;
+        if (items[i].isFold()) {
+            y += foldItemHeight;
+        } else {
+            y += rowHeight;
+            m_itemOfRow.insert(items[i].row, int(i));
+        }
+    }
+    m_tops[items.size()] = y;
+}
+
+int DisplayGeometry::itemAt(int y) const
+{
+    if (itemCount() <= 0)
+        return -1;
+    auto it = std::upper_bound(m_tops.begin(), m_tops.end() - 1, y);
+    int index = int(it - m_tops.begin()) - 1;
+    return std::clamp(index, 0, itemCount() - 1);
+}
+
+} // namespace quorvane

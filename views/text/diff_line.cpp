@@ -1,0 +1,332 @@
+#include "views/text/diff_line.h"
+
+#include "views/text/word_segments.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QTextCharFormat>
+#include <algorithm>
+#include <cmath>
+
+namespace quorvane {
+
+namespace {
+
+const QColor caretCyan(0xFF22D3EEu);
+const QColor amber(0xFFF59E0Bu);
+const QColor paintFailure(0xFFFF6B6Bu);
+
+QColor withOpacity(QColor colour, double opacity)
+{
+    colour.setAlphaF(opacity);
+    return colour;
+}
+
+int rowHeightOf(double fontSize)
+{
+    return int(std::lround(fontSize + 7));
+}
+
+double gutterFontSize(double fontSize)
+{
+    return std::clamp(fontSize - 2, 8.0, 18.0);
+}
+
+} // namespace
+
+QColor blockColour(int blockId)
+{
+    static const QRgb colours[] = {0xFF4A90D9, 0xFF27AE60, 0xFF9B59B6, 0xFFE05C5C};
+    return QColor::fromRgba(colours[((blockId % 4) + 4) % 4]);
+}
+
+QFont diffTextFont(double fontSize)
+{
+    QFont font(QStringLiteral("Courier New"));
+    font.setStyleHint(QFont::Monospace);
+    font.setPixelSize(std::max(1, int(std::lround(fontSize))));
+    return font;
+}
+
+QFont gutterFont(double fontSize, bool bold)
+{
+    QFont font = diffTextFont(gutterFontSize(fontSize));
+    if (bold)
+        font.setWeight(QFont::Bold);
+    return font;
+}
+
+QString showWhitespaceGlyphs(QString text)
+{
+    for (QChar &c : text) {
+        if (c == QLatin1Char(' '))
+            c = QChar(0x00B7);
+        else if (c == QLatin1Char('\t'))
+            c = QChar(0x279C);
+    }
+    return text;
+}
+
+QColor lineKindColour(const DiffLine &line, const DiffLineColours &colours)
+{
+    if (line.isPlaceholder)
+        return colours.faintText;
+    switch (line.status) {
+    case DiffStatus::same:
+        return colours.foreground;
+    case DiffStatus::moved:
+        return colours.movedText;
+    default:
+        return colours.modifiedText;
+    }
+}
+
+static bool wordMode(const DiffLine &line)
+{
+    return line.status == DiffStatus::modified && line.text && line.counterpartText;
+}
+
+bool LaidOutLine::matches(const DiffLine &line) const
+{
+    const bool words = wordMode(line);
+    return text == line.text.value_or(QString()) && isLeft == line.isLeft &&
+           status == line.status && isPlaceholder == line.isPlaceholder &&
+           showWhitespace == line.showWhitespace && fontSize == line.fontSize &&
+           highlights == (words ? nullptr : line.highlightSpans) &&
+           (words ? counterpart == line.counterpartText : !counterpart.has_value());
+}
+
+static void buildLayout(LaidOutLine &out, const DiffLine &line, const DiffLineColours &colours)
+{
+    const bool words = wordMode(line);
+    out.text = line.text.value_or(QString());
+    out.counterpart = words ? line.counterpartText : std::nullopt;
+    out.isLeft = line.isLeft;
+    out.status = line.status;
+    out.isPlaceholder = line.isPlaceholder;
+    out.showWhitespace = line.showWhitespace;
+    out.fontSize = line.fontSize;
+    out.highlights = words ? nullptr : line.highlightSpans;
+
+    out.changedRanges.clear();
+    QVector<QTextLayout::FormatRange> formats;
+    auto addRange = [&](int start, int length, const QColor &fg, const QColor &bg, bool bold,
+                        bool italic) {
+        if (length <= 0)
+            return;
+        QTextCharFormat format;
+        format.setForeground(fg);
+        if (bg.isValid())
+            format.setBackground(bg);
+        if (bold)
+            format.setFontWeight(QFont::Bold);
+        if (italic)
+            format.setFontItalic(true);
+        formats.append({start, length, format});
+    };
+
+    QString shown;
+    const QColor kind = lineKindColour(line, colours);
+    if (words) {
+        const QString &left = line.isLeft ? *line.text : *line.counterpartText;
+        const QString &right = line.isLeft ? *line.counterpartText : *line.text;
+        for (const WordSegment &segment : wordSegments(left, right, line.isLeft)) {
+            const int start = int(shown.size());
+            shown += segment.text;
+            if (segment.changed) {
+                addRange(start, int(segment.text.size()), colours.modifiedText, QColor(), false,
+                         false);
+                out.changedRanges.append({start, start + int(segment.text.size())});
+            } else
+                addRange(start, int(segment.text.size()), colours.foreground, QColor(), false,
+                         false);
+        }
+        // The segments always give back the line; keep the line if they ever do not.
+        if (shown != out.text) {
+            shown = out.text;
+            formats.clear();
+            out.changedRanges.clear();
+            addRange(0, int(shown.size()), kind, QColor(), false, false);
+        }
+    } else if (!line.highlightSpans || line.highlightSpans->isEmpty()) {
+        shown = out.text;
+        addRange(0, int(shown.size()), kind, QColor(), false, false);
+    } else {
+        for (const HighlightSpan &span : *line.highlightSpans) {
+            const int start = int(shown.size());
+            shown += span.text;
+            addRange(start, int(span.text.size()), span.colour.value_or(kind), QColor(), span.bold,
+                     span.italic);
+        }
+    }
+    if (line.showWhitespace)
+        shown = showWhitespaceGlyphs(shown);
+
+    out.layout.clearLayout();
+    out.layout.setText(shown);
+    out.layout.setFont(diffTextFont(line.fontSize));
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    option.setTextDirection(Qt::LeftToRight);
+    out.layout.setTextOption(option);
+    out.layout.setFormats(formats);
+    out.layout.setCacheEnabled(true);
+    out.layout.beginLayout();
+    QTextLine textLine = out.layout.createLine();
+    if (textLine.isValid())
+        textLine.setPosition(QPointF(0, 0));
+    out.layout.endLayout();
+}
+
+const LaidOutLine &DiffLineCache::layoutFor(quint64 key, const DiffLine &line,
+                                            const DiffLineColours &colours)
+{
+    auto it = m_lines.find(key);
+    if (it != m_lines.end() && it.value()->matches(line))
+        return *it.value();
+    if (it == m_lines.end()) {
+        if (m_lines.size() >= m_capacity)
+            m_lines.clear();
+        it = m_lines.insert(key, std::make_shared<LaidOutLine>());
+    }
+    buildLayout(*it.value(), line, colours);
+    return *it.value();
+}
+
+// The text box of the monospace style is 1.5 times the font size; the glyphs
+// sit centred in it, and the box is centred in the row.
+static double textTop(const DiffLine &line, int rowTop, const QTextLayout &layout)
+{
+    const int h = rowHeightOf(line.fontSize);
+    const double box = line.fontSize * 1.5;
+    const double natural = layout.lineCount() > 0 ? layout.lineAt(0).height() : box;
+    return rowTop + std::floor((h - box) / 2) + (box - natural) / 2;
+}
+
+static void fillRange(QPainter &painter, const QTextLayout &layout, double x, double top,
+                      double height, int start, int end, const QColor &colour)
+{
+    if (layout.lineCount() == 0)
+        return;
+    const QTextLine textLine = layout.lineAt(0);
+    const double x1 = textLine.cursorToX(start);
+    const double x2 = textLine.cursorToX(end);
+    painter.fillRect(QRectF(x + x1, top, x2 - x1, height), colour);
+}
+
+void paintDiffLine(QPainter &painter, const QRect &rect, const DiffLine &line,
+                   const DiffLineColours &colours, const LaidOutLine *laidOut)
+{
+    const int h = rect.height();
+    const int left = rect.left();
+    const int top = rect.top();
+    const int width = rect.width();
+    try {
+        // 1. Row background.
+        if (line.isPlaceholder)
+            painter.fillRect(rect, colours.gutter);
+        else if (line.status == DiffStatus::moved)
+            painter.fillRect(rect, colours.movedBackground);
+        else if (line.status != DiffStatus::same)
+            painter.fillRect(rect, colours.modifiedBackground);
+        // 2. Block start line.
+        if (line.isBlockStart)
+            painter.fillRect(QRect(left, top, width, 1), withOpacity(colours.border, 0.55));
+        // 3. Change strip.
+        if (line.isSelectedRow)
+            painter.fillRect(QRect(left, top, changeStripWidth, h), withOpacity(caretCyan, 0.90));
+        else if (!line.isPlaceholder && line.status == DiffStatus::moved)
+            painter.fillRect(QRect(left, top, changeStripWidth, h),
+                             withOpacity(colours.movedStrong, 0.60));
+        else if (!line.isPlaceholder && line.status != DiffStatus::same)
+            painter.fillRect(QRect(left, top, changeStripWidth, h),
+                             withOpacity(colours.modifiedStrong, 0.60));
+        // 4. Gutter.
+        painter.fillRect(QRect(left + changeStripWidth, top, gutterRight - changeStripWidth, h),
+                         colours.gutter);
+        // 5. Block colour strip.
+        if (line.blockId)
+            painter.fillRect(QRect(left + 2, top, 3, h),
+                             withOpacity(blockColour(*line.blockId), 0.55));
+        // 6. Bookmark dot.
+        if (line.bookmarked && line.lineNumber) {
+            painter.save();
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(QColor(0xFFF85000u));
+            painter.drawEllipse(QPointF(left + 8, top + h / 2.0), 3, 3);
+            painter.restore();
+        }
+        // 7. Line number, right edge at x 46.
+        if (line.lineNumber) {
+            painter.setFont(gutterFont(line.fontSize));
+            painter.setPen(colours.gutterText);
+            painter.drawText(QRect(left + changeStripWidth, top, 50 - lineNumberPadding, h),
+                             Qt::AlignRight | Qt::AlignVCenter, QString::number(*line.lineNumber));
+        }
+        // 8. Marker.
+        if (!line.isPlaceholder &&
+            (line.status == DiffStatus::modified || line.status == DiffStatus::moved)) {
+            const bool moved = line.status == DiffStatus::moved;
+            painter.setFont(gutterFont(line.fontSize, true));
+            painter.setPen(moved ? colours.movedStrong : colours.modifiedStrong);
+            painter.drawText(QRect(left + gutterRight, top, markerRight - gutterRight, h),
+                             Qt::AlignCenter,
+                             moved ? QStringLiteral("\u21D5") : QStringLiteral("~"));
+        }
+        // 9. Text and caret, clipped to the text area.
+        if (width > textLeft && laidOut) {
+            painter.save();
+            painter.setClipRect(QRect(left + textLeft, top, width - textLeft, h),
+                                Qt::IntersectClip);
+            const double x = left + textLeft - line.horizontalOffset;
+            const QTextLayout &layout = laidOut->layout;
+            const double boxTop = top + std::floor((h - line.fontSize * 1.5) / 2);
+            const double boxHeight = line.fontSize * 1.5;
+            const int length = int(laidOut->text.size());
+            // Changed words sit on a box as tall as the text style's line.
+            for (const auto &range : laidOut->changedRanges)
+                fillRange(painter, layout, x, boxTop, boxHeight, range.first, range.second,
+                          withOpacity(colours.modifiedStrong, 0.30));
+            if (line.selectionStart && line.selectionEnd && !line.isPlaceholder && length > 0) {
+                const int start = std::clamp(*line.selectionStart, 0, length);
+                const int end = std::clamp(*line.selectionEnd, 0, length);
+                if (start < end)
+                    fillRange(painter, layout, x, boxTop, boxHeight, start, end,
+                              withOpacity(colours.foreground, 0.20));
+            }
+            if (!line.searchHits.isEmpty() && !line.isPlaceholder && length > 0) {
+                for (const auto &hit : line.searchHits) {
+                    const int start = std::clamp(hit.first, 0, length);
+                    const int end = std::clamp(hit.second, 0, length);
+                    if (start >= end)
+                        continue;
+                    const bool current = line.currentSearchHit && *line.currentSearchHit == hit;
+                    fillRange(painter, layout, x, boxTop, boxHeight, start, end,
+                              withOpacity(amber, current ? 0.80 : 0.35));
+                }
+            }
+            layout.draw(&painter, QPointF(x, textTop(line, top, layout)));
+            if (line.caretColumn && line.caretVisible && !line.isPlaceholder) {
+                const int n = std::clamp(*line.caretColumn, 0, length);
+                const double w = QFontMetricsF(diffTextFont(line.fontSize))
+                                     .horizontalAdvance(laidOut->text.left(n));
+                painter.fillRect(QRectF(x + w, top + 2, 1.5, h - 4), caretCyan);
+            }
+            painter.restore();
+        }
+    } catch (...) {
+        painter.fillRect(rect, paintFailure);
+    }
+}
+
+int columnAt(const DiffLine &line, const LaidOutLine *laidOut, double x)
+{
+    if (!line.text || line.text->isEmpty() || !laidOut || laidOut->layout.lineCount() == 0)
+        return 0;
+    const double local = std::max(0.0, x - textLeft + line.horizontalOffset);
+    const int column = laidOut->layout.lineAt(0).xToCursor(local);
+    return std::clamp(column, 0, int(line.text->size()));
+}
+
+} // namespace quorvane

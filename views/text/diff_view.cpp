@@ -1,0 +1,846 @@
+#include "views/text/diff_view.h"
+
+#include "views/text/diff_view_colours.h"
+#include "views/text/diff_view_parts.h"
+#include "views/text/text_view_texts.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QPointer>
+#include <QScrollBar>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <algorithm>
+
+namespace quorvane {
+
+namespace {
+constexpr int blinkMs = 530;
+constexpr int typingGroupMs = 500;
+constexpr int successNoticeMs = 2000;
+constexpr int failureNoticeMs = 3000;
+} // namespace
+
+DiffView::DiffView(DiffViewParams params, QWidget *parent)
+    : QWidget(parent)
+    , m_params(std::move(params))
+{
+    setFocusPolicy(Qt::StrongFocus);
+    m_colours = diffViewColours(this);
+
+    m_toolbar = new DiffViewToolbar(this);
+    m_body = new DiffViewBody(this);
+    m_leftHScroll = new QScrollBar(Qt::Horizontal, this);
+    m_rightHScroll = new QScrollBar(Qt::Horizontal, this);
+    m_leftHScroll->setObjectName(QStringLiteral("leftHorizontalScroll"));
+    m_rightHScroll->setObjectName(QStringLiteral("rightHorizontalScroll"));
+
+    auto *hRow = new QHBoxLayout;
+    hRow->setContentsMargins(0, 0, 0, 0);
+    hRow->setSpacing(0);
+    hRow->addWidget(m_leftHScroll, 1);
+    hRow->addWidget(m_rightHScroll, 1);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_toolbar);
+    layout->addWidget(m_body, 1);
+    layout->addLayout(hRow);
+
+    m_notice = new QLabel(this);
+    m_notice->setObjectName(QStringLiteral("diffViewNotice"));
+    m_notice->hide();
+    m_noticeTimer = new QTimer(this);
+    m_noticeTimer->setSingleShot(true);
+    connect(m_noticeTimer, &QTimer::timeout, m_notice, &QLabel::hide);
+
+    m_blinkTimer = new QTimer(this);
+    m_blinkTimer->setInterval(blinkMs);
+    connect(m_blinkTimer, &QTimer::timeout, this, [this] {
+        m_caretVisible = !m_caretVisible;
+        m_body->viewport()->update();
+    });
+    m_typingTimer = new QTimer(this);
+    m_typingTimer->setSingleShot(true);
+    m_typingTimer->setInterval(typingGroupMs);
+    connect(m_typingTimer, &QTimer::timeout, this, [this] { m_typingGroupOpen = false; });
+
+    auto repaintPanes = [this] { m_body->viewport()->update(); };
+    connect(m_leftHScroll, &QScrollBar::valueChanged, this, repaintPanes);
+    connect(m_rightHScroll, &QScrollBar::valueChanged, this, repaintPanes);
+
+    rebuildBookmarkLines();
+    rebuild(false);
+}
+
+DiffView::~DiffView() = default;
+
+void DiffView::setParams(DiffViewParams params)
+{
+    const bool newRows = params.rows != m_params.rows;
+    const bool newBookmarks = params.leftBookmarks != m_params.leftBookmarks ||
+                              params.rightBookmarks != m_params.rightBookmarks;
+    const bool newFont = params.fontSize != m_params.fontSize;
+    const bool newLook = params.showWhitespace != m_params.showWhitespace ||
+                         params.leftHighlights != m_params.leftHighlights ||
+                         params.rightHighlights != m_params.rightHighlights;
+    m_params = std::move(params);
+    if (newBookmarks)
+        rebuildBookmarkLines();
+    if (newFont || newLook)
+        m_lineCache.clear();
+    if (newRows) {
+        const bool keep = m_keepViewOnNextRows;
+        rebuild(keep);
+    } else if (newFont) {
+        m_model.setRowHeight(rowHeightFor(m_params.fontSize));
+        m_body->updateRanges();
+    }
+    m_toolbar->refresh();
+    updateHorizontalRanges();
+    repaintAll();
+}
+
+void DiffView::rebuild(bool keepView)
+{
+    m_model.setRowHeight(rowHeightFor(m_params.fontSize));
+    m_model.setRows(m_params.rows, m_params.fontSize, keepView);
+    m_lineCache.clear();
+    if (!keepView) {
+        m_selectedRow.reset();
+        m_selectedRowSide.reset();
+        m_selectionAnchorRow.reset();
+        m_selectionAnchorColumn = 0;
+        m_caretRow.reset();
+        m_caretSide.reset();
+        m_blinkTimer->stop();
+        m_typingTimer->stop();
+        m_typingGroupOpen = false;
+        m_currentChange.reset();
+        m_hoveredFoldRegion.reset();
+        m_leftHScroll->setValue(0);
+        m_rightHScroll->setValue(0);
+    } else {
+        m_keepViewOnNextRows = false;
+        if (m_keepCaretLine) {
+            const auto [line, side] = *m_keepCaretLine;
+            for (int r = 0; r < m_model.rowCount(); ++r) {
+                if (DiffViewModel::lineOf(m_model.row(r), side) == line + 1) {
+                    m_caretRow = r;
+                    break;
+                }
+            }
+            m_keepCaretLine.reset();
+        }
+    }
+    if (m_caretRow && *m_caretRow >= m_model.rowCount())
+        m_caretRow =
+            m_model.rowCount() > 0 ? std::optional<int>(m_model.rowCount() - 1) : std::nullopt;
+    m_body->updateRanges();
+    updateHorizontalRanges();
+    m_toolbar->refresh();
+}
+
+void DiffView::rebuildBookmarkLines()
+{
+    m_leftBookmarkLines.clear();
+    m_rightBookmarkLines.clear();
+    if (m_params.leftBookmarks)
+        for (const Bookmark &b : *m_params.leftBookmarks)
+            m_leftBookmarkLines.insert(b.line);
+    if (m_params.rightBookmarks)
+        for (const Bookmark &b : *m_params.rightBookmarks)
+            m_rightBookmarkLines.insert(b.line);
+}
+
+bool DiffView::isBookmarked(int line, DiffSide side) const
+{
+    return (side == DiffSide::left ? m_leftBookmarkLines : m_rightBookmarkLines).contains(line);
+}
+
+double DiffView::horizontalOffset(DiffSide side) const
+{
+    return (side == DiffSide::left ? m_leftHScroll : m_rightHScroll)->value();
+}
+
+void DiffView::refreshColours()
+{
+    m_colours = diffViewColours(this);
+    m_lineCache.clear();
+    m_toolbar->refresh();
+    repaintAll();
+}
+
+void DiffView::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)
+        refreshColours();
+    QWidget::changeEvent(event);
+}
+
+void DiffView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!m_focusedOnce) {
+        m_focusedOnce = true;
+        setFocus(Qt::OtherFocusReason);
+    }
+}
+
+void DiffView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    layoutParts();
+}
+
+void DiffView::layoutParts()
+{
+    m_toolbar->setPartWidths(m_body->leftPaneWidth(), DiffViewBody::connectorWidth);
+    updateHorizontalRanges();
+    if (m_notice->isVisible()) {
+        m_notice->adjustSize();
+        m_notice->move((width() - m_notice->width()) / 2, height() - m_notice->height() - 24);
+    }
+}
+
+void DiffView::updateHorizontalRanges()
+{
+    const int leftVisible = std::max(0, m_body->leftPaneWidth());
+    const int rightVisible = std::max(0, m_body->rightPaneWidth());
+    m_leftHScroll->setRange(0, std::max(0, int(m_model.leftContentWidth()) - leftVisible));
+    m_rightHScroll->setRange(0, std::max(0, int(m_model.rightContentWidth()) - rightVisible));
+    m_leftHScroll->setPageStep(std::max(1, leftVisible));
+    m_rightHScroll->setPageStep(std::max(1, rightVisible));
+}
+
+void DiffView::repaintAll()
+{
+    m_body->viewport()->update();
+    m_toolbar->update();
+}
+
+// ---- folds -------------------------------------------------------------------------------
+
+void DiffView::toggleAllFolds()
+{
+    m_model.toggleAllFolds();
+    m_body->updateRanges();
+    m_toolbar->refresh();
+    repaintAll();
+}
+
+void DiffView::expandFoldRegion(int region)
+{
+    m_model.setRegionCollapsed(region, false);
+    m_body->updateRanges();
+    m_toolbar->refresh();
+    repaintAll();
+}
+
+void DiffView::collapseFoldRegion(int region)
+{
+    m_model.setRegionCollapsed(region, true);
+    m_hoveredFoldRegion.reset();
+    m_body->updateRanges();
+    m_toolbar->refresh();
+    repaintAll();
+}
+
+void DiffView::setHoveredFoldRegion(std::optional<int> region)
+{
+    if (region == m_hoveredFoldRegion)
+        return;
+    m_hoveredFoldRegion = region;
+    m_body->viewport()->update();
+}
+
+void DiffView::revealRow(int row)
+{
+    if (m_model.expandRegionsHiding(row)) {
+        m_body->updateRanges();
+        m_toolbar->refresh();
+        repaintAll();
+        QPointer<DiffView> self(this);
+        QTimer::singleShot(0, this, [self, row] {
+            if (self)
+                self->revealRow(row);
+        });
+        return;
+    }
+    const int item = m_model.geometry().itemOfRow(row);
+    if (item < 0)
+        return;
+    const int rowHeight = rowHeightFor(m_params.fontSize);
+    QScrollBar *bar = m_body->verticalScrollBar();
+    const int target =
+        m_model.geometry().itemTop(item) - m_body->viewport()->height() / 2 + rowHeight / 2;
+    bar->setValue(std::clamp(target, 0, bar->maximum()));
+}
+
+void DiffView::goToChange(int delta)
+{
+    const std::vector<int> &starts = m_model.changeRunStarts();
+    if (starts.empty())
+        return;
+    int next;
+    if (!m_currentChange)
+        next = delta > 0 ? 0 : int(starts.size()) - 1;
+    else
+        next = std::clamp(*m_currentChange + delta, 0, int(starts.size()) - 1);
+    m_currentChange = next;
+    revealRow(starts[size_t(next)]);
+    repaintAll();
+}
+
+void DiffView::toggleSyncScroll()
+{
+    m_syncScroll = !m_syncScroll;
+    m_toolbar->refresh();
+}
+
+// ---- caret and selection -------------------------------------------------------------------
+
+void DiffView::restartBlink()
+{
+    m_caretVisible = true;
+    m_blinkTimer->start();
+}
+
+void DiffView::setCaret(int row, DiffSide side, int column)
+{
+    m_selectionAnchorRow.reset();
+    m_selectionAnchorColumn = 0;
+    m_caretRow = row;
+    m_caretSide = side;
+    m_caretColumn = std::max(0, column);
+    setFocus(Qt::MouseFocusReason);
+    restartBlink();
+    m_body->viewport()->update();
+}
+
+void DiffView::extendSelection(int row, DiffSide side, int column)
+{
+    if (m_caretRow && m_caretSide && *m_caretSide != side) {
+        m_selectionAnchorRow.reset();
+    } else if (!hasSelection() && m_caretRow) {
+        m_selectionAnchorRow = m_caretRow;
+        m_selectionAnchorColumn = m_caretColumn;
+    }
+    m_caretRow = row;
+    m_caretSide = side;
+    m_caretColumn = std::max(0, column);
+    setFocus(Qt::MouseFocusReason);
+    restartBlink();
+    m_body->viewport()->update();
+}
+
+struct SelectionEnds
+{
+    int startRow, startColumn, endRow, endColumn;
+};
+
+static SelectionEnds orderEnds(int anchorRow, int anchorColumn, int caretRow, int caretColumn)
+{
+    if (anchorRow < caretRow || (anchorRow == caretRow && caretColumn >= anchorColumn))
+        return {anchorRow, anchorColumn, caretRow, caretColumn};
+    return {caretRow, caretColumn, anchorRow, anchorColumn};
+}
+
+QString DiffView::selectedText() const
+{
+    if (!hasSelection() || !m_caretSide)
+        return QString();
+    const DiffSide side = *m_caretSide;
+    const SelectionEnds e =
+        orderEnds(*m_selectionAnchorRow, m_selectionAnchorColumn, *m_caretRow, m_caretColumn);
+    QString out;
+    for (int r = e.startRow; r <= e.endRow && r < m_model.rowCount(); ++r) {
+        if (!DiffViewModel::lineOf(m_model.row(r), side))
+            continue;
+        const QString text = m_model.currentText(r, side).value_or(QString());
+        const int length = int(text.size());
+        if (r == e.startRow && r == e.endRow) {
+            const int a = std::clamp(e.startColumn, 0, length);
+            out += text.mid(a, std::clamp(e.endColumn, 0, length) - a);
+        } else if (r == e.startRow) {
+            out += text.mid(std::clamp(e.startColumn, 0, length)) + QLatin1Char('\n');
+        } else if (r == e.endRow) {
+            out += text.left(std::clamp(e.endColumn, 0, length));
+        } else {
+            out += text + QLatin1Char('\n');
+        }
+    }
+    return out;
+}
+
+DiffLine DiffView::describeLine(int row, DiffSide side) const
+{
+    const DiffRow &r = m_model.row(row);
+    DiffLine line;
+    line.isPlaceholder = !DiffViewModel::textOf(r, side).has_value();
+    line.isLeft = side == DiffSide::left;
+    line.fontSize = m_params.fontSize;
+    line.showWhitespace = m_params.showWhitespace;
+    line.horizontalOffset = horizontalOffset(side);
+    line.isBlockStart = r.isBlockStart;
+    line.blockId = r.blockId;
+    if (line.isPlaceholder)
+        return line;
+    line.lineNumber = DiffViewModel::lineOf(r, side);
+    line.text = m_model.currentText(row, side);
+    line.status = r.status;
+    if (r.status == DiffStatus::modified)
+        line.counterpartText = m_model.currentText(row, otherSide(side));
+    line.isSelectedRow = m_selectedRow == row && m_selectedRowSide == side;
+    if (m_caretRow == row && m_caretSide == side) {
+        line.caretColumn = m_caretColumn;
+        line.caretVisible = m_caretVisible;
+    }
+    if (hasSelection() && m_caretSide == side) {
+        const SelectionEnds e =
+            orderEnds(*m_selectionAnchorRow, m_selectionAnchorColumn, *m_caretRow, m_caretColumn);
+        if (row >= e.startRow && row <= e.endRow) {
+            const int length = int(line.text->size());
+            int a = 0, b = length;
+            if (row == e.startRow)
+                a = e.startColumn;
+            if (row == e.endRow)
+                b = e.endColumn;
+            if (a < b) {
+                line.selectionStart = a;
+                line.selectionEnd = b;
+            }
+        }
+    }
+    if (r.status != DiffStatus::modified && line.lineNumber) {
+        const SideHighlights &spans =
+            side == DiffSide::left ? m_params.leftHighlights : m_params.rightHighlights;
+        const int index = *line.lineNumber - 1;
+        if (spans && index >= 0 && index < spans->size() && !(*spans)[index].isEmpty())
+            line.highlightSpans = &(*spans)[index];
+    }
+    line.bookmarked = line.lineNumber && isBookmarked(*line.lineNumber, side);
+    return line;
+}
+
+// ---- pointer ------------------------------------------------------------------------------
+
+void DiffView::setSelectedRow(std::optional<int> row, std::optional<DiffSide> side)
+{
+    m_selectedRow = row;
+    m_selectedRowSide = row ? side : std::nullopt;
+    m_body->viewport()->update();
+}
+
+void DiffView::pressOnRow(int row, DiffSide side, double xInRow, Qt::KeyboardModifiers modifiers)
+{
+    const DiffRow &r = m_model.row(row);
+    const bool placeholder = !DiffViewModel::textOf(r, side).has_value();
+    if (placeholder) {
+        setSelectedRow(std::nullopt, std::nullopt);
+        return;
+    }
+    if (xInRow < gutterRight) {
+        const std::optional<int> line = DiffViewModel::lineOf(r, side);
+        if (line && m_params.onToggleBookmark)
+            m_params.onToggleBookmark(*line, side == DiffSide::left,
+                                      m_model.currentText(row, side).value_or(QString()));
+        return;
+    }
+    DiffLine line = describeLine(row, side);
+    const LaidOutLine &laid =
+        m_lineCache.layoutFor(quint64(row) * 2 + (side == DiffSide::right), line, m_colours);
+    const int column = columnAt(line, &laid, xInRow);
+    if (modifiers & Qt::ShiftModifier)
+        extendSelection(row, side, column);
+    else
+        setCaret(row, side, column);
+    if (m_selectedRow == row && m_selectedRowSide == side)
+        setSelectedRow(std::nullopt, std::nullopt);
+    else
+        setSelectedRow(row, side);
+}
+
+void DiffView::dragOnRow(int row, DiffSide side, double xInRow)
+{
+    if (m_caretSide && *m_caretSide != side)
+        return;
+    DiffLine line = describeLine(row, side);
+    const LaidOutLine &laid =
+        m_lineCache.layoutFor(quint64(row) * 2 + (side == DiffSide::right), line, m_colours);
+    extendSelection(row, side, columnAt(line, &laid, xInRow));
+}
+
+void DiffView::showRowContextMenu(DiffSide side, int row, const QPoint &globalPos)
+{
+    const bool targetEditable = otherSideEditable(side);
+    if (!targetEditable)
+        return;
+    const bool left = side == DiffSide::left;
+    QMenu menu(this);
+    menu.setObjectName(QStringLiteral("rowContextMenu"));
+    QFont font(QStringLiteral("Courier New"));
+    font.setPixelSize(12);
+    menu.setFont(font);
+    QAction *block = nullptr;
+    QAction *line = nullptr;
+    QAction *selection = nullptr;
+    const std::optional<int> run = m_model.runOfRow(row);
+    if (run) {
+        block = menu.addAction(left ? texts::applyBlockRight() : texts::applyBlockLeft());
+        menu.addSeparator();
+    }
+    line = menu.addAction(left ? texts::copyLineRight() : texts::copyLineLeft());
+    if (hasSelection() && m_caretSide == side) {
+        menu.addSeparator();
+        selection =
+            menu.addAction(left ? texts::applySelectionRight() : texts::applySelectionLeft());
+    }
+    QPointer<DiffView> self(this);
+    QAction *chosen = menu.exec(globalPos);
+    if (!self || !chosen)
+        return;
+    if (chosen == block)
+        copyBlockToOtherSide(*run, side);
+    else if (chosen == line)
+        copyLineToOtherSide(row, side);
+    else if (chosen == selection)
+        copySelectionToOtherSide(side);
+}
+
+// ---- copies to the other side ---------------------------------------------------------------
+
+void DiffView::runCopy(DiffSide source, const std::function<QStringList()> &newTarget)
+{
+    const DiffSide target = otherSide(source);
+    if (!otherSideEditable(source) || m_copyBusy)
+        return;
+    m_model.ensureBuffers();
+    closeTypingGroup();
+    if (m_params.onBeforeEdit)
+        m_params.onBeforeEdit(target == DiffSide::left, m_model.buffer(target));
+    m_copyBusy = true;
+    m_toolbar->refresh();
+    repaintAll();
+    QPointer<DiffView> self(this);
+    auto finish = [self] {
+        if (!self)
+            return;
+        self->m_copyBusy = false;
+        self->m_toolbar->refresh();
+        self->repaintAll();
+    };
+    try {
+        const QStringList lines = newTarget();
+        if (m_params.onLinesChanged)
+            m_params.onLinesChanged(target == DiffSide::left, lines);
+        if (m_params.onRecompute)
+            m_params.onRecompute(finish);
+        else
+            finish();
+    } catch (const std::exception &error) {
+        if (self)
+            showNotice(texts::copyFailed(QString::fromUtf8(error.what())), true);
+        finish();
+    }
+}
+
+void DiffView::copyBlockToOtherSide(int runStart, DiffSide source)
+{
+    runCopy(source, [this, runStart, source] { return m_model.copyBlockLines(source, runStart); });
+}
+
+void DiffView::copyLineToOtherSide(int row, DiffSide source)
+{
+    runCopy(source, [this, row, source] { return m_model.copyRowLines(source, row); });
+}
+
+void DiffView::copySelectionToOtherSide(DiffSide source)
+{
+    if (!hasSelection())
+        return;
+    const int a = std::min(*m_selectionAnchorRow, *m_caretRow);
+    const int b = std::max(*m_selectionAnchorRow, *m_caretRow);
+    runCopy(source, [this, a, b, source] { return m_model.copySelectionLines(source, a, b); });
+}
+
+// ---- editing ------------------------------------------------------------------------------
+
+void DiffView::closeTypingGroup()
+{
+    m_typingTimer->stop();
+    m_typingGroupOpen = false;
+}
+
+void DiffView::beginTypingGroup(DiffSide side)
+{
+    if (m_typingGroupOpen && m_typingGroupSide != side)
+        closeTypingGroup();
+    if (!m_typingGroupOpen) {
+        if (m_params.onBeforeEdit)
+            m_params.onBeforeEdit(side == DiffSide::left, m_model.buffer(side));
+        m_typingGroupOpen = true;
+        m_typingGroupSide = side;
+    }
+    m_typingTimer->start();
+}
+
+void DiffView::snapshotBeforeEdit(DiffSide side)
+{
+    closeTypingGroup();
+    if (m_params.onBeforeEdit)
+        m_params.onBeforeEdit(side == DiffSide::left, m_model.buffer(side));
+}
+
+void DiffView::commitEdit(DiffSide side, int lineIndex, int column)
+{
+    const bool editable = side == DiffSide::left ? m_params.leftEditable : m_params.rightEditable;
+    if (!editable)
+        return;
+    m_keepViewOnNextRows = true;
+    m_keepCaretLine = qMakePair(lineIndex, side);
+    m_caretColumn = column;
+    m_lineCache.clear();
+    m_body->viewport()->update();
+    const QStringList lines = m_model.buffer(side);
+    if (m_params.onLinesChanged)
+        m_params.onLinesChanged(side == DiffSide::left, lines);
+    if (!m_params.onLineEdited || lines.size() != m_model.bufferCountAtBuild(side)) {
+        if (m_params.onRecompute)
+            m_params.onRecompute({});
+    } else {
+        m_params.onLineEdited(side == DiffSide::left, lineIndex, lines);
+    }
+}
+
+std::optional<QPair<int, int>> DiffView::deleteSelection()
+{
+    const DiffSide side = *m_caretSide;
+    const SelectionEnds e =
+        orderEnds(*m_selectionAnchorRow, m_selectionAnchorColumn, *m_caretRow, m_caretColumn);
+    const std::optional<int> startIndex = m_model.bufferIndex(e.startRow, side);
+    QStringList &lines = m_model.buffer(side);
+    if (!startIndex || *startIndex < 0 || *startIndex >= lines.size())
+        return std::nullopt;
+    const int t = *startIndex;
+    const QString startText = lines[t];
+    const int sc = std::clamp(e.startColumn, 0, int(startText.size()));
+    if (e.startRow == e.endRow) {
+        const int ec = std::clamp(e.endColumn, sc, int(startText.size()));
+        lines[t] = startText.left(sc) + startText.mid(ec);
+    } else {
+        const std::optional<int> endIndex = m_model.bufferIndex(e.endRow, side);
+        if (!endIndex || *endIndex < t || *endIndex >= lines.size())
+            return std::nullopt;
+        const QString endText = lines[*endIndex];
+        const int ec = std::clamp(e.endColumn, 0, int(endText.size()));
+        lines[t] = startText.left(sc) + endText.mid(ec);
+        for (int k = *endIndex; k > t; --k)
+            lines.removeAt(k);
+    }
+    m_caretRow = e.startRow;
+    m_caretColumn = sc;
+    m_selectionAnchorRow.reset();
+    m_selectionAnchorColumn = 0;
+    return qMakePair(t, sc);
+}
+
+bool DiffView::handleEditKey(QKeyEvent *event)
+{
+    if (!m_caretRow || !m_caretSide)
+        return false;
+    const DiffSide side = *m_caretSide;
+    const bool editable = side == DiffSide::left ? m_params.leftEditable : m_params.rightEditable;
+    if (!editable)
+        return false;
+    m_model.ensureBuffers();
+    QStringList &lines = m_model.buffer(side);
+    const std::optional<int> index = m_model.bufferIndex(*m_caretRow, side);
+    if (!index || *index < 0 || *index >= lines.size())
+        return false;
+
+    const int key = event->key();
+    const bool isBackspace = key == Qt::Key_Backspace;
+    const bool isDelete = key == Qt::Key_Delete;
+    const bool isEnter = key == Qt::Key_Return || key == Qt::Key_Enter;
+    const QString typed = event->text();
+    const bool isText = !typed.isEmpty() && std::none_of(typed.begin(), typed.end(), [](QChar c) {
+        return c.unicode() < 32 || c.unicode() == 127;
+    }) && !(event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier));
+    if (!isBackspace && !isDelete && !isEnter && !isText)
+        return false;
+
+    auto splitAt = [&](int i, int c) {
+        const QString text = lines[i];
+        lines[i] = text.left(c);
+        lines.insert(i + 1, text.mid(c));
+        commitEdit(side, i + 1, 0);
+    };
+    auto insertAt = [&](int i, int c, const QString &s) {
+        lines[i] = lines[i].left(c) + s + lines[i].mid(c);
+        commitEdit(side, i, c + int(s.size()));
+    };
+
+    if (hasSelection()) {
+        snapshotBeforeEdit(side);
+        const std::optional<QPair<int, int>> at = deleteSelection();
+        if (!at)
+            return true;
+        if (isBackspace || isDelete)
+            commitEdit(side, at->first, at->second);
+        else if (isEnter)
+            splitAt(at->first, at->second);
+        else
+            insertAt(at->first, at->second, typed);
+        return true;
+    }
+
+    const int i = *index;
+    const int c = std::clamp(m_caretColumn, 0, int(lines[i].size()));
+    if (isText) {
+        beginTypingGroup(side);
+        insertAt(i, c, typed);
+    } else if (isBackspace) {
+        snapshotBeforeEdit(side);
+        if (c > 0) {
+            lines[i].remove(c - 1, 1);
+            commitEdit(side, i, c - 1);
+        } else if (i > 0) {
+            const int former = int(lines[i - 1].size());
+            lines[i - 1] += lines[i];
+            lines.removeAt(i);
+            commitEdit(side, i - 1, former);
+        }
+    } else if (isDelete) {
+        snapshotBeforeEdit(side);
+        if (c < lines[i].size()) {
+            lines[i].remove(c, 1);
+            commitEdit(side, i, c);
+        } else if (i + 1 < lines.size()) {
+            lines[i] += lines[i + 1];
+            lines.removeAt(i + 1);
+            commitEdit(side, i, c);
+        }
+    } else if (isEnter) {
+        snapshotBeforeEdit(side);
+        splitAt(i, c);
+    }
+    return true;
+}
+
+std::optional<int> DiffView::nearestRowWithLine(int from, int step, DiffSide side) const
+{
+    for (int r = from + step; r >= 0 && r < m_model.rowCount(); r += step)
+        if (DiffViewModel::lineOf(m_model.row(r), side))
+            return r;
+    return std::nullopt;
+}
+
+bool DiffView::handleCaretKey(QKeyEvent *event)
+{
+    if (!m_caretRow || !m_caretSide)
+        return false;
+    const DiffSide side = *m_caretSide;
+    const int row = *m_caretRow;
+    const int length = int(m_model.currentText(row, side).value_or(QString()).size());
+    const int c = std::clamp(m_caretColumn, 0, length);
+    std::optional<QPair<int, int>> to;
+    switch (event->key()) {
+    case Qt::Key_Left:
+        if (c > 0)
+            to = qMakePair(row, c - 1);
+        else if (auto up = nearestRowWithLine(row, -1, side))
+            to = qMakePair(*up, int(m_model.currentText(*up, side).value_or(QString()).size()));
+        break;
+    case Qt::Key_Right:
+        if (c < length)
+            to = qMakePair(row, c + 1);
+        else if (auto down = nearestRowWithLine(row, 1, side))
+            to = qMakePair(*down, 0);
+        break;
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+        if (auto next = nearestRowWithLine(row, event->key() == Qt::Key_Up ? -1 : 1, side))
+            to = qMakePair(
+                *next,
+                std::min(c, int(m_model.currentText(*next, side).value_or(QString()).size())));
+        break;
+    case Qt::Key_Home:
+        to = qMakePair(row, 0);
+        break;
+    case Qt::Key_End:
+        to = qMakePair(row, length);
+        break;
+    default:
+        return false;
+    }
+    if (to) {
+        if (event->modifiers() & Qt::ShiftModifier)
+            extendSelection(to->first, side, to->second);
+        else
+            setCaret(to->first, side, to->second);
+    }
+    return true;
+}
+
+void DiffView::keyPressEvent(QKeyEvent *event)
+{
+    const bool ctrl = event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier);
+    const bool shift = event->modifiers() & Qt::ShiftModifier;
+    if (ctrl && event->key() == Qt::Key_Z) {
+        closeTypingGroup();
+        if (shift) {
+            if (m_params.onRedo)
+                m_params.onRedo();
+        } else if (m_params.onUndo) {
+            m_params.onUndo();
+        }
+        return;
+    }
+    if (ctrl && event->key() == Qt::Key_Y) {
+        closeTypingGroup();
+        if (m_params.onRedo)
+            m_params.onRedo();
+        return;
+    }
+    if (ctrl && event->key() == Qt::Key_C) {
+        if (hasSelection())
+            QApplication::clipboard()->setText(selectedText());
+        return;
+    }
+    if (event->key() == Qt::Key_F7) {
+        goToChange(shift ? -1 : 1);
+        return;
+    }
+    if (handleCaretKey(event))
+        return;
+    if (handleEditKey(event))
+        return;
+    QWidget::keyPressEvent(event);
+}
+
+// ---- notices ------------------------------------------------------------------------------
+
+void DiffView::showNotice(const QString &text, bool failure)
+{
+    const QColor background = failure ? m_colours.removedStrong : m_colours.accent;
+    m_notice->setText(text);
+    m_notice->setStyleSheet(QStringLiteral("QLabel { background: %1; color: white; padding: 6px "
+                                           "12px; border-radius: 4px; }")
+                                .arg(background.name()));
+    m_notice->show();
+    m_notice->raise();
+    layoutParts();
+    m_noticeTimer->start(failure ? failureNoticeMs : successNoticeMs);
+}
+
+QString DiffView::noticeText() const
+{
+    return m_notice->isVisible() ? m_notice->text() : QString();
+}
+
+} // namespace quorvane

@@ -1,0 +1,190 @@
+#pragma once
+
+#include "app/core/comparison_tab.h"
+#include "engine/diff_model.h"
+#include "views/text/diff_line.h"
+#include "views/text/diff_view_model.h"
+#include "views/text/highlight_span.h"
+
+#include <QSet>
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+class QLabel;
+class QScrollBar;
+class QTimer;
+class QToolButton;
+
+namespace quorvane {
+
+class DiffViewBody;
+class DiffViewToolbar;
+
+// Everything a diff view is created with. Every callback is optional: without
+// it, the action it serves does nothing.
+struct DiffViewParams
+{
+    DiffRowList rows = makeRowList({});
+    std::optional<QString> leftPath;
+    std::optional<QString> rightPath;
+    bool leftEditable = true;
+    bool rightEditable = true;
+    // Asks the owner to recompute; the owner calls done (when given) once the
+    // new rows are in.
+    std::function<void(std::function<void()> done)> onRecompute;
+    std::function<void(bool isLeft, const QStringList &lines)> onLinesChanged;
+    std::function<void(bool isLeft, const QStringList &lines)> onBeforeEdit;
+    std::function<void()> onUndo;
+    std::function<void()> onRedo;
+    std::function<void(bool isLeft, int lineIndex, const QStringList &lines)> onLineEdited;
+    QList<AnchorPair> anchors;
+    std::function<void(const AnchorPair &)> onAddAnchor;
+    std::function<void(const AnchorPair &)> onRemoveAnchor;
+    SideHighlights leftHighlights;
+    SideHighlights rightHighlights;
+    bool showMinimap = false;
+    double fontSize = 13;
+    bool showWhitespace = false;
+    std::function<void(double size)> onFontSizeChange;
+    std::function<void(const QString &format)> onExport;
+    std::optional<QList<Bookmark>> leftBookmarks;
+    std::optional<QList<Bookmark>> rightBookmarks;
+    std::function<void(int line, bool isLeft, const QString &text)> onToggleBookmark;
+    std::function<void(std::optional<bool> isLeft)> onClearBookmarks;
+    std::function<void(int line, bool isLeft, const QString &title)> onRenameBookmark;
+    QString navigationKey;
+};
+
+// The two-pane diff body: toolbar, left pane, connector column, right pane and
+// the horizontal scrollbars. It owns no file: edits leave through the
+// callbacks and the owner hands in new rows.
+class DiffView : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit DiffView(DiffViewParams params, QWidget *parent = nullptr);
+    ~DiffView() override;
+
+    // The owner rebuilt: a different rows object rebuilds the derived state.
+    void setParams(DiffViewParams params);
+    const DiffViewParams &params() const { return m_params; }
+
+    const DiffViewModel &model() const { return m_model; }
+    DiffViewBody *body() const { return m_body; }
+    DiffViewToolbar *toolbar() const { return m_toolbar; }
+
+    // State other parts read (tests, the toolbar, the panes).
+    std::optional<int> caretRow() const { return m_caretRow; }
+    std::optional<DiffSide> caretSide() const { return m_caretSide; }
+    int caretColumn() const { return m_caretColumn; }
+    std::optional<int> selectedRow() const { return m_selectedRow; }
+    std::optional<int> currentChange() const { return m_currentChange; }
+    bool copyBusy() const { return m_copyBusy; }
+    bool syncScroll() const { return m_syncScroll; }
+    double horizontalOffset(DiffSide side) const;
+    std::optional<int> hoveredFoldRegion() const { return m_hoveredFoldRegion; }
+
+    void setCaret(int row, DiffSide side, int column);
+    void extendSelection(int row, DiffSide side, int column);
+    bool hasSelection() const { return m_selectionAnchorRow && m_caretRow; }
+    QString selectedText() const;
+
+    void toggleAllFolds();
+    void expandFoldRegion(int region);
+    void collapseFoldRegion(int region);
+    void setHoveredFoldRegion(std::optional<int> region);
+    void revealRow(int row);
+    void goToChange(int delta);
+    void toggleSyncScroll();
+
+    void copyBlockToOtherSide(int runStart, DiffSide source);
+    void copyLineToOtherSide(int row, DiffSide source);
+    void copySelectionToOtherSide(DiffSide source);
+    bool otherSideEditable(DiffSide side) const
+    {
+        return side == DiffSide::left ? m_params.rightEditable : m_params.leftEditable;
+    }
+    bool copyActionsEnabled() const
+    {
+        return m_params.leftPath && m_params.rightPath && !m_copyBusy;
+    }
+
+    // Input from the panes.
+    void pressOnRow(int row, DiffSide side, double xInRow, Qt::KeyboardModifiers modifiers);
+    void dragOnRow(int row, DiffSide side, double xInRow);
+    void showRowContextMenu(DiffSide side, int row, const QPoint &globalPos);
+    void setSelectedRow(std::optional<int> row, std::optional<DiffSide> side);
+
+    // The description of a pane row, as the panes paint it.
+    DiffLine describeLine(int row, DiffSide side) const;
+    bool isBookmarked(int line, DiffSide side) const;
+    const DiffLineColours &colours() const { return m_colours; }
+    DiffLineCache &lineCache() { return m_lineCache; }
+
+    void showNotice(const QString &text, bool failure);
+    QString noticeText() const;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void rebuild(bool keepView);
+    void refreshColours();
+    void updateHorizontalRanges();
+    void layoutParts();
+    void repaintAll();
+    void restartBlink();
+    void closeTypingGroup();
+    void beginTypingGroup(DiffSide side);
+    void snapshotBeforeEdit(DiffSide side);
+    void commitEdit(DiffSide side, int lineIndex, int column);
+    bool handleEditKey(QKeyEvent *event);
+    bool handleCaretKey(QKeyEvent *event);
+    std::optional<QPair<int, int>> deleteSelection();
+    void runCopy(DiffSide source, const std::function<QStringList()> &newTarget);
+    void rebuildBookmarkLines();
+    std::optional<int> nearestRowWithLine(int from, int step, DiffSide side) const;
+
+    DiffViewParams m_params;
+    DiffViewModel m_model;
+    DiffLineColours m_colours;
+    DiffLineCache m_lineCache;
+
+    DiffViewToolbar *m_toolbar = nullptr;
+    DiffViewBody *m_body = nullptr;
+    QScrollBar *m_leftHScroll = nullptr;
+    QScrollBar *m_rightHScroll = nullptr;
+    QLabel *m_notice = nullptr;
+    QTimer *m_noticeTimer = nullptr;
+    QTimer *m_blinkTimer = nullptr;
+    QTimer *m_typingTimer = nullptr;
+
+    std::optional<int> m_caretRow;
+    std::optional<DiffSide> m_caretSide;
+    int m_caretColumn = 0;
+    bool m_caretVisible = false;
+    std::optional<int> m_selectionAnchorRow;
+    int m_selectionAnchorColumn = 0;
+    std::optional<int> m_selectedRow;
+    std::optional<DiffSide> m_selectedRowSide;
+    std::optional<int> m_currentChange;
+    std::optional<int> m_hoveredFoldRegion;
+    bool m_copyBusy = false;
+    bool m_syncScroll = true;
+    bool m_keepViewOnNextRows = false;
+    std::optional<QPair<int, DiffSide>> m_keepCaretLine;
+    bool m_typingGroupOpen = false;
+    DiffSide m_typingGroupSide = DiffSide::left;
+    std::optional<int> m_pendingAnchorLine;
+    QSet<int> m_leftBookmarkLines;
+    QSet<int> m_rightBookmarkLines;
+    bool m_focusedOnce = false;
+
+    friend class DiffViewBody;
+};
+
+} // namespace quorvane

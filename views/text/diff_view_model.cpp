@@ -1,0 +1,277 @@
+#include "views/text/diff_view_model.h"
+
+#include <algorithm>
+
+namespace quorvane {
+
+void DiffViewModel::setRows(DiffRowList rows, double fontSize, bool keepView)
+{
+    m_rows = rows ? std::move(rows) : makeRowList({});
+    const std::vector<DiffRow> &list = *m_rows;
+    const int count = int(list.size());
+
+    m_stats = {};
+    m_runOfRow.assign(list.size(), -1);
+    m_changeRunStarts.clear();
+    m_runEnds.clear();
+    m_hasHeaderRows = std::any_of(list.begin(), list.end(), [](auto &r) { return r.isHeader; });
+
+    int leftChars = 0;
+    int rightChars = 0;
+    for (const DiffRow &row : list) {
+        if (row.leftText)
+            leftChars = std::max(leftChars, int(row.leftText->size()));
+        if (row.rightText)
+            rightChars = std::max(rightChars, int(row.rightText->size()));
+    }
+    const double charWidth = fontSize * 0.6;
+    m_leftContentWidth = double(leftChars) * charWidth + 66;
+    m_rightContentWidth = double(rightChars) * charWidth + 66;
+
+    for (int j = 0; j < count;) {
+        const DiffRow &row = list[size_t(j)];
+        if (row.isHeader) {
+            ++j;
+            continue;
+        }
+        if (row.status == DiffStatus::same) {
+            ++m_stats.same;
+            ++j;
+            continue;
+        }
+        const int start = j;
+        while (j < count && !list[size_t(j)].isHeader &&
+               list[size_t(j)].status != DiffStatus::same) {
+            switch (list[size_t(j)].status) {
+            case DiffStatus::added:
+                ++m_stats.added;
+                break;
+            case DiffStatus::removed:
+                ++m_stats.removed;
+                break;
+            case DiffStatus::modified:
+                ++m_stats.modified;
+                break;
+            case DiffStatus::moved:
+                ++m_stats.moved;
+                break;
+            case DiffStatus::same:
+                break;
+            }
+            m_runOfRow[size_t(j)] = start;
+            ++j;
+        }
+        m_changeRunStarts.push_back(start);
+        m_runEnds.insert(start, j);
+    }
+
+    m_regions = buildFoldRegions(list, m_regions, keepView);
+    if (keepView) {
+        // Rebuilt from the new rows so that the counts at build match them.
+        m_buffersBuilt = false;
+        ensureBuffers();
+    } else {
+        dropBuffers();
+    }
+    rebuildDisplay();
+}
+
+void DiffViewModel::setRowHeight(int rowHeight)
+{
+    if (rowHeight == m_rowHeight)
+        return;
+    m_rowHeight = rowHeight;
+    m_geometry.rebuild(m_items, m_rowHeight);
+}
+
+std::optional<int> DiffViewModel::runOfRow(int row) const
+{
+    if (row < 0 || row >= int(m_runOfRow.size()) || m_runOfRow[size_t(row)] < 0)
+        return std::nullopt;
+    return m_runOfRow[size_t(row)];
+}
+
+int DiffViewModel::runEnd(int runStart) const
+{
+    return m_runEnds.value(runStart, runStart);
+}
+
+std::optional<int> DiffViewModel::regionOfRow(int row) const
+{
+    auto it = m_regionOfRow.constFind(row);
+    if (it == m_regionOfRow.constEnd())
+        return std::nullopt;
+    return it.value();
+}
+
+void DiffViewModel::rebuildDisplay()
+{
+    m_allCollapsed = allRegionsCollapsed(m_regions);
+    m_items = buildDisplayItems(*m_rows, m_regions);
+    m_regionOfRow = buildRegionRowMap(m_regions);
+    m_geometry.rebuild(m_items, m_rowHeight);
+}
+
+void DiffViewModel::toggleAllFolds()
+{
+    const bool collapse = !m_allCollapsed;
+    for (FoldRegion &region : m_regions)
+        region.collapsed = collapse;
+    rebuildDisplay();
+}
+
+void DiffViewModel::setRegionCollapsed(int region, bool collapsed)
+{
+    if (region < 0 || region >= int(m_regions.size()))
+        return;
+    m_regions[size_t(region)].collapsed = collapsed;
+    rebuildDisplay();
+}
+
+bool DiffViewModel::expandRegionsHiding(int row)
+{
+    bool changed = false;
+    for (FoldRegion &region : m_regions) {
+        if (region.collapsed && region.start + foldContextRows <= row &&
+            row < region.end - foldContextRows) {
+            region.collapsed = false;
+            changed = true;
+        }
+    }
+    if (changed)
+        rebuildDisplay();
+    return changed;
+}
+
+void DiffViewModel::ensureBuffers()
+{
+    if (m_buffersBuilt)
+        return;
+    m_leftLines.clear();
+    m_rightLines.clear();
+    for (const DiffRow &row : *m_rows) {
+        if (row.isHeader)
+            continue;
+        if (row.status == DiffStatus::moved) {
+            if (row.leftText)
+                m_leftLines.append(*row.leftText);
+            if (row.rightText)
+                m_rightLines.append(*row.rightText);
+            continue;
+        }
+        if (row.status != DiffStatus::added)
+            m_leftLines.append(row.leftText.value_or(QString()));
+        if (row.status != DiffStatus::removed)
+            m_rightLines.append(row.rightText.value_or(QString()));
+    }
+    m_leftCountAtBuild = int(m_leftLines.size());
+    m_rightCountAtBuild = int(m_rightLines.size());
+    m_buffersBuilt = true;
+}
+
+void DiffViewModel::dropBuffers()
+{
+    m_buffersBuilt = false;
+    m_leftLines.clear();
+    m_rightLines.clear();
+}
+
+std::optional<int> DiffViewModel::bufferIndex(int row, DiffSide side) const
+{
+    const std::optional<int> line = lineOf(this->row(row), side);
+    if (!line)
+        return std::nullopt;
+    return *line - 1;
+}
+
+std::optional<QString> DiffViewModel::currentText(int row, DiffSide side) const
+{
+    const DiffRow &r = this->row(row);
+    if (!textOf(r, side))
+        return std::nullopt;
+    if (m_buffersBuilt) {
+        if (const std::optional<int> index = bufferIndex(row, side)) {
+            const QStringList &lines = buffer(side);
+            if (*index >= 0 && *index < lines.size())
+                return lines[*index];
+        }
+    }
+    return textOf(r, side);
+}
+
+QString DiffViewModel::lineOfRow(int row, DiffSide side) const
+{
+    const std::optional<int> index = bufferIndex(row, side);
+    const QStringList &lines = buffer(side);
+    if (!index || *index < 0 || *index >= lines.size())
+        return QString();
+    return lines[*index];
+}
+
+// What row contributes to the target of a copy from source (copyRowLines).
+std::optional<QString> DiffViewModel::rowContribution(DiffSide source, int index) const
+{
+    const DiffRow &r = row(index);
+    const DiffSide target = otherSide(source);
+    const DiffStatus sourceOnly =
+        source == DiffSide::left ? DiffStatus::removed : DiffStatus::added;
+    const DiffStatus targetOnly =
+        source == DiffSide::left ? DiffStatus::added : DiffStatus::removed;
+    if (r.status == DiffStatus::same)
+        return currentText(index, target);
+    if (r.status == DiffStatus::modified || r.status == DiffStatus::moved || r.status == sourceOnly)
+        return currentText(index, source);
+    if (r.status == targetOnly)
+        return std::nullopt;
+    return std::nullopt;
+}
+
+QStringList DiffViewModel::copyRowLines(DiffSide source, int row) const
+{
+    QStringList out;
+    const DiffSide target = otherSide(source);
+    for (int k = 0; k < rowCount(); ++k) {
+        if (this->row(k).isHeader)
+            continue;
+        const std::optional<QString> text =
+            k == row ? rowContribution(source, k) : currentText(k, target);
+        if (text)
+            out.append(*text);
+    }
+    return out;
+}
+
+QStringList DiffViewModel::copyBlockLines(DiffSide source, int firstRow) const
+{
+    int end = firstRow;
+    while (end < rowCount() && row(end).status != DiffStatus::same)
+        ++end;
+    QStringList out;
+    const DiffSide target = otherSide(source);
+    for (int k = 0; k < rowCount(); ++k) {
+        if (row(k).isHeader)
+            continue;
+        const std::optional<QString> text =
+            k >= firstRow && k < end ? rowContribution(source, k) : currentText(k, target);
+        if (text)
+            out.append(*text);
+    }
+    return out;
+}
+
+QStringList DiffViewModel::copySelectionLines(DiffSide source, int firstRow, int lastRow) const
+{
+    QStringList out;
+    const DiffSide target = otherSide(source);
+    for (int k = 0; k < rowCount(); ++k) {
+        if (row(k).isHeader)
+            continue;
+        const std::optional<QString> text =
+            k >= firstRow && k <= lastRow ? currentText(k, source) : currentText(k, target);
+        if (text)
+            out.append(*text);
+    }
+    return out;
+}
+
+} // namespace quorvane

@@ -1,0 +1,137 @@
+#pragma once
+
+#include "views/text/diff_display_list.h"
+
+#include <QHash>
+#include <QStringList>
+#include <optional>
+#include <vector>
+
+namespace quorvane {
+
+enum class DiffSide { left, right };
+
+inline DiffSide otherSide(DiffSide side)
+{
+    return side == DiffSide::left ? DiffSide::right : DiffSide::left;
+}
+
+struct DiffStats
+{
+    int added = 0;
+    int removed = 0;
+    int modified = 0;
+    int moved = 0;
+    int same = 0;
+
+    int total() const { return added + removed + modified + moved + same; }
+    friend bool operator==(const DiffStats &, const DiffStats &) = default;
+};
+
+// Everything the diff view derives from its rows, kept apart from the widget so
+// that folding, counting and the copy rules can be checked without painting.
+class DiffViewModel
+{
+public:
+    // A new list: counts, runs, widths and folds are rebuilt. keepView carries
+    // the collapsed flags over (the rows came back after an edit of this view).
+    void setRows(DiffRowList rows, double fontSize, bool keepView);
+    void setRowHeight(int rowHeight);
+
+    const DiffRowList &rowList() const { return m_rows; }
+    const std::vector<DiffRow> &rows() const { return *m_rows; }
+    int rowCount() const { return int(m_rows->size()); }
+    const DiffRow &row(int index) const { return (*m_rows)[size_t(index)]; }
+
+    const DiffStats &stats() const { return m_stats; }
+    bool hasHeaderRows() const { return m_hasHeaderRows; }
+    double leftContentWidth() const { return m_leftContentWidth; }
+    double rightContentWidth() const { return m_rightContentWidth; }
+    double contentWidth(DiffSide side) const
+    {
+        return side == DiffSide::left ? m_leftContentWidth : m_rightContentWidth;
+    }
+
+    // Change runs, each named by its first row.
+    const std::vector<int> &changeRunStarts() const { return m_changeRunStarts; }
+    std::optional<int> runOfRow(int row) const;
+    // The end (exclusive) of the run that starts at runStart.
+    int runEnd(int runStart) const;
+
+    // Folds and the display list.
+    const std::vector<FoldRegion> &foldRegions() const { return m_regions; }
+    const std::vector<DisplayItem> &displayItems() const { return m_items; }
+    const DisplayGeometry &geometry() const { return m_geometry; }
+    bool allFoldsCollapsed() const { return m_allCollapsed; }
+    std::optional<int> regionOfRow(int row) const;
+    void toggleAllFolds();
+    void setRegionCollapsed(int region, bool collapsed);
+    // Expands every collapsed region hiding the row; true when one changed.
+    bool expandRegionsHiding(int row);
+
+    // Line buffers: the sides' texts as the view edits them.
+    bool hasBuffers() const { return m_buffersBuilt; }
+    void ensureBuffers();
+    void dropBuffers();
+    QStringList &buffer(DiffSide side)
+    {
+        return side == DiffSide::left ? m_leftLines : m_rightLines;
+    }
+    const QStringList &buffer(DiffSide side) const
+    {
+        return side == DiffSide::left ? m_leftLines : m_rightLines;
+    }
+    int bufferCountAtBuild(DiffSide side) const
+    {
+        return side == DiffSide::left ? m_leftCountAtBuild : m_rightCountAtBuild;
+    }
+
+    static std::optional<int> lineOf(const DiffRow &row, DiffSide side)
+    {
+        return side == DiffSide::left ? row.leftLine : row.rightLine;
+    }
+    static const std::optional<QString> &textOf(const DiffRow &row, DiffSide side)
+    {
+        return side == DiffSide::left ? row.leftText : row.rightText;
+    }
+    // The row's current text on a side: the buffer's line when it holds it,
+    // else the row's own text; none for a row without a line there.
+    std::optional<QString> currentText(int row, DiffSide side) const;
+    // lineOfRow of the editing rules: the buffer's line or the empty text.
+    QString lineOfRow(int row, DiffSide side) const;
+    // Index into the side's buffer for the row, none without a line.
+    std::optional<int> bufferIndex(int row, DiffSide side) const;
+
+    // New text of the target side when copying from source.
+    QStringList copyRowLines(DiffSide source, int row) const;
+    QStringList copyBlockLines(DiffSide source, int firstRow) const;
+    QStringList copySelectionLines(DiffSide source, int firstRow, int lastRow) const;
+
+private:
+    void rebuildDisplay();
+    std::optional<QString> rowContribution(DiffSide source, int row) const;
+
+    DiffRowList m_rows = makeRowList({});
+    DiffStats m_stats;
+    bool m_hasHeaderRows = false;
+    double m_leftContentWidth = 66;
+    double m_rightContentWidth = 66;
+    std::vector<int> m_runOfRow; // -1 outside every run
+    std::vector<int> m_changeRunStarts;
+    QHash<int, int> m_runEnds;
+
+    std::vector<FoldRegion> m_regions;
+    std::vector<DisplayItem> m_items;
+    QHash<int, int> m_regionOfRow;
+    DisplayGeometry m_geometry;
+    int m_rowHeight = 20;
+    bool m_allCollapsed = true;
+
+    bool m_buffersBuilt = false;
+    QStringList m_leftLines;
+    QStringList m_rightLines;
+    int m_leftCountAtBuild = 0;
+    int m_rightCountAtBuild = 0;
+};
+
+} // namespace quorvane

@@ -1,0 +1,545 @@
+#include "views/text/diff_view_parts.h"
+
+#include "views/text/diff_view.h"
+#include "views/text/text_view_texts.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QToolButton>
+#include <QToolTip>
+#include <cmath>
+
+namespace quorvane {
+
+namespace {
+
+QColor withOpacity(QColor colour, double opacity)
+{
+    colour.setAlphaF(opacity);
+    return colour;
+}
+
+QString colourCss(const QColor &c)
+{
+    return QStringLiteral("rgba(%1,%2,%3,%4)")
+        .arg(c.red())
+        .arg(c.green())
+        .arg(c.blue())
+        .arg(c.alphaF());
+}
+
+QToolButton *makeToolButton(QWidget *parent, const QString &name, const QString &text)
+{
+    auto *button = new QToolButton(parent);
+    button->setObjectName(name);
+    button->setText(text);
+    button->setAutoRaise(true);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setFocusPolicy(Qt::NoFocus);
+    return button;
+}
+
+QLabel *makeLabel(QWidget *parent, const QString &name)
+{
+    auto *label = new QLabel(parent);
+    label->setObjectName(name);
+    return label;
+}
+
+} // namespace
+
+// ---- toolbar ------------------------------------------------------------------------------
+
+DiffViewToolbar::DiffViewToolbar(DiffView *view)
+    : QWidget(view)
+    , m_view(view)
+{
+    setObjectName(QStringLiteral("diffViewToolbar"));
+    setFixedHeight(32);
+    m_leftPart = new QWidget(this);
+    m_middlePart = new QWidget(this);
+    m_rightPart = new QWidget(this);
+
+    auto *left = new QHBoxLayout(m_leftPart);
+    left->setContentsMargins(16, 0, 0, 0);
+    left->setSpacing(8);
+    m_export = makeToolButton(m_leftPart, QStringLiteral("exportButton"), texts::exportLabel());
+    m_bookmarks = makeToolButton(m_leftPart, QStringLiteral("bookmarkChip"), QString());
+    left->addWidget(m_export);
+    left->addWidget(m_bookmarks);
+    left->addStretch(1);
+    connect(m_export, &QToolButton::clicked, this, [this] {
+        if (m_view->params().onExport)
+            m_view->params().onExport(QStringLiteral("patch"));
+    });
+
+    auto *middle = new QHBoxLayout(m_middlePart);
+    middle->setContentsMargins(0, 0, 0, 0);
+    m_scrollLock = makeToolButton(m_middlePart, QStringLiteral("scrollLock"), QString());
+    middle->addWidget(m_scrollLock, 0, Qt::AlignCenter);
+    connect(m_scrollLock, &QToolButton::clicked, this, [this] { m_view->toggleSyncScroll(); });
+
+    auto *right = new QHBoxLayout(m_rightPart);
+    right->setContentsMargins(0, 0, 16, 0);
+    right->setSpacing(12);
+    right->addStretch(1);
+    m_caption = makeLabel(m_rightPart, QStringLiteral("statsCaption"));
+    m_busy = makeLabel(m_rightPart, QStringLiteral("copyBusy"));
+    m_changed = makeLabel(m_rightPart, QStringLiteral("changedCount"));
+    m_moved = makeLabel(m_rightPart, QStringLiteral("movedCount"));
+    m_unchanged = makeLabel(m_rightPart, QStringLiteral("unchangedCount"));
+    m_total = makeLabel(m_rightPart, QStringLiteral("totalCount"));
+    m_foldAll = makeToolButton(m_rightPart, QStringLiteral("foldAllButton"), QString());
+    m_navigation = new QWidget(m_rightPart);
+    auto *nav = new QHBoxLayout(m_navigation);
+    nav->setContentsMargins(8, 0, 0, 0);
+    nav->setSpacing(2);
+    m_previous =
+        makeToolButton(m_navigation, QStringLiteral("previousChange"), QStringLiteral("\u25B2"));
+    m_next = makeToolButton(m_navigation, QStringLiteral("nextChange"), QStringLiteral("\u25BC"));
+    nav->addWidget(m_previous);
+    nav->addWidget(m_next);
+    for (QWidget *w : {static_cast<QWidget *>(m_caption), static_cast<QWidget *>(m_busy),
+                       static_cast<QWidget *>(m_changed), static_cast<QWidget *>(m_moved),
+                       static_cast<QWidget *>(m_unchanged), static_cast<QWidget *>(m_total),
+                       static_cast<QWidget *>(m_foldAll), m_navigation})
+        right->addWidget(w);
+    connect(m_foldAll, &QToolButton::clicked, this, [this] { m_view->toggleAllFolds(); });
+    connect(m_previous, &QToolButton::clicked, this, [this] { m_view->goToChange(-1); });
+    connect(m_next, &QToolButton::clicked, this, [this] { m_view->goToChange(1); });
+    refresh();
+}
+
+void DiffViewToolbar::setPartWidths(int leftWidth, int middleWidth)
+{
+    m_leftPart->setGeometry(0, 0, leftWidth, height());
+    m_middlePart->setGeometry(leftWidth, 0, middleWidth, height());
+    m_rightPart->setGeometry(leftWidth + middleWidth, 0,
+                             std::max(0, width() - leftWidth - middleWidth), height());
+    update();
+}
+
+void DiffViewToolbar::refresh()
+{
+    const DiffLineColours &c = m_view->colours();
+    const DiffStats &stats = m_view->model().stats();
+    const DiffViewParams &params = m_view->params();
+    auto mono = [](QLabel *label, const QColor &colour) {
+        label->setStyleSheet(QStringLiteral("QLabel { color: %1; font-family: 'Courier New'; "
+                                            "font-size: 11px; }")
+                                 .arg(colourCss(colour)));
+    };
+    m_caption->setText(texts::diffStatsCaption());
+    m_caption->setStyleSheet(QStringLiteral("QLabel { color: %1; font-size: 9px; font-weight: "
+                                            "bold; letter-spacing: 1.5px; }")
+                                 .arg(colourCss(c.faintText)));
+    m_busy->setVisible(m_view->copyBusy());
+    m_busy->setText(QStringLiteral("\u25CC"));
+    m_busy->setStyleSheet(QStringLiteral("QLabel { color: %1; }").arg(colourCss(c.accent)));
+    m_changed->setText(texts::changedCount(stats.modified));
+    mono(m_changed, c.modifiedText);
+    m_moved->setText(texts::movedCount(stats.moved));
+    m_moved->setVisible(stats.moved > 0);
+    mono(m_moved, c.movedStrong);
+    m_unchanged->setText(texts::unchangedCount(stats.same));
+    mono(m_unchanged, c.faintText);
+    m_total->setText(texts::totalCount(stats.total()));
+    mono(m_total, c.mutedText);
+
+    const bool hasRegions = !m_view->model().foldRegions().empty();
+    m_foldAll->setVisible(hasRegions);
+    m_foldAll->setText(m_view->model().allFoldsCollapsed() ? texts::expandAllFolds()
+                                                           : texts::collapseAllFolds());
+    m_foldAll->setStyleSheet(
+        QStringLiteral("QToolButton { color: %1; font-size: 11px; }").arg(colourCss(c.mutedText)));
+    m_navigation->setVisible(!m_view->model().changeRunStarts().empty());
+    m_navigation->setObjectName(params.navigationKey.isEmpty() ? QStringLiteral("changeNavigation")
+                                                               : params.navigationKey);
+    m_previous->setToolTip(texts::previousChangeTooltip());
+    m_next->setToolTip(texts::nextChangeTooltip());
+    for (QToolButton *b : {m_previous, m_next})
+        b->setStyleSheet(QStringLiteral("QToolButton { color: %1; }").arg(colourCss(c.mutedText)));
+
+    m_export->setVisible(bool(params.onExport));
+    m_export->setToolTip(texts::exportLabel());
+    m_export->setStyleSheet(
+        QStringLiteral("QToolButton { color: %1; font-size: 11px; }").arg(colourCss(c.mutedText)));
+    int bookmarkCount = 0;
+    if (params.leftBookmarks)
+        bookmarkCount += int(params.leftBookmarks->size());
+    if (params.rightBookmarks)
+        bookmarkCount += int(params.rightBookmarks->size());
+    m_bookmarks->setVisible(bookmarkCount > 0);
+    m_bookmarks->setText(QStringLiteral("\u2691 %1").arg(bookmarkCount));
+    m_bookmarks->setToolTip(texts::bookmarks());
+    m_bookmarks->setStyleSheet(
+        QStringLiteral("QToolButton { color: %1; font-size: 11px; }").arg(colourCss(c.accent)));
+
+    const bool locked = m_view->syncScroll();
+    m_scrollLock->setText(locked ? QStringLiteral("\U0001F512") : QStringLiteral("\U0001F513"));
+    m_scrollLock->setToolTip(locked ? QStringLiteral("Unlock synchronized scrolling")
+                                    : QStringLiteral("Lock synchronized scrolling"));
+    m_scrollLock->setStyleSheet(QStringLiteral("QToolButton { color: %1; font-size: 12px; }")
+                                    .arg(colourCss(locked ? c.faintText : c.accent)));
+    update();
+}
+
+void DiffViewToolbar::paintEvent(QPaintEvent *)
+{
+    const DiffLineColours &c = m_view->colours();
+    QPainter painter(this);
+    painter.fillRect(rect(), c.gutter);
+    painter.fillRect(QRect(0, height() - 1, width(), 1), c.border);
+    const int x = m_middlePart->x();
+    painter.fillRect(QRect(x, 0, 1, height()), c.border);
+    painter.fillRect(QRect(x + m_middlePart->width() - 1, 0, 1, height()), c.border);
+}
+
+// ---- body ---------------------------------------------------------------------------------
+
+DiffViewBody::DiffViewBody(DiffView *view)
+    : QAbstractScrollArea(view)
+    , m_view(view)
+{
+    setObjectName(QStringLiteral("diffViewBody"));
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setFocusPolicy(Qt::NoFocus);
+    viewport()->setMouseTracking(true);
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+    verticalScrollBar()->setSingleStep(20);
+}
+
+int DiffViewBody::leftPaneWidth() const
+{
+    return std::max(0, (viewport()->width() - connectorWidth) / 2);
+}
+
+int DiffViewBody::rightPaneLeft() const
+{
+    return leftPaneWidth() + connectorWidth;
+}
+
+int DiffViewBody::rightPaneWidth() const
+{
+    return std::max(0, viewport()->width() - rightPaneLeft());
+}
+
+int DiffViewBody::verticalOffset() const
+{
+    return verticalScrollBar()->value();
+}
+
+void DiffViewBody::updateRanges()
+{
+    const int total = m_view->model().geometry().totalHeight();
+    const int page = viewport()->height();
+    verticalScrollBar()->setPageStep(std::max(1, page));
+    verticalScrollBar()->setSingleStep(rowHeightFor(m_view->params().fontSize));
+    verticalScrollBar()->setRange(0, std::max(0, total - page));
+    viewport()->update();
+}
+
+void DiffViewBody::resizeEvent(QResizeEvent *event)
+{
+    QAbstractScrollArea::resizeEvent(event);
+    updateRanges();
+}
+
+bool DiffViewBody::viewportEvent(QEvent *event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        auto *help = static_cast<QHelpEvent *>(event);
+        const std::optional<Hit> hit = hitAt(help->pos());
+        if (hit && hit->column == Hit::Column::connector && hit->row >= 0) {
+            const std::optional<int> run = m_view->model().runOfRow(hit->row);
+            if (run && *run == hit->row) {
+                QToolTip::showText(help->globalPos(), hit->xInColumn < connectorWidth / 2.0
+                                                          ? texts::copyBlockLeftToRight()
+                                                          : texts::copyBlockRightToLeft());
+                return true;
+            }
+        }
+        QToolTip::hideText();
+        return true;
+    }
+    return QAbstractScrollArea::viewportEvent(event);
+}
+
+std::optional<DiffViewBody::Hit> DiffViewBody::hitAt(const QPoint &pos) const
+{
+    const DisplayGeometry &geometry = m_view->model().geometry();
+    const int y = pos.y() + verticalOffset();
+    if (geometry.itemCount() == 0 || y < 0 || y >= geometry.totalHeight())
+        return std::nullopt;
+    Hit hit;
+    hit.item = geometry.itemAt(y);
+    const DisplayItem &item = m_view->model().displayItems()[size_t(hit.item)];
+    hit.row = item.isFold() ? -1 : item.row;
+    hit.yInItem = y - geometry.itemTop(hit.item);
+    if (pos.x() < leftPaneWidth()) {
+        hit.column = Hit::Column::left;
+        hit.xInColumn = pos.x();
+    } else if (pos.x() < rightPaneLeft()) {
+        hit.column = Hit::Column::connector;
+        hit.xInColumn = pos.x() - leftPaneWidth();
+    } else {
+        hit.column = Hit::Column::right;
+        hit.xInColumn = pos.x() - rightPaneLeft();
+    }
+    return hit;
+}
+
+std::optional<QPoint> DiffViewBody::pointOfRow(int row, Hit::Column column, int x) const
+{
+    const DisplayGeometry &geometry = m_view->model().geometry();
+    const int item = geometry.itemOfRow(row);
+    if (item < 0)
+        return std::nullopt;
+    const int y = geometry.itemTop(item) + geometry.itemHeight(item) / 2 - verticalOffset();
+    const int left = column == Hit::Column::left        ? 0
+                     : column == Hit::Column::connector ? leftPaneWidth()
+                                                        : rightPaneLeft();
+    return QPoint(left + x, y);
+}
+
+void DiffViewBody::paintEvent(QPaintEvent *event)
+{
+    QPainter painter(viewport());
+    const DiffLineColours &c = m_view->colours();
+    const QRect area = event->rect();
+    painter.fillRect(area, c.surface);
+
+    const DiffViewModel &model = m_view->model();
+    const DisplayGeometry &geometry = model.geometry();
+    if (geometry.itemCount() == 0)
+        return;
+    const int offset = verticalOffset();
+    const int height = viewport()->height();
+    const int leftWidth = leftPaneWidth();
+    const int rightLeft = rightPaneLeft();
+    const int rightWidth = rightPaneWidth();
+
+    for (int i = geometry.itemAt(offset); i >= 0 && i < geometry.itemCount(); ++i) {
+        const int top = geometry.itemTop(i) - offset;
+        if (top >= height)
+            break;
+        const DisplayItem &item = model.displayItems()[size_t(i)];
+        if (item.isFold()) {
+            paintFoldItem(painter, item.region, top);
+            continue;
+        }
+        const int h = geometry.itemHeight(i);
+        painter.save();
+        painter.setClipRect(QRect(0, top, leftWidth, h));
+        paintPaneRow(painter, item.row, DiffSide::left, QRect(0, top, leftWidth, h));
+        painter.restore();
+        const std::optional<int> region = model.regionOfRow(item.row);
+        if (region && region == m_view->hoveredFoldRegion())
+            painter.fillRect(QRect(0, top, leftWidth, h), withOpacity(c.gutter, 0.25));
+        painter.save();
+        painter.setClipRect(QRect(rightLeft, top, rightWidth, h));
+        paintPaneRow(painter, item.row, DiffSide::right, QRect(rightLeft, top, rightWidth, h));
+        painter.restore();
+        paintConnectorCell(painter, item.row, QRect(leftWidth, top, connectorWidth, h));
+    }
+}
+
+void DiffViewBody::paintPaneRow(QPainter &painter, int row, DiffSide side, const QRect &rect)
+{
+    const DiffLine line = m_view->describeLine(row, side);
+    const LaidOutLine *laid = nullptr;
+    if (!line.isPlaceholder)
+        laid = &m_view->lineCache().layoutFor(quint64(row) * 2 + (side == DiffSide::right), line,
+                                              m_view->colours());
+    paintDiffLine(painter, rect, line, m_view->colours(), laid);
+}
+
+void DiffViewBody::paintFoldItem(QPainter &painter, int region, int top)
+{
+    const DiffLineColours &c = m_view->colours();
+    const FoldRegion &fold = m_view->model().foldRegions()[size_t(region)];
+    const int leftWidth = leftPaneWidth();
+    const QRect leftRect(0, top, leftWidth, foldItemHeight);
+    painter.fillRect(leftRect, c.gutter);
+    QFont font(QStringLiteral("Courier New"));
+    font.setPixelSize(11);
+    painter.setFont(font);
+    painter.setPen(c.mutedText);
+    painter.drawText(leftRect, Qt::AlignCenter, texts::linesUnchanged(fold.hiddenCount()));
+    const QColor band = withOpacity(c.gutter, 0.5);
+    painter.fillRect(QRect(leftWidth, top, viewport()->width() - leftWidth, foldItemHeight), band);
+}
+
+void DiffViewBody::paintConnectorCell(QPainter &painter, int row, const QRect &rect)
+{
+    const DiffLineColours &c = m_view->colours();
+    const DiffViewModel &model = m_view->model();
+    const DiffRow &r = model.row(row);
+    painter.fillRect(rect, c.gutter);
+    if (r.status != DiffStatus::same) {
+        const QColor strong = r.status == DiffStatus::moved ? c.movedStrong : c.modifiedStrong;
+        painter.fillRect(rect, withOpacity(strong, 0.12));
+    }
+    const std::optional<int> run = model.runOfRow(row);
+    const bool current = run && m_view->currentChange() &&
+                         model.changeRunStarts()[size_t(*m_view->currentChange())] == *run;
+    if (current)
+        painter.fillRect(QRect(rect.left(), rect.top(), 2, rect.height()), c.accent);
+    QFont font(QStringLiteral("Courier New"));
+    font.setPixelSize(12);
+    font.setWeight(QFont::Bold);
+    painter.setFont(font);
+    if (run && *run == row && m_view->copyActionsEnabled()) {
+        const int half = rect.width() / 2;
+        if (m_view->params().rightEditable) {
+            painter.setPen(c.modifiedStrong);
+            painter.drawText(QRect(rect.left(), rect.top(), half, rect.height()), Qt::AlignCenter,
+                             QStringLiteral("\u279C"));
+        }
+        if (m_view->params().leftEditable) {
+            painter.setPen(c.modifiedStrong);
+            painter.drawText(QRect(rect.left() + half, rect.top(), half, rect.height()),
+                             Qt::AlignCenter, QStringLiteral("\u2B05"));
+        }
+    }
+    // The collapse control sits in the middle row of the hovered region.
+    const std::optional<int> hovered = m_view->hoveredFoldRegion();
+    if (hovered) {
+        const FoldRegion &fold = model.foldRegions()[size_t(*hovered)];
+        if (!fold.collapsed && row == (fold.start + fold.end - 1) / 2) {
+            painter.setPen(c.mutedText);
+            painter.drawText(rect, Qt::AlignCenter, QStringLiteral("\u2303"));
+        }
+    }
+    for (const AnchorPair &anchor : m_view->params().anchors) {
+        if ((r.leftLine && anchor.leftLine == *r.leftLine) ||
+            (r.rightLine && anchor.rightLine == *r.rightLine)) {
+            painter.fillRect(QRect(rect.left(), rect.center().y(), rect.width(), 2), c.accent);
+            break;
+        }
+    }
+}
+
+void DiffViewBody::connectorClick(int row, double x)
+{
+    const DiffViewModel &model = m_view->model();
+    const std::optional<int> hovered = m_view->hoveredFoldRegion();
+    if (hovered) {
+        const FoldRegion &fold = model.foldRegions()[size_t(*hovered)];
+        if (!fold.collapsed && row == (fold.start + fold.end - 1) / 2) {
+            m_view->collapseFoldRegion(*hovered);
+            return;
+        }
+    }
+    const DiffRow &r = model.row(row);
+    for (const AnchorPair &anchor : m_view->params().anchors) {
+        if ((r.leftLine && anchor.leftLine == *r.leftLine) ||
+            (r.rightLine && anchor.rightLine == *r.rightLine)) {
+            if (m_view->params().onRemoveAnchor)
+                m_view->params().onRemoveAnchor(anchor);
+            return;
+        }
+    }
+    const std::optional<int> run = model.runOfRow(row);
+    if (!run || *run != row || !m_view->copyActionsEnabled())
+        return;
+    if (x < connectorWidth / 2.0) {
+        if (m_view->params().rightEditable)
+            m_view->copyBlockToOtherSide(*run, DiffSide::left);
+    } else if (m_view->params().leftEditable) {
+        m_view->copyBlockToOtherSide(*run, DiffSide::right);
+    }
+}
+
+void DiffViewBody::mousePressEvent(QMouseEvent *event)
+{
+    const std::optional<Hit> hit = hitAt(event->pos());
+    if (!hit)
+        return;
+    if (hit->row < 0) {
+        if (hit->column == Hit::Column::left && event->button() == Qt::LeftButton) {
+            const DisplayItem &item = m_view->model().displayItems()[size_t(hit->item)];
+            m_view->expandFoldRegion(item.region);
+        }
+        return;
+    }
+    if (hit->column == Hit::Column::connector) {
+        if (event->button() == Qt::LeftButton)
+            connectorClick(hit->row, hit->xInColumn);
+        return;
+    }
+    const DiffSide side = hit->column == Hit::Column::left ? DiffSide::left : DiffSide::right;
+    if (event->button() == Qt::RightButton) {
+        m_view->showRowContextMenu(side, hit->row, event->globalPos());
+        return;
+    }
+    if (event->button() != Qt::LeftButton)
+        return;
+    m_view->pressOnRow(hit->row, side, hit->xInColumn, event->modifiers());
+    m_dragging = qMakePair(hit->row, side);
+}
+
+void DiffViewBody::mouseMoveEvent(QMouseEvent *event)
+{
+    const std::optional<Hit> hit = hitAt(event->pos());
+    updateHover(hit);
+    if (m_dragging && (event->buttons() & Qt::LeftButton) && hit && hit->row >= 0) {
+        const DiffSide side = m_dragging->second;
+        const bool sameColumn = (side == DiffSide::left) == (hit->column == Hit::Column::left);
+        if (sameColumn && hit->column != Hit::Column::connector && hit->row != m_dragging->first)
+            m_view->dragOnRow(hit->row, side, hit->xInColumn);
+    }
+}
+
+void DiffViewBody::mouseReleaseEvent(QMouseEvent *)
+{
+    m_dragging.reset();
+}
+
+void DiffViewBody::leaveEvent(QEvent *event)
+{
+    updateHover(std::nullopt);
+    QAbstractScrollArea::leaveEvent(event);
+}
+
+void DiffViewBody::updateHover(const std::optional<Hit> &hit)
+{
+    std::optional<int> pane;
+    std::optional<int> connector;
+    std::optional<int> region;
+    if (hit && hit->row >= 0) {
+        if (hit->column == Hit::Column::left)
+            pane = hit->row;
+        if (hit->column == Hit::Column::connector)
+            connector = hit->row;
+        if (hit->column != Hit::Column::right)
+            region = m_view->model().regionOfRow(hit->row);
+    }
+    m_hoveredPaneRow = pane;
+    if (connector != m_hoveredConnectorRow) {
+        m_hoveredConnectorRow = connector;
+        viewport()->update();
+    }
+    m_view->setHoveredFoldRegion(region);
+}
+
+void DiffViewBody::wheelEvent(QWheelEvent *event)
+{
+    if (event->modifiers() & Qt::ControlModifier) {
+        if (m_view->params().onFontSizeChange) {
+            const double step = event->angleDelta().y() > 0 ? 1 : -1;
+            m_view->params().onFontSizeChange(
+                std::clamp(m_view->params().fontSize + step, 10.0, 20.0));
+        }
+        event->accept();
+        return;
+    }
+    QAbstractScrollArea::wheelEvent(event);
+}
+
+} // namespace quorvane

@@ -1,0 +1,118 @@
+#pragma once
+
+#include "views/text/diff_view_model.h"
+
+#include <QAbstractScrollArea>
+#include <QWidget>
+#include <optional>
+
+class QHBoxLayout;
+class QLabel;
+class QToolButton;
+
+namespace quorvane {
+
+class DiffView;
+
+// The 32-pixel bar above the panes: export and bookmarks over the left pane,
+// the scroll lock over the connector, statistics, folds and change navigation
+// over the right pane.
+class DiffViewToolbar : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit DiffViewToolbar(DiffView *view);
+
+    void refresh();
+    void setPartWidths(int leftWidth, int middleWidth);
+
+    QLabel *changedLabel() const { return m_changed; }
+    QLabel *movedLabel() const { return m_moved; }
+    QLabel *unchangedLabel() const { return m_unchanged; }
+    QLabel *totalLabel() const { return m_total; }
+    QToolButton *foldAllButton() const { return m_foldAll; }
+    QToolButton *previousButton() const { return m_previous; }
+    QToolButton *nextButton() const { return m_next; }
+    QToolButton *exportButton() const { return m_export; }
+    QToolButton *scrollLockButton() const { return m_scrollLock; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    DiffView *m_view;
+    QWidget *m_leftPart;
+    QWidget *m_middlePart;
+    QWidget *m_rightPart;
+    QToolButton *m_export;
+    QToolButton *m_bookmarks;
+    QToolButton *m_scrollLock;
+    QLabel *m_caption;
+    QLabel *m_busy;
+    QLabel *m_changed;
+    QLabel *m_moved;
+    QLabel *m_unchanged;
+    QLabel *m_total;
+    QToolButton *m_foldAll;
+    QWidget *m_navigation;
+    QToolButton *m_previous;
+    QToolButton *m_next;
+};
+
+// The three scrolling columns painted on one viewport. Only the items that
+// intersect the viewport are visited; their laid-out lines come from the
+// view's cache.
+class DiffViewBody : public QAbstractScrollArea
+{
+    Q_OBJECT
+public:
+    static constexpr int connectorWidth = 60;
+
+    explicit DiffViewBody(DiffView *view);
+
+    int leftPaneWidth() const;
+    int rightPaneLeft() const;
+    int rightPaneWidth() const;
+    int verticalOffset() const;
+    void updateRanges();
+
+    // Where a viewport point lands.
+    struct Hit
+    {
+        enum class Column { left, connector, right } column = Column::left;
+        int item = -1;
+        int row = -1; // -1 on a fold item
+        double xInColumn = 0;
+        double yInItem = 0;
+    };
+    std::optional<Hit> hitAt(const QPoint &pos) const;
+    // Centre of a row's item in viewport coordinates for the column.
+    std::optional<QPoint> pointOfRow(int row, Hit::Column column, int x = 80) const;
+
+    std::optional<int> hoveredPaneRow() const { return m_hoveredPaneRow; }
+    std::optional<int> hoveredConnectorRow() const { return m_hoveredConnectorRow; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    bool viewportEvent(QEvent *event) override;
+
+private:
+    void paintPaneRow(QPainter &painter, int row, DiffSide side, const QRect &rect);
+    void paintFoldItem(QPainter &painter, int region, int top);
+    void paintConnectorCell(QPainter &painter, int row, const QRect &rect);
+    void connectorClick(int row, double x);
+    void updateHover(const std::optional<Hit> &hit);
+
+    DiffView *m_view;
+    std::optional<int> m_hoveredPaneRow;
+    std::optional<int> m_hoveredConnectorRow;
+    std::optional<QPair<int, DiffSide>> m_dragging;
+};
+
+} // namespace quorvane
