@@ -1,20 +1,133 @@
 #include "app/ui/windowed_app.h"
 
+#include "app/core/app_settings.h"
+#include "app/core/app_state.h"
+#include "app/core/launch_options.h"
+#include "app/core/shell_request_listener.h"
+#include "app/ui/app_root.h"
+#include "app/ui/home_window.h"
+#include "app/ui/licences.h"
+#include "engine/app_log.h"
+#include "platform/exe_path_registry.h"
+
 #include <QApplication>
-#include <QMainWindow>
+#include <QFont>
+#include <QSettings>
+#include <QTimer>
 
 namespace quorvane {
+
+void ShellRequestRouter::setAppState(AppState *state)
+{
+    state_ = state;
+    if (!state_)
+        return;
+    const QList<Request> kept = std::exchange(pending_, {});
+    for (const Request &request : kept)
+        run(request);
+}
+
+void ShellRequestRouter::onOpenRequest(const QString &left, const QString &right)
+{
+    Request request;
+    request.left = left;
+    request.right = right;
+    if (state_)
+        run(request);
+    else
+        pending_.append(request);
+    raise();
+}
+
+void ShellRequestRouter::onMergeRequest(const MergeRequest &merge)
+{
+    Request request;
+    request.merge = true;
+    request.mergeRequest = merge;
+    if (state_)
+        run(request);
+    else
+        pending_.append(request);
+    raise();
+}
+
+void ShellRequestRouter::run(const Request &request)
+{
+    if (request.merge) {
+        const MergeRequest &m = request.mergeRequest;
+        state_->openMerge(m.base, m.left, m.output, m.right);
+    } else {
+        state_->openComparison(request.left, request.right);
+    }
+}
+
+void ShellRequestRouter::raise()
+{
+    if (raise_)
+        raise_();
+}
+
+void raiseWindow(QWidget *window)
+{
+    if (!window)
+        return;
+    if (window->isMinimized())
+        window->showNormal();
+    else
+        window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+namespace {
+
+void setUpFonts()
+{
+    // Paths are shown in "Courier New"; this face has the same advance widths.
+    QFont::insertSubstitution(QStringLiteral("Courier New"), QStringLiteral("Liberation Mono"));
+    QFont font = QApplication::font();
+    font.setPixelSize(13);
+    QApplication::setFont(font);
+}
+
+} // namespace
 
 int startWindowedApp(int &argc, char **argv, const QStringList &arguments,
                      const std::optional<MergeRequest> &mergeRequest)
 {
-    Q_UNUSED(arguments);
-    Q_UNUSED(mergeRequest);
     QApplication app(argc, argv);
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Quorvane"));
-    window.resize(1200, 800);
-    window.show();
+    QApplication::setApplicationName(QStringLiteral("Quorvane"));
+    QApplication::setOrganizationName(QStringLiteral("Quorvane"));
+    QApplication::setApplicationVersion(QStringLiteral("1.1.0"));
+    setUpFonts();
+    registerLicenceTexts();
+
+    QSettings store;
+    const AppLaunch launch = launchOptionsFromArguments(arguments, mergeRequest);
+
+    ShellRequestRouter router;
+    registerExePath();
+    ShellRequestListener listener;
+    try {
+        listener.start([&router](const QString &left,
+                                 const QString &right) { router.onOpenRequest(left, right); },
+                       [&router](const MergeRequest &request) { router.onMergeRequest(request); });
+    } catch (const std::exception &error) {
+        // Without the channel this instance still works; only hand-offs miss it.
+        logWarning(QStringLiteral("Local request listener not started"),
+                   QString::fromUtf8(error.what()));
+    }
+
+    AppRoot root(&store, launch, [&router](AppState *state) { router.setAppState(state); });
+    HomeWindow *window = root.homeWindow();
+    router.setRaiseWindow([window] { raiseWindow(window); });
+    restoreWindowGeometry(window, &store);
+    window->setGeometryStore(&store);
+    window->show();
+    window->activateWindow();
+    window->setFocus(Qt::ActiveWindowFocusReason);
+    // The start-up sequence runs after the first frame.
+    QTimer::singleShot(0, window, [window] { window->startUp(); });
     return app.exec();
 }
 

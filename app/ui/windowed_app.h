@@ -2,10 +2,51 @@
 
 #include "app/core/merge_request.h"
 
+#include <QList>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
+class QWidget;
+
 namespace quorvane {
+
+class AppState;
+
+// Routes the requests of the local channel to the application state. The
+// listener starts before the state exists; requests that arrive before then
+// are kept and replayed in order once the state is there, never dropped.
+// Every request also brings the window to the front.
+class ShellRequestRouter
+{
+public:
+    void setRaiseWindow(std::function<void()> raise) { raise_ = std::move(raise); }
+    // Replays the kept requests into the state.
+    void setAppState(AppState *state);
+    AppState *appState() const { return state_; }
+
+    void onOpenRequest(const QString &left, const QString &right);
+    void onMergeRequest(const MergeRequest &request);
+    int pendingCount() const { return int(pending_.size()); }
+
+private:
+    struct Request
+    {
+        bool merge = false;
+        QString left;
+        QString right;
+        MergeRequest mergeRequest;
+    };
+    void run(const Request &request);
+    void raise();
+
+    AppState *state_ = nullptr;
+    QList<Request> pending_;
+    std::function<void()> raise_;
+};
+
+// Brings a window to the front: shown, not minimised, raised and focused.
+void raiseWindow(QWidget *window);
 
 // The windowed start-up: creates the QApplication, restores the window, starts
 // the local listener and runs the event loop. Returns the process exit code.

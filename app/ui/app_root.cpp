@@ -1,0 +1,208 @@
+#include "app/ui/app_root.h"
+
+#include "app/core/app_settings.h"
+#include "app/core/tab_manager.h"
+#include "app/ui/app_palette.h"
+#include "app/ui/home_window.h"
+#include "l10n/locale_resolution.h"
+#include "l10n/localization_scope.h"
+
+#include <QApplication>
+#include <QFont>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QSettings>
+#include <QStyle>
+#include <QStyleFactory>
+#include <QTranslator>
+
+namespace quorvane {
+
+namespace {
+
+QString css(const QColor &c)
+{
+    return QStringLiteral("rgba(%1, %2, %3, %4)")
+        .arg(c.red())
+        .arg(c.green())
+        .arg(c.blue())
+        .arg(c.alpha());
+}
+
+// The toolkit's own palette before ours replaces it: what the platform chose.
+const QPalette &platformPalette()
+{
+    static const QPalette palette = QApplication::style()->standardPalette();
+    return palette;
+}
+
+} // namespace
+
+QPalette themePalette(const AppPalette &p)
+{
+    QPalette out;
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        out.setColor(group, QPalette::Window, p.background);
+        out.setColor(group, QPalette::WindowText, p.primaryText);
+        out.setColor(group, QPalette::Base, p.background);
+        out.setColor(group, QPalette::AlternateBase, p.surfaceRaised);
+        out.setColor(group, QPalette::Text, p.primaryText);
+        out.setColor(group, QPalette::PlaceholderText, p.dimText);
+        out.setColor(group, QPalette::Button, p.surface);
+        out.setColor(group, QPalette::ButtonText, p.primaryText);
+        out.setColor(group, QPalette::BrightText, p.removedText);
+        out.setColor(group, QPalette::Highlight, p.accent);
+        out.setColor(group, QPalette::HighlightedText, QColor(Qt::black));
+        out.setColor(group, QPalette::ToolTipBase, p.surface);
+        out.setColor(group, QPalette::ToolTipText, p.primaryText);
+        out.setColor(group, QPalette::Link, p.accent);
+        out.setColor(group, QPalette::Light, p.surfaceRaised);
+        out.setColor(group, QPalette::Midlight, p.surfaceRaised);
+        out.setColor(group, QPalette::Mid, p.border);
+        out.setColor(group, QPalette::Dark, p.deepBackground);
+        out.setColor(group, QPalette::Shadow, QColor(0, 0, 0, 64));
+    }
+    out.setColor(QPalette::Disabled, QPalette::WindowText, p.dimText);
+    out.setColor(QPalette::Disabled, QPalette::Text, p.dimText);
+    out.setColor(QPalette::Disabled, QPalette::ButtonText, p.dimText);
+    return out;
+}
+
+QString themeStyleSheet(const AppPalette &p)
+{
+    return QStringLiteral(
+               "QLineEdit, QPlainTextEdit, QTextEdit, QSpinBox, QDoubleSpinBox {"
+               " background: %1; color: %2; border: 1px solid %3; border-radius: 4px;"
+               " padding: 8px 10px; font-size: 13px; selection-background-color: %4; }"
+               "QLineEdit:focus, QPlainTextEdit:focus, QTextEdit:focus, QSpinBox:focus,"
+               " QDoubleSpinBox:focus { border: 1.5px solid %4; }"
+               "QScrollBar:vertical { background: %5; width: 6px; margin: 0; }"
+               "QScrollBar:horizontal { background: %5; height: 6px; margin: 0; }"
+               "QScrollBar::handle { background: %6; border-radius: 3px; }"
+               "QScrollBar::handle:vertical { min-height: 24px; }"
+               "QScrollBar::handle:horizontal { min-width: 24px; }"
+               "QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; }"
+               "QScrollBar::add-page, QScrollBar::sub-page { background: none; }"
+               "QMenu { background: %7; border: 1px solid %3; border-radius: 6px; padding: 4px 0;"
+               " color: %2; font-size: 12px; }"
+               "QMenu::item { padding: 6px 16px; }"
+               "QMenu::item:selected { background: %8; }"
+               "QToolTip { background: %7; color: %2; border: 1px solid %3; padding: 4px 6px; }")
+        .arg(css(p.background), css(p.primaryText), css(p.border), css(p.accent),
+             css(p.deepBackground), css(p.scrollbarThumb), css(p.surface), css(p.surfaceRaised));
+}
+
+bool systemPrefersDark()
+{
+#ifdef Q_OS_WIN
+    const QSettings personalize(
+        QStringLiteral("HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\"
+                       "Personalize"),
+        QSettings::NativeFormat);
+    const QVariant light = personalize.value(QStringLiteral("AppsUseLightTheme"));
+    if (light.isValid())
+        return light.toInt() == 0;
+#endif
+    return AppPalette::isDark(platformPalette());
+}
+
+AppRoot::AppRoot(QSettings *store, AppLaunch launch,
+                 std::function<void(AppState *)> onAppStateReady, QObject *parent)
+    : QObject(parent)
+    , store_(store)
+{
+    // Read the platform's palette before ours is installed over it.
+    platformPalette();
+    tabManager_ = std::make_unique<TabManager>(store);
+    appState_ = std::make_unique<AppState>(tabManager_.get(), store, std::move(launch));
+    if (onAppStateReady)
+        onAppStateReady(appState_.get());
+}
+
+AppRoot::~AppRoot()
+{
+    delete window_.data();
+    // Reverse order of creation; a pending autosave is dropped, not written.
+    appState_->dispose();
+    tabManager_->dispose();
+    appState_.reset();
+    tabManager_.reset();
+    if (toolkitTexts_)
+        QCoreApplication::removeTranslator(toolkitTexts_.get());
+}
+
+AppSettings *AppRoot::settings()
+{
+    if (!settings_) {
+        settings_ = std::make_unique<AppSettings>(store_);
+        connect(settings_.get(), &AppSettings::changed, this, &AppRoot::applySettings);
+        applySettings();
+    }
+    return settings_.get();
+}
+
+HomeWindow *AppRoot::homeWindow()
+{
+    return homeWindow(HomeWindowServices::platformDefaults());
+}
+
+HomeWindow *AppRoot::homeWindow(HomeWindowServices services)
+{
+    if (!window_) {
+        AppSettings *s = settings();
+        window_ = new HomeWindow(appState_.get(), s, std::move(services));
+        window_->setAttribute(Qt::WA_DeleteOnClose, false);
+    }
+    return window_;
+}
+
+void AppRoot::applySettings()
+{
+    applyTheme();
+    applyLocale();
+}
+
+void AppRoot::applyTheme()
+{
+    bool dark = false;
+    switch (settings_->themeMode()) {
+    case ThemeMode::system:
+        dark = systemPrefersDark();
+        break;
+    case ThemeMode::light:
+        dark = false;
+        break;
+    case ThemeMode::dark:
+        dark = true;
+        break;
+    }
+    if (themeApplied_ && dark == dark_)
+        return;
+    themeApplied_ = true;
+    dark_ = dark;
+    const AppPalette &palette = AppPalette::forBrightness(dark);
+    if (auto *app = qobject_cast<QApplication *>(QCoreApplication::instance())) {
+        QApplication::setPalette(themePalette(palette));
+        app->setStyleSheet(themeStyleSheet(palette));
+    }
+}
+
+void AppRoot::applyLocale()
+{
+    LocalizationScope &scope = LocalizationScope::instance();
+    scope.configure(settings_->locale().value_or(QString()), QLocale::system().name());
+    // The toolkit's own texts (standard dialogs and buttons) in the same language.
+    const QString locale = scope.localeName();
+    if (locale == toolkitLocale_)
+        return;
+    toolkitLocale_ = locale;
+    if (toolkitTexts_)
+        QCoreApplication::removeTranslator(toolkitTexts_.get());
+    toolkitTexts_ = std::make_unique<QTranslator>();
+    if (toolkitTexts_->load(QStringLiteral("qtbase_") + locale,
+                            QLibraryInfo::location(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(toolkitTexts_.get());
+    QLocale::setDefault(QLocale(locale));
+}
+
+} // namespace quorvane

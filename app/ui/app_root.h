@@ -1,0 +1,71 @@
+#pragma once
+
+#include "app/core/app_state.h"
+
+#include <QObject>
+#include <QPalette>
+#include <QPointer>
+#include <functional>
+#include <memory>
+
+class QSettings;
+class QTranslator;
+
+namespace quorvane {
+
+class AppSettings;
+class HomeWindow;
+class TabManager;
+struct AppPalette;
+struct HomeWindowServices;
+
+// The toolkit palette of a theme built from one of the two palettes.
+QPalette themePalette(const AppPalette &palette);
+// The style sheet of a theme: text fields, scroll bars, menus and tooltips.
+QString themeStyleSheet(const AppPalette &palette);
+// Whether the platform asks for dark windows (the `system` theme mode).
+bool systemPrefersDark();
+
+// The root of the user interface. Creates the app-wide state objects once, in
+// the order TabManager, AppState (which starts loading), then hands the state
+// to `onAppStateReady`; AppSettings comes with the first window. It applies the
+// theme and the language from the settings, whenever they change, and disposes
+// of the state objects in the reverse order.
+class AppRoot : public QObject
+{
+    Q_OBJECT
+public:
+    AppRoot(QSettings *store, AppLaunch launch,
+            std::function<void(AppState *)> onAppStateReady = {}, QObject *parent = nullptr);
+    ~AppRoot() override;
+
+    TabManager *tabManager() const { return tabManager_.get(); }
+    AppState *appState() const { return appState_.get(); }
+    // Created when first asked for; its construction reads the stored settings.
+    AppSettings *settings();
+
+    // Builds the home window (once) and returns it; not shown yet.
+    HomeWindow *homeWindow();
+    HomeWindow *homeWindow(HomeWindowServices services);
+    // Whether the dark theme is in effect.
+    bool isDarkTheme() const { return dark_; }
+
+    // Applies the theme mode and the language of the settings.
+    void applySettings();
+
+private:
+    void applyTheme();
+    void applyLocale();
+
+    QSettings *store_;
+    std::unique_ptr<TabManager> tabManager_;
+    std::unique_ptr<AppState> appState_;
+    std::unique_ptr<AppSettings> settings_;
+    QPointer<HomeWindow> window_;
+    std::unique_ptr<QTranslator> toolkitTexts_;
+    QString toolkitLocale_;
+    bool dark_ = false;
+    bool themeApplied_ = false;
+};
+
+} // namespace quorvane

@@ -1,0 +1,598 @@
+#include "app/ui/home_window.h"
+
+#include "app/core/app_settings.h"
+#include "app/core/app_state.h"
+#include "app/core/path_classification.h"
+#include "app/core/tab_manager.h"
+#include "app/core/text_document_save.h"
+#include "app/core/window_geometry.h"
+#include "app/core/workspace_file.h"
+#include "app/core/write_guard.h"
+#include "app/ui/app_palette.h"
+#include "app/ui/home_window_paint.h"
+#include "app/ui/identical_notice.h"
+#include "app/ui/restore_offer.h"
+#include "app/ui/shortcuts_dialog.h"
+#include "app/ui/snack_bar.h"
+#include "app/ui/start_screen.h"
+#include "app/ui/tab_content_factory.h"
+#include "app/ui/tab_strip.h"
+#include "app/ui/top_bar.h"
+#include "app/ui/unsaved_prompt.h"
+#include "l10n/app_localizations.h"
+#include "l10n/localization_scope.h"
+
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QSet>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace quorvane {
+
+namespace {
+
+const QString kClipboardPath = QStringLiteral("__clipboard__");
+const QString kWorkspaceFilter = QStringLiteral("Quorvane workspace (*.quorvane)");
+// The documentation page the help menu opens.
+const QString kDocumentationPage = QStringLiteral("https://quorvane.app/docs/getting-started");
+constexpr int kNoticeMs = 4000;
+
+char16_t iconForType(ComparisonType type)
+{
+    switch (type) {
+    case ComparisonType::directory:
+        return windowIcons::folder;
+    case ComparisonType::threeWay:
+        return windowIcons::merge;
+    case ComparisonType::git:
+        return windowIcons::branch;
+    case ComparisonType::excel:
+        return windowIcons::table;
+    case ComparisonType::file:
+    case ComparisonType::archive:
+        return windowIcons::document;
+    }
+    return windowIcons::document;
+}
+
+} // namespace
+
+HomeWindowServices HomeWindowServices::platformDefaults()
+{
+    HomeWindowServices s;
+    s.pickFiles = [](QWidget *w) { return QFileDialog::getOpenFileNames(w); };
+    s.pickFile = [](QWidget *w) { return QFileDialog::getOpenFileName(w); };
+    s.pickFolder = [](QWidget *w) { return QFileDialog::getExistingDirectory(w); };
+    s.pickWorkspaceToSave = [](QWidget *w) {
+        return QFileDialog::getSaveFileName(w, AppLocalizations::of(w).saveWorkspaceTitle(),
+                                            QStringLiteral("workspace.quorvane"), kWorkspaceFilter);
+    };
+    s.pickWorkspaceToOpen = [](QWidget *w) {
+        return QFileDialog::getOpenFileName(w, AppLocalizations::of(w).openWorkspaceTitle(),
+                                            QString(), kWorkspaceFilter);
+    };
+    s.exitProcess = [](int code) { exitProgram(code); };
+    s.openUrl = [](const QString &url) { QDesktopServices::openUrl(QUrl(url)); };
+    s.showNotice = [](QWidget *w, const QString &text, int ms) { showSnackBar(w, text, ms); };
+    s.saveSide = [](AppState *state, const QString &path) {
+        // Edited lines are written in the file's own encoding and line ends.
+        if (state->hasDocument(path))
+            saveDocument(*state, path);
+        if (const std::optional<QByteArray> bytes = state->editedBytesOf(path)) {
+            writeFileBytes(path, *bytes);
+            state->discardEditedBytes(path);
+        }
+    };
+    return s;
+}
+
+void restoreWindowGeometry(QWidget *window, QSettings *store)
+{
+    const WindowPlacement placement =
+        computeWindowPlacement(readStoredWindowGeometry(*store), currentDisplays());
+    window->setMinimumSize(placement.minimumSize.toSize());
+    window->resize(placement.size.toSize());
+    if (placement.position) {
+        window->move(placement.position->toPoint());
+        return;
+    }
+    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+        QRect frame(QPoint(), placement.size.toSize());
+        frame.moveCenter(screen->availableGeometry().center());
+        window->move(frame.topLeft());
+    }
+}
+
+QStringList unsavedPathsOfTab(const AppState &state, const ComparisonTab &tab)
+{
+    auto edited = [&state](const QString &path) {
+        return !path.isEmpty() && (state.hasDocument(path) || state.hasEditedBytes(path));
+    };
+    QStringList out;
+    if (tab.isThreeWayTab()) {
+        if (edited(tab.outputPath))
+            out << tab.outputPath;
+        return out;
+    }
+    if (tab.type != ComparisonType::file || tab.kind != TabKind::comparison)
+        return out;
+    for (const QString &path : {tab.leftPath, tab.rightPath}) {
+        // Remote and clipboard sides live only in memory; a save never writes them.
+        if (isRemoteLocation(path) || path == kClipboardPath)
+            continue;
+        if (edited(path) && !out.contains(path))
+            out << path;
+    }
+    return out;
+}
+
+QStringList unsavedPathsOfAllTabs(const AppState &state)
+{
+    QStringList out;
+    QSet<QString> seen;
+    for (const ComparisonTab &tab : state.tabManager().tabs())
+        for (const QString &path : unsavedPathsOfTab(state, tab))
+            if (!seen.contains(path)) {
+                seen.insert(path);
+                out << path;
+            }
+    return out;
+}
+
+ShortcutMatch matchWindowShortcut(const QKeyEvent &event)
+{
+    if (event.type() != QEvent::KeyPress)
+        return {};
+    const Qt::KeyboardModifiers mods = event.modifiers();
+    if (!(mods & Qt::ControlModifier))
+        return {};
+    const bool shift = mods & Qt::ShiftModifier;
+    const int key = event.key();
+    if (key == Qt::Key_T)
+        return {WindowShortcut::newTab};
+    if (shift) {
+        switch (key) {
+        case Qt::Key_V:
+            return {WindowShortcut::compareClipboard};
+        case Qt::Key_Slash:
+        case Qt::Key_Question:
+            return {WindowShortcut::showShortcuts};
+        case Qt::Key_S:
+            return {WindowShortcut::saveWorkspace};
+        case Qt::Key_O:
+            return {WindowShortcut::openWorkspace};
+        default:
+            break;
+        }
+    }
+    if (key == Qt::Key_W)
+        return {WindowShortcut::closeTab};
+    if (!(mods & Qt::KeypadModifier)) {
+        int digit = 0;
+        if (key >= Qt::Key_1 && key <= Qt::Key_9)
+            digit = key - Qt::Key_0;
+        // With Shift held the key reports the shifted symbol; the virtual key
+        // of the main keyboard's digit row still names the digit on Windows.
+        else if (shift && event.nativeVirtualKey() >= 0x31 && event.nativeVirtualKey() <= 0x39)
+            digit = int(event.nativeVirtualKey()) - 0x30;
+        if (digit)
+            return {WindowShortcut::selectTab, digit - 1};
+    }
+    return {};
+}
+
+HomeWindow::HomeWindow(AppState *state, AppSettings *settings, HomeWindowServices services,
+                       QWidget *parent)
+    : QWidget(parent)
+    , state_(state)
+    , settings_(settings)
+    , services_(std::move(services))
+    , header_(new AppHeader(this))
+    , strip_(new TabStrip(this))
+    , main_(new QStackedWidget(this))
+    , start_(new StartScreen(state, main_))
+    , stack_(new TabContentStack(state, settings, main_))
+    , geometrySave_(std::make_unique<GeometrySaveDebouncer>([this] { saveWindowGeometry(); }))
+{
+    setObjectName(QStringLiteral("homeWindow"));
+    setFocusPolicy(Qt::StrongFocus);
+    setMinimumSize(820, 400);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(header_);
+    column->addWidget(strip_);
+    column->addWidget(main_, 1);
+    main_->addWidget(start_);
+    main_->addWidget(stack_);
+
+    connect(header_, &AppHeader::filesRequested, this, &HomeWindow::openFilesAction);
+    connect(header_, &AppHeader::foldersRequested, this, &HomeWindow::compareFoldersAction);
+    connect(header_, &AppHeader::moreChosen, this, [this](const QString &value) {
+        if (value == QLatin1String("merge"))
+            openEmptyThreeWayTab();
+        else if (value == QLatin1String("git"))
+            pickAndOpenGitRepository();
+    });
+    connect(header_, &AppHeader::workspaceChosen, this, [this](const QString &value) {
+        if (value == QLatin1String("save"))
+            saveWorkspace();
+        else if (value == QLatin1String("open"))
+            openWorkspace();
+    });
+    connect(header_, &AppHeader::helpChosen, this, &HomeWindow::onHelpChosen);
+    connect(strip_, &TabStrip::tabSelected, this, [this](int i) { state_->selectTab(i); });
+    connect(strip_, &TabStrip::tabCloseRequested, this, &HomeWindow::closeTabWithPrompt);
+    connect(strip_, &TabStrip::newTabRequested, this,
+            [this] { state_->addTab(ComparisonType::file); });
+    connect(state_, &AppState::changed, this, &HomeWindow::rebuild);
+    connect(&LocalizationScope::instance(), &LocalizationScope::localeChanged, this,
+            &HomeWindow::retranslate);
+    rebuild();
+}
+
+HomeWindow::~HomeWindow()
+{
+    // A move in the last half second before exit is not saved.
+    geometrySave_->cancel();
+}
+
+void HomeWindow::rebuild()
+{
+    const TabManager &tabs = state_->tabManager();
+    QVector<TabStripEntry> entries;
+    entries.reserve(tabs.tabs().size());
+    for (const ComparisonTab &tab : tabs.tabs())
+        entries.append({iconForType(tab.type), tab.title, tab.identical});
+    const int current = tabs.tabs().isEmpty() ? -1 : tabs.currentIndex();
+    strip_->setTabs(entries, current);
+    stack_->sync(tabs.tabs(), current);
+    main_->setCurrentWidget(tabs.tabs().isEmpty() ? start_ : static_cast<QWidget *>(stack_));
+
+    const QString title = QStringLiteral("Quorvane");
+    if (lastTitle_ != title) {
+        lastTitle_ = title;
+        QTimer::singleShot(0, this, [this, title] { setWindowTitle(title); });
+    }
+}
+
+void HomeWindow::retranslate()
+{
+    header_->retranslate();
+    update();
+}
+
+bool HomeWindow::handleKey(QKeyEvent *event)
+{
+    const ShortcutMatch match = matchWindowShortcut(*event);
+    switch (match.action) {
+    case WindowShortcut::none:
+        return false;
+    case WindowShortcut::newTab:
+        state_->addTab(ComparisonType::file);
+        break;
+    case WindowShortcut::compareClipboard:
+        compareClipboard();
+        break;
+    case WindowShortcut::showShortcuts:
+        showShortcutsDialog(this);
+        break;
+    case WindowShortcut::saveWorkspace:
+        saveWorkspace();
+        break;
+    case WindowShortcut::openWorkspace:
+        openWorkspace();
+        break;
+    case WindowShortcut::closeTab:
+        if (!state_->tabManager().tabs().isEmpty())
+            closeTabWithPrompt(state_->tabManager().currentIndex());
+        break;
+    case WindowShortcut::selectTab:
+        if (match.tabIndex < state_->tabManager().tabs().size())
+            state_->selectTab(match.tabIndex);
+        break;
+    }
+    return true;
+}
+
+void HomeWindow::keyPressEvent(QKeyEvent *event)
+{
+    if (handleKey(event)) {
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void HomeWindow::openFilesAction()
+{
+    const QPointer<HomeWindow> self(this);
+    const QStringList chosen = services_.pickFiles(this);
+    if (!self || chosen.isEmpty())
+        return;
+    QString second;
+    if (chosen.size() == 1) {
+        second = services_.pickFile(this);
+        if (!self || second.isEmpty())
+            return;
+    } else {
+        second = chosen[1];
+    }
+    state_->openComparison(chosen[0], second);
+}
+
+void HomeWindow::compareFoldersAction()
+{
+    const QPointer<HomeWindow> self(this);
+    const QString first = services_.pickFolder(this);
+    if (!self || first.isEmpty())
+        return;
+    const QString second = services_.pickFolder(this);
+    if (!self || second.isEmpty())
+        return;
+    state_->openComparison(first, second);
+}
+
+void HomeWindow::openEmptyThreeWayTab()
+{
+    state_->openThreeWay(QString(), QString(), QString(), QString(),
+                         AppLocalizations::of(this).threeWayMergeTitle());
+}
+
+void HomeWindow::pickAndOpenGitRepository()
+{
+    const QPointer<HomeWindow> self(this);
+    const QString folder = services_.pickFolder(this);
+    if (!self || folder.isEmpty())
+        return;
+    state_->openGitRepository(folder);
+}
+
+void HomeWindow::saveWorkspace()
+{
+    const AppLocalizations &l = AppLocalizations::of(this);
+    const TabManager &tabs = state_->tabManager();
+    if (tabs.tabs().isEmpty()) {
+        showNotice(l.noOpenTabsToSave(), kNoticeMs);
+        return;
+    }
+    const QPointer<HomeWindow> self(this);
+    const QString path = services_.pickWorkspaceToSave(this);
+    if (!self || path.isEmpty())
+        return;
+    try {
+        writeWorkspaceFile(path, tabs.tabs(), tabs.currentIndex(), QDateTime::currentDateTime());
+        showNotice(l.workspaceSaved(), kNoticeMs);
+    } catch (const std::exception &error) {
+        showNotice(l.saveFailed(QString::fromUtf8(error.what())), kNoticeMs);
+    }
+}
+
+void HomeWindow::openWorkspace()
+{
+    const QPointer<HomeWindow> self(this);
+    const QString path = services_.pickWorkspaceToOpen(this);
+    if (!self || path.isEmpty())
+        return;
+    const std::optional<Workspace> workspace = readWorkspaceFile(path);
+    if (!self)
+        return;
+    if (!workspace) {
+        showNotice(AppLocalizations::of(this).couldNotReadWorkspaceFile(), kNoticeMs);
+        return;
+    }
+    state_->restoreWorkspace(*workspace);
+}
+
+void HomeWindow::compareClipboard()
+{
+    const QString text = QGuiApplication::clipboard()->text();
+    state_->setDocumentLines(kClipboardPath, text.split(QLatin1Char('\n')));
+    state_->addTab(ComparisonType::file, kClipboardPath, QString(), QStringLiteral("<clipboard>"));
+}
+
+void HomeWindow::showNotice(const QString &text, int ms)
+{
+    if (services_.showNotice)
+        services_.showNotice(this, text, ms);
+}
+
+bool HomeWindow::saveSides(const QStringList &paths)
+{
+    try {
+        WriteGuard::run(paths, [&] {
+            for (const QString &path : paths)
+                services_.saveSide(state_, path);
+        });
+        return true;
+    } catch (const std::exception &error) {
+        showNotice(AppLocalizations::of(this).saveFailed(QString::fromUtf8(error.what())),
+                   kNoticeMs);
+        return false;
+    }
+}
+
+void HomeWindow::closeTabWithPrompt(int index)
+{
+    const QList<ComparisonTab> &tabs = state_->tabManager().tabs();
+    if (index < 0 || index >= tabs.size())
+        return;
+    const QString tabId = tabs[index].id;
+    const QStringList unsaved = unsavedPathsOfTab(*state_, tabs[index]);
+    if (unsaved.isEmpty()) {
+        state_->closeTab(index);
+        return;
+    }
+    OverlayDialog *prompt = showTabUnsavedPrompt(this);
+    connect(prompt, &OverlayDialog::finished, this, [this, tabId, unsaved](int result) {
+        const UnsavedAnswer answer = unsavedAnswerFromResult(result);
+        if (answer == UnsavedAnswer::cancel)
+            return;
+        if (answer == UnsavedAnswer::save && !saveSides(unsaved))
+            return; // the tab stays open with its edits
+        if (answer == UnsavedAnswer::discard)
+            for (const QString &path : unsaved) {
+                state_->discardDocument(path);
+                state_->discardEditedBytes(path);
+            }
+        // The tab list may have changed while the prompt was open: close by id.
+        const QList<ComparisonTab> &now = state_->tabManager().tabs();
+        for (int i = 0; i < now.size(); ++i)
+            if (now[i].id == tabId) {
+                state_->closeTab(i);
+                break;
+            }
+    });
+}
+
+bool HomeWindow::handleExitRequest()
+{
+    if (exitApproved_)
+        return true;
+    const QStringList unsaved = unsavedPathsOfAllTabs(*state_);
+    if (unsaved.isEmpty())
+        return true;
+    if (exitPrompt_)
+        return false;
+    exitPrompt_ = showExitUnsavedPrompt(this, int(unsaved.size()));
+    connect(exitPrompt_, &OverlayDialog::finished, this, [this, unsaved](int result) {
+        int exitCode = 0;
+        switch (unsavedAnswerFromResult(result)) {
+        case UnsavedAnswer::cancel:
+            return;
+        case UnsavedAnswer::save:
+            // A failed save keeps the window and the edits; nothing may be lost.
+            if (!saveSides(unsaved))
+                return;
+            exitCode = 0;
+            break;
+        case UnsavedAnswer::discard:
+            for (const QString &path : unsaved) {
+                state_->discardDocument(path);
+                state_->discardEditedBytes(path);
+            }
+            exitCode = 1;
+            break;
+        }
+        exitApproved_ = true;
+        if (state_->mergeMode()) {
+            services_.exitProcess(exitCode);
+            return;
+        }
+        close();
+    });
+    return false;
+}
+
+void HomeWindow::closeEvent(QCloseEvent *event)
+{
+    if (handleExitRequest())
+        event->accept();
+    else
+        event->ignore();
+}
+
+void HomeWindow::onHelpChosen(const QString &value)
+{
+    if (value == QLatin1String("tutorial"))
+        settings_->startTutorial();
+    else if (value == QLatin1String("shortcuts"))
+        showShortcutsDialog(this);
+    else if (value == QLatin1String("docs") && services_.openUrl)
+        services_.openUrl(kDocumentationPage);
+}
+
+void HomeWindow::startUp()
+{
+    if (startUpRan_)
+        return;
+    startUpRan_ = true;
+    const QPointer<HomeWindow> self(this);
+    // The settings are read when AppSettings is made, so its loaded future is already done.
+    offerSessionRestore([self] {
+        if (!self)
+            return;
+        if (!self->settings_->tutorialCompleted())
+            self->settings_->startTutorial();
+        emit self->startUpFinished();
+    });
+}
+
+void HomeWindow::offerSessionRestore(std::function<void()> then)
+{
+    auto finish = [then] {
+        if (then)
+            then();
+    };
+    if (!isVisible() || !state_->takeRestoreOffer()) {
+        finish();
+        return;
+    }
+    const std::optional<Workspace> workspace =
+        readWorkspaceFile(state_->tabManager().autosavePath());
+    if (!workspace || !isVisible()) {
+        finish();
+        return;
+    }
+    OverlayDialog *offer = showRestoreOffer(this, int(workspace->tabs.size()));
+    const QPointer<HomeWindow> self(this);
+    connect(offer, &OverlayDialog::finished, this, [self, workspace, finish](int result) {
+        if (self && result == kRestoreAccepted && self->isVisible())
+            self->state_->restoreWorkspace(*workspace);
+        finish();
+    });
+}
+
+void HomeWindow::moveEvent(QMoveEvent *event)
+{
+    QWidget::moveEvent(event);
+    scheduleGeometrySave();
+}
+
+void HomeWindow::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    scheduleGeometrySave();
+}
+
+void HomeWindow::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        update();
+}
+
+bool HomeWindow::isGeometrySavePending() const
+{
+    return geometrySave_->isPending();
+}
+
+void HomeWindow::scheduleGeometrySave()
+{
+    if (geometryStore_ && isVisible() && !isMinimized())
+        geometrySave_->schedule();
+}
+
+void HomeWindow::saveWindowGeometry()
+{
+    if (!geometryStore_)
+        return;
+    writeWindowGeometry(*geometryStore_, QSizeF(size()), QPointF(pos()),
+                        screenConfigSignature(currentDisplays()));
+}
+
+void HomeWindow::paintEvent(QPaintEvent *)
+{
+    QPainter(this).fillRect(rect(), paletteOf(this).background);
+}
+
+} // namespace quorvane

@@ -1,0 +1,160 @@
+#pragma once
+
+#include "app/core/comparison_tab.h"
+
+#include <QPointer>
+#include <QStringList>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QStackedWidget;
+class QKeyEvent;
+class QSettings;
+class QTimer;
+
+namespace quorvane {
+
+class AppHeader;
+class GeometrySaveDebouncer;
+class AppSettings;
+class AppState;
+class OverlayDialog;
+class TabContentStack;
+class TabStrip;
+
+// The platform dialogs and process exits of the window, replaceable in tests.
+struct HomeWindowServices
+{
+    // Several files; empty when cancelled.
+    std::function<QStringList(QWidget *)> pickFiles;
+    // One file; empty when cancelled.
+    std::function<QString(QWidget *)> pickFile;
+    // One folder; empty when cancelled.
+    std::function<QString(QWidget *)> pickFolder;
+    std::function<QString(QWidget *)> pickWorkspaceToSave;
+    std::function<QString(QWidget *)> pickWorkspaceToOpen;
+    // Ends the process with an exit code (merge mode).
+    std::function<void(int)> exitProcess;
+    std::function<void(const QString &)> openUrl;
+    // Shows a floating notice for the given milliseconds.
+    std::function<void(QWidget *, const QString &, int)> showNotice;
+    // Writes a side's in-memory content to its file inside the running save
+    // flow; throws on failure.
+    std::function<void(AppState *, const QString &path)> saveSide;
+
+    static HomeWindowServices platformDefaults();
+};
+
+// Sizes and places the window from the stored geometry before it is shown.
+void restoreWindowGeometry(QWidget *window, QSettings *store);
+
+// The unsaved paths of one tab: local sides of a file tab with in-memory
+// edits, the output of a merge tab; none for the other kinds.
+QStringList unsavedPathsOfTab(const AppState &state, const ComparisonTab &tab);
+// The unsaved paths of all tabs in tab order, each once.
+QStringList unsavedPathsOfAllTabs(const AppState &state);
+
+// Which window-wide shortcut a key event is, if any.
+enum class WindowShortcut {
+    none,
+    newTab,
+    compareClipboard,
+    showShortcuts,
+    saveWorkspace,
+    openWorkspace,
+    closeTab,
+    selectTab
+};
+struct ShortcutMatch
+{
+    WindowShortcut action = WindowShortcut::none;
+    int tabIndex = -1; // for selectTab
+};
+ShortcutMatch matchWindowShortcut(const QKeyEvent &event);
+
+// The one window of the program: top bar, tab strip and the main area with
+// the start screen or the screens of the open tabs. It hosts the window-wide
+// shortcuts, the start-up sequence and the unsaved-changes prompts.
+class HomeWindow : public QWidget
+{
+    Q_OBJECT
+public:
+    HomeWindow(AppState *state, AppSettings *settings,
+               HomeWindowServices services = HomeWindowServices::platformDefaults(),
+               QWidget *parent = nullptr);
+    ~HomeWindow() override;
+
+    AppState *appState() const { return state_; }
+    AppSettings *settings() const { return settings_; }
+    AppHeader *header() const { return header_; }
+    TabStrip *tabStrip() const { return strip_; }
+    TabContentStack *contentStack() const { return stack_; }
+    QWidget *startScreen() const { return start_; }
+    QStackedWidget *mainArea() const { return main_; }
+
+    // Key handling of the window; true when the key was one of its shortcuts.
+    bool handleKey(QKeyEvent *event);
+
+    // The user's commands.
+    void openFilesAction();
+    void compareFoldersAction();
+    void openEmptyThreeWayTab();
+    void pickAndOpenGitRepository();
+    void saveWorkspace();
+    void openWorkspace();
+    void compareClipboard();
+    void closeTabWithPrompt(int index);
+    void showNotice(const QString &text, int ms);
+
+    // Runs the start-up sequence (normally once, after the first frame).
+    void startUp();
+    // Offers to restore the autosaved session when the state asks for it.
+    void offerSessionRestore(std::function<void()> then = {});
+
+    // Moves and resizes are saved here, debounced; none saves nothing.
+    void setGeometryStore(QSettings *store) { geometryStore_ = store; }
+    bool isGeometrySavePending() const;
+
+    // The exit request: true when the window may close now. Otherwise a prompt
+    // is open and the window closes (or the process ends) once it is answered.
+    bool handleExitRequest();
+
+signals:
+    // Emitted when the start-up sequence has run all its steps.
+    void startUpFinished();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void rebuild();
+    void retranslate();
+    void onHelpChosen(const QString &value);
+    bool saveSides(const QStringList &paths);
+    void scheduleGeometrySave();
+    void saveWindowGeometry();
+
+    AppState *state_;
+    AppSettings *settings_;
+    HomeWindowServices services_;
+    AppHeader *header_;
+    TabStrip *strip_;
+    QStackedWidget *main_;
+    QWidget *start_;
+    TabContentStack *stack_;
+    QSettings *geometryStore_ = nullptr;
+    std::unique_ptr<GeometrySaveDebouncer> geometrySave_;
+    QPointer<OverlayDialog> exitPrompt_;
+    bool exitApproved_ = false;
+    bool startUpRan_ = false;
+    std::optional<QString> lastTitle_;
+};
+
+} // namespace quorvane

@@ -1,0 +1,203 @@
+#include "app/ui/home_window_dialog.h"
+
+#include "app/ui/app_palette.h"
+#include "app/ui/home_window_paint.h"
+#include "app/ui/plain_text_button.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace quorvane {
+
+namespace {
+
+// Painted card: surface fill, 1-pixel border, corners of 6 pixels.
+class DialogCard : public QWidget
+{
+public:
+    explicit DialogCard(QWidget *parent)
+        : QWidget(parent)
+    {
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        const AppPalette &pal = paletteOf(this);
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(pal.border, 1));
+        p.setBrush(pal.surface);
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
+    }
+    // Clicks on the card never reach the barrier.
+    void mousePressEvent(QMouseEvent *event) override { event->accept(); }
+};
+
+} // namespace
+
+OverlayDialog::OverlayDialog(QWidget *parent)
+    : QWidget(parent)
+    , card_(new DialogCard(this))
+    , cardLayout_(new QVBoxLayout(card_))
+{
+    setObjectName(QStringLiteral("overlayDialog"));
+    setFocusPolicy(Qt::StrongFocus);
+    cardLayout_->setContentsMargins(0, 0, 0, 0);
+    cardLayout_->setSpacing(0);
+    card_->setMinimumWidth(280);
+    card_->setMaximumWidth(560);
+    hide();
+}
+
+void OverlayDialog::openOver(QWidget *context)
+{
+    QWidget *window = context ? context->window() : nullptr;
+    if (host_ != window) {
+        if (host_)
+            host_->removeEventFilter(this);
+        host_ = window;
+        setParent(window);
+        if (window)
+            window->installEventFilter(this);
+    }
+    fitToWindow();
+    show();
+    raise();
+    setFocus(Qt::OtherFocusReason);
+}
+
+void OverlayDialog::done(int result)
+{
+    if (!isVisible())
+        return;
+    hide();
+    if (host_)
+        host_->setFocus(Qt::OtherFocusReason);
+    emit finished(result);
+    if (!reusable_)
+        deleteLater();
+}
+
+QLabel *OverlayDialog::addTitle(const QString &text, int weight)
+{
+    const AppPalette &pal = paletteOf(this);
+    auto *label = new QLabel(text, card_);
+    label->setObjectName(QStringLiteral("dialogTitle"));
+    label->setFont(uiFont(14, weight));
+    QPalette lp = label->palette();
+    lp.setColor(QPalette::WindowText, pal.primaryText);
+    label->setPalette(lp);
+    label->setContentsMargins(24, 24, 24, 0);
+    cardLayout_->addWidget(label);
+    return label;
+}
+
+QLabel *OverlayDialog::addBody(const QString &text, const QColor &color)
+{
+    auto *label = new QLabel(card_);
+    label->setObjectName(QStringLiteral("dialogBody"));
+    label->setTextFormat(Qt::RichText);
+    // Line height 1.5: rich text is the one way QLabel spaces lines.
+    label->setText(QStringLiteral("<p style=\"line-height:150%\">%1</p>")
+                       .arg(text.toHtmlEscaped().replace(QLatin1Char('\n'), "<br>")));
+    label->setProperty("plainText", text);
+    label->setFont(uiFont(12));
+    label->setWordWrap(true);
+    QPalette lp = label->palette();
+    lp.setColor(QPalette::WindowText, color);
+    label->setPalette(lp);
+    label->setContentsMargins(24, 16, 24, 24);
+    cardLayout_->addWidget(label);
+    return label;
+}
+
+QHBoxLayout *OverlayDialog::buttonRow()
+{
+    if (!buttonRow_) {
+        buttonRow_ = new QHBoxLayout;
+        buttonRow_->setContentsMargins(16, 0, 16, 12);
+        buttonRow_->setSpacing(8);
+        buttonRow_->addStretch(1);
+        cardLayout_->addLayout(buttonRow_);
+    }
+    return buttonRow_;
+}
+
+PlainTextButton *OverlayDialog::addButton(const QString &label, const QColor &color, int result,
+                                          std::optional<int> weight)
+{
+    auto *button = new PlainTextButton(label, card_, color, weight);
+    connect(button, &QAbstractButton::clicked, this, [this, result] { done(result); });
+    buttonRow()->addWidget(button);
+    buttons_.append(button);
+    return button;
+}
+
+PlainTextButton *OverlayDialog::button(const QString &label) const
+{
+    for (PlainTextButton *b : buttons_)
+        if (b->text() == label)
+            return b;
+    return nullptr;
+}
+
+OverlayDialog *OverlayDialog::openDialogOf(const QWidget *window)
+{
+    if (!window)
+        return nullptr;
+    const auto dialogs =
+        window->findChildren<OverlayDialog *>(QString(), Qt::FindDirectChildrenOnly);
+    for (auto it = dialogs.rbegin(); it != dialogs.rend(); ++it)
+        if ((*it)->isVisible())
+            return *it;
+    return nullptr;
+}
+
+bool OverlayDialog::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == host_ && event->type() == QEvent::Resize)
+        fitToWindow();
+    return QWidget::eventFilter(watched, event);
+}
+
+void OverlayDialog::fitToWindow()
+{
+    if (!parentWidget())
+        return;
+    setGeometry(parentWidget()->rect());
+    card_->adjustSize();
+    const QSize size = card_->sizeHint().expandedTo(card_->minimumSizeHint());
+    const QSize cardSize(qBound(card_->minimumWidth(), size.width(), card_->maximumWidth()),
+                         qMin(size.height(), height() - 48));
+    card_->setGeometry(QRect(
+        QPoint((width() - cardSize.width()) / 2, (height() - cardSize.height()) / 2), cardSize));
+}
+
+void OverlayDialog::paintEvent(QPaintEvent *)
+{
+    // The barrier: the window dimmed behind the dialog.
+    QPainter(this).fillRect(rect(), QColor(0, 0, 0, 138));
+}
+
+void OverlayDialog::mousePressEvent(QMouseEvent *event)
+{
+    event->accept();
+    if (dismissible_ && !card_->geometry().contains(event->pos()))
+        done(kDismissed);
+}
+
+void OverlayDialog::keyPressEvent(QKeyEvent *event)
+{
+    // Every key stays with the dialog: the window's shortcuts must not act under it.
+    // Esc answers nothing, which every dialog here treats as its safe answer.
+    event->accept();
+    if (event->key() == Qt::Key_Escape)
+        done(kDismissed);
+}
+
+} // namespace quorvane

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+class QVBoxLayout;
+class QHBoxLayout;
+class QLabel;
+
+namespace quorvane {
+
+class PlainTextButton;
+
+// A modal dialog drawn inside a window: a dimming barrier over the whole
+// window and a card in its middle. It takes the keyboard focus while open, so
+// the window's own shortcuts do not fire under it. Results are delivered
+// through finished(); -1 means dismissed without an answer.
+class OverlayDialog : public QWidget
+{
+    Q_OBJECT
+public:
+    static constexpr int kDismissed = -1;
+
+    explicit OverlayDialog(QWidget *parent = nullptr);
+
+    // A click on the barrier dismisses the dialog when this is set; Esc always does.
+    void setDismissible(bool on) { dismissible_ = on; }
+    bool isDismissible() const { return dismissible_; }
+    // When set, the dialog hides instead of deleting itself when it finishes.
+    void setReusable(bool on) { reusable_ = on; }
+
+    // Shows the dialog over the top-level window of `context`.
+    void openOver(QWidget *context);
+    void done(int result);
+    bool isOpen() const { return isVisible(); }
+
+    QWidget *card() const { return card_; }
+    // The title, body and button rows that most dialogs use.
+    QLabel *addTitle(const QString &text, int weight);
+    QLabel *addBody(const QString &text, const QColor &color);
+    // A row of buttons at the bottom right, each ending the dialog with its result.
+    PlainTextButton *addButton(const QString &label, const QColor &color, int result,
+                               std::optional<int> weight = std::nullopt);
+    QList<PlainTextButton *> buttons() const { return buttons_; }
+    PlainTextButton *button(const QString &label) const;
+
+    // The dialog open over a window, or null.
+    static OverlayDialog *openDialogOf(const QWidget *window);
+
+signals:
+    void finished(int result);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+    QVBoxLayout *cardLayout() const { return cardLayout_; }
+
+private:
+    void fitToWindow();
+    QHBoxLayout *buttonRow();
+
+    QWidget *card_;
+    QVBoxLayout *cardLayout_;
+    QHBoxLayout *buttonRow_ = nullptr;
+    QList<PlainTextButton *> buttons_;
+    QPointer<QWidget> host_;
+    bool dismissible_ = true;
+    bool reusable_ = false;
+};
+
+} // namespace quorvane

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "app/core/comparison_tab.h"
+
+#include <QHash>
+#include <QStackedWidget>
+#include <functional>
+
+namespace quorvane {
+
+class AppSettings;
+class AppState;
+
+// Builds the screen of one tab; null falls back to the plain panel.
+using TabScreenBuilder =
+    std::function<QWidget *(const ComparisonTab &tab, AppState *state, QWidget *parent)>;
+
+// Screens of the comparison kinds register here; the factory asks for the
+// builder of a tab's type. A kind without one shows a plain panel saying so.
+void registerTabScreen(ComparisonType type, TabScreenBuilder builder);
+bool hasTabScreen(ComparisonType type);
+
+// Wraps the screen of one tab; keyed by the tab's id.
+class TabPage : public QWidget
+{
+    Q_OBJECT
+public:
+    TabPage(const QString &tabId, QWidget *screen, QWidget *parent = nullptr);
+    const QString &tabId() const { return tabId_; }
+    QWidget *screen() const { return screen_; }
+
+private:
+    QString tabId_;
+    QWidget *screen_;
+};
+
+// The panel of a comparison kind whose screen is not part of this build yet.
+class UnavailableScreen : public QWidget
+{
+    Q_OBJECT
+public:
+    UnavailableScreen(ComparisonType type, QWidget *parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QString message_;
+};
+
+// Returns the page of a tab with the screen of its kind.
+TabPage *buildTabContent(const ComparisonTab &tab, AppState *state, AppSettings *settings,
+                         QWidget *parent = nullptr);
+
+// The screens of all open tabs, each kept alive while its tab is open; only
+// the current one is shown. Screens are keyed by tab id, so closing an
+// earlier tab keeps the later tabs' screens and their state.
+class TabContentStack : public QStackedWidget
+{
+    Q_OBJECT
+public:
+    TabContentStack(AppState *state, AppSettings *settings, QWidget *parent = nullptr);
+
+    // Brings the pages in line with the tabs: new tabs get a page, closed tabs
+    // lose theirs, and the current tab's page is shown.
+    void sync(const QList<ComparisonTab> &tabs, int currentIndex);
+    TabPage *pageFor(const QString &tabId) const { return pages_.value(tabId); }
+    TabPage *currentPage() const { return qobject_cast<TabPage *>(currentWidget()); }
+
+private:
+    AppState *state_;
+    AppSettings *settings_;
+    QHash<QString, TabPage *> pages_;
+};
+
+} // namespace quorvane

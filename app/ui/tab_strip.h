@@ -1,0 +1,133 @@
+#pragma once
+
+#include <QVector>
+#include <QWidget>
+
+class QHBoxLayout;
+class QScrollArea;
+
+namespace quorvane {
+
+class HoverFade;
+
+// What the strip shows of one tab.
+struct TabStripEntry
+{
+    char16_t icon = 0;
+    QString title;
+    bool identical = false;
+
+    bool operator==(const TabStripEntry &) const = default;
+};
+
+// The close button of a tab chip.
+class TabCloseButton : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit TabCloseButton(QWidget *parent = nullptr);
+    bool isHovered() const { return hovered_; }
+
+signals:
+    void clicked();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void enterEvent(QEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    bool hovered_ = false;
+};
+
+// One tab of the strip: icon, title, identical mark and close button.
+class TabChip : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit TabChip(QWidget *parent = nullptr);
+
+    void setEntry(const TabStripEntry &entry, bool active);
+    const TabStripEntry &entry() const { return entry_; }
+    bool isActive() const { return active_; }
+    bool isHovered() const { return hovered_; }
+    TabCloseButton *closeButton() const { return close_; }
+
+    QSize sizeHint() const override;
+
+signals:
+    void selected();
+    void closeRequested();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void enterEvent(QEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    TabStripEntry entry_;
+    bool active_ = false;
+    bool hovered_ = false;
+    TabCloseButton *close_;
+    HoverFade *activeFade_;
+    HoverFade *hoverFade_;
+};
+
+// The plus button at the end of the strip.
+class NewTabButton : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit NewTabButton(QWidget *parent = nullptr);
+    bool isHovered() const { return hovered_; }
+
+signals:
+    void clicked();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void enterEvent(QEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    bool hovered_ = false;
+    HoverFade *fade_;
+};
+
+// The row of tab chips under the top bar. It holds no tab state of its own:
+// the window hands it the current list on every change.
+class TabStrip : public QWidget
+{
+    Q_OBJECT
+public:
+    static constexpr int kHeight = 36;
+    static constexpr int kMaxChipWidth = 260;
+
+    explicit TabStrip(QWidget *parent = nullptr);
+
+    void setTabs(const QVector<TabStripEntry> &entries, int currentIndex);
+    int count() const { return chips_.size(); }
+    TabChip *chip(int index) const { return chips_.value(index); }
+    NewTabButton *newTabButton() const { return newTab_; }
+
+signals:
+    void tabSelected(int index);
+    void tabCloseRequested(int index);
+    void newTabRequested();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QScrollArea *scroll_;
+    QWidget *row_;
+    QHBoxLayout *rowLayout_;
+    QVector<TabChip *> chips_;
+    NewTabButton *newTab_;
+};
+
+} // namespace quorvane

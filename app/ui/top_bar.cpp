@@ -1,0 +1,404 @@
+#include "app/ui/top_bar.h"
+
+#include "app/ui/app_palette.h"
+#include "app/ui/home_window_paint.h"
+#include "l10n/app_localizations.h"
+
+#include <QFontMetrics>
+#include <QGraphicsDropShadowEffect>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+namespace quorvane {
+
+namespace {
+
+constexpr int kButtonPadX = 10;
+constexpr int kButtonPadY = 5;
+constexpr int kIconGap = 5;
+constexpr int kArrowSize = 16;
+constexpr int kMenuRowHeight = 48;
+constexpr int kMenuPadX = 16;
+constexpr int kMenuIconSize = 15;
+constexpr int kMenuIconGap = 8;
+constexpr int kMenuShadowMargin = 8;
+
+QFont buttonFont()
+{
+    return uiFont(12, QFont::Medium);
+}
+
+QFont menuFont()
+{
+    return uiFont(12);
+}
+
+// The triangle badge and the two-tone product name at the left of the bar.
+class LogoMark : public QWidget
+{
+public:
+    explicit LogoMark(QWidget *parent)
+        : QWidget(parent)
+    {
+        setFixedSize(sizeHint());
+    }
+
+    QSize sizeHint() const override
+    {
+        return {kBadge + kGap + QFontMetrics(firstFont()).horizontalAdvance(first()) +
+                    QFontMetrics(secondFont()).horizontalAdvance(second()),
+                kBadge};
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        const AppPalette &pal = paletteOf(this);
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setRenderHint(QPainter::TextAntialiasing);
+        const QRectF badge(0.5, 0.5, kBadge - 1, kBadge - 1);
+        p.setPen(QPen(withOpacity(pal.accent, 0.45), 1));
+        p.setBrush(withOpacity(pal.accent, 0.12));
+        p.drawRoundedRect(badge, 3, 3);
+        p.setFont(uiFont(12));
+        p.setPen(pal.accent);
+        p.drawText(badge, Qt::AlignCenter, QStringLiteral("\u25B3"));
+
+        int x = kBadge + kGap;
+        p.setFont(firstFont());
+        p.drawText(QRect(x, 0, width() - x, height()), Qt::AlignVCenter | Qt::AlignLeft, first());
+        x += QFontMetrics(firstFont()).horizontalAdvance(first());
+        p.setFont(secondFont());
+        p.setPen(pal.mutedText);
+        p.drawText(QRect(x, 0, width() - x, height()), Qt::AlignVCenter | Qt::AlignLeft, second());
+    }
+
+private:
+    static constexpr int kBadge = 22;
+    static constexpr int kGap = 9;
+    static QString name() { return QStringLiteral("Quorvane").toUpper(); }
+    static QString first() { return name().left(4); }
+    static QString second() { return name().mid(4); }
+    static QFont firstFont() { return uiFont(11, QFont::ExtraBold, 2); }
+    static QFont secondFont() { return uiFont(11, QFont::Light, 2); }
+};
+
+// The thin vertical line between the compare buttons and the rest.
+class BarDivider : public QWidget
+{
+public:
+    explicit BarDivider(QWidget *parent)
+        : QWidget(parent)
+    {
+        setFixedSize(1, 20);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter(this).fillRect(rect(), paletteOf(this).border);
+    }
+};
+
+} // namespace
+
+HeaderActionButton::HeaderActionButton(char16_t icon, int iconSize, bool dropDown, QWidget *parent)
+    : HoverButton(parent, 100)
+    , icon_(icon)
+    , iconSize_(iconSize)
+    , dropDown_(dropDown)
+{
+    setFocusPolicy(Qt::NoFocus);
+}
+
+void HeaderActionButton::setLabel(const QString &label)
+{
+    setText(label);
+    updateGeometry();
+}
+
+QSize HeaderActionButton::sizeHint() const
+{
+    int width = 2 * kButtonPadX + QFontMetrics(buttonFont()).horizontalAdvance(text());
+    if (icon_)
+        width += iconSize_ + kIconGap;
+    if (dropDown_)
+        width += kArrowSize;
+    const int contentHeight = qMax(QFontMetrics(buttonFont()).height(), kArrowSize);
+    return {width, contentHeight + 2 * kButtonPadY};
+}
+
+void HeaderActionButton::paintEvent(QPaintEvent *)
+{
+    const AppPalette &pal = paletteOf(this);
+    const qreal t = hoverLevel();
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    p.setPen(QPen(blendColor(pal.border, withOpacity(pal.accent, 0.5), t), 1));
+    p.setBrush(blendColor(QColor(Qt::transparent), pal.surfaceRaised, t));
+    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
+
+    const QColor ink = blendColor(pal.mutedText, pal.accent, t);
+    int x = kButtonPadX;
+    if (icon_) {
+        drawIcon(p, QRectF(x, (height() - iconSize_) / 2.0, iconSize_, iconSize_), icon_, ink,
+                 iconSize_);
+        x += iconSize_ + kIconGap;
+    }
+    p.setFont(buttonFont());
+    p.setPen(ink);
+    const int labelWidth = QFontMetrics(buttonFont()).horizontalAdvance(text());
+    p.drawText(QRect(x, 0, labelWidth, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
+    x += labelWidth;
+    if (dropDown_)
+        drawIcon(p, QRectF(x, (height() - kArrowSize) / 2.0, kArrowSize, kArrowSize),
+                 windowIcons::dropDown, ink, kArrowSize);
+}
+
+CompareMoreButton::CompareMoreButton(QWidget *parent)
+    : HeaderActionButton(0, 0, true, parent)
+{
+}
+
+WorkspaceMenuButton::WorkspaceMenuButton(QWidget *parent)
+    : HeaderActionButton(windowIcons::workspace, 14, true, parent)
+{
+}
+
+HoverIconButton::HoverIconButton(char16_t icon, int side, int iconSize, QWidget *parent)
+    : HoverButton(parent, 100)
+    , icon_(icon)
+    , side_(side)
+    , iconSize_(iconSize)
+{
+    setFixedSize(side, side);
+    setFocusPolicy(Qt::NoFocus);
+}
+
+void HoverIconButton::paintEvent(QPaintEvent *)
+{
+    const AppPalette &pal = paletteOf(this);
+    const qreal t = hoverLevel();
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(blendColor(QColor(Qt::transparent), pal.surfaceRaised, t));
+    p.drawRoundedRect(QRectF(rect()), 4, 4);
+    drawIcon(p, rect(), icon_, blendColor(pal.mutedText, pal.primaryText, t), iconSize_);
+}
+
+HelpButton::HelpButton(QWidget *parent)
+    : HoverIconButton(windowIcons::help, 30, 17, parent)
+{
+    // A fixed English text in every language.
+    setToolTip(QStringLiteral("Help"));
+}
+
+SettingsButton::SettingsButton(QWidget *parent)
+    : HoverIconButton(windowIcons::settings, 30, 17, parent)
+{
+}
+
+PopupMenu::PopupMenu(const QVector<MenuEntry> &entries, QWidget *parent)
+    : QFrame(parent, Qt::Popup | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint)
+    , entries_(entries)
+{
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAttribute(Qt::WA_DeleteOnClose);
+    setMouseTracking(true);
+    const QFontMetrics fm(menuFont());
+    int labelWidth = 0;
+    for (const MenuEntry &entry : entries_)
+        labelWidth = qMax(labelWidth, fm.horizontalAdvance(entry.label));
+    const int cardWidth = qMax(112, 2 * kMenuPadX + kMenuIconSize + kMenuIconGap + labelWidth);
+    const int cardHeight = 8 + kMenuRowHeight * int(entries_.size()) + 8;
+    setFixedSize(cardWidth + 2 * kMenuShadowMargin, cardHeight + 2 * kMenuShadowMargin);
+}
+
+void PopupMenu::popupBelow(QWidget *anchor)
+{
+    const QPoint bottomLeft = anchor->mapToGlobal(QPoint(0, anchor->height()));
+    move(bottomLeft + QPoint(-kMenuShadowMargin, 4 - kMenuShadowMargin));
+    show();
+    setFocus();
+}
+
+void PopupMenu::choose(const QString &value)
+{
+    // Close first: the chosen action may open a dialog or a picker.
+    close();
+    emit chosen(value);
+}
+
+QStringList PopupMenu::values() const
+{
+    QStringList out;
+    for (const MenuEntry &entry : entries_)
+        out << entry.value;
+    return out;
+}
+
+QStringList PopupMenu::labels() const
+{
+    QStringList out;
+    for (const MenuEntry &entry : entries_)
+        out << entry.label;
+    return out;
+}
+
+void PopupMenu::paintEvent(QPaintEvent *)
+{
+    const AppPalette &pal = paletteOf(this);
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    const QRectF card = QRectF(rect()).adjusted(kMenuShadowMargin, kMenuShadowMargin,
+                                                -kMenuShadowMargin, -kMenuShadowMargin);
+    // A soft shadow of a few translucent rings under the card (elevation 3).
+    for (int i = 1; i <= 4; ++i) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0, 0, 0, int(255 * 0.15 / 4)));
+        p.drawRoundedRect(card.adjusted(-i, -i + 2, i, i + 2), 6 + i, 6 + i);
+    }
+    p.setPen(QPen(pal.border, 1));
+    p.setBrush(pal.surface);
+    p.drawRoundedRect(card.adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
+
+    const QPoint cursor = mapFromGlobal(QCursor::pos());
+    p.setFont(menuFont());
+    for (int i = 0; i < entries_.size(); ++i) {
+        const QRectF row(card.left(), card.top() + 8 + i * kMenuRowHeight, card.width(),
+                         kMenuRowHeight);
+        if (row.contains(cursor) && underMouse())
+            p.fillRect(row, withOpacity(pal.primaryText, 0.06));
+        drawIcon(p,
+                 QRectF(row.left() + kMenuPadX, row.center().y() - kMenuIconSize / 2.0,
+                        kMenuIconSize, kMenuIconSize),
+                 entries_[i].icon, pal.mutedText, kMenuIconSize);
+        p.setPen(pal.primaryText);
+        p.drawText(row.adjusted(kMenuPadX + kMenuIconSize + kMenuIconGap, 0, -kMenuPadX, 0),
+                   Qt::AlignVCenter | Qt::AlignLeft, entries_[i].label);
+    }
+}
+
+void PopupMenu::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        close();
+        return;
+    }
+    QFrame::keyPressEvent(event);
+}
+
+void PopupMenu::mouseMoveEvent(QMouseEvent *)
+{
+    update();
+}
+
+void PopupMenu::mouseReleaseEvent(QMouseEvent *event)
+{
+    const int row = (event->pos().y() - kMenuShadowMargin - 8) / kMenuRowHeight;
+    const bool inCard =
+        QRect(kMenuShadowMargin, kMenuShadowMargin + 8, width() - 2 * kMenuShadowMargin,
+              kMenuRowHeight * int(entries_.size()))
+            .contains(event->pos());
+    if (inCard && row >= 0 && row < entries_.size())
+        choose(entries_[row].value);
+}
+
+AppHeader::AppHeader(QWidget *parent)
+    : QWidget(parent)
+    , files_(new HeaderActionButton(windowIcons::file, 15, false, this))
+    , folders_(new HeaderActionButton(windowIcons::folder, 15, false, this))
+    , more_(new CompareMoreButton(this))
+    , workspace_(new WorkspaceMenuButton(this))
+    , help_(new HelpButton(this))
+    , settings_(new SettingsButton(this))
+{
+    setFixedHeight(kHeight);
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(16, 0, 8, 1);
+    row->setSpacing(0);
+    row->addWidget(new LogoMark(this), 0, Qt::AlignVCenter);
+    row->addStretch(1);
+    row->addWidget(files_, 0, Qt::AlignVCenter);
+    row->addSpacing(4);
+    row->addWidget(folders_, 0, Qt::AlignVCenter);
+    row->addSpacing(4);
+    row->addWidget(more_, 0, Qt::AlignVCenter);
+    row->addSpacing(8);
+    row->addWidget(new BarDivider(this), 0, Qt::AlignVCenter);
+    row->addSpacing(8);
+    row->addWidget(workspace_, 0, Qt::AlignVCenter);
+    row->addSpacing(4);
+    row->addWidget(help_, 0, Qt::AlignVCenter);
+    row->addSpacing(4);
+    row->addWidget(settings_, 0, Qt::AlignVCenter);
+
+    connect(files_, &QAbstractButton::clicked, this, &AppHeader::filesRequested);
+    connect(folders_, &QAbstractButton::clicked, this, &AppHeader::foldersRequested);
+    connect(settings_, &QAbstractButton::clicked, this, &AppHeader::settingsRequested);
+    connect(more_, &QAbstractButton::clicked, this, [this] {
+        const AppLocalizations &l = AppLocalizations::of(this);
+        showMenu(more_,
+                 {{windowIcons::merge, l.threeWayMergeTitle(), QStringLiteral("merge")},
+                  {windowIcons::branch, l.gitComparison(), QStringLiteral("git")}},
+                 &AppHeader::moreChosen);
+    });
+    connect(workspace_, &QAbstractButton::clicked, this, [this] {
+        const AppLocalizations &l = AppLocalizations::of(this);
+        showMenu(workspace_,
+                 {{windowIcons::save, l.saveWorkspaceEllipsis(), QStringLiteral("save")},
+                  {windowIcons::folderOpen, l.openWorkspaceEllipsis(), QStringLiteral("open")}},
+                 &AppHeader::workspaceChosen);
+    });
+    connect(help_, &QAbstractButton::clicked, this, [this] {
+        const AppLocalizations &l = AppLocalizations::of(this);
+        showMenu(help_,
+                 {{windowIcons::tutorial, l.tutorial(), QStringLiteral("tutorial")},
+                  {windowIcons::keyboard, l.viewKeyboardShortcuts(), QStringLiteral("shortcuts")},
+                  {windowIcons::openInNew, l.openDocumentation(), QStringLiteral("docs")}},
+                 &AppHeader::helpChosen);
+    });
+    retranslate();
+}
+
+void AppHeader::retranslate()
+{
+    const AppLocalizations &l = AppLocalizations::of(this);
+    files_->setLabel(l.files());
+    files_->setToolTip(l.compareTwoFiles());
+    folders_->setLabel(l.folders());
+    folders_->setToolTip(l.compareTwoFolders());
+    more_->setLabel(l.more());
+    more_->setToolTip(l.moreComparisonTypes());
+    workspace_->setLabel(l.workspace());
+    workspace_->setToolTip(l.saveOpenWorkspace());
+    settings_->setToolTip(l.settings());
+}
+
+void AppHeader::showMenu(QWidget *anchor, const QVector<MenuEntry> &entries,
+                         void (AppHeader::*signal)(const QString &))
+{
+    if (menu_)
+        menu_->close();
+    menu_ = new PopupMenu(entries, this);
+    connect(menu_, &PopupMenu::chosen, this,
+            [this, signal](const QString &value) { emit(this->*signal)(value); });
+    menu_->popupBelow(anchor);
+}
+
+void AppHeader::paintEvent(QPaintEvent *)
+{
+    const AppPalette &pal = paletteOf(this);
+    QPainter p(this);
+    p.fillRect(rect(), pal.surface);
+    p.fillRect(QRect(0, height() - 1, width(), 1), pal.border);
+}
+
+} // namespace quorvane

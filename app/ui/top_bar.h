@@ -1,0 +1,167 @@
+#pragma once
+
+#include "app/ui/plain_text_button.h"
+
+#include <QFrame>
+#include <QPointer>
+#include <QVector>
+
+class QHBoxLayout;
+class QLabel;
+
+namespace quorvane {
+
+// A bar button with an optional leading icon, a label and an optional
+// drop-down arrow: the Files, Folders, More and Workspace buttons.
+class HeaderActionButton : public HoverButton
+{
+    Q_OBJECT
+public:
+    HeaderActionButton(char16_t icon, int iconSize, bool dropDown, QWidget *parent = nullptr);
+    void setLabel(const QString &label);
+    QString label() const { return text(); }
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    char16_t icon_;
+    int iconSize_;
+    bool dropDown_;
+};
+
+// The label "More" and a drop-down arrow.
+class CompareMoreButton : public HeaderActionButton
+{
+    Q_OBJECT
+public:
+    explicit CompareMoreButton(QWidget *parent = nullptr);
+};
+
+// A workspace icon, the label "Workspace" and a drop-down arrow.
+class WorkspaceMenuButton : public HeaderActionButton
+{
+    Q_OBJECT
+public:
+    explicit WorkspaceMenuButton(QWidget *parent = nullptr);
+};
+
+// A square icon button: transparent until hovered, then the hover fill and
+// the normal text colour.
+class HoverIconButton : public HoverButton
+{
+    Q_OBJECT
+public:
+    HoverIconButton(char16_t icon, int side = 36, int iconSize = 18, QWidget *parent = nullptr);
+    QSize sizeHint() const override { return {side_, side_}; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    char16_t icon_;
+    int side_;
+    int iconSize_;
+};
+
+class HelpButton : public HoverIconButton
+{
+    Q_OBJECT
+public:
+    explicit HelpButton(QWidget *parent = nullptr);
+};
+
+class SettingsButton : public HoverIconButton
+{
+    Q_OBJECT
+public:
+    explicit SettingsButton(QWidget *parent = nullptr);
+};
+
+// One entry of a bar menu.
+struct MenuEntry
+{
+    char16_t icon = 0;
+    QString label;
+    QString value;
+};
+
+// The pop-up menu of the bar buttons: surface fill, thin border, rounded
+// corners, 48-pixel rows. Esc or a click outside closes it without a choice.
+class PopupMenu : public QFrame
+{
+    Q_OBJECT
+public:
+    PopupMenu(const QVector<MenuEntry> &entries, QWidget *parent);
+
+    // Opens 4 pixels below the anchor, aligned with its left edge.
+    void popupBelow(QWidget *anchor);
+    // Chooses an entry as a click would (tests, keyboard).
+    void choose(const QString &value);
+    QStringList values() const;
+    QStringList labels() const;
+
+signals:
+    void chosen(const QString &value);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    QVector<MenuEntry> entries_;
+};
+
+// The top bar of the home window.
+class AppHeader : public QWidget
+{
+    Q_OBJECT
+public:
+    static constexpr int kHeight = 44;
+
+    explicit AppHeader(QWidget *parent = nullptr);
+
+    HeaderActionButton *filesButton() const { return files_; }
+    HeaderActionButton *foldersButton() const { return folders_; }
+    CompareMoreButton *moreButton() const { return more_; }
+    WorkspaceMenuButton *workspaceButton() const { return workspace_; }
+    HelpButton *helpButton() const { return help_; }
+    SettingsButton *settingsButton() const { return settings_; }
+    // The menu that is open, or null.
+    PopupMenu *openMenu() const { return menu_ && menu_->isVisible() ? menu_.data() : nullptr; }
+
+    // Re-reads every text after a language change.
+    void retranslate();
+
+signals:
+    void filesRequested();
+    void foldersRequested();
+    // "merge" or "git".
+    void moreChosen(const QString &value);
+    // "save" or "open".
+    void workspaceChosen(const QString &value);
+    // "tutorial", "shortcuts" or "docs".
+    void helpChosen(const QString &value);
+    void settingsRequested();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void showMenu(QWidget *anchor, const QVector<MenuEntry> &entries,
+                  void (AppHeader::*signal)(const QString &));
+
+    HeaderActionButton *files_;
+    HeaderActionButton *folders_;
+    CompareMoreButton *more_;
+    WorkspaceMenuButton *workspace_;
+    HelpButton *help_;
+    SettingsButton *settings_;
+    QPointer<PopupMenu> menu_;
+};
+
+} // namespace quorvane

@@ -1,0 +1,149 @@
+#include "window_fixture.h"
+
+#include "app/core/shell_request_channel.h"
+#include "app/core/shell_request_listener.h"
+#include "app/core/workspace_file.h"
+#include "app/ui/home_window_dialog.h"
+#include "app/ui/windowed_app.h"
+
+#include <QLabel>
+#include <QSignalSpy>
+#include <QTcpSocket>
+#include <QTest>
+
+namespace quorvane::testing {
+namespace {
+
+// Writes an autosave with `count` file tabs.
+void writeAutosave(const QString &path, int count)
+{
+    QList<ComparisonTab> saved;
+    for (int i = 0; i < count; ++i) {
+        ComparisonTab tab;
+        tab.id = QString::number(i);
+        tab.leftPath = QStringLiteral("/x/l%1.txt").arg(i);
+        tab.rightPath = QStringLiteral("/x/r%1.txt").arg(i);
+        saved << tab;
+    }
+    writeWorkspaceFile(path, saved, 0, QDateTime::currentDateTime());
+}
+
+struct RestoreCase
+{
+    const char *name;
+    const char *answer; // null: dismissed with a click beside the card
+    int expectedTabs;
+};
+
+class RestoreOffer : public WindowFixture, public ::testing::WithParamInterface<RestoreCase>
+{
+};
+
+TEST_P(RestoreOffer, AnswersOfTheOffer)
+{
+    const RestoreCase c = GetParam();
+    writeAutosave(tempPath(QStringLiteral("autosave.quorvane")), 2);
+    build();
+    QSignalSpy finished(window_.get(), &HomeWindow::startUpFinished);
+    window_->startUp();
+    OverlayDialog *offer = openDialog();
+    ASSERT_NE(offer, nullptr);
+    EXPECT_EQ(offer->objectName(), QStringLiteral("restoreOffer"));
+    auto *body = offer->findChild<QLabel *>(QStringLiteral("dialogBody"));
+    EXPECT_EQ(body->property("plainText").toString(),
+              QStringLiteral("2 tabs from your last session are available."));
+    EXPECT_EQ(finished.count(), 0) << "the sequence waits for the answer";
+    if (c.answer)
+        answerDialog(QString::fromUtf8(c.answer));
+    else
+        QTest::mouseClick(offer, Qt::LeftButton, {}, QPoint(2, 2));
+    EXPECT_EQ(int(tabs().size()), c.expectedTabs) << c.name;
+    EXPECT_EQ(finished.count(), 1);
+    EXPECT_FALSE(state_->restoreOfferPending());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RestoreOffer,
+                         ::testing::Values(RestoreCase{"restore", "Restore", 2},
+                                           RestoreCase{"start fresh", "Start fresh", 0},
+                                           RestoreCase{"dismissed", nullptr, 0}));
+
+TEST_F(WindowFixture, NoOfferWithLaunchPathsOrWithoutAutosave)
+{
+    writeAutosave(tempPath(QStringLiteral("autosave.quorvane")), 1);
+    AppLaunch launch;
+    launch.paths = QStringList{QStringLiteral("/x/a.txt"), QStringLiteral("/x/b.txt")};
+    launch.type = ComparisonType::file;
+    build(launch);
+    window_->startUp();
+    EXPECT_EQ(openDialog(), nullptr);
+    EXPECT_EQ(tabs().size(), 1);
+}
+
+TEST_F(WindowFixture, StartUpStartsTheTourOnlyWhenNotCompleted)
+{
+    store_->setValue(QLatin1String(prefKeys::tutorialCompleted), false);
+    build();
+    window_->startUp();
+    EXPECT_EQ(settings_->tutorialStep(), std::optional<int>(0));
+}
+
+TEST_F(WindowFixture, RequestsBeforeTheStateAreReplayedAndRaiseTheWindow)
+{
+    build();
+    ShellRequestRouter router;
+    int raised = 0;
+    router.setRaiseWindow([&raised] { ++raised; });
+    router.onOpenRequest(QStringLiteral("/x/a.txt"), QStringLiteral("/x/b.txt"));
+    router.onMergeRequest({QStringLiteral("/m/base"), QStringLiteral("/m/l"),
+                           QStringLiteral("/m/r"), QStringLiteral("/m/out")});
+    EXPECT_EQ(raised, 2);
+    EXPECT_EQ(router.pendingCount(), 2);
+    EXPECT_TRUE(tabs().isEmpty());
+    router.setAppState(state_.get());
+    EXPECT_EQ(router.pendingCount(), 0);
+    ASSERT_EQ(tabs().size(), 2);
+    EXPECT_EQ(tabs()[0].leftPath, QStringLiteral("/x/a.txt"));
+    EXPECT_TRUE(tabs()[1].isThreeWayTab());
+    EXPECT_EQ(tabs()[1].outputPath, QStringLiteral("/m/out"));
+}
+
+TEST_F(WindowFixture, OpenRequestOnTheLocalChannelOpensATabAndRaisesTheWindow)
+{
+    // The channel's files go to a runtime folder of this test only.
+    const QByteArray oldRuntime = qgetenv("XDG_RUNTIME_DIR");
+    QTemporaryDir runtime;
+    ASSERT_TRUE(runtime.isValid());
+    QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
+
+    build();
+    window_->showMinimized();
+    ShellRequestRouter router;
+    router.setAppState(state_.get());
+    router.setRaiseWindow([this] { raiseWindow(window_.get()); });
+    ShellRequestListener listener;
+    listener.start([&router](const QString &l, const QString &r) { router.onOpenRequest(l, r); },
+                   [&router](const MergeRequest &m) { router.onMergeRequest(m); });
+    const std::optional<QString> token = readTokenFile(tokenFilePath());
+    ASSERT_TRUE(token);
+
+    QTcpSocket socket;
+    socket.connectToHost(QStringLiteral("127.0.0.1"), listener.port());
+    ASSERT_TRUE(socket.waitForConnected(5000));
+    socket.write(
+        encodeOpenRequestLine(QStringLiteral("/x/a.txt"), QStringLiteral("/x/b.txt"), *token));
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !tabs().isEmpty(); }, 5000));
+    ASSERT_EQ(tabs().size(), 1);
+    EXPECT_EQ(tabs()[0].leftPath, QStringLiteral("/x/a.txt"));
+    EXPECT_EQ(tabs()[0].rightPath, QStringLiteral("/x/b.txt"));
+    EXPECT_FALSE(window_->isMinimized());
+    EXPECT_TRUE(window_->isVisible());
+
+    if (oldRuntime.isNull())
+        qunsetenv("XDG_RUNTIME_DIR");
+    else
+        qputenv("XDG_RUNTIME_DIR", oldRuntime);
+}
+
+} // namespace
+} // namespace quorvane::testing

@@ -1,0 +1,172 @@
+#include "window_fixture.h"
+
+#include "app/ui/tab_content_factory.h"
+#include "app/ui/tab_strip.h"
+
+#include <QStackedWidget>
+#include <QTest>
+
+namespace quorvane::testing {
+namespace {
+
+class TabStripTest : public WindowFixture
+{
+protected:
+    void SetUp() override
+    {
+        WindowFixture::SetUp();
+        build();
+    }
+    TabStrip *strip() const { return window_->tabStrip(); }
+    void clickChip(int i)
+    {
+        QTest::mouseClick(strip()->chip(i), Qt::LeftButton, {}, QPoint(20, 10));
+    }
+    void clickClose(int i) { QTest::mouseClick(strip()->chip(i)->closeButton(), Qt::LeftButton); }
+};
+
+TEST_F(TabStripTest, NoTabsShowsStartScreenAndTheFirstTabShowsTheStrip)
+{
+    EXPECT_FALSE(strip()->isVisible());
+    EXPECT_EQ(window_->mainArea()->currentWidget(), window_->startScreen());
+
+    EXPECT_EQ(window_->tabStrip()->geometry().height() * strip()->isVisible(), 0);
+
+    state_->addTab(ComparisonType::file);
+    EXPECT_TRUE(strip()->isVisible());
+    EXPECT_EQ(strip()->height(), TabStrip::kHeight);
+    EXPECT_EQ(window_->mainArea()->currentWidget(), window_->contentStack());
+    ASSERT_EQ(strip()->count(), 1);
+    EXPECT_EQ(strip()->chip(0)->entry().title, QStringLiteral("File #1"));
+    EXPECT_TRUE(strip()->chip(0)->isActive());
+}
+
+TEST_F(TabStripTest, PlusButtonOpensEmptyFileTabLikeCtrlT)
+{
+    state_->addTab(ComparisonType::file);
+    QTest::mouseClick(strip()->newTabButton(), Qt::LeftButton);
+    QTest::keyClick(window_.get(), Qt::Key_T, Qt::ControlModifier);
+    ASSERT_EQ(tabs().size(), 3);
+    EXPECT_EQ(titles(), (QStringList{"File #1", "File #2", "File #3"}));
+    for (const ComparisonTab &tab : tabs()) {
+        EXPECT_EQ(tab.type, ComparisonType::file);
+        EXPECT_TRUE(tab.leftPath.isEmpty());
+        EXPECT_TRUE(tab.rightPath.isEmpty());
+    }
+    EXPECT_EQ(tabManager_->currentIndex(), 2);
+    EXPECT_TRUE(strip()->chip(2)->isActive());
+    EXPECT_FALSE(strip()->chip(0)->isActive());
+}
+
+TEST_F(TabStripTest, ClickingAChipSelectsItAndShowsItsScreen)
+{
+    for (int i = 0; i < 3; ++i)
+        state_->addTab(ComparisonType::file);
+    TabPage *firstPage = window_->contentStack()->pageFor(tabs()[0].id);
+    clickChip(0);
+    EXPECT_EQ(tabManager_->currentIndex(), 0);
+    EXPECT_TRUE(strip()->chip(0)->isActive());
+    EXPECT_EQ(window_->contentStack()->currentPage(), firstPage);
+    clickChip(1);
+    EXPECT_EQ(tabManager_->currentIndex(), 1);
+    EXPECT_EQ(window_->contentStack()->currentPage()->tabId(), tabs()[1].id);
+    // Switching keeps every screen: the first tab's page is the same object.
+    EXPECT_EQ(window_->contentStack()->pageFor(tabs()[0].id), firstPage);
+}
+
+struct CloseCase
+{
+    int tabCount;
+    int active;
+    int closed;
+    int expectedActiveIndex;
+    QString expectedCurrentTitle; // empty: the start screen returns
+};
+
+class TabCloseRules : public TabStripTest, public ::testing::WithParamInterface<CloseCase>
+{
+};
+
+TEST_P(TabCloseRules, ActiveIndexAfterClosingFollowsTheRules)
+{
+    const CloseCase c = GetParam();
+    for (int i = 0; i < c.tabCount; ++i)
+        state_->addTab(ComparisonType::file);
+    clickChip(c.active);
+    const QString survivorId = c.expectedCurrentTitle.isEmpty() ? QString() : [&] {
+        for (const ComparisonTab &tab : tabs())
+            if (tab.title == c.expectedCurrentTitle)
+                return tab.id;
+        return QString();
+    }();
+    TabPage *survivorPage = window_->contentStack()->pageFor(survivorId);
+
+    clickClose(c.closed);
+
+    EXPECT_EQ(tabs().size(), c.tabCount - 1);
+    EXPECT_EQ(tabManager_->activeIndex(), c.expectedActiveIndex);
+    if (c.expectedCurrentTitle.isEmpty()) {
+        EXPECT_EQ(tabManager_->currentIndex(), 0);
+        EXPECT_FALSE(strip()->isVisible());
+        EXPECT_EQ(window_->mainArea()->currentWidget(), window_->startScreen());
+        return;
+    }
+    EXPECT_EQ(tabManager_->currentTab()->title, c.expectedCurrentTitle);
+    EXPECT_TRUE(strip()->chip(tabManager_->currentIndex())->isActive());
+    // The survivor keeps its screen although its position changed.
+    EXPECT_EQ(window_->contentStack()->currentPage(), survivorPage);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TabCloseRules,
+    ::testing::Values(CloseCase{1, 0, 0, -1, {}},
+                      // second active, close first: the third moves into index 1
+                      CloseCase{3, 1, 0, 1, QStringLiteral("File #3")},
+                      // third active, close first: the index falls back onto the third
+                      CloseCase{3, 2, 0, 1, QStringLiteral("File #3")},
+                      CloseCase{3, 2, 2, 1, QStringLiteral("File #2")},
+                      CloseCase{3, 0, 0, 0, QStringLiteral("File #2")}));
+
+TEST_F(TabStripTest, IdenticalTabShowsTheMarkAndKindIcons)
+{
+    state_->addTab(ComparisonType::file, QStringLiteral("a.txt"), QStringLiteral("b.txt"));
+    state_->openGitRepository(tempPath(QStringLiteral("repo")));
+    EXPECT_FALSE(strip()->chip(0)->entry().identical);
+    tabManager_->updateTab(tabs()[0].id, TabChanges{.identical = true});
+    EXPECT_TRUE(strip()->chip(0)->entry().identical);
+    EXPECT_NE(strip()->chip(0)->entry().icon, strip()->chip(1)->entry().icon);
+
+    // The mark widens the chip; titles that overflow are cut at 260 pixels.
+    const int markedWidth = strip()->chip(0)->sizeHint().width();
+    tabManager_->updateTab(tabs()[0].id, TabChanges{.identical = false});
+    EXPECT_GT(markedWidth, strip()->chip(0)->sizeHint().width());
+    tabManager_->updateTab(tabs()[0].id, TabChanges{.title = QString(300, QLatin1Char('x'))});
+    EXPECT_EQ(strip()->chip(0)->sizeHint().width(), TabStrip::kMaxChipWidth);
+}
+
+TEST_F(TabStripTest, UnavailableKindsShowAPlainPanel)
+{
+    state_->openGitRepository(tempPath(QStringLiteral("repo")));
+    TabPage *page = window_->contentStack()->currentPage();
+    ASSERT_NE(page, nullptr);
+    if (!hasTabScreen(ComparisonType::git)) {
+        EXPECT_NE(qobject_cast<UnavailableScreen *>(page->screen()), nullptr);
+    }
+    EXPECT_EQ(tabs()[0].title, QStringLiteral("Git: repo"));
+}
+
+TEST_F(TabStripTest, HoverFlagsFollowThePointer)
+{
+    state_->addTab(ComparisonType::file);
+    TabChip *chip = strip()->chip(0);
+    EXPECT_FALSE(chip->isHovered());
+    QEvent enter(QEvent::Enter);
+    QCoreApplication::sendEvent(chip, &enter);
+    EXPECT_TRUE(chip->isHovered());
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(chip, &leave);
+    EXPECT_FALSE(chip->isHovered());
+}
+
+} // namespace
+} // namespace quorvane::testing

@@ -1,0 +1,127 @@
+#include "app/core/app_settings.h"
+#include "app/core/app_state.h"
+#include "app/core/tab_manager.h"
+#include "app/ui/app_palette.h"
+#include "app/ui/app_root.h"
+#include "app/ui/home_window.h"
+#include "app/ui/tab_strip.h"
+#include "app/ui/top_bar.h"
+#include "l10n/app_localizations.h"
+#include "l10n/localization_scope.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QImage>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace quorvane::testing {
+namespace {
+
+class ThemeTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir_.isValid());
+        store_ = std::make_unique<QSettings>(dir_.filePath(QStringLiteral("prefs.ini")),
+                                             QSettings::IniFormat);
+        store_->setValue(QLatin1String(prefKeys::eulaAccepted), true);
+        store_->setValue(QLatin1String(prefKeys::tutorialCompleted), true);
+        root_ = std::make_unique<AppRoot>(store_.get(), AppLaunch{});
+        root_->tabManager()->setAutosavePath(dir_.filePath(QStringLiteral("autosave.quorvane")));
+        root_->appState()->load();
+    }
+    void TearDown() override
+    {
+        root_->settings()->setThemeMode(ThemeMode::light);
+        root_->settings()->setLocale(std::nullopt);
+        root_->tabManager()->waitForAutosaveWrites();
+        root_.reset();
+    }
+    HomeWindow *shownWindow()
+    {
+        HomeWindow *window = root_->homeWindow();
+        window->resize(1100, 640);
+        window->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
+        return window;
+    }
+    // Saves the window when a screenshot folder is asked for (scripts/screenshots).
+    void keep(QWidget *window, const QString &name)
+    {
+        const QString folder = qEnvironmentVariable("QUORVANE_SCREENSHOT_DIR");
+        if (folder.isEmpty())
+            return;
+        QDir().mkpath(folder);
+        EXPECT_TRUE(window->grab().save(QDir(folder).filePath(name + QStringLiteral(".png"))));
+    }
+
+    QTemporaryDir dir_;
+    std::unique_ptr<QSettings> store_;
+    std::unique_ptr<AppRoot> root_;
+};
+
+TEST_F(ThemeTest, ThemeModePaintsTheBarsFromTheMatchingPalette)
+{
+    for (const bool dark : {false, true}) {
+        root_->settings()->setThemeMode(dark ? ThemeMode::dark : ThemeMode::light);
+        EXPECT_EQ(root_->isDarkTheme(), dark);
+        const AppPalette &pal = AppPalette::forBrightness(dark);
+        HomeWindow *window = shownWindow();
+        AppState *state = root_->appState();
+        while (!state->tabManager().tabs().isEmpty())
+            state->closeTab(0);
+        keep(window, dark ? QStringLiteral("home_window_start_dark")
+                          : QStringLiteral("home_window_start_light"));
+        state->openFileComparison(QStringLiteral("/work/src/old/parser.cpp"),
+                                  QStringLiteral("/work/src/new/parser.cpp"));
+        state->openComparison(QDir::tempPath(), QDir::tempPath());
+        state->openThreeWay(QString(), QString(), QString(), QString(),
+                            AppLocalizations::current().threeWayMergeTitle());
+        state->tabManager().updateTab(state->tabManager().tabs()[1].id,
+                                      TabChanges{.identical = true});
+        state->selectTab(0);
+        QCoreApplication::processEvents();
+        QTest::qWait(150); // the chips' 100 ms fade to the active look
+        keep(window, dark ? QStringLiteral("home_window_tabs_dark")
+                          : QStringLiteral("home_window_tabs_light"));
+
+        const QImage image = window->grab().toImage();
+        const qreal ratio = image.devicePixelRatio();
+        auto at = [&](QPoint p) { return image.pixelColor((QPointF(p) * ratio).toPoint()); };
+        // Top bar: surface with a border line at its bottom.
+        EXPECT_EQ(at(QPoint(window->width() / 2, 10)), pal.surface) << dark;
+        EXPECT_EQ(at(QPoint(window->width() / 2, AppHeader::kHeight - 1)), pal.border) << dark;
+        // The active chip: surface fill and a 2-pixel accent underline.
+        TabChip *active = window->tabStrip()->chip(0);
+        const QPoint chipBottom =
+            active->mapTo(window, QPoint(active->width() / 2, active->height() - 1));
+        EXPECT_EQ(at(chipBottom), pal.accent) << dark;
+        const QPoint chipInside = active->mapTo(window, QPoint(4, 4));
+        EXPECT_EQ(at(chipInside), pal.surface) << dark;
+        // The strip's own background and its bottom border.
+        const QPoint stripEnd(window->width() - 4, AppHeader::kHeight + 4);
+        EXPECT_EQ(at(stripEnd), pal.background) << dark;
+        EXPECT_EQ(at(QPoint(window->width() - 4, AppHeader::kHeight + TabStrip::kHeight - 1)),
+                  pal.border)
+            << dark;
+    }
+}
+
+TEST_F(ThemeTest, LocaleSettingWinsOverTheSystemLanguage)
+{
+    LocalizationScope &scope = LocalizationScope::instance();
+    root_->settings()->setLocale(QStringLiteral("de"));
+    EXPECT_EQ(scope.localeName(), QStringLiteral("de"));
+    HomeWindow *window = shownWindow();
+    EXPECT_EQ(window->header()->filesButton()->label(), AppLocalizations::current().files());
+    EXPECT_NE(window->header()->filesButton()->label(), QStringLiteral("Files"));
+    root_->settings()->setLocale(std::nullopt);
+    EXPECT_EQ(window->header()->filesButton()->label(), QStringLiteral("Files"));
+}
+
+} // namespace
+} // namespace quorvane::testing

@@ -1,0 +1,209 @@
+#include "window_fixture.h"
+
+#include "app/core/workspace_file.h"
+#include "app/ui/home_window_dialog.h"
+#include "app/ui/top_bar.h"
+
+#include <QFile>
+#include <QTest>
+
+namespace quorvane::testing {
+namespace {
+
+class TopBarTest : public WindowFixture
+{
+protected:
+    void SetUp() override
+    {
+        WindowFixture::SetUp();
+        build();
+    }
+    AppHeader *header() const { return window_->header(); }
+    PopupMenu *openMenuOf(QAbstractButton *button)
+    {
+        QTest::mouseClick(button, Qt::LeftButton);
+        PopupMenu *menu = header()->openMenu();
+        EXPECT_NE(menu, nullptr);
+        return menu;
+    }
+    void choose(QAbstractButton *button, const QString &value)
+    {
+        PopupMenu *menu = openMenuOf(button);
+        ASSERT_NE(menu, nullptr);
+        menu->choose(value);
+        QCoreApplication::processEvents();
+    }
+};
+
+TEST_F(TopBarTest, BarLayout)
+{
+    EXPECT_EQ(header()->height(), AppHeader::kHeight);
+    EXPECT_EQ(header()->filesButton()->label(), QStringLiteral("Files"));
+    EXPECT_EQ(header()->filesButton()->toolTip(), QStringLiteral("Compare two files"));
+    EXPECT_EQ(header()->foldersButton()->label(), QStringLiteral("Folders"));
+    EXPECT_EQ(header()->moreButton()->label(), QStringLiteral("More"));
+    EXPECT_EQ(header()->workspaceButton()->label(), QStringLiteral("Workspace"));
+    EXPECT_EQ(header()->helpButton()->toolTip(), QStringLiteral("Help"));
+    EXPECT_EQ(header()->settingsButton()->size(), QSize(30, 30));
+    // Left to right, all right of the word mark.
+    const int files = header()->filesButton()->x();
+    EXPECT_GT(files, 100);
+    EXPECT_LT(files, header()->foldersButton()->x());
+    EXPECT_LT(header()->foldersButton()->x(), header()->moreButton()->x());
+    EXPECT_LT(header()->moreButton()->x(), header()->workspaceButton()->x());
+    EXPECT_LT(header()->workspaceButton()->x(), header()->helpButton()->x());
+    EXPECT_LT(header()->helpButton()->x(), header()->settingsButton()->x());
+    EXPECT_EQ(header()->settingsButton()->geometry().right(), header()->width() - 1 - 8);
+}
+
+TEST_F(TopBarTest, MenusOpenBelowTheirButtonWithTheirEntries)
+{
+    PopupMenu *more = openMenuOf(header()->moreButton());
+    ASSERT_NE(more, nullptr);
+    EXPECT_EQ(more->values(), (QStringList{"merge", "git"}));
+    EXPECT_EQ(more->labels(), (QStringList{"Three-way merge", "Git Comparison"}));
+    const QPoint buttonBottomLeft =
+        header()->moreButton()->mapToGlobal(QPoint(0, header()->moreButton()->height()));
+    // The card starts at the button's left edge, 4 pixels below it (the frame adds a shadow
+    // margin).
+    EXPECT_EQ(more->geometry().topLeft() + QPoint(8, 8), buttonBottomLeft + QPoint(0, 4));
+    more->close();
+
+    PopupMenu *workspace = openMenuOf(header()->workspaceButton());
+    ASSERT_NE(workspace, nullptr);
+    EXPECT_EQ(workspace->values(), (QStringList{"save", "open"}));
+    EXPECT_EQ(workspace->labels(), (QStringList{"Save workspace\u2026", "Open workspace\u2026"}));
+    workspace->close();
+
+    PopupMenu *help = openMenuOf(header()->helpButton());
+    ASSERT_NE(help, nullptr);
+    EXPECT_EQ(help->values(), (QStringList{"tutorial", "shortcuts", "docs"}));
+}
+
+TEST_F(TopBarTest, EscapeClosesAMenuWithoutRunningAnything)
+{
+    PopupMenu *menu = openMenuOf(header()->moreButton());
+    ASSERT_NE(menu, nullptr);
+    QTest::keyClick(menu, Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(header()->openMenu(), nullptr);
+    EXPECT_TRUE(tabs().isEmpty());
+    EXPECT_EQ(pickerCalls_, 0);
+}
+
+TEST_F(TopBarTest, MergeItemAlwaysOpensANewEmptyThreeWayTab)
+{
+    choose(header()->moreButton(), QStringLiteral("merge"));
+    choose(header()->moreButton(), QStringLiteral("merge"));
+    ASSERT_EQ(tabs().size(), 2);
+    for (const ComparisonTab &tab : tabs()) {
+        EXPECT_TRUE(tab.isThreeWayTab());
+        EXPECT_EQ(tab.title, QStringLiteral("Three-way merge"));
+        EXPECT_TRUE(tab.basePath.isEmpty() && tab.leftPath.isEmpty() && tab.rightPath.isEmpty() &&
+                    tab.outputPath.isEmpty());
+    }
+    EXPECT_EQ(tabManager_->currentIndex(), 1);
+}
+
+TEST_F(TopBarTest, GitItemPicksAFolderAndOpensAGitTab)
+{
+    folderAnswers_ = QStringList{QString(), tempPath(QStringLiteral("repo/"))};
+    choose(header()->moreButton(), QStringLiteral("git"));
+    EXPECT_TRUE(tabs().isEmpty()) << "a cancelled picker opens nothing";
+    choose(header()->moreButton(), QStringLiteral("git"));
+    ASSERT_EQ(tabs().size(), 1);
+    EXPECT_TRUE(tabs()[0].isGitTab());
+    EXPECT_EQ(tabs()[0].title, QStringLiteral("Git: repo"));
+}
+
+struct PickCase
+{
+    const char *name;
+    QList<QStringList> files;
+    QStringList single;
+    QStringList expectedSides; // empty: nothing opened
+};
+
+class OpenFilesAction : public TopBarTest, public ::testing::WithParamInterface<PickCase>
+{
+};
+
+TEST_P(OpenFilesAction, PicksTwoFiles)
+{
+    const PickCase c = GetParam();
+    fileAnswers_ = c.files;
+    singleFileAnswers_ = c.single;
+    QTest::mouseClick(header()->filesButton(), Qt::LeftButton);
+    if (c.expectedSides.isEmpty()) {
+        EXPECT_TRUE(tabs().isEmpty()) << c.name;
+        return;
+    }
+    ASSERT_EQ(tabs().size(), 1) << c.name;
+    EXPECT_EQ((QStringList{tabs()[0].leftPath, tabs()[0].rightPath}), c.expectedSides) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, OpenFilesAction,
+                         ::testing::Values(PickCase{"cancelled", {}, {}, {}},
+                                           PickCase{"one then one",
+                                                    {{"/x/a.txt"}},
+                                                    {"/x/b.txt"},
+                                                    {"/x/a.txt", "/x/b.txt"}},
+                                           PickCase{"one then cancelled", {{"/x/a.txt"}}, {}, {}},
+                                           PickCase{"three keeps two",
+                                                    {{"/x/a.txt", "/x/b.txt", "/x/c.txt"}},
+                                                    {},
+                                                    {"/x/a.txt", "/x/b.txt"}}));
+
+TEST_F(TopBarTest, FoldersActionNeedsBothFolders)
+{
+    folderAnswers_ = QStringList{dir_.path(), QString()};
+    QTest::mouseClick(header()->foldersButton(), Qt::LeftButton);
+    EXPECT_TRUE(tabs().isEmpty());
+    folderAnswers_ = QStringList{dir_.path(), dir_.path()};
+    QTest::mouseClick(header()->foldersButton(), Qt::LeftButton);
+    ASSERT_EQ(tabs().size(), 1);
+    EXPECT_EQ(tabs()[0].type, ComparisonType::directory);
+}
+
+TEST_F(TopBarTest, WorkspaceSaveAndOpen)
+{
+    choose(header()->workspaceButton(), QStringLiteral("save"));
+    EXPECT_EQ(notices_, (QStringList{"No open tabs to save"}));
+
+    state_->addTab(ComparisonType::file, QStringLiteral("/x/a.txt"), QStringLiteral("/x/b.txt"));
+    state_->openGitRepository(QStringLiteral("/x/repo"));
+    saveWorkspaceAnswers_ = QStringList{tempPath(QStringLiteral("review"))};
+    choose(header()->workspaceButton(), QStringLiteral("save"));
+    EXPECT_EQ(notices_.last(), QStringLiteral("Workspace saved"));
+    ASSERT_TRUE(QFile::exists(tempPath(QStringLiteral("review.quorvane"))));
+
+    state_->closeTab(0);
+    state_->closeTab(0);
+    openWorkspaceAnswers_ = QStringList{tempPath(QStringLiteral("review.quorvane"))};
+    choose(header()->workspaceButton(), QStringLiteral("open"));
+    EXPECT_EQ(titles(), (QStringList{"a.txt \u2194 b.txt", "Git: repo"}));
+
+    QFile broken(tempPath(QStringLiteral("broken.quorvane")));
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write("{\"version\": 2}");
+    broken.close();
+    openWorkspaceAnswers_ = QStringList{broken.fileName()};
+    QTest::keyClick(window_.get(), Qt::Key_O, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(notices_.last(), QStringLiteral("Could not read workspace file"));
+    EXPECT_EQ(tabs().size(), 2) << "the tabs stay as they were";
+}
+
+TEST_F(TopBarTest, HelpMenuEntries)
+{
+    choose(header()->helpButton(), QStringLiteral("tutorial"));
+    EXPECT_EQ(settings_->tutorialStep(), std::optional<int>(0));
+    choose(header()->helpButton(), QStringLiteral("docs"));
+    ASSERT_EQ(openedUrls_.size(), 1);
+    EXPECT_TRUE(openedUrls_[0].startsWith(QStringLiteral("https://")));
+    choose(header()->helpButton(), QStringLiteral("shortcuts"));
+    ASSERT_NE(openDialog(), nullptr);
+    EXPECT_EQ(openDialog()->objectName(), QStringLiteral("shortcutsDialog"));
+}
+
+} // namespace
+} // namespace quorvane::testing
