@@ -2,12 +2,15 @@
 #include <cstdlib>
 #include <gtest/gtest.h>
 
+#include "tests/support/test_environment.h"
+
 int main(int argc, char **argv)
 {
     // Screen tests never need a real display.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     ::testing::InitGoogleTest(&argc, argv);
+    isolateUserFolders();
     QApplication app(argc, argv);
     return RUN_ALL_TESTS();
 }
