@@ -7,6 +7,9 @@
 #include <QCoreApplication>
 #include <QStringList>
 
+#include <cstdio>
+#include <cstdlib>
+
 #ifdef Q_OS_WIN
 #include <fcntl.h>
 #include <io.h>
@@ -51,7 +54,12 @@ int main(int argc, char **argv)
         quorvane::configureLogging(true);
         QStringList headlessArguments = app.arguments();
         headlessArguments.removeFirst();
-        return quorvane::runHeadlessCommand(headlessArguments);
+        const int code = quorvane::runHeadlessCommand(headlessArguments);
+        // Nothing is left to clean up: the temporary copies are gone and the
+        // output is flushed, so the process ends without tearing down Qt.
+        std::fflush(stdout);
+        std::fflush(stderr);
+        std::_Exit(code);
     }
 
     quorvane::configureLogging(false);

@@ -61,6 +61,17 @@ QList<HexDiffRow> hexRowsWorker(const BytePair &pair)
     return buildHexDiffRows(pair.left, pair.right);
 }
 
+// Set for the program's own run, which ends the process right after printing:
+// the large inputs and results are then left to the operating system rather
+// than freed piece by piece.
+bool leaveResultsToProcessExit = false;
+
+template <typename T> void finishWith(T &value)
+{
+    if (leaveResultsToProcessExit)
+        new T(std::move(value)); // released by the process's end
+}
+
 QString cannotRead(const QString &path)
 {
     return QStringLiteral("cannot read ") + path;
@@ -171,17 +182,26 @@ bool compareFilesForCli(const QString &leftPath, const QString &rightPath, Headl
                         const DiffOptions &options, QIODevice &out)
 {
     if (isTextPath(leftPath) && isTextPath(rightPath)) {
-        std::optional<DecodedText> left = readTextFile(leftPath, options.ignoreLineEndings);
+        // The two sides decode at the same time; decoding is most of the work
+        // for large files.
+        const bool normalize = options.ignoreLineEndings;
+        QFuture<std::optional<DecodedText>> leftRead =
+            QtConcurrent::run([leftPath, normalize] { return readTextFile(leftPath, normalize); });
+        std::optional<DecodedText> right = readTextFile(rightPath, normalize);
+        std::optional<DecodedText> left = leftRead.result();
         if (!left)
             throw HeadlessError(cannotRead(leftPath));
-        std::optional<DecodedText> right = readTextFile(rightPath, options.ignoreLineEndings);
         if (!right)
             throw HeadlessError(cannotRead(rightPath));
         TextSides sides{std::move(left->lines), std::move(right->lines), options};
-        const QList<DiffRow> rows = QtConcurrent::run(lineDiffWorker, sides).result();
+        QList<DiffRow> rows = QtConcurrent::run(lineDiffWorker, sides).result();
         writeTextDiffOutput(rows, leftPath, rightPath, format, out);
-        return std::all_of(rows.begin(), rows.end(),
-                           [](const DiffRow &row) { return row.status == DiffStatus::same; });
+        const bool identical = std::all_of(rows.begin(), rows.end(), [](const DiffRow &row) {
+            return row.status == DiffStatus::same;
+        });
+        finishWith(rows);
+        finishWith(sides);
+        return identical;
     }
     std::optional<QByteArray> left = readFileBytesOrNull(leftPath);
     if (!left)
@@ -190,10 +210,13 @@ bool compareFilesForCli(const QString &leftPath, const QString &rightPath, Headl
     if (!right)
         throw HeadlessError(cannotRead(rightPath));
     const BytePair pair{std::move(*left), std::move(*right)};
-    const QList<HexDiffRow> rows = QtConcurrent::run(hexRowsWorker, pair).result();
+    QList<HexDiffRow> rows = QtConcurrent::run(hexRowsWorker, pair).result();
     writeBinaryDiffOutput(rows, leftPath, rightPath, format, out);
-    return std::all_of(rows.begin(), rows.end(),
-                       [](const HexDiffRow &row) { return row.status == DiffStatus::same; });
+    const bool identical = std::all_of(rows.begin(), rows.end(), [](const HexDiffRow &row) {
+        return row.status == DiffStatus::same;
+    });
+    finishWith(rows);
+    return identical;
 }
 
 int runHeadlessCommand(const QStringList &arguments, QIODevice &out, QIODevice &err,
@@ -312,6 +335,7 @@ int runHeadlessCommand(const QStringList &arguments)
     out.open(stdout, QIODevice::WriteOnly | QIODevice::Unbuffered);
     err.open(stderr, QIODevice::WriteOnly | QIODevice::Unbuffered);
     UnavailableRemoteFetcher fetcher;
+    leaveResultsToProcessExit = true;
     const int code = runHeadlessCommand(arguments, out, err, fetcher);
     out.flush();
     err.flush();

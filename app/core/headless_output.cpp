@@ -76,19 +76,20 @@ std::string statusName(DiffStatus status)
 
 // ---- text comparison -------------------------------------------------------
 
-// A row of the unified form: either a context line (both sides) or a change that
-// removes and/or adds one line. "noEol" marks a side's last line without a line
-// break after it.
+// A row of the unified form, pointing into the diff rows: either a context line
+// (both sides) or a change that removes and/or adds one line. "NoEol" marks a
+// side's last line without a line break after it.
 struct PatchRow
 {
+    int row = 0;
     bool context = false;
-    std::optional<QString> minus; // the left line (also the context text)
+    bool minus = false;
     bool minusNoEol = false;
-    std::optional<QString> plus;
+    bool plus = false;
     bool plusNoEol = false;
 };
 
-QList<PatchRow> patchRowsOf(const QList<DiffRow> &rows)
+std::vector<PatchRow> patchRowsOf(const QList<DiffRow> &rows)
 {
     int leftCount = 0;
     int rightCount = 0;
@@ -105,27 +106,23 @@ QList<PatchRow> patchRowsOf(const QList<DiffRow> &rows)
         return line && !(*line == count && (!text || text->isEmpty()));
     };
 
-    QList<PatchRow> patch;
-    patch.reserve(rows.size());
-    for (const DiffRow &row : rows) {
+    std::vector<PatchRow> patch;
+    patch.reserve(size_t(rows.size()));
+    for (int i = 0; i < rows.size(); ++i) {
+        const DiffRow &row = rows.at(i);
         if (row.isHeader)
             continue;
-        const bool hasLeft = realLine(row.leftLine, row.leftText, leftCount);
-        const bool hasRight = realLine(row.rightLine, row.rightText, rightCount);
-        if (!hasLeft && !hasRight)
-            continue;
         PatchRow p;
-        p.minusNoEol = hasLeft && *row.leftLine == leftCount;
-        p.plusNoEol = hasRight && *row.rightLine == rightCount;
-        if (hasLeft)
-            p.minus = row.leftText.value_or(QString());
-        if (hasRight)
-            p.plus = row.rightText.value_or(QString());
-        const bool hasBoth = hasLeft && hasRight;
-        p.context = row.status == DiffStatus::same && hasBoth && p.minusNoEol == p.plusNoEol;
-        if (p.context)
-            p.plus.reset();
-        patch.append(std::move(p));
+        p.row = i;
+        p.minus = realLine(row.leftLine, row.leftText, leftCount);
+        p.plus = realLine(row.rightLine, row.rightText, rightCount);
+        if (!p.minus && !p.plus)
+            continue;
+        p.minusNoEol = p.minus && *row.leftLine == leftCount;
+        p.plusNoEol = p.plus && *row.rightLine == rightCount;
+        p.context =
+            row.status == DiffStatus::same && p.minus && p.plus && p.minusNoEol == p.plusNoEol;
+        patch.push_back(p);
     }
     return patch;
 }
@@ -141,19 +138,19 @@ void writeUnifiedText(const QList<DiffRow> &rows, const QString &leftPath, const
     buffer.add(rightPath);
     buffer.line();
 
-    const QList<PatchRow> patch = patchRowsOf(rows);
-    const int n = patch.size();
+    const std::vector<PatchRow> patch = patchRowsOf(rows);
+    const int n = int(patch.size());
     constexpr int contextLines = 3;
 
     // Hunks as [first, last] row ranges; touching or overlapping ones merge.
     std::vector<std::pair<int, int>> hunks;
     for (int i = 0; i < n;) {
-        if (patch.at(i).context) {
+        if (patch[size_t(i)].context) {
             ++i;
             continue;
         }
         int end = i;
-        while (end < n && !patch.at(end).context)
+        while (end < n && !patch[size_t(end)].context)
             ++end;
         const int first = std::max(0, i - contextLines);
         const int last = std::min(n - 1, end - 1 + contextLines);
@@ -164,27 +161,31 @@ void writeUnifiedText(const QList<DiffRow> &rows, const QString &leftPath, const
         i = end;
     }
 
-    // Line numbers of each side before each row.
+    auto hasOld = [](const PatchRow &p) { return p.minus; };
+    auto hasNew = [](const PatchRow &p) { return p.context || p.plus; };
+    auto line = [&buffer](const char *mark, const std::optional<QString> &text, bool noEol) {
+        buffer.add(mark);
+        if (text)
+            buffer.add(*text);
+        buffer.line();
+        if (noEol)
+            buffer.add("\\ No newline at end of file\n");
+    };
+
+    // Line numbers of each side before each hunk.
     int leftBefore = 0;
     int rightBefore = 0;
     int at = 0;
-    auto advance = [&](int to) {
-        for (; at < to; ++at) {
-            if (patch.at(at).minus)
-                ++leftBefore;
-            if (patch.at(at).context || patch.at(at).plus)
-                ++rightBefore;
-        }
-    };
     for (const auto &[first, last] : hunks) {
-        advance(first);
+        for (; at < first; ++at) {
+            leftBefore += hasOld(patch[size_t(at)]);
+            rightBefore += hasNew(patch[size_t(at)]);
+        }
         int oldCount = 0;
         int newCount = 0;
         for (int i = first; i <= last; ++i) {
-            if (patch.at(i).minus)
-                ++oldCount;
-            if (patch.at(i).context || patch.at(i).plus)
-                ++newCount;
+            oldCount += hasOld(patch[size_t(i)]);
+            newCount += hasNew(patch[size_t(i)]);
         }
         // An empty range names the line after which it sits.
         buffer.add("@@ -");
@@ -197,29 +198,16 @@ void writeUnifiedText(const QList<DiffRow> &rows, const QString &leftPath, const
         buffer.add(qint64(newCount));
         buffer.add(" @@\n");
         for (int i = first; i <= last; ++i) {
-            const PatchRow &p = patch.at(i);
+            const PatchRow &p = patch[size_t(i)];
+            const DiffRow &row = rows.at(p.row);
             if (p.context) {
-                buffer.add(" ");
-                buffer.add(*p.minus);
-                buffer.line();
-                if (p.minusNoEol)
-                    buffer.add("\\ No newline at end of file\n");
+                line(" ", row.leftText, p.minusNoEol);
                 continue;
             }
-            if (p.minus) {
-                buffer.add("-");
-                buffer.add(*p.minus);
-                buffer.line();
-                if (p.minusNoEol)
-                    buffer.add("\\ No newline at end of file\n");
-            }
-            if (p.plus) {
-                buffer.add("+");
-                buffer.add(*p.plus);
-                buffer.line();
-                if (p.plusNoEol)
-                    buffer.add("\\ No newline at end of file\n");
-            }
+            if (p.minus)
+                line("-", row.leftText, p.minusNoEol);
+            if (p.plus)
+                line("+", row.rightText, p.plusNoEol);
         }
     }
 }
