@@ -3,6 +3,7 @@
 #include "app/ui/app_palette.h"
 #include "app/ui/home_window_paint.h"
 #include "l10n/app_localizations.h"
+#include "l10n/localization_scope.h"
 
 #include <QEvent>
 #include <QPainter>
@@ -101,13 +102,10 @@ RetryPillButton::RetryPillButton(QWidget *parent)
     setFont(elementFont(12, QFont::DemiBold));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setText(AppLocalizations::of(this).retry());
-}
-
-void RetryPillButton::changeEvent(QEvent *event)
-{
-    if (event->type() == QEvent::LanguageChange)
+    connect(&LocalizationScope::instance(), &LocalizationScope::localeChanged, this, [this] {
         setText(AppLocalizations::of(this).retry());
-    HoverButton::changeEvent(event);
+        updateGeometry();
+    });
 }
 
 QSize RetryPillButton::sizeHint() const
@@ -137,13 +135,8 @@ RefreshIconButton::RefreshIconButton(QWidget *parent)
 {
     setToolTip(AppLocalizations::of(this).refresh());
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-}
-
-void RefreshIconButton::changeEvent(QEvent *event)
-{
-    if (event->type() == QEvent::LanguageChange)
-        setToolTip(AppLocalizations::of(this).refresh());
-    HoverButton::changeEvent(event);
+    connect(&LocalizationScope::instance(), &LocalizationScope::localeChanged, this,
+            [this] { setToolTip(AppLocalizations::of(this).refresh()); });
 }
 
 void RefreshIconButton::paintEvent(QPaintEvent *)
@@ -161,13 +154,8 @@ SwapSidesButton::SwapSidesButton(QWidget *parent)
     setToolTip(AppLocalizations::of(this).swapSides());
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setFixedSize(28, 40);
-}
-
-void SwapSidesButton::changeEvent(QEvent *event)
-{
-    if (event->type() == QEvent::LanguageChange)
-        setToolTip(AppLocalizations::of(this).swapSides());
-    HoverButton::changeEvent(event);
+    connect(&LocalizationScope::instance(), &LocalizationScope::localeChanged, this,
+            [this] { setToolTip(AppLocalizations::of(this).swapSides()); });
 }
 
 void SwapSidesButton::paintEvent(QPaintEvent *)

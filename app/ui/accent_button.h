@@ -44,7 +44,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void changeEvent(QEvent *event) override;
 };
 
 // A small refresh icon that lights up in the accent colour while hovered.
@@ -57,7 +56,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void changeEvent(QEvent *event) override;
 };
 
 // The narrow button between two path bars that exchanges the two sides.
@@ -71,7 +69,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void changeEvent(QEvent *event) override;
 };
 
 } // namespace quorvane

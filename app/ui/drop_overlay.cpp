@@ -4,6 +4,7 @@
 #include "app/ui/home_window_paint.h"
 #include "app/ui/plain_text_button.h"
 #include "l10n/app_localizations.h"
+#include "l10n/localization_scope.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -221,6 +222,8 @@ DropOverlay::DropOverlay(QWidget *parent)
     row->addWidget(m_left, 1);
     row->addWidget(m_right, 1);
     setLeftActive(true);
+    connect(&LocalizationScope::instance(), &LocalizationScope::localeChanged, this,
+            &DropOverlay::retranslate);
 }
 
 void DropOverlay::setLeftActive(bool leftActive)
@@ -228,13 +231,6 @@ void DropOverlay::setLeftActive(bool leftActive)
     m_leftActive = leftActive;
     m_left->setActive(leftActive);
     m_right->setActive(!leftActive);
-}
-
-void DropOverlay::changeEvent(QEvent *event)
-{
-    if (event->type() == QEvent::LanguageChange)
-        retranslate();
-    QWidget::changeEvent(event);
 }
 
 void DropOverlay::retranslate()

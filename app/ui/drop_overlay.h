@@ -94,9 +94,6 @@ public:
     DropHalfRegion *leftRegion() const { return m_left; }
     DropHalfRegion *rightRegion() const { return m_right; }
 
-protected:
-    void changeEvent(QEvent *event) override;
-
 private:
     void retranslate();
 

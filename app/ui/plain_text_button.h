@@ -30,6 +30,7 @@ inline constexpr char32_t folder = 0xe2c7;
 inline constexpr char32_t folderOpen = 0xe2c8;
 inline constexpr char32_t gridOn = 0xe3ec;
 inline constexpr char32_t history = 0xe889;
+inline constexpr char32_t historyToggleOff = 0xf17d;
 inline constexpr char32_t image = 0xe3f4;
 inline constexpr char32_t insertDriveFile = 0xe24d;
 inline constexpr char32_t pictureAsPdf = 0xe415;

@@ -721,9 +721,11 @@ void SourceHeaderBar::openInExternalEditor()
         showSnackBar(this, AppLocalizations::of(this).failedToOpenInExternalEditor(*error), 4000);
 }
 
-void SourceHeaderBar::paintEvent(QPaintEvent *event)
+void SourceHeaderBar::changeEvent(QEvent *event)
 {
-    QWidget::paintEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        refresh();
+    QWidget::changeEvent(event);
 }
 
 } // namespace quorvane

@@ -13,6 +13,7 @@
 #include "l10n/localization_scope.h"
 
 #include <QDir>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -426,6 +427,7 @@ StartPathRow::StartPathRow(const QString &letter, QWidget *parent)
         menu->popup(m_browse->mapToGlobal(QPoint(0, m_browse->height())));
     });
     retranslate();
+    applyColors();
 }
 
 void StartPathRow::retranslate()
@@ -458,19 +460,27 @@ void StartPathRow::paintEvent(QPaintEvent *)
     p.setBrush(pal.surface);
     p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
     // The side badge: black letter on the accent.
-    const QRectF badge = m_badge->geometry();
     p.setPen(Qt::NoPen);
     p.setBrush(pal.accent);
-    p.drawRoundedRect(badge, 4, 4);
-    QPalette badgePal = m_badge->palette();
-    badgePal.setColor(QPalette::WindowText, Qt::black);
-    m_badge->setPalette(badgePal);
+    p.drawRoundedRect(QRectF(m_badge->geometry()), 4, 4);
+}
+
+void StartPathRow::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::PaletteChange)
+        applyColors();
+    QWidget::changeEvent(event);
+}
+
+void StartPathRow::applyColors()
+{
+    const AppPalette &pal = AppPalette::of(palette());
+    setTextColor(m_badge, Qt::black);
     QPalette fieldPal = m_field->palette();
     fieldPal.setColor(QPalette::Base, pal.surface);
     fieldPal.setColor(QPalette::Text, pal.primaryText);
     fieldPal.setColor(QPalette::PlaceholderText, pal.dimText);
-    if (fieldPal != m_field->palette())
-        m_field->setPalette(fieldPal);
+    m_field->setPalette(fieldPal);
 }
 
 // --- StartPathPanel ---
@@ -559,9 +569,11 @@ RecentComparisonList::RecentComparisonList(const QList<RecentComparison> &recent
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->viewport()->setAutoFillBackground(false);
+    // The rows sit on the box's own rounded surface.
+    m_scroll->setStyleSheet(QStringLiteral(
+        "QScrollArea, QScrollArea > QWidget, QWidget#recentRows { background: transparent; }"));
     auto *content = new QWidget;
-    content->setAutoFillBackground(false);
+    content->setObjectName(QStringLiteral("recentRows"));
     auto *rows = new QVBoxLayout(content);
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(0);
@@ -619,8 +631,8 @@ protected:
         }
         const QColor color = pal.mutedText;
         qreal x = 10;
-        paintIcon(p, QRectF(x, 0, 16, height()), m_shown ? icons::history : icons::history, 16,
-                  m_shown ? pal.accent : color);
+        paintIcon(p, QRectF(x, 0, 16, height()), m_shown ? icons::historyToggleOff : icons::history,
+                  16, m_shown ? pal.accent : color);
         x += 16 + 6;
         p.setFont(font());
         p.setPen(color);
@@ -703,6 +715,13 @@ void StartScreen::retranslate()
     m_toggle->updateGeometry();
     if (m_recentShown)
         rebuildRecentList();
+}
+
+void StartScreen::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::PaletteChange)
+        retranslate();
+    QWidget::changeEvent(event);
 }
 
 void StartScreen::setRecentShown(bool shown)

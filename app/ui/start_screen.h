@@ -53,8 +53,11 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
+    void applyColors();
+
     QLabel *m_badge;
     QLineEdit *m_field;
     HeaderIconButton *m_browse;
@@ -119,6 +122,9 @@ public:
     StartPathPanel *pathPanel() const { return m_panel; }
     QWidget *recentToggle() const;
     RecentComparisonList *recentList() const { return m_recentList; }
+
+protected:
+    void changeEvent(QEvent *event) override;
 
 private:
     void retranslate();

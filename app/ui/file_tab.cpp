@@ -1,0 +1,371 @@
+#include "app/ui/file_tab.h"
+
+#include "app/core/app_state.h"
+#include "app/core/path_classification.h"
+#include "app/core/tab_manager.h"
+#include "app/ui/accent_button.h"
+#include "app/ui/app_palette.h"
+#include "app/ui/file_drop_target.h"
+#include "app/ui/plain_text_button.h"
+#include "app/ui/source_header_bar.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPointer>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <map>
+
+namespace quorvane {
+
+namespace {
+
+std::map<FileViewType, FileViewerBuilder> &viewerBuilders()
+{
+    static std::map<FileViewType, FileViewerBuilder> table;
+    return table;
+}
+
+QString viewerName(FileViewType type)
+{
+    switch (type) {
+    case FileViewType::text:
+        return QStringLiteral("Text comparison");
+    case FileViewType::binary:
+        return QStringLiteral("Byte comparison");
+    case FileViewType::image:
+        return QStringLiteral("Image comparison");
+    case FileViewType::pdf:
+        return QStringLiteral("PDF comparison");
+    case FileViewType::word:
+        return QStringLiteral("Word comparison");
+    case FileViewType::empty:
+        break;
+    }
+    return QString();
+}
+
+// The area under the bars: empty while a side is missing, or the panel of a viewer whose
+// screen is not part of this build.
+class PlainViewerPanel : public QWidget
+{
+public:
+    PlainViewerPanel(FileViewType type, QWidget *parent)
+        : QWidget(parent)
+        , m_type(type)
+    {
+        setObjectName(type == FileViewType::empty ? QStringLiteral("emptyViewer")
+                                                  : QStringLiteral("plainViewer"));
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        const AppPalette &pal = AppPalette::of(palette());
+        QPainter p(this);
+        p.fillRect(rect(), pal.background);
+        if (m_type == FileViewType::empty)
+            return;
+        p.setFont(elementFont(13));
+        p.setPen(pal.mutedText);
+        p.drawText(rect(), Qt::AlignCenter,
+                   viewerName(m_type) + QStringLiteral(" is not available in this build yet."));
+    }
+
+private:
+    FileViewType m_type;
+};
+
+QString viewerPrefix(FileViewType type)
+{
+    switch (type) {
+    case FileViewType::text:
+        return QStringLiteral("text_");
+    case FileViewType::binary:
+        return QStringLiteral("bin_");
+    case FileViewType::image:
+        return QStringLiteral("img_");
+    case FileViewType::pdf:
+        return QStringLiteral("pdf_");
+    case FileViewType::word:
+        return QStringLiteral("word_");
+    case FileViewType::empty:
+        break;
+    }
+    return QString();
+}
+
+} // namespace
+
+bool isTextSide(const QString &path, bool clipboard, bool remote, const FileSideFacts &facts)
+{
+    if (clipboard)
+        return true;
+    if (!remote)
+        return isTextPath(path);
+    const RemoteFetchState state =
+        facts.fetchState ? facts.fetchState(path) : RemoteFetchState::idleState();
+    if (state.contentKind)
+        return *state.contentKind == RemoteContentKind::text;
+    return facts.hasDocument && facts.hasDocument(path);
+}
+
+FileViewType fileViewTypeFor(const QString &left, const QString &right, const FileSideFacts &facts)
+{
+    if (left.isEmpty() || right.isEmpty())
+        return FileViewType::empty;
+    const bool leftRemote = isRemoteLocation(left);
+    const bool rightRemote = isRemoteLocation(right);
+    const auto held = [&facts](const QString &p) {
+        return (facts.hasDocument && facts.hasDocument(p)) ||
+               (facts.hasEditedBytes && facts.hasEditedBytes(p));
+    };
+    if (leftRemote && !held(left))
+        return FileViewType::empty;
+    if (rightRemote && !held(right))
+        return FileViewType::empty;
+    const bool leftClipboard = left == clipboardSidePath;
+    const bool rightClipboard = right == clipboardSidePath;
+    if (!leftClipboard && !rightClipboard && !leftRemote && !rightRemote) {
+        if (isPdfPath(left) && isPdfPath(right))
+            return FileViewType::pdf;
+        if (isImagePath(left) && isImagePath(right))
+            return FileViewType::image;
+        if (isDocxPath(left) && isDocxPath(right))
+            return FileViewType::word;
+    }
+    if (isTextSide(left, leftClipboard, leftRemote, facts) &&
+        isTextSide(right, rightClipboard, rightRemote, facts))
+        return FileViewType::text;
+    return FileViewType::binary;
+}
+
+QString fileViewerKey(FileViewType type, const QString &left, const QString &right)
+{
+    if (type == FileViewType::empty)
+        return QString();
+    return viewerPrefix(type) + left + QLatin1Char('_') + right;
+}
+
+QString folderConversionTitle(const QString &left, const QString &right)
+{
+    const QString l = pathBaseName(left);
+    const QString r = pathBaseName(right);
+    if (l == r)
+        return l;
+    return l + QStringLiteral(" \u2194 ") + r;
+}
+
+void registerFileViewer(FileViewType type, FileViewerBuilder builder)
+{
+    viewerBuilders()[type] = std::move(builder);
+}
+
+FileTabView::FileTabView(const QString &tabId, AppState *state, RemoteSourceAccess *remote,
+                         AppSettings *settings, QWidget *parent)
+    : QWidget(parent)
+    , m_tabId(tabId)
+    , m_state(state)
+    , m_remote(remote)
+    , m_settings(settings)
+    , m_drop(new FileDropTarget(FileDropTarget::Kind::twoSided, this))
+{
+    setObjectName(QStringLiteral("fileTabView"));
+    // Takes the focus when shown; keys it does not handle go on to the window.
+    setFocusPolicy(Qt::StrongFocus);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(m_drop);
+
+    auto *content = new QWidget;
+    m_column = new QVBoxLayout(content);
+    m_column->setContentsMargins(0, 0, 0, 0);
+    m_column->setSpacing(0);
+    auto *bars = new QHBoxLayout;
+    bars->setContentsMargins(0, 0, 0, 0);
+    bars->setSpacing(0);
+    const HeaderBarServices services{state, remote, settings};
+    m_leftBar = new SourceHeaderBar(QStringLiteral("L"), false, services, content);
+    m_swap = new SwapSidesButton(content);
+    m_rightBar = new SourceHeaderBar(QStringLiteral("R"), false, services, content);
+    bars->addWidget(m_leftBar, 1, Qt::AlignTop);
+    bars->addWidget(m_swap, 0, Qt::AlignTop);
+    bars->addWidget(m_rightBar, 1, Qt::AlignTop);
+    m_column->addLayout(bars);
+    m_drop->setChild(content);
+
+    m_leftBar->onSubmit = [this](const QString &text) {
+        if (m_state) {
+            TabChanges changes;
+            changes.leftPath = text;
+            m_state->tabManager().updateTab(m_tabId, changes);
+        }
+    };
+    m_rightBar->onSubmit = [this](const QString &text) {
+        if (m_state) {
+            TabChanges changes;
+            changes.rightPath = text;
+            m_state->tabManager().updateTab(m_tabId, changes);
+        }
+    };
+    connect(m_swap, &QAbstractButton::clicked, this, &FileTabView::swapSides);
+    m_drop->onDropOne = [this](const QString &path, bool left) { dropOne(path, left); };
+    m_drop->onDropTwo = [this](const QString &a, const QString &b, bool) { dropTwo(a, b); };
+
+    if (m_state)
+        connect(m_state, &AppState::changed, this, &FileTabView::rebuild);
+    if (m_remote)
+        connect(m_remote, &RemoteSourceAccess::changed, this, &FileTabView::rebuild);
+    rebuild();
+}
+
+void FileTabView::setTextViewerExtra(const QVariant &extra)
+{
+    m_textViewerExtra = extra;
+}
+
+FileSideFacts FileTabView::facts() const
+{
+    FileSideFacts f;
+    AppState *state = m_state;
+    RemoteSourceAccess *remote = m_remote;
+    f.hasDocument = [state](const QString &p) { return state && state->hasDocument(p); };
+    f.hasEditedBytes = [state](const QString &p) { return state && state->hasEditedBytes(p); };
+    f.fetchState = [remote](const QString &p) {
+        return remote ? remote->fetchStateOf(p) : RemoteFetchState::idleState();
+    };
+    return f;
+}
+
+FileViewType FileTabView::viewTypeFor() const
+{
+    return fileViewTypeFor(m_tab.leftPath, m_tab.rightPath, facts());
+}
+
+void FileTabView::rebuild()
+{
+    if (!m_state || m_converted)
+        return;
+    const ComparisonTab *tab = m_state->tabManager().tabById(m_tabId);
+    if (!tab)
+        return;
+    const bool sidesMoved =
+        !m_haveTab || tab->leftPath != m_tab.leftPath || tab->rightPath != m_tab.rightPath;
+    m_tab = *tab;
+    m_haveTab = true;
+
+    if (m_remote &&
+        (m_remote->isDirectorySide(m_tab.leftPath) || m_remote->isDirectorySide(m_tab.rightPath))) {
+        if (!m_conversionScheduled) {
+            m_conversionScheduled = true;
+            QTimer::singleShot(0, this, &FileTabView::convertToFolderComparison);
+        }
+    }
+
+    const auto editedMark = [this](const QString &path) {
+        return !isRemoteLocation(path) &&
+               (m_state->hasDocument(path) || m_state->hasEditedBytes(path));
+    };
+    m_leftBar->setPath(m_tab.leftPath);
+    m_leftBar->setEdited(editedMark(m_tab.leftPath));
+    m_rightBar->setPath(m_tab.rightPath);
+    m_rightBar->setEdited(editedMark(m_tab.rightPath));
+
+    const FileViewType type = viewTypeFor();
+    const QString key = fileViewerKey(type, m_tab.leftPath, m_tab.rightPath);
+    if (!m_viewer || type != m_viewType || key != m_viewerKey) {
+        // A new key drops the old viewer with its loaded state.
+        if (m_viewer) {
+            m_viewer->hide();
+            m_viewer->deleteLater();
+            m_viewer = nullptr;
+        }
+        m_viewType = type;
+        m_viewerKey = key;
+        QWidget *host = m_column->parentWidget();
+        const auto it = viewerBuilders().find(type);
+        if (type != FileViewType::empty && it != viewerBuilders().end() && it->second)
+            m_viewer = it->second(m_tab, key, m_textViewerExtra, host);
+        if (!m_viewer)
+            m_viewer = new PlainViewerPanel(type, host);
+        m_viewer->setObjectName(m_viewer->objectName().isEmpty() ? key : m_viewer->objectName());
+        m_column->addWidget(m_viewer, 1);
+        m_viewer->show();
+    }
+
+    if (sidesMoved)
+        sidesChanged();
+}
+
+void FileTabView::sidesChanged()
+{
+    const QPointer<FileTabView> guard(this);
+    const QString left = m_tab.leftPath;
+    if (!left.isEmpty() && !isRemoteLocation(left) && isFolderOnDisk(left) &&
+        !m_conversionScheduled) {
+        m_conversionScheduled = true;
+        QTimer::singleShot(0, this, &FileTabView::convertToFolderComparison);
+    }
+    QTimer::singleShot(0, this, &FileTabView::fetchRemoteSides);
+}
+
+void FileTabView::convertToFolderComparison()
+{
+    m_conversionScheduled = false;
+    if (!m_state || m_converted)
+        return;
+    m_converted = true;
+    TabChanges changes;
+    changes.type = ComparisonType::directory;
+    changes.title = folderConversionTitle(m_tab.leftPath, m_tab.rightPath);
+    m_state->tabManager().updateTab(m_tabId, changes);
+}
+
+void FileTabView::fetchRemoteSides()
+{
+    if (!m_remote || m_converted)
+        return;
+    for (const QString &path : {m_tab.leftPath, m_tab.rightPath}) {
+        if (path.trimmed().isEmpty() || !isRemoteLocation(path))
+            continue;
+        if (m_remote->fetchStateOf(path).phase == RemoteFetchPhase::idle)
+            m_remote->fetchSide(path, this);
+    }
+}
+
+void FileTabView::swapSides()
+{
+    if (!m_state)
+        return;
+    TabChanges changes;
+    changes.leftPath = m_tab.rightPath;
+    changes.rightPath = m_tab.leftPath;
+    m_state->tabManager().updateTab(m_tabId, changes);
+}
+
+void FileTabView::dropOne(const QString &path, bool onLeftHalf)
+{
+    if (!m_state || isFolderOnDisk(path))
+        return;
+    TabChanges changes;
+    if (onLeftHalf)
+        changes.leftPath = path;
+    else
+        changes.rightPath = path;
+    m_state->tabManager().updateTab(m_tabId, changes);
+}
+
+void FileTabView::dropTwo(const QString &first, const QString &second)
+{
+    if (m_state)
+        m_state->openComparison(first, second);
+}
+
+void FileTabView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!focusWidget())
+        setFocus(Qt::OtherFocusReason);
+}
+
+} // namespace quorvane

@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# Start screen and source header bars, light and dark, into docs/screenshots/.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+BUILD_DIR="${QUORVANE_BUILD_DIR:-build}"
+cmake --build "$BUILD_DIR" --target elements_screenshots >/dev/null
+exec xvfb-run -a -s "-screen 0 1600x1200x24" env QT_QPA_PLATFORM=xcb \
+    "$BUILD_DIR/tests/app_ui_elements/elements_screenshots" docs/screenshots

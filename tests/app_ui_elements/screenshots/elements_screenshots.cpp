@@ -1,0 +1,187 @@
+// Renders the start screen and a file tab's source header bars in the light and the dark
+// theme into PNG files: elements_screenshots <output folder>.
+
+#include "app/ui/app_palette.h"
+#include "app/ui/file_drop_target.h"
+#include "app/ui/file_tab.h"
+#include "app/ui/source_header_bar.h"
+#include "app/ui/start_screen.h"
+#include "elements_test_support.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QMimeData>
+#include <QTimer>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <cstdio>
+
+using namespace quorvane;
+
+namespace {
+
+QPalette themeOf(const AppPalette &p)
+{
+    QPalette out;
+    out.setColor(QPalette::Window, p.background);
+    out.setColor(QPalette::WindowText, p.primaryText);
+    out.setColor(QPalette::Base, p.background);
+    out.setColor(QPalette::Text, p.primaryText);
+    out.setColor(QPalette::PlaceholderText, p.dimText);
+    out.setColor(QPalette::Button, p.surface);
+    out.setColor(QPalette::ButtonText, p.primaryText);
+    out.setColor(QPalette::Highlight, p.accent);
+    out.setColor(QPalette::ToolTipBase, p.surface);
+    out.setColor(QPalette::ToolTipText, p.primaryText);
+    return out;
+}
+
+void settle()
+{
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+}
+
+bool save(QWidget &w, const QString &dir, const QString &name)
+{
+    w.show();
+    settle();
+    const QString path = QDir(dir).filePath(name + QStringLiteral(".png"));
+    const bool ok = w.grab().save(path);
+    std::fprintf(stderr, "%s %s\n", ok ? "wrote" : "FAILED", qPrintable(path));
+    w.hide();
+    return ok;
+}
+
+RemoteFetchState stateOf(RemoteFetchPhase phase, double progress = 0)
+{
+    RemoteFetchState s;
+    s.phase = phase;
+    s.progress = progress;
+    if (phase == RemoteFetchPhase::success)
+        s.contentKind = RemoteContentKind::text;
+    return s;
+}
+
+bool renderTheme(const QString &out, const QString &theme, bool dark)
+{
+    const AppPalette &pal = dark ? AppPalette::dark() : AppPalette::light();
+    QApplication::setPalette(themeOf(pal));
+    bool ok = true;
+
+    TestState t;
+    const QDateTime now = QDateTime::currentDateTime();
+    t.tabs->addRecentComparison(QStringLiteral("C:\\work\\quarterly\\report-2024.txt"),
+                                QStringLiteral("C:\\work\\quarterly\\report-2025.txt"),
+                                ComparisonType::file);
+    t.tabs->addRecentComparison(QStringLiteral("D:\\projects\\site\\build"),
+                                QStringLiteral("D:\\projects\\site\\release"),
+                                ComparisonType::directory);
+    t.tabs->addRecentComparison(QStringLiteral("https://example.com/config/app.yaml"),
+                                QStringLiteral("C:\\deploy\\app.yaml"), ComparisonType::file);
+    Q_UNUSED(now);
+
+    {
+        StartScreen screen(t.state.get());
+        screen.resize(1280, 860);
+        ok &= save(screen, out, QStringLiteral("start_screen_") + theme);
+        screen.setRecentShown(true);
+        ok &= save(screen, out, QStringLiteral("start_screen_recent_") + theme);
+    }
+    {
+        // The prompt while files are dragged over the screen.
+        StartScreen screen(t.state.get());
+        screen.resize(1280, 860);
+        screen.show();
+        settle();
+        QMimeData mime;
+        mime.setUrls({QUrl::fromLocalFile(QStringLiteral("/tmp/a.txt"))});
+        QDragEnterEvent enter(QPoint(600, 400), Qt::CopyAction, &mime, Qt::LeftButton,
+                              Qt::NoModifier);
+        QCoreApplication::sendEvent(screen.dropTarget(), &enter);
+        ok &= save(screen, out, QStringLiteral("start_screen_drop_") + theme);
+    }
+
+    FakeRemote remote;
+    const QString fetching = QStringLiteral("https://example.com/releases/notes.txt");
+    const QString fetched = QStringLiteral("s3://team-bucket/config/settings.json");
+    const QString failed = QStringLiteral("sftp://deploy@build.example.com/var/log/app.log");
+    const QString failedUrl = QStringLiteral("https://example.com/missing/file.txt");
+    remote.states.insert(fetching, stateOf(RemoteFetchPhase::fetching, 0.45));
+    remote.states.insert(fetched, stateOf(RemoteFetchPhase::success, 1));
+    remote.watched.insert(fetched);
+    RemoteFetchState notFound = stateOf(RemoteFetchPhase::error);
+    notFound.errorKind = RemoteFetchErrorKind::notFound;
+    remote.states.insert(failedUrl, notFound);
+    Q_UNUSED(failed);
+
+    {
+        // The bars of a file tab: one local side with unsaved edits and one fetched remote.
+        const QString local = QStringLiteral(
+            "C:\\Users\\dana\\Documents\\projects\\very\\long\\folder\\name\\settings.json");
+        t.state->setDocumentLines(local, {QStringLiteral("{}")});
+        t.state->setDocumentLines(fetched, {QStringLiteral("{}")});
+        t.tabs->addTab(local, fetched, QStringLiteral("settings.json"), ComparisonType::file);
+        FileTabView view(t.tabs->tabs().back().id, t.state.get(), &remote, nullptr);
+        view.resize(1280, 220);
+        ok &= save(view, out, QStringLiteral("file_tab_") + theme);
+    }
+    {
+        // Every state of a bar, one per row.
+        QWidget column;
+        auto *layout = new QVBoxLayout(&column);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(12);
+        const HeaderBarServices services{t.state.get(), &remote, nullptr};
+        const struct
+        {
+            const char *label;
+            QString path;
+            bool edited;
+        } rows[] = {
+            {"L", QString(), false},
+            {"L", QStringLiteral("C:\\work\\left\\main.cpp"), false},
+            {"R", QStringLiteral("C:\\work\\right\\main.cpp"), true},
+            {"L", QStringLiteral("__clipboard__"), true},
+            {"R", fetching, false},
+            {"R", fetched, false},
+            {"L", failedUrl, false},
+            {"R", QStringLiteral("https://example.com/never/fetched.txt"), false},
+        };
+        for (const auto &row : rows) {
+            auto *bar = new SourceHeaderBar(QString::fromLatin1(row.label), false, services);
+            bar->setPath(row.path);
+            bar->setEdited(row.edited);
+            layout->addWidget(bar);
+        }
+        layout->addStretch(1);
+        column.resize(720, 470);
+        QPalette bg = column.palette();
+        bg.setColor(QPalette::Window, pal.background);
+        column.setPalette(bg);
+        column.setAutoFillBackground(true);
+        ok &= save(column, out, QStringLiteral("header_bars_") + theme);
+    }
+    return ok;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: elements_screenshots <output folder>\n");
+        return 2;
+    }
+    QFont::insertSubstitution(QStringLiteral("Courier New"), QStringLiteral("Liberation Mono"));
+    // Keep the pointer away from the screens so that nothing shows as hovered.
+    QCursor::setPos(0, 0);
+    const QString out = QString::fromLocal8Bit(argv[1]);
+    QDir().mkpath(out);
+    bool ok = renderTheme(out, QStringLiteral("light"), false);
+    ok &= renderTheme(out, QStringLiteral("dark"), true);
+    return ok ? 0 : 1;
+}
