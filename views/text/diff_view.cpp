@@ -338,6 +338,13 @@ void DiffView::extendSelection(int row, DiffSide side, int column)
     m_body->viewport()->update();
 }
 
+// A line read without normalising its ending keeps its carriage return; the
+// caret never goes past it, so typing at the end of a CR LF line stays before it.
+static int editableLength(const QString &text)
+{
+    return int(text.size()) - (text.endsWith(QLatin1Char('\r')) ? 1 : 0);
+}
+
 struct SelectionEnds
 {
     int startRow, startColumn, endRow, endColumn;
@@ -454,7 +461,8 @@ void DiffView::pressOnRow(int row, DiffSide side, double xInRow, Qt::KeyboardMod
     DiffLine line = describeLine(row, side);
     const LaidOutLine &laid =
         m_lineCache.layoutFor(quint64(row) * 2 + (side == DiffSide::right), line, m_colours);
-    const int column = columnAt(line, &laid, xInRow);
+    const int column =
+        std::min(columnAt(line, &laid, xInRow), editableLength(line.text.value_or(QString())));
     if (modifiers & Qt::ShiftModifier)
         extendSelection(row, side, column);
     else
@@ -472,7 +480,9 @@ void DiffView::dragOnRow(int row, DiffSide side, double xInRow)
     DiffLine line = describeLine(row, side);
     const LaidOutLine &laid =
         m_lineCache.layoutFor(quint64(row) * 2 + (side == DiffSide::right), line, m_colours);
-    extendSelection(row, side, columnAt(line, &laid, xInRow));
+    extendSelection(
+        row, side,
+        std::min(columnAt(line, &laid, xInRow), editableLength(line.text.value_or(QString()))));
 }
 
 void DiffView::showRowContextMenu(DiffSide side, int row, const QPoint &globalPos)
@@ -700,7 +710,7 @@ bool DiffView::handleEditKey(QKeyEvent *event)
     }
 
     const int i = *index;
-    const int c = std::clamp(m_caretColumn, 0, int(lines[i].size()));
+    const int c = std::clamp(m_caretColumn, 0, editableLength(lines[i]));
     if (isText) {
         beginTypingGroup(side);
         insertAt(i, c, typed);
@@ -710,18 +720,18 @@ bool DiffView::handleEditKey(QKeyEvent *event)
             lines[i].remove(c - 1, 1);
             commitEdit(side, i, c - 1);
         } else if (i > 0) {
-            const int former = int(lines[i - 1].size());
-            lines[i - 1] += lines[i];
+            const int former = editableLength(lines[i - 1]);
+            lines[i - 1] = lines[i - 1].left(former) + lines[i];
             lines.removeAt(i);
             commitEdit(side, i - 1, former);
         }
     } else if (isDelete) {
         snapshotBeforeEdit(side);
-        if (c < lines[i].size()) {
+        if (c < editableLength(lines[i])) {
             lines[i].remove(c, 1);
             commitEdit(side, i, c);
         } else if (i + 1 < lines.size()) {
-            lines[i] += lines[i + 1];
+            lines[i] = lines[i].left(c) + lines[i + 1];
             lines.removeAt(i + 1);
             commitEdit(side, i, c);
         }
@@ -746,7 +756,7 @@ bool DiffView::handleCaretKey(QKeyEvent *event)
         return false;
     const DiffSide side = *m_caretSide;
     const int row = *m_caretRow;
-    const int length = int(m_model.currentText(row, side).value_or(QString()).size());
+    const int length = editableLength(m_model.currentText(row, side).value_or(QString()));
     const int c = std::clamp(m_caretColumn, 0, length);
     std::optional<QPair<int, int>> to;
     switch (event->key()) {
@@ -754,7 +764,7 @@ bool DiffView::handleCaretKey(QKeyEvent *event)
         if (c > 0)
             to = qMakePair(row, c - 1);
         else if (auto up = nearestRowWithLine(row, -1, side))
-            to = qMakePair(*up, int(m_model.currentText(*up, side).value_or(QString()).size()));
+            to = qMakePair(*up, editableLength(m_model.currentText(*up, side).value_or(QString())));
         break;
     case Qt::Key_Right:
         if (c < length)
@@ -767,7 +777,7 @@ bool DiffView::handleCaretKey(QKeyEvent *event)
         if (auto next = nearestRowWithLine(row, event->key() == Qt::Key_Up ? -1 : 1, side))
             to = qMakePair(
                 *next,
-                std::min(c, int(m_model.currentText(*next, side).value_or(QString()).size())));
+                std::min(c, editableLength(m_model.currentText(*next, side).value_or(QString()))));
         break;
     case Qt::Key_Home:
         to = qMakePair(row, 0);
