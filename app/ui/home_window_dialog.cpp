@@ -15,6 +15,15 @@ namespace quorvane {
 
 namespace {
 
+QColor paletteColor(const AppPalette &pal, const QString &role)
+{
+    if (role == QLatin1String("mutedText"))
+        return pal.mutedText;
+    if (role == QLatin1String("dimText"))
+        return pal.dimText;
+    return pal.primaryText;
+}
+
 // Painted card: surface fill, 1-pixel border, corners of 6 pixels.
 class DialogCard : public QWidget
 {
@@ -65,6 +74,7 @@ void OverlayDialog::openOver(QWidget *context)
         if (window)
             window->installEventFilter(this);
     }
+    restyle();
     fitToWindow();
     show();
     raise();
@@ -85,19 +95,16 @@ void OverlayDialog::done(int result)
 
 QLabel *OverlayDialog::addTitle(const QString &text, int weight)
 {
-    const AppPalette &pal = paletteOf(this);
     auto *label = new QLabel(text, card_);
     label->setObjectName(QStringLiteral("dialogTitle"));
     label->setFont(uiFont(14, weight));
-    QPalette lp = label->palette();
-    lp.setColor(QPalette::WindowText, pal.primaryText);
-    label->setPalette(lp);
-    label->setContentsMargins(24, 24, 24, 0);
-    cardLayout_->addWidget(label);
+    label->setProperty("paletteRole", QStringLiteral("primaryText"));
+    addSection(label, QMargins(24, 24, 24, 0));
+    restyle();
     return label;
 }
 
-QLabel *OverlayDialog::addBody(const QString &text, const QColor &color)
+QLabel *OverlayDialog::addBody(const QString &text, const QString &colorRole)
 {
     auto *label = new QLabel(card_);
     label->setObjectName(QStringLiteral("dialogBody"));
@@ -106,14 +113,45 @@ QLabel *OverlayDialog::addBody(const QString &text, const QColor &color)
     label->setText(QStringLiteral("<p style=\"line-height:150%\">%1</p>")
                        .arg(text.toHtmlEscaped().replace(QLatin1Char('\n'), "<br>")));
     label->setProperty("plainText", text);
+    label->setProperty("paletteRole", colorRole);
     label->setFont(uiFont(12));
     label->setWordWrap(true);
-    QPalette lp = label->palette();
-    lp.setColor(QPalette::WindowText, color);
-    label->setPalette(lp);
-    label->setContentsMargins(24, 16, 24, 24);
-    cardLayout_->addWidget(label);
+    // Wide enough for the longest line of the text, as far as the card allows.
+    int widest = 0;
+    for (const QString &line : text.split(QLatin1Char('\n')))
+        widest = qMax(widest, QFontMetrics(label->font()).horizontalAdvance(line));
+    label->setMinimumWidth(qMin(widest + 4, card_->maximumWidth() - 48));
+    addSection(label, QMargins(24, 16, 24, 24));
+    restyle();
     return label;
+}
+
+void OverlayDialog::addSection(QWidget *content, const QMargins &margins)
+{
+    auto *section = new QVBoxLayout;
+    section->setContentsMargins(margins);
+    section->addWidget(content);
+    cardLayout_->addLayout(section);
+}
+
+void OverlayDialog::restyle()
+{
+    const AppPalette &pal = paletteOf(this);
+    for (QLabel *label : card_->findChildren<QLabel *>()) {
+        const QString role = label->property("paletteRole").toString();
+        if (role.isEmpty())
+            continue;
+        QPalette lp = label->palette();
+        lp.setColor(QPalette::WindowText, paletteColor(pal, role));
+        label->setPalette(lp);
+    }
+}
+
+void OverlayDialog::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        restyle();
 }
 
 QHBoxLayout *OverlayDialog::buttonRow()

@@ -39,7 +39,13 @@ public:
     QWidget *card() const { return card_; }
     // The title, body and button rows that most dialogs use.
     QLabel *addTitle(const QString &text, int weight);
-    QLabel *addBody(const QString &text, const QColor &color);
+    // `colorRole` names a palette colour ("primaryText", "mutedText", "dimText"), so
+    // the text follows a theme change while the dialog exists.
+    QLabel *addBody(const QString &text, const QString &colorRole);
+    // Adds content to the card with margins; labels carrying a "paletteRole"
+    // property take that palette colour.
+    void addSection(QWidget *content, const QMargins &margins);
+    void restyle();
     // A row of buttons at the bottom right, each ending the dialog with its result.
     PlainTextButton *addButton(const QString &label, const QColor &color, int result,
                                std::optional<int> weight = std::nullopt);
@@ -57,6 +63,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
     QVBoxLayout *cardLayout() const { return cardLayout_; }
 

@@ -15,7 +15,7 @@ OverlayDialog *showRestoreOffer(QWidget *context, int tabCount)
     const AppPalette &pal = paletteOf(dialog);
     dialog->setDismissible(true);
     dialog->addTitle(l.restorePreviousSession(), QFont::DemiBold);
-    dialog->addBody(l.tabsFromLastSession(tabCount), pal.mutedText);
+    dialog->addBody(l.tabsFromLastSession(tabCount), QStringLiteral("mutedText"));
     dialog->addButton(l.startFresh(), pal.dimText, kRestoreDeclined);
     dialog->addButton(l.restore(), pal.accent, kRestoreAccepted, QFont::Bold);
     dialog->openOver(context);

@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <QVariant>
 
 namespace quorvane {
 
@@ -101,9 +102,7 @@ ShortcutsDialog::ShortcutsDialog(QWidget *parent)
     for (const ShortcutRow &entry : shortcutRows()) {
         auto *action = new QLabel(entry.action, table);
         action->setFont(uiFont(12));
-        QPalette lp = action->palette();
-        lp.setColor(QPalette::WindowText, pal.primaryText);
-        action->setPalette(lp);
+        action->setProperty("paletteRole", QStringLiteral("primaryText"));
         action->setContentsMargins(0, 4, 0, 4);
         auto *cell = new QWidget(table);
         auto *cellLayout = new QVBoxLayout(cell);
@@ -121,7 +120,7 @@ ShortcutsDialog::ShortcutsDialog(QWidget *parent)
     scroll->viewport()->setAutoFillBackground(false);
     table->setAutoFillBackground(false);
     scroll->setMinimumWidth(table->sizeHint().width() + 12);
-    scroll->setMinimumHeight(qMin(table->sizeHint().height(), 420));
+    scroll->setMinimumHeight(qMin(table->sizeHint().height(), 480));
     cardLayout()->addWidget(scroll);
     close_ = addButton(QString(), pal.accent, 0);
     retranslate();
@@ -141,6 +140,7 @@ ShortcutsDialog *showShortcutsDialog(QWidget *context)
         instance = new ShortcutsDialog(context ? context->window() : nullptr);
     instance->retranslate();
     instance->openOver(context);
+    instance->restyle();
     return instance;
 }
 

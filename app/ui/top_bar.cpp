@@ -215,7 +215,7 @@ PopupMenu::PopupMenu(const QVector<MenuEntry> &entries, QWidget *parent)
     int labelWidth = 0;
     for (const MenuEntry &entry : entries_)
         labelWidth = qMax(labelWidth, fm.horizontalAdvance(entry.label));
-    const int cardWidth = qMax(112, 2 * kMenuPadX + kMenuIconSize + kMenuIconGap + labelWidth);
+    const int cardWidth = qMax(112, 2 * kMenuPadX + kMenuIconSize + kMenuIconGap + labelWidth + 8);
     const int cardHeight = 8 + kMenuRowHeight * int(entries_.size()) + 8;
     setFixedSize(cardWidth + 2 * kMenuShadowMargin, cardHeight + 2 * kMenuShadowMargin);
 }

@@ -19,7 +19,7 @@ OverlayDialog *showPrompt(QWidget *context, const QString &body, const QString &
     // Edits are at stake: a stray click beside the card must not answer.
     dialog->setDismissible(false);
     dialog->addTitle(l.unsavedChanges(), QFont::Normal);
-    dialog->addBody(body, pal.mutedText);
+    dialog->addBody(body, QStringLiteral("mutedText"));
     dialog->addButton(l.cancel(), pal.mutedText, int(UnsavedAnswer::cancel));
     dialog->addButton(discardLabel, pal.removedText, int(UnsavedAnswer::discard));
     dialog->addButton(saveLabel, pal.accent, int(UnsavedAnswer::save), QFont::Bold);

@@ -4,8 +4,12 @@
 #include "app/ui/app_palette.h"
 #include "app/ui/app_root.h"
 #include "app/ui/home_window.h"
+#include "app/ui/home_window_dialog.h"
+#include "app/ui/restore_offer.h"
+#include "app/ui/shortcuts_dialog.h"
 #include "app/ui/tab_strip.h"
 #include "app/ui/top_bar.h"
+#include "app/ui/unsaved_prompt.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_scope.h"
 
@@ -108,6 +112,48 @@ TEST_F(ThemeTest, ThemeModePaintsTheBarsFromTheMatchingPalette)
         EXPECT_EQ(at(QPoint(window->width() - 4, AppHeader::kHeight + TabStrip::kHeight - 1)),
                   pal.border)
             << dark;
+    }
+}
+
+TEST_F(ThemeTest, DialogsAndMenusDrawTheirCardOnTheSurface)
+{
+    for (const bool dark : {false, true}) {
+        root_->settings()->setThemeMode(dark ? ThemeMode::dark : ThemeMode::light);
+        const AppPalette &pal = AppPalette::forBrightness(dark);
+        HomeWindow *window = shownWindow();
+        const QString suffix = dark ? QStringLiteral("_dark") : QStringLiteral("_light");
+        const QList<std::pair<QString, std::function<OverlayDialog *()>>> dialogs = {
+            {QStringLiteral("window_dialog_shortcuts"),
+             [&] { return showShortcutsDialog(window); }},
+            {QStringLiteral("window_dialog_unsaved"),
+             [&] { return showExitUnsavedPrompt(window, 3); }},
+            {QStringLiteral("window_dialog_restore"), [&] { return showRestoreOffer(window, 2); }},
+        };
+        for (const auto &[name, open] : dialogs) {
+            OverlayDialog *dialog = open();
+            QCoreApplication::processEvents();
+            keep(window, name + suffix);
+            const QImage image = window->grab().toImage();
+            const qreal ratio = image.devicePixelRatio();
+            const QRect card = dialog->card()->geometry();
+            const QPoint inside = card.topLeft() + QPoint(card.width() / 2, 8);
+            EXPECT_EQ(image.pixelColor((QPointF(inside) * ratio).toPoint()), pal.surface)
+                << name.toStdString();
+            dialog->done(OverlayDialog::kDismissed);
+        }
+        QTest::mouseClick(window->header()->workspaceButton(), Qt::LeftButton);
+        PopupMenu *menu = window->header()->openMenu();
+        ASSERT_NE(menu, nullptr);
+        QCoreApplication::processEvents();
+        const QImage menuImage = menu->grab().toImage();
+        EXPECT_EQ(menuImage.pixelColor(QPoint(menu->width() / 2, menu->height() / 2) *
+                                       menuImage.devicePixelRatio()),
+                  pal.surface);
+        if (!qEnvironmentVariable("QUORVANE_SCREENSHOT_DIR").isEmpty())
+            menuImage.save(QDir(qEnvironmentVariable("QUORVANE_SCREENSHOT_DIR"))
+                               .filePath(QStringLiteral("window_menu_workspace") + suffix +
+                                         QStringLiteral(".png")));
+        menu->close();
     }
 }
 

@@ -1,0 +1,97 @@
+#include "app/core/app_settings.h"
+#include "app/core/app_state.h"
+#include "app/core/tab_manager.h"
+#include "app/core/window_geometry.h"
+#include "app/ui/app_root.h"
+#include "app/ui/home_window.h"
+#include "app/ui/licences.h"
+
+#include <QFile>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace quorvane::testing {
+namespace {
+
+class RootTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir_.isValid());
+        store_ = std::make_unique<QSettings>(dir_.filePath(QStringLiteral("prefs.ini")),
+                                             QSettings::IniFormat);
+    }
+    QString autosavePath() const { return dir_.filePath(QStringLiteral("autosave.quorvane")); }
+
+    QTemporaryDir dir_;
+    std::unique_ptr<QSettings> store_;
+};
+
+TEST_F(RootTest, StateIsReadyForTheCallbackAndAPendingAutosaveIsDroppedAtDisposal)
+{
+    AppState *seen = nullptr;
+    {
+        AppRoot root(store_.get(), AppLaunch{}, [&seen](AppState *state) { seen = state; });
+        ASSERT_EQ(seen, root.appState());
+        EXPECT_EQ(&seen->tabManager(), root.tabManager());
+        root.tabManager()->setAutosavePath(autosavePath());
+        root.appState()->load();
+        root.appState()->addTab(ComparisonType::file, QStringLiteral("/x/a"),
+                                QStringLiteral("/x/b"));
+        EXPECT_TRUE(root.tabManager()->isAutosavePending());
+        root.homeWindow();
+    }
+    EXPECT_FALSE(QFile::exists(autosavePath()));
+}
+
+TEST_F(RootTest, WindowGeometryIsRestoredAndMovesAreSavedDebounced)
+{
+    writeWindowGeometry(*store_, QSizeF(900, 500), QPointF(40, 60),
+                        screenConfigSignature(currentDisplays()));
+    AppRoot root(store_.get(), AppLaunch{});
+    HomeWindow *window = root.homeWindow();
+    restoreWindowGeometry(window, store_.get());
+    EXPECT_EQ(window->size(), QSize(900, 500));
+    EXPECT_EQ(window->pos(), QPoint(40, 60));
+    EXPECT_EQ(window->minimumSize(), QSize(820, 400));
+
+    window->setGeometryStore(store_.get());
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    window->resize(1000, 600);
+    EXPECT_TRUE(window->isGeometrySavePending());
+    EXPECT_EQ(readStoredWindowGeometry(*store_).width, std::optional<double>(900))
+        << "nothing is written before the pause";
+}
+
+TEST_F(RootTest, OtherArrangementOfDisplaysOpensCentredAtTheSavedSize)
+{
+    writeWindowGeometry(*store_, QSizeF(900, 500), QPointF(3000, 60),
+                        QStringLiteral("2:1x1@1.0,1x1@1.0"));
+    AppRoot root(store_.get(), AppLaunch{});
+    HomeWindow *window = root.homeWindow();
+    restoreWindowGeometry(window, store_.get());
+    EXPECT_EQ(window->size(), QSize(900, 500));
+    EXPECT_NE(window->pos(), QPoint(3000, 60));
+}
+
+TEST(Licences, ListTheLibrariesInUseOnce)
+{
+    registerLicenceTexts();
+    registerLicenceTexts();
+    QStringList packages;
+    for (const LicenceEntry &entry : registeredLicences()) {
+        packages << entry.package;
+        EXPECT_FALSE(entry.text.isEmpty()) << entry.package.toStdString();
+    }
+    EXPECT_EQ(packages.removeDuplicates(), 0);
+    for (const char *used :
+         {"Qt", "KSyntaxHighlighting", "OpenSSL", "libarchive", "zlib", "ICU", "nlohmann/json"})
+        EXPECT_TRUE(packages.contains(QLatin1String(used))) << used;
+}
+
+} // namespace
+} // namespace quorvane::testing
