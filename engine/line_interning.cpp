@@ -4,7 +4,56 @@
 #include "engine/line_normalization.h"
 #include "engine/sequence_diff.h"
 
+#include <QHash>
+
 namespace quorvane {
+
+void LineIdMap::reserve(int keys)
+{
+    m_keys.reserve(static_cast<std::size_t>(keys));
+    m_hashes.reserve(static_cast<std::size_t>(keys));
+    std::size_t slotCount = 16;
+    while (slotCount < 2 * static_cast<std::size_t>(keys))
+        slotCount *= 2;
+    if (slotCount > m_slots.size()) {
+        m_slots.assign(slotCount, -1);
+        const std::size_t mask = slotCount - 1;
+        for (std::size_t id = 0; id < m_keys.size(); ++id) {
+            std::size_t at = m_hashes[id] & mask;
+            while (m_slots[at] >= 0)
+                at = (at + 1) & mask;
+            m_slots[at] = static_cast<int>(id);
+        }
+    }
+}
+
+void LineIdMap::grow()
+{
+    reserve(std::max(8, size() * 2));
+}
+
+int LineIdMap::idFor(const QString &key)
+{
+    if (2 * (m_keys.size() + 1) > m_slots.size())
+        grow();
+    const uint hash = qHash(key);
+    const std::size_t mask = m_slots.size() - 1;
+    std::size_t at = hash & mask;
+    while (true) {
+        const int id = m_slots[at];
+        if (id < 0)
+            break;
+        if (m_hashes[static_cast<std::size_t>(id)] == hash &&
+            m_keys[static_cast<std::size_t>(id)] == key)
+            return id;
+        at = (at + 1) & mask;
+    }
+    const int id = size();
+    m_slots[at] = id;
+    m_keys.push_back(key);
+    m_hashes.push_back(hash);
+    return id;
+}
 
 LineIds internLines(const QStringList &lines, const DiffOptions &options, LineIdMap &map)
 {
@@ -14,13 +63,8 @@ LineIds internLines(const QStringList &lines, const DiffOptions &options, LineId
     LineIds ids;
     ids.reserve(static_cast<std::size_t>(lines.size()));
     map.reserve(map.size() + lines.size());
-    for (const QString &line : lines) {
-        const QString key = normalizeLineForCompare(line, options, patterns);
-        auto it = map.find(key);
-        if (it == map.end())
-            it = map.insert(key, map.size());
-        ids.push_back(it.value());
-    }
+    for (const QString &line : lines)
+        ids.push_back(map.idFor(normalizeLineForCompare(line, options, patterns)));
     return ids;
 }
 

@@ -4,7 +4,7 @@
 // that trace back from the end. Ties go to deleting a left line first.
 //
 // Memory: the walk back reads, in the copy for step D, only the D diagonals of
-// the parity the step wrote, so a copy holds just that band. When the whole
+// the parity the step before wrote, so a copy holds just that band. When the whole
 // trace would exceed a budget (very different inputs), only every C-th copy is
 // kept from then on; the walk back recomputes the copies between two kept ones
 // from the earlier one, which gives the same script for about twice the work.
@@ -23,74 +23,61 @@ namespace {
 // Whole-trace size (in ints, 4 bytes each) kept before checkpointing starts.
 constexpr long long defaultTraceBudget = 8LL * 1024 * 1024;
 
-class MyersSearch
+// Step d of the forward search, from the copy saved before it (prev: the d
+// diagonals -(d-1), -(d-1)+2, ..., d-1) to the next copy (cur: the d + 1
+// diagonals -d, ..., d). Reading one band and writing the other is the same as
+// updating V in place: a step never reads a diagonal it writes. True when it
+// reached (N, M).
+bool searchStep(const int *a, int n, const int *b, int m, int d, const int *prev, int *cur)
 {
-public:
-    MyersSearch(const int *a, int n, const int *b, int m)
-        : m_a(a)
-        , m_n(n)
-        , m_b(b)
-        , m_m(m)
-        , m_max(n + m)
-        , m_v(static_cast<std::size_t>(2 * m_max + 3), 0)
-    {
-    }
-
-    int &at(int k) { return m_v[static_cast<std::size_t>(k + m_max + 1)]; }
-
-    // One step D of the forward search; true when it reached (N, M).
-    bool step(int d)
-    {
-        for (int k = -d; k <= d; k += 2) {
-            int x;
-            if (k == -d || (k != d && at(k - 1) < at(k + 1)))
-                x = at(k + 1);
-            else
-                x = at(k - 1) + 1;
-            int y = x - k;
-            while (x < m_n && y < m_m && m_a[x] == m_b[y]) {
-                ++x;
-                ++y;
-            }
-            at(k) = x;
-            if (x >= m_n && y >= m_m)
-                return true;
+    for (int i = 0; i <= d; ++i) {
+        const int k = -d + 2 * i;
+        int x;
+        if (i == 0) {
+            x = d == 0 ? 0 : prev[0]; // down from diagonal k + 1
+        } else if (i == d) {
+            x = prev[d - 1] + 1; // right from diagonal k - 1
+        } else {
+            // Down from diagonal k + 1 when it reached further than diagonal
+            // k - 1, else right; as a maximum it needs no branch.
+            x = std::max(prev[i], prev[i - 1] + 1);
         }
-        return false;
+        int y = x - k;
+        while (x < n && y < m && a[x] == b[y]) {
+            ++x;
+            ++y;
+        }
+        cur[i] = x;
+        if (x >= n && y >= m)
+            return true;
     }
+    return false;
+}
 
-    // The copy saved before step d: diagonals -(d-1), -(d-1)+2, ..., d-1.
-    void saveBand(int d, std::vector<int> &band)
-    {
-        band.resize(static_cast<std::size_t>(d));
-        for (int i = 0; i < d; ++i)
-            band[static_cast<std::size_t>(i)] = at(-(d - 1) + 2 * i);
-    }
-
-    void loadBand(int d, const std::vector<int> &band)
-    {
-        if (d == 0)
-            at(1) = 0; // the first step starts from the untouched array
-        for (int i = 0; i < d; ++i)
-            at(-(d - 1) + 2 * i) = band[static_cast<std::size_t>(i)];
-    }
-
-    int maxD() const { return m_max; }
-
-private:
-    const int *m_a;
-    int m_n;
-    const int *m_b;
-    int m_m;
-    int m_max;
-    std::vector<int> m_v;
-};
-
-int bandValue(const std::vector<int> &band, int d, int k)
+// True when the two bodies before the common tail of `suffix` lines share no
+// line, and no tail line occurs in either body.
+bool onlyTailInCommon(const int *a, int n, const int *b, int m, int suffix)
 {
-    if (d == 0)
-        return 0;
-    return band[static_cast<std::size_t>((k + d - 1) / 2)];
+    const int bodyA = n - suffix;
+    const int bodyB = m - suffix;
+    int maxId = 0;
+    for (int i = 0; i < n; ++i)
+        maxId = std::max(maxId, a[i]);
+    for (int j = 0; j < m; ++j)
+        maxId = std::max(maxId, b[j]);
+    enum : unsigned char { inA = 1, inB = 2, inTail = 4 };
+    std::vector<unsigned char> seen(static_cast<std::size_t>(maxId) + 1, 0);
+    for (int i = 0; i < bodyA; ++i)
+        seen[static_cast<std::size_t>(a[i])] |= inA;
+    for (int j = 0; j < bodyB; ++j) {
+        if ((seen[static_cast<std::size_t>(b[j])] |= inB) == (inA | inB))
+            return false;
+    }
+    for (int t = bodyA; t < n; ++t) {
+        if (seen[static_cast<std::size_t>(a[t])] & (inA | inB))
+            return false;
+    }
+    return true;
 }
 
 // Script of a[0, n) x b[0, m), indexes shifted by the offsets, appended to out.
@@ -111,70 +98,102 @@ void myersInto(const int *a, int n, const int *b, int m, int leftOffset, int rig
     if (n == 0 && m == 0)
         return;
 
-    // No common line: the search would delete every left line, then insert
-    // every right one.
-    bool shared = false;
-    if (n > 0 && m > 0 && static_cast<long long>(n) * m <= 4096) {
-        for (int i = 0; i < n && !shared; ++i)
-            shared = std::find(b, b + m, a[i]) != b + m;
-    } else if (n > 0 && m > 0) {
-        const int maxId = std::max(*std::max_element(a, a + n), *std::max_element(b, b + m));
-        std::vector<bool> inLeft(static_cast<std::size_t>(maxId) + 1, false);
-        for (int i = 0; i < n; ++i)
-            inLeft[static_cast<std::size_t>(a[i])] = true;
-        for (int j = 0; j < m && !shared; ++j)
-            shared = inLeft[static_cast<std::size_t>(b[j])];
-    }
-    if (!shared) {
-        for (int i = 0; i < n; ++i)
+    // No common line: the search deletes every left line, then inserts every
+    // right one. That still holds with a common tail (the empty last line of
+    // two texts that end in a line break) whose lines occur nowhere else.
+    int suffix = 0;
+    while (suffix < n && suffix < m && a[n - 1 - suffix] == b[m - 1 - suffix])
+        ++suffix;
+    if (onlyTailInCommon(a, n, b, m, suffix)) {
+        for (int i = 0; i < n - suffix; ++i)
             out.push_back({leftOffset + i, -1, EditOp::removed});
-        for (int j = 0; j < m; ++j)
+        for (int j = 0; j < m - suffix; ++j)
             out.push_back({-1, rightOffset + j, EditOp::added});
+        for (int t = 0; t < suffix; ++t)
+            out.push_back(
+                {leftOffset + n - suffix + t, rightOffset + m - suffix + t, EditOp::same});
         return;
     }
 
-    MyersSearch search(a, n, b, m);
-    const int checkpointEvery =
-        std::max(16, static_cast<int>(std::ceil(std::sqrt(search.maxD() / 2.0))));
-    std::vector<std::vector<int>> copies;
-    long long stored = 0;
-    bool checkpointing = false;
+    const int maxD = n + m;
+    const int checkpointEvery = std::max(16, static_cast<int>(std::ceil(std::sqrt(maxD / 2.0))));
+    // The band saved before step d has d entries. Copies 0 .. fullCopies - 1
+    // sit back to back in `full` (copy d at d(d-1)/2); later copies are kept
+    // only every checkpointEvery steps. Copy 0 is empty: every diagonal starts
+    // at 0.
+    std::vector<int> full;
+    std::vector<std::vector<int>> checkpoints; // copy c at c / checkpointEvery
+    int fullCopies = 0;
+    std::vector<int> prev;
+    std::vector<int> cur;
+    prev.reserve(static_cast<std::size_t>(maxD) + 1);
+    cur.reserve(static_cast<std::size_t>(maxD) + 1);
     int lastD = 0;
-    for (int d = 0; d <= search.maxD(); ++d) {
-        copies.emplace_back();
-        if (!checkpointing && stored + d > traceBudget)
+    bool checkpointing = false;
+    for (int d = 0; d <= maxD; ++d) {
+        if (!checkpointing && static_cast<long long>(full.size()) + d > traceBudget)
             checkpointing = true;
-        if (!checkpointing || d % checkpointEvery == 0) {
-            search.saveBand(d, copies.back());
-            stored += d;
+        if (!checkpointing) {
+            full.insert(full.end(), prev.begin(), prev.end());
+            fullCopies = d + 1;
         }
-        if (search.step(d)) {
+        if (d % checkpointEvery == 0) {
+            if (checkpoints.size() <= static_cast<std::size_t>(d / checkpointEvery))
+                checkpoints.resize(static_cast<std::size_t>(d / checkpointEvery) + 1);
+            if (checkpointing)
+                checkpoints[static_cast<std::size_t>(d / checkpointEvery)] = prev;
+        }
+        cur.resize(static_cast<std::size_t>(d) + 1);
+        if (searchStep(a, n, b, m, d, prev.data(), cur.data())) {
             lastD = d;
             break;
         }
+        std::swap(prev, cur);
     }
+    std::vector<int>().swap(prev);
+    std::vector<int>().swap(cur);
+
+    // Copies rebuilt from a checkpoint, one segment at a time.
+    const auto stride = static_cast<std::size_t>(lastD) + 1;
+    std::vector<int> segment;
+    int segmentStart = -1;
+    const auto storedCopy = [&](int d) -> const int * {
+        if (d < fullCopies)
+            return full.data() + static_cast<std::size_t>(d) * static_cast<std::size_t>(d - 1) / 2;
+        return checkpoints[static_cast<std::size_t>(d / checkpointEvery)].data();
+    };
+    const auto copyData = [&](int d) -> const int * {
+        const int c = d - d % checkpointEvery;
+        if (d < fullCopies || d == c)
+            return storedCopy(d);
+        if (segmentStart != c) {
+            if (segment.empty())
+                segment.resize(static_cast<std::size_t>(checkpointEvery) * stride);
+            const int last = std::min(c + checkpointEvery - 1, lastD);
+            const int *from = storedCopy(c);
+            for (int s = c; s < last; ++s) {
+                int *to = segment.data() + static_cast<std::size_t>(s + 1 - c) * stride;
+                searchStep(a, n, b, m, s, from, to);
+                from = to;
+            }
+            segmentStart = c;
+        }
+        return segment.data() + static_cast<std::size_t>(d - c) * stride;
+    };
 
     const std::size_t start = out.size();
     int x = n;
     int y = m;
     for (int d = lastD; d >= 0; --d) {
-        if (d > 0 && copies[static_cast<std::size_t>(d)].empty()) {
-            // Rebuild the copies after the nearest kept one, up to d.
-            const int c = d - d % checkpointEvery;
-            search.loadBand(c, copies[static_cast<std::size_t>(c)]);
-            for (int s = c; s < d; ++s) {
-                search.step(s);
-                search.saveBand(s + 1, copies[static_cast<std::size_t>(s + 1)]);
-            }
-        }
-        const std::vector<int> &v = copies[static_cast<std::size_t>(d)];
+        const int *v = copyData(d);
+        const auto at = [&](int k) { return d == 0 ? 0 : v[(k + d - 1) / 2]; };
         const int k = x - y;
         int prevK;
-        if (k == -d || (k != d && bandValue(v, d, k - 1) < bandValue(v, d, k + 1)))
+        if (k == -d || (k != d && at(k - 1) < at(k + 1)))
             prevK = k + 1;
         else
             prevK = k - 1;
-        const int prevX = bandValue(v, d, prevK);
+        const int prevX = at(prevK);
         const int prevY = prevX - prevK;
         while (x > prevX && y > prevY) {
             out.push_back({leftOffset + x - 1, rightOffset + y - 1, EditOp::same});
@@ -190,8 +209,6 @@ void myersInto(const int *a, int n, const int *b, int m, int leftOffset, int rig
                 --y;
             }
         }
-        if (checkpointing && d % checkpointEvery != 0)
-            std::vector<int>().swap(copies[static_cast<std::size_t>(d)]);
     }
     std::reverse(out.begin() + static_cast<std::ptrdiff_t>(start), out.end());
 }

@@ -2,7 +2,6 @@
 
 #include "engine/diff_model.h"
 
-#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <vector>
@@ -12,8 +11,23 @@ namespace quorvane {
 // Lines as the sequence algorithms see them: one integer per line, equal ids
 // exactly for equal comparison keys.
 using LineIds = std::vector<int>;
-// Comparison key -> id, shared by the two sides of one diff.
-using LineIdMap = QHash<QString, int>;
+// Comparison key -> id, shared by the two sides of one diff. Open addressing
+// over a flat table: interning runs once per line of every diff.
+class LineIdMap
+{
+public:
+    // The key's id, a new one (the number of keys so far) when it is new.
+    int idFor(const QString &key);
+    int size() const { return static_cast<int>(m_keys.size()); }
+    void reserve(int keys);
+
+private:
+    void grow();
+
+    std::vector<QString> m_keys; // by id
+    std::vector<uint> m_hashes;  // by id
+    std::vector<int> m_slots;    // id or -1; size a power of two
+};
 
 // Ids in order of first appearance over the left side, then the right side
 // (call for the left lines first, with one map for both).

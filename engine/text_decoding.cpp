@@ -2,6 +2,8 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <cstdint>
+#include <cstring>
 
 namespace quorvane {
 
@@ -20,13 +22,27 @@ bool decodeUtf8(const QByteArray &bytes, int start, bool strict, QString &out)
 {
     const auto *p = reinterpret_cast<const unsigned char *>(bytes.constData());
     const int n = bytes.size();
-    out.clear();
-    out.reserve(n - start);
+    // Never more UTF-16 units than bytes; written in place, shrunk at the end.
+    out = QString(n - start, Qt::Uninitialized);
+    QChar *dst = out.data();
     int i = start;
     while (i < n) {
+        // Eight ASCII bytes at a time: most text is mostly ASCII.
+        while (i + 8 <= n) {
+            std::uint64_t word;
+            std::memcpy(&word, p + i, 8);
+            if (word & 0x8080808080808080ULL)
+                break;
+            for (int k = 0; k < 8; ++k)
+                dst[k] = QChar(p[i + k]);
+            dst += 8;
+            i += 8;
+        }
+        if (i >= n)
+            break;
         const unsigned char b = p[i];
         if (b < 0x80) {
-            out += QChar(b);
+            *dst++ = QChar(b);
             ++i;
             continue;
         }
@@ -72,18 +88,19 @@ bool decodeUtf8(const QByteArray &bytes, int start, bool strict, QString &out)
         if (!ok) {
             if (strict)
                 return false;
-            out += QChar(0xFFFD);
+            *dst++ = QChar(0xFFFD);
             i += consumed;
             continue;
         }
         if (cp >= 0x10000) {
-            out += QChar(QChar::highSurrogate(cp));
-            out += QChar(QChar::lowSurrogate(cp));
+            *dst++ = QChar(QChar::highSurrogate(cp));
+            *dst++ = QChar(QChar::lowSurrogate(cp));
         } else {
-            out += QChar(static_cast<char16_t>(cp));
+            *dst++ = QChar(static_cast<char16_t>(cp));
         }
         i += length;
     }
+    out.resize(static_cast<int>(dst - out.constData()));
     return true;
 }
 
@@ -212,12 +229,27 @@ QByteArray encodeUtf8(const QString &text)
 
 QString detectLineEnding(const QString &text)
 {
-    const bool hasCrlf = text.contains(QLatin1String("\r\n"));
-    QString rest = text;
-    if (hasCrlf)
-        rest.remove(QLatin1String("\r\n"));
-    const bool hasLf = rest.contains(QLatin1Char('\n'));
-    const bool hasCr = rest.contains(QLatin1Char('\r'));
+    if (!text.contains(QLatin1Char('\r')))
+        return text.contains(QLatin1Char('\n')) ? QStringLiteral("LF") : QString(QChar(0x2013));
+    // One pass: a CR directly before an LF is a CR LF pair, anything else lone.
+    bool hasCrlf = false;
+    bool hasLf = false;
+    bool hasCr = false;
+    const QChar *p = text.constData();
+    const int n = text.size();
+    for (int i = 0; i < n; ++i) {
+        const char16_t c = p[i].unicode();
+        if (c == '\r') {
+            if (i + 1 < n && p[i + 1].unicode() == '\n') {
+                hasCrlf = true;
+                ++i;
+            } else {
+                hasCr = true;
+            }
+        } else if (c == '\n') {
+            hasLf = true;
+        }
+    }
     if (hasCrlf && (hasLf || hasCr))
         return QStringLiteral("Mixed");
     if (hasCrlf)

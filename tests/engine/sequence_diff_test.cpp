@@ -270,9 +270,14 @@ TEST(SequenceDiffTest, MyersMatchesReferenceWithAndWithoutCheckpoints)
     QRandomGenerator rng(7);
     for (int round = 0; round < 3000; ++round) {
         const int alphabet = 1 + static_cast<int>(rng.bounded(6));
-        const LineIds a = randomIds(rng, 40, alphabet);
-        // Every tenth pair shares no line at all.
-        const LineIds b = randomIds(rng, 40, alphabet, round % 10 == 0 ? alphabet : 0);
+        LineIds a = randomIds(rng, 40, alphabet);
+        // Every tenth pair shares no line at all, or only a common tail.
+        LineIds b = randomIds(rng, 40, alphabet, round % 10 < 2 ? alphabet : 0);
+        if (round % 10 == 1) {
+            const LineIds tail = randomIds(rng, 3, 3, 2 * alphabet);
+            a.insert(a.end(), tail.begin(), tail.end());
+            b.insert(b.end(), tail.begin(), tail.end());
+        }
         const EditScript expected = referenceMyers(a, b);
         ASSERT_EQ(myersDiff(a, b), expected) << round;
         ASSERT_EQ(sequenceDiffDetail::myersDiffWithTraceBudget(a, b, 0), expected) << round;
