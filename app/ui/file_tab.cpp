@@ -285,7 +285,8 @@ void FileTabView::rebuild()
         QWidget *host = m_column->parentWidget();
         const auto it = viewerBuilders().find(type);
         if (type != FileViewType::empty && it != viewerBuilders().end() && it->second)
-            m_viewer = it->second(m_tab, key, m_textViewerExtra, host);
+            m_viewer = it->second(
+                FileViewerContext{m_tab, key, m_textViewerExtra, m_state, m_settings}, host);
         if (!m_viewer)
             m_viewer = new PlainViewerPanel(type, host);
         m_viewer->setObjectName(m_viewer->objectName().isEmpty() ? key : m_viewer->objectName());

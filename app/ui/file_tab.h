@@ -38,11 +38,21 @@ QString fileViewerKey(FileViewType type, const QString &left, const QString &rig
 // The title of a file tab that turned out to compare folders.
 QString folderConversionTitle(const QString &left, const QString &right);
 
-// Builds the viewer of one kind for a tab. The comparison screens register theirs; a kind
-// without one shows a plain panel. `textViewerExtra` is handed to the text viewer unchanged.
-using FileViewerBuilder =
-    std::function<QWidget *(const ComparisonTab &tab, const QString &key,
-                            const QVariant &textViewerExtra, QWidget *parent)>;
+// What a viewer is built with: the tab, the viewer's key, the text viewer's extra (handed on
+// unchanged) and the app-wide objects (the settings may be absent).
+struct FileViewerContext
+{
+    const ComparisonTab &tab;
+    QString key;
+    QVariant textViewerExtra;
+    AppState *state;
+    AppSettings *settings;
+};
+
+// Builds the viewer of one kind for a tab. The comparison screens register theirs (the
+// program's start-up does, since they build on this library); a kind without one shows a
+// plain panel.
+using FileViewerBuilder = std::function<QWidget *(const FileViewerContext &, QWidget *parent)>;
 void registerFileViewer(FileViewType type, FileViewerBuilder builder);
 
 // The screen of a `file` tab: two source header bars with the swap button between them and

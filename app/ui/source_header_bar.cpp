@@ -10,6 +10,7 @@
 #include "app/ui/snack_bar.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_scope.h"
+#include "platform/launcher.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -21,7 +22,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
-#include <QProcess>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -49,19 +49,7 @@ SourceHeaderBar::PathPicker &folderPicker()
 
 SourceHeaderBar::EditorLauncher &editorLauncher()
 {
-    // The editor command is split into a program and its arguments and started with the
-    // path as one more argument: never through a shell.
-    static SourceHeaderBar::EditorLauncher launcher =
-        [](const QString &path, const QString &editor) -> std::optional<QString> {
-        QStringList parts = QProcess::splitCommand(editor);
-        if (parts.isEmpty())
-            return QStringLiteral("no external editor is configured");
-        const QString program = parts.takeFirst();
-        parts << path;
-        if (!QProcess::startDetached(program, parts))
-            return QStringLiteral("could not start ") + program;
-        return std::nullopt;
-    };
+    static SourceHeaderBar::EditorLauncher launcher = &openWithExternalEditor;
     return launcher;
 }
 
@@ -716,9 +704,12 @@ void SourceHeaderBar::copyPath()
 void SourceHeaderBar::openInExternalEditor()
 {
     const QString editor = m_services.settings ? m_services.settings->externalEditor() : QString();
-    const std::optional<QString> error = editorLauncher()(m_path, editor);
-    if (error)
-        showSnackBar(this, AppLocalizations::of(this).failedToOpenInExternalEditor(*error), 4000);
+    // The answer arrives once the editor has ended, and only while the bar still exists.
+    editorLauncher()(m_path, editor, this, [this](std::optional<QString> error) {
+        if (error)
+            showSnackBar(this, AppLocalizations::of(this).failedToOpenInExternalEditor(*error),
+                         4000);
+    });
 }
 
 void SourceHeaderBar::changeEvent(QEvent *event)

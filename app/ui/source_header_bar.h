@@ -135,9 +135,11 @@ public:
     using PathPicker = std::function<QString(QWidget *parent, const QString &startFolder)>;
     static void setFilePicker(PathPicker picker);
     static void setFolderPicker(PathPicker picker);
-    // How the external editor is started: answers an error text or none.
+    // How the external editor is started; `done` gets an error text or none, on the event
+    // loop of `context` and only while it exists.
     using EditorLauncher =
-        std::function<std::optional<QString>(const QString &path, const QString &editor)>;
+        std::function<void(const QString &path, const QString &editor, QObject *context,
+                           std::function<void(std::optional<QString> error)> done)>;
     static void setEditorLauncher(EditorLauncher launcher);
 
 protected:

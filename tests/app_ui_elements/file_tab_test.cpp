@@ -203,16 +203,20 @@ TEST_F(FileTabTest, RegisteredViewerGetsKeyAndExtra)
 {
     QString seenKey;
     QVariant seenExtra;
-    registerFileViewer(FileViewType::text, [&](const ComparisonTab &, const QString &key,
-                                               const QVariant &extra, QWidget *parent) {
-        seenKey = key;
-        seenExtra = extra;
+    registerFileViewer(FileViewType::text, [&](const FileViewerContext &context, QWidget *parent) {
+        seenKey = context.key;
+        seenExtra = context.textViewerExtra;
+        EXPECT_EQ(context.state, t.state.get());
         return new QWidget(parent);
     });
     const QString a = file(QStringLiteral("a.txt"));
     const QString id = openTab(a, clipboardSidePath);
     FileTabView view(id, t.state.get(), &remote, nullptr);
     EXPECT_EQ(seenKey, QStringLiteral("text_") + a + QStringLiteral("___clipboard__"));
+    EXPECT_FALSE(seenExtra.isValid());
+    view.setTextViewerExtra(QStringLiteral("tourAnchor"));
+    view.swapSides();
+    EXPECT_EQ(seenExtra.toString(), QStringLiteral("tourAnchor"));
     registerFileViewer(FileViewType::text, nullptr);
 }
 

@@ -4,6 +4,7 @@
 #include "app/ui/snack_bar.h"
 #include "app/ui/source_header_bar.h"
 #include "elements_test_support.h"
+#include "platform/launcher.h"
 
 #include <QAction>
 #include <QApplication>
@@ -258,12 +259,17 @@ TEST_F(HeaderBarTest, BrowseAndCopy)
     EXPECT_EQ(currentSnackBar(bar.get())->text(), QStringLiteral("Path copied"));
     EXPECT_EQ(currentSnackBar(bar.get())->durationMs(), 1500);
 
-    SourceHeaderBar::setEditorLauncher([](const QString &, const QString &) {
-        return std::optional<QString>(QStringLiteral("no editor"));
+    QString editorPath;
+    SourceHeaderBar::setEditorLauncher([&](const QString &path, const QString &, QObject *,
+                                           std::function<void(std::optional<QString>)> done) {
+        editorPath = path;
+        done(QStringLiteral("no editor"));
     });
     bar->openInExternalEditor();
+    EXPECT_EQ(editorPath, QStringLiteral("/some/dir/old.txt"));
     EXPECT_EQ(currentSnackBar(bar.get())->text(),
               QStringLiteral("Failed to open in external editor: no editor"));
+    SourceHeaderBar::setEditorLauncher(&openWithExternalEditor);
 }
 
 } // namespace
