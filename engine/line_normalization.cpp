@@ -22,33 +22,82 @@ bool isHexDigit(QChar c)
            (c >= QLatin1Char('A') && c <= QLatin1Char('F'));
 }
 
-// Patterns are written in the browser dialect, whose \uHHHH escape the PCRE2
-// engine lacks; it is rewritten to the equivalent \x{HHHH}.
+// Patterns are written in the browser dialect and run on PCRE2. Where the two
+// read the same text differently, the pattern is rewritten: \uHHHH (which
+// PCRE2 lacks), the dot (which there also stops at CR, U+2028 and U+2029), \s
+// and \S (which there take the Unicode spaces too) and the empty classes []
+// and [^].
 QString toEnginePattern(const QString &pattern)
 {
-    if (!pattern.contains(QLatin1String("\\u")))
-        return pattern;
+    static const QString spaces = QStringLiteral(
+        "\\t\\n\\x{0B}\\f\\r \\x{A0}\\x{1680}\\x{2000}-\\x{200A}\\x{2028}\\x{2029}\\x{202F}"
+        "\\x{205F}\\x{3000}\\x{FEFF}");
     QString out;
-    out.reserve(pattern.size() + 8);
-    for (int i = 0; i < pattern.size(); ++i) {
+    out.reserve(pattern.size() + 16);
+    bool inClass = false;
+    const int n = pattern.size();
+    for (int i = 0; i < n; ++i) {
         const QChar c = pattern[i];
-        if (c != QLatin1Char('\\') || i + 1 >= pattern.size()) {
-            out += c;
+        if (c == QLatin1Char('\\') && i + 1 < n) {
+            const QChar next = pattern[i + 1];
+            if (next == QLatin1Char('u') && i + 5 < n && isHexDigit(pattern[i + 2]) &&
+                isHexDigit(pattern[i + 3]) && isHexDigit(pattern[i + 4]) &&
+                isHexDigit(pattern[i + 5])) {
+                out += QStringLiteral("\\x{") + pattern.mid(i + 2, 4) + QLatin1Char('}');
+                i += 5;
+            } else if (next == QLatin1Char('s')) {
+                out += inClass ? spaces : QLatin1Char('[') + spaces + QLatin1Char(']');
+                ++i;
+            } else if (next == QLatin1Char('S') && !inClass) {
+                out += QStringLiteral("[^") + spaces + QLatin1Char(']');
+                ++i;
+            } else {
+                out += c;
+                out += next;
+                ++i;
+            }
             continue;
         }
-        const QChar next = pattern[i + 1];
-        if (next == QLatin1Char('u') && i + 5 < pattern.size() && isHexDigit(pattern[i + 2]) &&
-            isHexDigit(pattern[i + 3]) && isHexDigit(pattern[i + 4]) &&
-            isHexDigit(pattern[i + 5])) {
-            out += QStringLiteral("\\x{") + pattern.mid(i + 2, 4) + QLatin1Char('}');
-            i += 5;
+        if (inClass) {
+            inClass = c != QLatin1Char(']');
+            out += c;
+        } else if (c == QLatin1Char('[') && pattern.mid(i, 3) == QLatin1String("[^]")) {
+            out += QStringLiteral("[\\s\\S]"); // any character
+            i += 2;
+        } else if (c == QLatin1Char('[') && pattern.mid(i, 2) == QLatin1String("[]")) {
+            out += QStringLiteral("(?!)"); // matches nothing
+            i += 1;
+        } else if (c == QLatin1Char('[')) {
+            inClass = true;
+            out += c;
+        } else if (c == QLatin1Char('.')) {
+            out += QStringLiteral("[^\\n\\r\\x{2028}\\x{2029}]");
         } else {
             out += c;
-            out += next;
-            ++i;
         }
     }
     return out;
+}
+
+// PCRE2 refuses to search text with unpaired surrogates (from UTF-16 files);
+// they are searched as U+FFFD, which any pattern sees as one character.
+QString withoutLoneSurrogates(const QString &line)
+{
+    QString copy;
+    const int n = line.size();
+    for (int i = 0; i < n; ++i) {
+        const QChar c = line[i];
+        if (!c.isSurrogate())
+            continue;
+        if (c.isHighSurrogate() && i + 1 < n && line[i + 1].isLowSurrogate()) {
+            ++i;
+            continue;
+        }
+        if (copy.isNull())
+            copy = line;
+        copy[i] = QChar(0xFFFD);
+    }
+    return copy.isNull() ? line : copy;
 }
 
 QString trimmed(const QString &s)
@@ -154,9 +203,12 @@ QString normalizeLineForCompare(const QString &line, const DiffOptions &options)
 QString normalizeLineForCompare(const QString &line, const DiffOptions &options,
                                 const IgnorePatternList &patterns)
 {
-    for (const QRegularExpression &re : patterns) {
-        if (re.match(line).hasMatch())
-            return ignoredLineKey();
+    if (!patterns.isEmpty()) {
+        const QString subject = withoutLoneSurrogates(line);
+        for (const QRegularExpression &re : patterns) {
+            if (re.match(subject).hasMatch())
+                return ignoredLineKey();
+        }
     }
     QString key = line;
     if (options.ignoreLineEndings && key.contains(QLatin1Char('\r'))) {

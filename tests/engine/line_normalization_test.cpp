@@ -70,6 +70,25 @@ INSTANTIATE_TEST_SUITE_P(
                 "ABC",
                 "abc",
                 false},
+        KeyCase{"dotStopsAtCr", {.ignorePatterns = QString("^a.b$")}, "a\rb", "axb", false},
+        KeyCase{
+            "dotTakesOtherChars", {.ignorePatterns = QString("^a.b$")}, "a\u00e9b", "axb", true},
+        KeyCase{"spaceClassIsUnicode",
+                {.ignorePatterns = QString("^\\s*#")},
+                "\u00a0\ufeff#",
+                "#",
+                true},
+        KeyCase{"spaceInsideClass", {.ignorePatterns = QString("^[\\sx]+$")}, "\u3000x", "x", true},
+        KeyCase{"notSpace", {.ignorePatterns = QString("^\\S+$")}, "a\u00a0b", "ab", false},
+        KeyCase{"dotInClassIsLiteral", {.ignorePatterns = QString("^[.]$")}, ".", "x", false},
+        KeyCase{"anyCharClass", {.ignorePatterns = QString("^a[^]b")}, "a\rb", "a\u2028b", true},
+        KeyCase{
+            "emptyClassNeverMatches", {.ignorePatterns = QString("x[]|zz")}, "zz", "x zz", true},
+        KeyCase{"loneSurrogateLineStillSearched",
+                {.ignorePatterns = QString("TODO")},
+                QString(QChar(0xD800)) + "TODO",
+                "TODO",
+                true},
         KeyCase{"unicodeEscape", {.ignorePatterns = QString("\\u0041x")}, "Ax", "-Ax-", true}),
     [](const auto &p) { return std::string(p.param.name); });
 
