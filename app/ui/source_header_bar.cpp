@@ -232,6 +232,13 @@ HeaderBadge::HeaderBadge(std::optional<char32_t> icon, QWidget *parent)
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
+void HeaderBadge::setIcon(std::optional<char32_t> icon)
+{
+    m_icon = icon;
+    updateGeometry();
+    update();
+}
+
 void HeaderBadge::setText(const QString &text)
 {
     m_text = text;
@@ -485,21 +492,15 @@ void SourceHeaderBar::refresh()
 
     // The badge: fetched remote sides say so; local sides with unsaved edits say that.
     if (remote && state.phase == RemoteFetchPhase::success) {
-        delete m_badge;
-        m_badge = new HeaderBadge(icons::cloud, m_barRow);
+        m_badge->setIcon(icons::cloud);
         m_badge->setText(l10n.remote().toUpper());
+        m_badge->show();
     } else if (!remote && m_edited) {
-        delete m_badge;
-        m_badge = new HeaderBadge(std::nullopt, m_barRow);
+        m_badge->setIcon(std::nullopt);
         m_badge->setText(l10n.modifiedLabel());
+        m_badge->show();
     } else {
         m_badge->hide();
-        m_badge->setText(QString());
-    }
-    if (!m_badge->text().isEmpty()) {
-        auto *row = static_cast<QHBoxLayout *>(m_barRow->layout());
-        row->insertWidget(row->indexOf(m_actions), m_badge, 0, Qt::AlignVCenter);
-        m_badge->show();
     }
 
     m_actions->setVisible(!clipboard);
@@ -619,7 +620,9 @@ bool SourceHeaderBar::eventFilter(QObject *watched, QEvent *event)
         if (event->type() == QEvent::FocusOut) {
             // A menu of the field itself takes the focus only for a moment.
             auto *focus = static_cast<QFocusEvent *>(event);
-            if (focus->reason() != Qt::PopupFocusReason)
+            // Neither does the window losing its activation: the user comes back to the field.
+            if (focus->reason() != Qt::PopupFocusReason &&
+                focus->reason() != Qt::ActiveWindowFocusReason)
                 QTimer::singleShot(0, this, [this] {
                     if (!m_field->hasFocus())
                         stopEditing();

@@ -65,6 +65,7 @@ class HeaderBadge : public QWidget
     Q_OBJECT
 public:
     HeaderBadge(std::optional<char32_t> icon, QWidget *parent = nullptr);
+    void setIcon(std::optional<char32_t> icon);
     void setText(const QString &text);
     const QString &text() const { return m_text; }
     QSize sizeHint() const override;
