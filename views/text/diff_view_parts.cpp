@@ -42,6 +42,25 @@ QToolButton *makeToolButton(QWidget *parent, const QString &name, const QString 
     return button;
 }
 
+QFont iconFont(int px)
+{
+    QFont font(QStringLiteral("Material Icons"));
+    font.setPixelSize(px);
+    return font;
+}
+
+// An icon of the icon font; a plain glyph where the font lacks the code point.
+void setIcon(QToolButton *button, char32_t codePoint, const QString &fallback, int px)
+{
+    const QFont font = iconFont(px);
+    if (QFontMetrics(font).inFontUcs4(uint(codePoint))) {
+        button->setFont(font);
+        button->setText(QString::fromUcs4(&codePoint, 1));
+    } else {
+        button->setText(fallback);
+    }
+}
+
 QLabel *makeLabel(QWidget *parent, const QString &name)
 {
     auto *label = new QLabel(parent);
@@ -97,9 +116,10 @@ DiffViewToolbar::DiffViewToolbar(DiffView *view)
     auto *nav = new QHBoxLayout(m_navigation);
     nav->setContentsMargins(8, 0, 0, 0);
     nav->setSpacing(2);
-    m_previous =
-        makeToolButton(m_navigation, QStringLiteral("previousChange"), QStringLiteral("\u25B2"));
-    m_next = makeToolButton(m_navigation, QStringLiteral("nextChange"), QStringLiteral("\u25BC"));
+    m_previous = makeToolButton(m_navigation, QStringLiteral("previousChange"), QString());
+    m_next = makeToolButton(m_navigation, QStringLiteral("nextChange"), QString());
+    setIcon(m_previous, 0xE356, QStringLiteral("\u25B2"), 16);
+    setIcon(m_next, 0xE353, QStringLiteral("\u25BC"), 16);
     nav->addWidget(m_previous);
     nav->addWidget(m_next);
     for (QWidget *w : {static_cast<QWidget *>(m_caption), static_cast<QWidget *>(m_busy),
@@ -179,10 +199,10 @@ void DiffViewToolbar::refresh()
         QStringLiteral("QToolButton { color: %1; font-size: 11px; }").arg(colourCss(c.accent)));
 
     const bool locked = m_view->syncScroll();
-    m_scrollLock->setText(locked ? QStringLiteral("\U0001F512") : QStringLiteral("\U0001F513"));
+    setIcon(m_scrollLock, locked ? 0xE3B1 : 0xF196, locked ? QStringLiteral("\u2016") : QStringLiteral("\u2260"), 14);
     m_scrollLock->setToolTip(locked ? QStringLiteral("Unlock synchronized scrolling")
                                     : QStringLiteral("Lock synchronized scrolling"));
-    m_scrollLock->setStyleSheet(QStringLiteral("QToolButton { color: %1; font-size: 12px; }")
+    m_scrollLock->setStyleSheet(QStringLiteral("QToolButton { color: %1; }")
                                     .arg(colourCss(locked ? c.faintText : c.accent)));
     update();
 }

@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# The text comparison screen, light and dark and with folds collapsed, into docs/screenshots/.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+BUILD_DIR="${QUORVANE_BUILD_DIR:-build}"
+cmake --build "$BUILD_DIR" --target textview_screenshots >/dev/null
+exec xvfb-run -a -s "-screen 0 1600x1200x24" env QT_QPA_PLATFORM=xcb \
+    "$BUILD_DIR/tests/views_text_screenshots/textview_screenshots" docs/screenshots

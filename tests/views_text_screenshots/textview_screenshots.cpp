@@ -1,0 +1,121 @@
+// Renders the text comparison screen in the light and the dark theme, and
+// once with every fold collapsed, into the folder given as the argument.
+#include "app/core/app_settings.h"
+#include "app/core/app_state.h"
+#include "app/core/tab_manager.h"
+#include "views/text/diff_view.h"
+#include "views/text/text_compare_view.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QPalette>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace quorvane;
+
+namespace {
+
+QString sample(bool right)
+{
+    QStringList lines;
+    lines << "#include <string>" << "#include <vector>" << "" << "namespace shop {" << "";
+    lines << (right ? "// Totals of one basket, taxes included." : "// Totals of one basket.");
+    lines << "struct Basket" << "{" << "    std::vector<double> prices;"
+          << (right ? "    double taxRate = 0.2;" : "    double discount = 0.0;") << "};" << "";
+    for (int i = 0; i < 14; ++i)
+        lines << QStringLiteral("double helper%1(double x) { return x * %2; }").arg(i).arg(i + 1);
+    lines << "";
+    lines << "double total(const Basket &basket)" << "{" << "    double sum = 0;";
+    lines << "    for (double price : basket.prices)";
+    lines << (right ? "        sum += price * (1 + basket.taxRate);" : "        sum += price;");
+    if (!right)
+        lines << "    sum -= basket.discount;";
+    lines << "    return sum;" << "}" << "";
+    if (right)
+        lines << "std::string label(const Basket &basket)" << "{"
+              << "    return std::to_string(basket.prices.size()) + \" items\";" << "}" << "";
+    for (int i = 0; i < 12; ++i)
+        lines << QStringLiteral("int code%1() { return %2; }").arg(i).arg(100 + i);
+    lines << "" << "} // namespace shop" << "";
+    return lines.join('\n');
+}
+
+void writeFile(const QString &path, const QString &text)
+{
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly))
+        file.write(text.toUtf8());
+}
+
+QPalette themePalette(bool dark)
+{
+    QPalette palette;
+    if (dark) {
+        palette.setColor(QPalette::Window, QColor(22, 23, 30));
+        palette.setColor(QPalette::WindowText, QColor(232, 233, 240));
+        palette.setColor(QPalette::Base, QColor(29, 30, 39));
+        palette.setColor(QPalette::Text, QColor(232, 233, 240));
+        palette.setColor(QPalette::Button, QColor(34, 35, 45));
+        palette.setColor(QPalette::ButtonText, QColor(232, 233, 240));
+    } else {
+        palette.setColor(QPalette::Window, QColor(237, 238, 241));
+        palette.setColor(QPalette::WindowText, QColor(44, 45, 58));
+        palette.setColor(QPalette::Base, Qt::white);
+        palette.setColor(QPalette::Text, QColor(44, 45, 58));
+        palette.setColor(QPalette::Button, QColor(248, 248, 250));
+        palette.setColor(QPalette::ButtonText, QColor(44, 45, 58));
+    }
+    return palette;
+}
+
+bool shoot(const QString &outDir, const QString &name, bool dark, bool collapse)
+{
+    QTemporaryDir dir;
+    const QString left = dir.filePath("basket_old.cpp");
+    const QString right = dir.filePath("basket.cpp");
+    writeFile(left, sample(false));
+    writeFile(right, sample(true));
+    QSettings store(dir.filePath("settings.ini"), QSettings::IniFormat);
+    TabManager tabs(&store);
+    tabs.setAutosavePath(dir.filePath("autosave.quorvane"));
+    AppSettings settings(&store);
+    AppState state(&tabs, &store, AppLaunch{});
+    tabs.addFileComparisonTab(left, right);
+
+    QApplication::setPalette(themePalette(dark));
+    TextCompareView view(state, settings, *tabs.currentTab());
+    view.setPalette(themePalette(dark));
+    view.resize(1400, 820);
+    view.show();
+    if (!QTest::qWaitForWindowExposed(&view))
+        return false;
+    QElapsedTimer clock;
+    clock.start();
+    while ((view.loading() || view.busy()) && clock.elapsed() < 10000)
+        QTest::qWait(20);
+    if (collapse)
+        view.diffView()->toggleAllFolds();
+    view.diffView()->goToChange(1);
+    QTest::qWait(100);
+    const bool ok = view.grab().save(QDir(outDir).filePath(name));
+    view.close();
+    return ok;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QFont::insertSubstitution(QStringLiteral("Courier New"), QStringLiteral("Liberation Mono"));
+    const QString outDir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(".");
+    QDir().mkpath(outDir);
+    bool ok = shoot(outDir, "textview_light.png", false, false);
+    ok = shoot(outDir, "textview_dark.png", true, false) && ok;
+    ok = shoot(outDir, "textview_folds_collapsed.png", false, true) && ok;
+    return ok ? 0 : 1;
+}
