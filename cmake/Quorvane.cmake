@@ -65,5 +65,6 @@ function(quorvane_tests)
     quorvane_apply_common(${ARG_NAME})
     gtest_discover_tests(${ARG_NAME}
         DISCOVERY_TIMEOUT 60
+        NO_PRETTY_VALUES NO_PRETTY_TYPES
         PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=0")
 endfunction()
