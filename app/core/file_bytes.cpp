@@ -2,6 +2,12 @@
 
 #include <QFile>
 #include <QFileInfo>
+
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 #include <algorithm>
 #include <cstring>
 #include <limits>
@@ -43,30 +49,95 @@ bool filesIdentical(const QString &leftPath, const QString &rightPath)
     const QFileInfo rightInfo(rightPath);
     if (!leftInfo.isFile() || !rightInfo.isFile() || leftInfo.size() != rightInfo.size())
         return false;
-    QFile left(leftPath);
-    QFile right(rightPath);
-    if (!left.open(QIODevice::ReadOnly) || !right.open(QIODevice::ReadOnly))
+    return fileContentsEqual(leftPath, rightPath, leftInfo.size());
+}
+
+namespace {
+
+// A file opened for plain sequential reads. On POSIX systems it reads with the
+// system calls directly: a folder walk opens tens of thousands of small files,
+// and QFile measures the file again before every read.
+class SequentialFile
+{
+public:
+    explicit SequentialFile(const QString &path)
+    {
+#ifdef Q_OS_UNIX
+        m_fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+#else
+        m_file.setFileName(path);
+        m_open = m_file.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+#endif
+    }
+    ~SequentialFile()
+    {
+#ifdef Q_OS_UNIX
+        if (m_fd >= 0)
+            ::close(m_fd);
+#endif
+    }
+    SequentialFile(const SequentialFile &) = delete;
+    SequentialFile &operator=(const SequentialFile &) = delete;
+
+    bool isOpen() const
+    {
+#ifdef Q_OS_UNIX
+        return m_fd >= 0;
+#else
+        return m_open;
+#endif
+    }
+
+    // Reads exactly count bytes; false on an error or an early end.
+    bool readFully(char *buffer, qint64 count)
+    {
+        qint64 got = 0;
+        while (got < count) {
+#ifdef Q_OS_UNIX
+            const ssize_t n = ::read(m_fd, buffer + got, size_t(count - got));
+            if (n < 0 && errno == EINTR)
+                continue;
+#else
+            const qint64 n = m_file.read(buffer + got, count - got);
+#endif
+            if (n <= 0)
+                return false;
+            got += n;
+        }
+        return true;
+    }
+
+private:
+#ifdef Q_OS_UNIX
+    int m_fd = -1;
+#else
+    QFile m_file;
+    bool m_open = false;
+#endif
+};
+
+} // namespace
+
+bool fileContentsEqual(const QString &leftPath, const QString &rightPath, qint64 size)
+{
+    SequentialFile left(leftPath);
+    SequentialFile right(rightPath);
+    if (!left.isOpen() || !right.isOpen())
         return false;
     constexpr qint64 chunkSize = 256 * 1024;
-    auto leftBuffer = std::make_unique<char[]>(chunkSize);
-    auto rightBuffer = std::make_unique<char[]>(chunkSize);
-    for (;;) {
-        const qint64 n = left.read(leftBuffer.get(), chunkSize);
-        if (n < 0)
+    // One pair of buffers per thread, reused for every file pair of a walk.
+    thread_local std::unique_ptr<char[]> leftChunk(new char[chunkSize]);
+    thread_local std::unique_ptr<char[]> rightChunk(new char[chunkSize]);
+    for (qint64 remaining = size; remaining > 0;) {
+        const qint64 n = std::min(remaining, chunkSize);
+        // A file that shrank since it was measured fails here.
+        if (!left.readFully(leftChunk.get(), n) || !right.readFully(rightChunk.get(), n))
             return false;
-        // Read exactly as much from the right so the chunks line up.
-        qint64 got = 0;
-        while (got < n) {
-            const qint64 m = right.read(rightBuffer.get() + got, n - got);
-            if (m <= 0)
-                return false;
-            got += m;
-        }
-        if (n == 0)
-            return right.read(rightBuffer.get(), 1) == 0; // both ended together
-        if (std::memcmp(leftBuffer.get(), rightBuffer.get(), size_t(n)) != 0)
+        if (std::memcmp(leftChunk.get(), rightChunk.get(), size_t(n)) != 0)
             return false;
+        remaining -= n;
     }
+    return true;
 }
 
 } // namespace quorvane

@@ -14,4 +14,8 @@ std::optional<QByteArray> readFileBytesOrNull(const QString &path);
 // (an empty path, a missing or unreadable file) gives false.
 bool filesIdentical(const QString &leftPath, const QString &rightPath);
 
+// The same for two files already known to be `size` bytes long each: compares
+// their first `size` bytes without measuring them again.
+bool fileContentsEqual(const QString &leftPath, const QString &rightPath, qint64 size);
+
 } // namespace quorvane

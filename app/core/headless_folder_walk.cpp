@@ -18,6 +18,7 @@ struct ListedEntry
     QString name;
     bool isDir = false;
     bool isSymLink = false;
+    qint64 size = 0;
 };
 
 // One side of the walk at one level: its folder path (empty when the side is
@@ -40,7 +41,10 @@ QList<ListedEntry> listFolder(const QString &path)
         const QString name = info.fileName();
         if (name.isEmpty())
             continue;
-        entries.append({name, info.isDir(), info.isSymLink()});
+        // Only folders need the link test (for the cycle check); it costs a
+        // file-system call per entry.
+        const bool isDir = info.isDir();
+        entries.append({name, isDir, isDir && info.isSymLink(), isDir ? 0 : info.size()});
     }
     return entries;
 }
@@ -112,7 +116,10 @@ public:
             } else if (pair.left->isDir != pair.right->isDir) {
                 entries.append({false, relative, DiffStatus::modified});
             } else {
-                const bool same = filesIdentical(leftChild.path, rightChild.path);
+                // The listing measured both files already (links followed).
+                const bool same =
+                    pair.left->size == pair.right->size &&
+                    fileContentsEqual(leftChild.path, rightChild.path, pair.left->size);
                 entries.append({false, relative, same ? DiffStatus::same : DiffStatus::modified});
             }
         }
