@@ -3,11 +3,14 @@
 // array V); every step's V is kept as a trace and the script is read by walking
 // that trace back from the end. Ties go to deleting a left line first.
 //
-// Memory: the walk back reads, in the copy for step D, only the D diagonals of
-// the parity the step before wrote, so a copy holds just that band. When the whole
-// trace would exceed a budget (very different inputs), only every C-th copy is
-// kept from then on; the walk back recomputes the copies between two kept ones
-// from the earlier one, which gives the same script for about twice the work.
+// Memory: the walk back needs, per step, only which neighbour each diagonal
+// came from (one bit) and, along the path it takes, how far the path reached;
+// the first is saved by the search and the second replayed from the start of
+// the path. That costs (N + M)^2 / 16 bytes at worst, which is kept for inputs
+// of up to about 50,000 lines in total. Longer inputs keep the saved V bands
+// themselves (a band holds only the diagonals the walk back reads) up to a
+// budget, then only every C-th band; the walk back recomputes the bands
+// between two kept ones, which gives the same script for about twice the work.
 // Common leading lines are skipped first: the search would follow them as the
 // first snake anyway. Inputs without any common line need no search at all.
 
@@ -15,32 +18,51 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace quorvane {
 
 namespace {
 
-// Whole-trace size (in ints, 4 bytes each) kept before checkpointing starts.
+// Saved V bands (in ints, 4 bytes each) kept before checkpointing starts.
 constexpr long long defaultTraceBudget = 8LL * 1024 * 1024;
+// Direction bits of a whole search (about 160 MB): up to N + M of ~51,900.
+constexpr long long maxBitTrace = 1'350'000'000LL;
 
 // Step d of the forward search, from the copy saved before it (prev: the d
 // diagonals -(d-1), -(d-1)+2, ..., d-1) to the next copy (cur: the d + 1
 // diagonals -d, ..., d). Reading one band and writing the other is the same as
 // updating V in place: a step never reads a diagonal it writes. True when it
 // reached (N, M).
-bool searchStep(const int *a, int n, const int *b, int m, int d, const int *prev, int *cur)
+// With RecordDown, bit i of `down` is set where diagonal -d + 2i came down
+// from diagonal k + 1 (the bits must start cleared).
+template <bool RecordDown>
+bool searchStep(const int *a, int n, const int *b, int m, int d, const int *prev, int *cur,
+                std::uint64_t *down = nullptr)
 {
+    std::uint64_t word = 0; // bits of the current 64 diagonals
     for (int i = 0; i <= d; ++i) {
         const int k = -d + 2 * i;
         int x;
         if (i == 0) {
             x = d == 0 ? 0 : prev[0]; // down from diagonal k + 1
+            if constexpr (RecordDown)
+                word |= 1;
         } else if (i == d) {
             x = prev[d - 1] + 1; // right from diagonal k - 1
         } else {
-            // Down from diagonal k + 1 when it reached further than diagonal
-            // k - 1, else right; as a maximum it needs no branch.
-            x = std::max(prev[i], prev[i - 1] + 1);
+            const int fromBelow = prev[i - 1]; // diagonal k - 1
+            const int fromAbove = prev[i];     // diagonal k + 1
+            if constexpr (RecordDown) {
+                word |= static_cast<std::uint64_t>(fromBelow < fromAbove) << (i & 63);
+                if ((i & 63) == 63) {
+                    down[i >> 6] |= word;
+                    word = 0;
+                }
+            }
+            // Down when diagonal k + 1 reached further, else right; as a
+            // maximum it needs no branch.
+            x = std::max(fromAbove, fromBelow + 1);
         }
         int y = x - k;
         while (x < n && y < m && a[x] == b[y]) {
@@ -49,8 +71,10 @@ bool searchStep(const int *a, int n, const int *b, int m, int d, const int *prev
         }
         cur[i] = x;
         if (x >= n && y >= m)
-            return true;
+            return true; // the last step's bits are never read
     }
+    if constexpr (RecordDown)
+        down[d >> 6] |= word;
     return false;
 }
 
@@ -80,9 +104,98 @@ bool onlyTailInCommon(const int *a, int n, const int *b, int m, int suffix)
     return true;
 }
 
+// The walk back from direction bits: the path's diagonals come from the bits
+// (the last step from the final band, which the search left unfinished), its
+// reach on each of them is replayed forward from the origin.
+void walkBackFromBits(const int *a, int n, const int *b, int m, int leftOffset, int rightOffset,
+                      EditScript &out)
+{
+    const int maxD = n + m;
+    std::vector<std::uint64_t> bits;
+    std::vector<std::size_t> stepStart; // first word of each step's bits
+    // Room for the longest search up front: pages never written cost nothing,
+    // while growing would copy (and briefly double) the bits.
+    const auto maxWords =
+        static_cast<std::size_t>((static_cast<long long>(maxD) + 1) * (maxD + 2) / 128 + maxD + 1);
+    bits.reserve(maxWords);
+    std::vector<int> prev;
+    std::vector<int> cur;
+    prev.reserve(static_cast<std::size_t>(maxD) + 1);
+    cur.reserve(static_cast<std::size_t>(maxD) + 1);
+    int lastD = 0;
+    for (int d = 0; d <= maxD; ++d) {
+        stepStart.push_back(bits.size());
+        bits.resize(bits.size() + static_cast<std::size_t>(d + 64) / 64, 0);
+        cur.resize(static_cast<std::size_t>(d) + 1);
+        if (searchStep<true>(a, n, b, m, d, prev.data(), cur.data(),
+                             bits.data() + stepStart.back())) {
+            lastD = d;
+            break;
+        }
+        std::swap(prev, cur);
+    }
+    // `prev` is now the band saved before the last step.
+    const auto bandAt = [&](int k) { return lastD == 0 ? 0 : prev[(k + lastD - 1) / 2]; };
+    const auto cameDown = [&](int d, int k) {
+        if (d == lastD)
+            return k == -d || (k != d && bandAt(k - 1) < bandAt(k + 1));
+        const int i = (k + d) / 2;
+        return ((bits[stepStart[static_cast<std::size_t>(d)] + static_cast<std::size_t>(i >> 6)] >>
+                 (i & 63)) &
+                1) != 0;
+    };
+    std::vector<int> pathK(static_cast<std::size_t>(lastD) + 1);
+    pathK[static_cast<std::size_t>(lastD)] = n - m;
+    for (int d = lastD; d >= 1; --d) {
+        const int k = pathK[static_cast<std::size_t>(d)];
+        pathK[static_cast<std::size_t>(d - 1)] = cameDown(d, k) ? k + 1 : k - 1;
+    }
+    // reach[d]: how far the path got on its diagonal after step d.
+    std::vector<int> reach(static_cast<std::size_t>(lastD) + 1);
+    const auto snake = [&](int x, int k) {
+        int y = x - k;
+        while (x < n && y < m && a[x] == b[y]) {
+            ++x;
+            ++y;
+        }
+        return x;
+    };
+    for (int d = 0; d < lastD; ++d) {
+        const int k = pathK[static_cast<std::size_t>(d)];
+        const int start = d == 0 ? 0
+                                 : (cameDown(d, k) ? reach[static_cast<std::size_t>(d - 1)]
+                                                   : reach[static_cast<std::size_t>(d - 1)] + 1);
+        reach[static_cast<std::size_t>(d)] = snake(start, k);
+    }
+
+    const std::size_t begin = out.size();
+    int x = n;
+    int y = m;
+    for (int d = lastD; d >= 0; --d) {
+        const int prevK = d == 0 ? 1 : pathK[static_cast<std::size_t>(d - 1)];
+        const int prevX = d == 0 ? 0 : reach[static_cast<std::size_t>(d - 1)];
+        const int prevY = prevX - prevK;
+        while (x > prevX && y > prevY) {
+            out.push_back({leftOffset + x - 1, rightOffset + y - 1, EditOp::same});
+            --x;
+            --y;
+        }
+        if (d > 0) {
+            if (x > prevX) {
+                out.push_back({leftOffset + x - 1, -1, EditOp::removed});
+                --x;
+            } else {
+                out.push_back({-1, rightOffset + y - 1, EditOp::added});
+                --y;
+            }
+        }
+    }
+    std::reverse(out.begin() + static_cast<std::ptrdiff_t>(begin), out.end());
+}
+
 // Script of a[0, n) x b[0, m), indexes shifted by the offsets, appended to out.
 void myersInto(const int *a, int n, const int *b, int m, int leftOffset, int rightOffset,
-               long long traceBudget, EditScript &out)
+               bool allowBitTrace, long long traceBudget, EditScript &out)
 {
     int prefix = 0;
     while (prefix < n && prefix < m && a[prefix] == b[prefix])
@@ -115,6 +228,11 @@ void myersInto(const int *a, int n, const int *b, int m, int leftOffset, int rig
         return;
     }
 
+    const long long maxD64 = static_cast<long long>(n) + m;
+    if (allowBitTrace && (maxD64 + 1) * (maxD64 + 2) / 2 <= maxBitTrace) {
+        walkBackFromBits(a, n, b, m, leftOffset, rightOffset, out);
+        return;
+    }
     const int maxD = n + m;
     const int checkpointEvery = std::max(16, static_cast<int>(std::ceil(std::sqrt(maxD / 2.0))));
     // The band saved before step d has d entries. Copies 0 .. fullCopies - 1
@@ -144,7 +262,7 @@ void myersInto(const int *a, int n, const int *b, int m, int leftOffset, int rig
                 checkpoints[static_cast<std::size_t>(d / checkpointEvery)] = prev;
         }
         cur.resize(static_cast<std::size_t>(d) + 1);
-        if (searchStep(a, n, b, m, d, prev.data(), cur.data())) {
+        if (searchStep<false>(a, n, b, m, d, prev.data(), cur.data())) {
             lastD = d;
             break;
         }
@@ -173,7 +291,7 @@ void myersInto(const int *a, int n, const int *b, int m, int leftOffset, int rig
             const int *from = storedCopy(c);
             for (int s = c; s < last; ++s) {
                 int *to = segment.data() + static_cast<std::size_t>(s + 1 - c) * stride;
-                searchStep(a, n, b, m, s, from, to);
+                searchStep<false>(a, n, b, m, s, from, to);
                 from = to;
             }
             segmentStart = c;
@@ -222,14 +340,18 @@ EditScript myersDiffWithTraceBudget(const LineIds &left, const LineIds &right,
     EditScript out;
     out.reserve(std::max(left.size(), right.size()));
     myersInto(left.data(), static_cast<int>(left.size()), right.data(),
-              static_cast<int>(right.size()), 0, 0, traceBudget, out);
+              static_cast<int>(right.size()), 0, 0, false, traceBudget, out);
     return out;
 }
 } // namespace sequenceDiffDetail
 
 EditScript myersDiff(const LineIds &left, const LineIds &right)
 {
-    return sequenceDiffDetail::myersDiffWithTraceBudget(left, right, defaultTraceBudget);
+    EditScript out;
+    out.reserve(std::max(left.size(), right.size()));
+    myersInto(left.data(), static_cast<int>(left.size()), right.data(),
+              static_cast<int>(right.size()), 0, 0, true, defaultTraceBudget, out);
+    return out;
 }
 
 EditScript fallbackSegmentDiff(const LineIds &left, const LineIds &right, int leftStart,
@@ -237,7 +359,7 @@ EditScript fallbackSegmentDiff(const LineIds &left, const LineIds &right, int le
 {
     EditScript out;
     myersInto(left.data() + leftStart, leftEnd - leftStart, right.data() + rightStart,
-              rightEnd - rightStart, leftStart, rightStart, defaultTraceBudget, out);
+              rightEnd - rightStart, leftStart, rightStart, true, defaultTraceBudget, out);
     return out;
 }
 

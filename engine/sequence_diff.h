@@ -58,9 +58,9 @@ struct CandidatePair
 std::vector<CandidatePair> longestIncreasingChain(const std::vector<CandidatePair> &candidates);
 
 namespace sequenceDiffDetail {
-// myersDiff with a chosen budget for the saved search trace (in integers); past
-// it the trace keeps checkpoints only and recomputes the steps in between while
-// walking back. Exposed so tests can force that path on small inputs.
+// myersDiff from saved V bands (never from direction bits) with a chosen budget
+// (in integers); past it only checkpoints are kept and the steps in between are
+// recomputed while walking back. Exposed so tests can force these paths.
 EditScript myersDiffWithTraceBudget(const LineIds &left, const LineIds &right,
                                     long long traceBudget);
 } // namespace sequenceDiffDetail
