@@ -141,16 +141,16 @@ AppSettings *AppRoot::settings()
     return settings_.get();
 }
 
-HomeWindow *AppRoot::homeWindow()
+HomeScreen *AppRoot::homeWindow()
 {
-    return homeWindow(HomeWindowServices::platformDefaults());
+    return homeWindow(HomeScreenServices::platformDefaults());
 }
 
-HomeWindow *AppRoot::homeWindow(HomeWindowServices services)
+HomeScreen *AppRoot::homeWindow(HomeScreenServices services)
 {
     if (!window_) {
         AppSettings *s = settings();
-        window_ = new HomeWindow(appState_.get(), s, std::move(services));
+        window_ = new HomeScreen(appState_.get(), s, std::move(services));
         window_->setAttribute(Qt::WA_DeleteOnClose, false);
     }
     return window_;

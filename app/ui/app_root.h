@@ -14,10 +14,10 @@ class QTranslator;
 namespace quorvane {
 
 class AppSettings;
-class HomeWindow;
+class HomeScreen;
 class TabManager;
 struct AppPalette;
-struct HomeWindowServices;
+struct HomeScreenServices;
 
 // The toolkit palette of a theme built from one of the two palettes.
 QPalette themePalette(const AppPalette &palette);
@@ -45,8 +45,8 @@ public:
     AppSettings *settings();
 
     // Builds the home window (once) and returns it; not shown yet.
-    HomeWindow *homeWindow();
-    HomeWindow *homeWindow(HomeWindowServices services);
+    HomeScreen *homeWindow();
+    HomeScreen *homeWindow(HomeScreenServices services);
     // Whether the dark theme is in effect.
     bool isDarkTheme() const { return dark_; }
 
@@ -61,7 +61,7 @@ private:
     std::unique_ptr<TabManager> tabManager_;
     std::unique_ptr<AppState> appState_;
     std::unique_ptr<AppSettings> settings_;
-    QPointer<HomeWindow> window_;
+    QPointer<HomeScreen> window_;
     std::unique_ptr<QTranslator> toolkitTexts_;
     QString toolkitLocale_;
     bool dark_ = false;

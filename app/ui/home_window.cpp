@@ -66,9 +66,9 @@ char16_t iconForType(ComparisonType type)
 
 } // namespace
 
-HomeWindowServices HomeWindowServices::platformDefaults()
+HomeScreenServices HomeScreenServices::platformDefaults()
 {
-    HomeWindowServices s;
+    HomeScreenServices s;
     s.pickFiles = [](QWidget *w) { return QFileDialog::getOpenFileNames(w); };
     s.pickFile = [](QWidget *w) { return QFileDialog::getOpenFileName(w); };
     s.pickFolder = [](QWidget *w) { return QFileDialog::getExistingDirectory(w); };
@@ -93,6 +93,19 @@ HomeWindowServices HomeWindowServices::platformDefaults()
         }
     };
     return s;
+}
+
+namespace {
+SettingsPageBuilder &settingsPageBuilder()
+{
+    static SettingsPageBuilder builder;
+    return builder;
+}
+} // namespace
+
+void registerSettingsPage(SettingsPageBuilder builder)
+{
+    settingsPageBuilder() = std::move(builder);
 }
 
 void restoreWindowGeometry(QWidget *window, QSettings *store)
@@ -190,7 +203,7 @@ ShortcutMatch matchWindowShortcut(const QKeyEvent &event)
     return {};
 }
 
-HomeWindow::HomeWindow(AppState *state, AppSettings *settings, HomeWindowServices services,
+HomeScreen::HomeScreen(AppState *state, AppSettings *settings, HomeScreenServices services,
                        QWidget *parent)
     : QWidget(parent)
     , state_(state)
@@ -203,7 +216,7 @@ HomeWindow::HomeWindow(AppState *state, AppSettings *settings, HomeWindowService
     , stack_(new TabContentStack(state, settings, main_))
     , geometrySave_(std::make_unique<GeometrySaveDebouncer>([this] { saveWindowGeometry(); }))
 {
-    setObjectName(QStringLiteral("homeWindow"));
+    setObjectName(QStringLiteral("homeScreen"));
     setFocusPolicy(Qt::StrongFocus);
     setMinimumSize(820, 400);
     auto *column = new QVBoxLayout(this);
@@ -215,8 +228,8 @@ HomeWindow::HomeWindow(AppState *state, AppSettings *settings, HomeWindowService
     main_->addWidget(start_);
     main_->addWidget(stack_);
 
-    connect(header_, &AppHeader::filesRequested, this, &HomeWindow::openFilesAction);
-    connect(header_, &AppHeader::foldersRequested, this, &HomeWindow::compareFoldersAction);
+    connect(header_, &AppHeader::filesRequested, this, &HomeScreen::openFilesAction);
+    connect(header_, &AppHeader::foldersRequested, this, &HomeScreen::compareFoldersAction);
     connect(header_, &AppHeader::moreChosen, this, [this](const QString &value) {
         if (value == QLatin1String("merge"))
             openEmptyThreeWayTab();
@@ -229,24 +242,25 @@ HomeWindow::HomeWindow(AppState *state, AppSettings *settings, HomeWindowService
         else if (value == QLatin1String("open"))
             openWorkspace();
     });
-    connect(header_, &AppHeader::helpChosen, this, &HomeWindow::onHelpChosen);
+    connect(header_, &AppHeader::helpChosen, this, &HomeScreen::onHelpChosen);
+    connect(header_, &AppHeader::settingsRequested, this, &HomeScreen::openSettingsPage);
     connect(strip_, &TabStrip::tabSelected, this, [this](int i) { state_->selectTab(i); });
-    connect(strip_, &TabStrip::tabCloseRequested, this, &HomeWindow::closeTabWithPrompt);
+    connect(strip_, &TabStrip::tabCloseRequested, this, &HomeScreen::closeTabWithPrompt);
     connect(strip_, &TabStrip::newTabRequested, this,
             [this] { state_->addTab(ComparisonType::file); });
-    connect(state_, &AppState::changed, this, &HomeWindow::rebuild);
+    connect(state_, &AppState::changed, this, &HomeScreen::rebuild);
     connect(&LocalizationScope::instance(), &LocalizationScope::localeChanged, this,
-            &HomeWindow::retranslate);
+            &HomeScreen::retranslate);
     rebuild();
 }
 
-HomeWindow::~HomeWindow()
+HomeScreen::~HomeScreen()
 {
     // A move in the last half second before exit is not saved.
     geometrySave_->cancel();
 }
 
-void HomeWindow::rebuild()
+void HomeScreen::rebuild()
 {
     const TabManager &tabs = state_->tabManager();
     QVector<TabStripEntry> entries;
@@ -265,13 +279,13 @@ void HomeWindow::rebuild()
     }
 }
 
-void HomeWindow::retranslate()
+void HomeScreen::retranslate()
 {
     header_->retranslate();
     update();
 }
 
-bool HomeWindow::handleKey(QKeyEvent *event)
+bool HomeScreen::handleKey(QKeyEvent *event)
 {
     const ShortcutMatch match = matchWindowShortcut(*event);
     switch (match.action) {
@@ -304,7 +318,7 @@ bool HomeWindow::handleKey(QKeyEvent *event)
     return true;
 }
 
-void HomeWindow::keyPressEvent(QKeyEvent *event)
+void HomeScreen::keyPressEvent(QKeyEvent *event)
 {
     if (handleKey(event)) {
         event->accept();
@@ -313,9 +327,9 @@ void HomeWindow::keyPressEvent(QKeyEvent *event)
     QWidget::keyPressEvent(event);
 }
 
-void HomeWindow::openFilesAction()
+void HomeScreen::openFilesAction()
 {
-    const QPointer<HomeWindow> self(this);
+    const QPointer<HomeScreen> self(this);
     const QStringList chosen = services_.pickFiles(this);
     if (!self || chosen.isEmpty())
         return;
@@ -330,9 +344,9 @@ void HomeWindow::openFilesAction()
     state_->openComparison(chosen[0], second);
 }
 
-void HomeWindow::compareFoldersAction()
+void HomeScreen::compareFoldersAction()
 {
-    const QPointer<HomeWindow> self(this);
+    const QPointer<HomeScreen> self(this);
     const QString first = services_.pickFolder(this);
     if (!self || first.isEmpty())
         return;
@@ -342,22 +356,22 @@ void HomeWindow::compareFoldersAction()
     state_->openComparison(first, second);
 }
 
-void HomeWindow::openEmptyThreeWayTab()
+void HomeScreen::openEmptyThreeWayTab()
 {
     state_->openThreeWay(QString(), QString(), QString(), QString(),
                          AppLocalizations::of(this).threeWayMergeTitle());
 }
 
-void HomeWindow::pickAndOpenGitRepository()
+void HomeScreen::pickAndOpenGitRepository()
 {
-    const QPointer<HomeWindow> self(this);
+    const QPointer<HomeScreen> self(this);
     const QString folder = services_.pickFolder(this);
     if (!self || folder.isEmpty())
         return;
     state_->openGitRepository(folder);
 }
 
-void HomeWindow::saveWorkspace()
+void HomeScreen::saveWorkspace()
 {
     const AppLocalizations &l = AppLocalizations::of(this);
     const TabManager &tabs = state_->tabManager();
@@ -365,7 +379,7 @@ void HomeWindow::saveWorkspace()
         showNotice(l.noOpenTabsToSave(), kNoticeMs);
         return;
     }
-    const QPointer<HomeWindow> self(this);
+    const QPointer<HomeScreen> self(this);
     const QString path = services_.pickWorkspaceToSave(this);
     if (!self || path.isEmpty())
         return;
@@ -377,9 +391,9 @@ void HomeWindow::saveWorkspace()
     }
 }
 
-void HomeWindow::openWorkspace()
+void HomeScreen::openWorkspace()
 {
-    const QPointer<HomeWindow> self(this);
+    const QPointer<HomeScreen> self(this);
     const QString path = services_.pickWorkspaceToOpen(this);
     if (!self || path.isEmpty())
         return;
@@ -393,20 +407,20 @@ void HomeWindow::openWorkspace()
     state_->restoreWorkspace(*workspace);
 }
 
-void HomeWindow::compareClipboard()
+void HomeScreen::compareClipboard()
 {
     const QString text = QGuiApplication::clipboard()->text();
     state_->setDocumentLines(kClipboardPath, text.split(QLatin1Char('\n')));
     state_->addTab(ComparisonType::file, kClipboardPath, QString(), QStringLiteral("<clipboard>"));
 }
 
-void HomeWindow::showNotice(const QString &text, int ms)
+void HomeScreen::showNotice(const QString &text, int ms)
 {
     if (services_.showNotice)
         services_.showNotice(this, text, ms);
 }
 
-bool HomeWindow::saveSides(const QStringList &paths)
+bool HomeScreen::saveSides(const QStringList &paths)
 {
     try {
         WriteGuard::run(paths, [&] {
@@ -421,7 +435,7 @@ bool HomeWindow::saveSides(const QStringList &paths)
     }
 }
 
-void HomeWindow::closeTabWithPrompt(int index)
+void HomeScreen::closeTabWithPrompt(int index)
 {
     const QList<ComparisonTab> &tabs = state_->tabManager().tabs();
     if (index < 0 || index >= tabs.size())
@@ -454,7 +468,7 @@ void HomeWindow::closeTabWithPrompt(int index)
     });
 }
 
-bool HomeWindow::handleExitRequest()
+bool HomeScreen::handleExitRequest()
 {
     if (exitApproved_)
         return true;
@@ -493,7 +507,7 @@ bool HomeWindow::handleExitRequest()
     return false;
 }
 
-void HomeWindow::closeEvent(QCloseEvent *event)
+void HomeScreen::closeEvent(QCloseEvent *event)
 {
     if (handleExitRequest())
         event->accept();
@@ -501,7 +515,21 @@ void HomeWindow::closeEvent(QCloseEvent *event)
         event->ignore();
 }
 
-void HomeWindow::onHelpChosen(const QString &value)
+void HomeScreen::openSettingsPage()
+{
+    if (!settingsPageBuilder())
+        return;
+    if (QWidget *page = settingsPageBuilder()(this)) {
+        // A page over the whole window; closing it returns to the window.
+        page->setParent(this);
+        page->setGeometry(rect());
+        page->show();
+        page->raise();
+        page->setFocus();
+    }
+}
+
+void HomeScreen::onHelpChosen(const QString &value)
 {
     if (value == QLatin1String("tutorial"))
         settings_->startTutorial();
@@ -511,12 +539,12 @@ void HomeWindow::onHelpChosen(const QString &value)
         services_.openUrl(kDocumentationPage);
 }
 
-void HomeWindow::startUp()
+void HomeScreen::startUp()
 {
     if (startUpRan_)
         return;
     startUpRan_ = true;
-    const QPointer<HomeWindow> self(this);
+    const QPointer<HomeScreen> self(this);
     // The settings are read when AppSettings is made, so its loaded future is already done.
     offerSessionRestore([self] {
         if (!self)
@@ -527,7 +555,7 @@ void HomeWindow::startUp()
     });
 }
 
-void HomeWindow::offerSessionRestore(std::function<void()> then)
+void HomeScreen::offerSessionRestore(std::function<void()> then)
 {
     auto finish = [then] {
         if (then)
@@ -544,7 +572,7 @@ void HomeWindow::offerSessionRestore(std::function<void()> then)
         return;
     }
     OverlayDialog *offer = showRestoreOffer(this, int(workspace->tabs.size()));
-    const QPointer<HomeWindow> self(this);
+    const QPointer<HomeScreen> self(this);
     connect(offer, &OverlayDialog::finished, this, [self, workspace, finish](int result) {
         if (self && result == kRestoreAccepted && self->isVisible())
             self->state_->restoreWorkspace(*workspace);
@@ -552,37 +580,37 @@ void HomeWindow::offerSessionRestore(std::function<void()> then)
     });
 }
 
-void HomeWindow::moveEvent(QMoveEvent *event)
+void HomeScreen::moveEvent(QMoveEvent *event)
 {
     QWidget::moveEvent(event);
     scheduleGeometrySave();
 }
 
-void HomeWindow::resizeEvent(QResizeEvent *event)
+void HomeScreen::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     scheduleGeometrySave();
 }
 
-void HomeWindow::changeEvent(QEvent *event)
+void HomeScreen::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::PaletteChange)
         update();
 }
 
-bool HomeWindow::isGeometrySavePending() const
+bool HomeScreen::isGeometrySavePending() const
 {
     return geometrySave_->isPending();
 }
 
-void HomeWindow::scheduleGeometrySave()
+void HomeScreen::scheduleGeometrySave()
 {
     if (geometryStore_ && isVisible() && !isMinimized())
         geometrySave_->schedule();
 }
 
-void HomeWindow::saveWindowGeometry()
+void HomeScreen::saveWindowGeometry()
 {
     if (!geometryStore_)
         return;
@@ -590,7 +618,7 @@ void HomeWindow::saveWindowGeometry()
                         screenConfigSignature(currentDisplays()));
 }
 
-void HomeWindow::paintEvent(QPaintEvent *)
+void HomeScreen::paintEvent(QPaintEvent *)
 {
     QPainter(this).fillRect(rect(), paletteOf(this).background);
 }

@@ -25,7 +25,7 @@ class TabContentStack;
 class TabStrip;
 
 // The platform dialogs and process exits of the window, replaceable in tests.
-struct HomeWindowServices
+struct HomeScreenServices
 {
     // Several files; empty when cancelled.
     std::function<QStringList(QWidget *)> pickFiles;
@@ -44,8 +44,13 @@ struct HomeWindowServices
     // flow; throws on failure.
     std::function<void(AppState *, const QString &path)> saveSide;
 
-    static HomeWindowServices platformDefaults();
+    static HomeScreenServices platformDefaults();
 };
+
+// The settings page opened over the window by the top bar's gear button; the
+// settings screen registers it. Without one the button does nothing.
+using SettingsPageBuilder = std::function<QWidget *(QWidget *window)>;
+void registerSettingsPage(SettingsPageBuilder builder);
 
 // Sizes and places the window from the stored geometry before it is shown.
 void restoreWindowGeometry(QWidget *window, QSettings *store);
@@ -77,14 +82,14 @@ ShortcutMatch matchWindowShortcut(const QKeyEvent &event);
 // The one window of the program: top bar, tab strip and the main area with
 // the start screen or the screens of the open tabs. It hosts the window-wide
 // shortcuts, the start-up sequence and the unsaved-changes prompts.
-class HomeWindow : public QWidget
+class HomeScreen : public QWidget
 {
     Q_OBJECT
 public:
-    HomeWindow(AppState *state, AppSettings *settings,
-               HomeWindowServices services = HomeWindowServices::platformDefaults(),
+    HomeScreen(AppState *state, AppSettings *settings,
+               HomeScreenServices services = HomeScreenServices::platformDefaults(),
                QWidget *parent = nullptr);
-    ~HomeWindow() override;
+    ~HomeScreen() override;
 
     AppState *appState() const { return state_; }
     AppSettings *settings() const { return settings_; }
@@ -106,6 +111,7 @@ public:
     void openWorkspace();
     void compareClipboard();
     void closeTabWithPrompt(int index);
+    void openSettingsPage();
     void showNotice(const QString &text, int ms);
 
     // Runs the start-up sequence (normally once, after the first frame).
@@ -143,7 +149,7 @@ private:
 
     AppState *state_;
     AppSettings *settings_;
-    HomeWindowServices services_;
+    HomeScreenServices services_;
     AppHeader *header_;
     TabStrip *strip_;
     QStackedWidget *main_;

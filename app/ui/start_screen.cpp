@@ -521,7 +521,7 @@ void StartPathPanel::retranslate()
     const AppLocalizations &l10n = AppLocalizations::of(this);
     m_compare->setText(l10n.compareAction());
     m_hint->setText(l10n.orDropFilesAnywhere());
-    setTextColor(m_hint, AppPalette::of(palette()).dimText);
+    setTextColor(m_hint, AppPalette::of(palette()).mutedText);
     m_left->retranslate();
     m_right->retranslate();
 }
@@ -557,7 +557,7 @@ RecentComparisonList::RecentComparisonList(const QList<RecentComparison> &recent
         empty->setObjectName(QStringLiteral("noRecentComparisons"));
         empty->setFont(elementFont(12));
         empty->setAlignment(Qt::AlignCenter);
-        setTextColor(empty, AppPalette::of(palette()).dimText);
+        setTextColor(empty, AppPalette::of(palette()).mutedText);
         outer->addWidget(empty, 0, Qt::AlignHCenter);
         return;
     }

@@ -10,6 +10,8 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
+#include <QWheelEvent>
 
 namespace quorvane {
 
@@ -91,7 +93,8 @@ TabChip::TabChip(QWidget *parent)
     setAttribute(Qt::WA_Hover);
     setFixedHeight(kChipHeight);
     setMaximumWidth(TabStrip::kMaxChipWidth);
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    // Chips keep their width; a row that does not fit scrolls.
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     connect(close_, &TabCloseButton::clicked, this, &TabChip::closeRequested);
 }
 
@@ -245,7 +248,31 @@ TabStrip::TabStrip(QWidget *parent)
     layout->setContentsMargins(0, 0, 0, 1);
     layout->addWidget(scroll_);
     connect(newTab_, &NewTabButton::clicked, this, &TabStrip::newTabRequested);
+    scroll_->viewport()->installEventFilter(this);
+    row_->installEventFilter(this);
     setVisible(false);
+}
+
+void TabStrip::showCurrentChip()
+{
+    if (TabChip *current = chips_.value(currentIndex_))
+        scroll_->ensureWidgetVisible(current, 0, 0);
+}
+
+bool TabStrip::eventFilter(QObject *watched, QEvent *event)
+{
+    // A new chip widens the row later, when its layout has run.
+    if (watched == row_ && event->type() == QEvent::Resize)
+        QTimer::singleShot(0, this, &TabStrip::showCurrentChip);
+    // The row has no scroll bar of its own: the wheel moves it sideways.
+    if (watched == scroll_->viewport() && event->type() == QEvent::Wheel) {
+        const auto *wheel = static_cast<QWheelEvent *>(event);
+        const QPoint delta = wheel->angleDelta();
+        QScrollBar *bar = scroll_->horizontalScrollBar();
+        bar->setValue(bar->value() - (delta.x() != 0 ? delta.x() : delta.y()) / 2);
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void TabStrip::setTabs(const QVector<TabStripEntry> &entries, int currentIndex)
@@ -264,8 +291,8 @@ void TabStrip::setTabs(const QVector<TabStripEntry> &entries, int currentIndex)
     for (int i = 0; i < entries.size(); ++i)
         chips_[i]->setEntry(entries[i], i == currentIndex);
     setVisible(!entries.isEmpty());
-    if (chips_.value(currentIndex))
-        scroll_->ensureWidgetVisible(chips_[currentIndex], 0, 0);
+    currentIndex_ = currentIndex;
+    showCurrentChip();
 }
 
 void TabStrip::paintEvent(QPaintEvent *)

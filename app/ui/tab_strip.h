@@ -121,13 +121,17 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void showCurrentChip();
+
     QScrollArea *scroll_;
     QWidget *row_;
     QHBoxLayout *rowLayout_;
     QVector<TabChip *> chips_;
     NewTabButton *newTab_;
+    int currentIndex_ = -1;
 };
 
 } // namespace quorvane

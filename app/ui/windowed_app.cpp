@@ -119,7 +119,7 @@ int startWindowedApp(int &argc, char **argv, const QStringList &arguments,
     }
 
     AppRoot root(&store, launch, [&router](AppState *state) { router.setAppState(state); });
-    HomeWindow *window = root.homeWindow();
+    HomeScreen *window = root.homeWindow();
     router.setRaiseWindow([window] { raiseWindow(window); });
     restoreWindowGeometry(window, &store);
     window->setGeometryStore(&store);

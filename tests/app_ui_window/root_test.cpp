@@ -52,7 +52,7 @@ TEST_F(RootTest, WindowGeometryIsRestoredAndMovesAreSavedDebounced)
     writeWindowGeometry(*store_, QSizeF(900, 500), QPointF(40, 60),
                         screenConfigSignature(currentDisplays()));
     AppRoot root(store_.get(), AppLaunch{});
-    HomeWindow *window = root.homeWindow();
+    HomeScreen *window = root.homeWindow();
     restoreWindowGeometry(window, store_.get());
     EXPECT_EQ(window->size(), QSize(900, 500));
     EXPECT_EQ(window->pos(), QPoint(40, 60));
@@ -72,7 +72,7 @@ TEST_F(RootTest, OtherArrangementOfDisplaysOpensCentredAtTheSavedSize)
     writeWindowGeometry(*store_, QSizeF(900, 500), QPointF(3000, 60),
                         QStringLiteral("2:1x1@1.0,1x1@1.0"));
     AppRoot root(store_.get(), AppLaunch{});
-    HomeWindow *window = root.homeWindow();
+    HomeScreen *window = root.homeWindow();
     restoreWindowGeometry(window, store_.get());
     EXPECT_EQ(window->size(), QSize(900, 500));
     EXPECT_NE(window->pos(), QPoint(3000, 60));

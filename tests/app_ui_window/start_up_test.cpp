@@ -44,7 +44,7 @@ TEST_P(RestoreOffer, AnswersOfTheOffer)
     const RestoreCase c = GetParam();
     writeAutosave(tempPath(QStringLiteral("autosave.quorvane")), 2);
     build();
-    QSignalSpy finished(window_.get(), &HomeWindow::startUpFinished);
+    QSignalSpy finished(window_.get(), &HomeScreen::startUpFinished);
     window_->startUp();
     OverlayDialog *offer = openDialog();
     ASSERT_NE(offer, nullptr);

@@ -3,8 +3,11 @@
 #include "app/ui/tab_content_factory.h"
 #include "app/ui/tab_strip.h"
 
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTest>
+#include <QWheelEvent>
 
 namespace quorvane::testing {
 namespace {
@@ -153,6 +156,28 @@ TEST_F(TabStripTest, UnavailableKindsShowAPlainPanel)
         EXPECT_NE(qobject_cast<UnavailableScreen *>(page->screen()), nullptr);
     }
     EXPECT_EQ(tabs()[0].title, QStringLiteral("Git: repo"));
+}
+
+TEST_F(TabStripTest, TheWheelScrollsAnOverflowingRowSideways)
+{
+    for (int i = 0; i < 30; ++i)
+        state_->addTab(ComparisonType::file, QString(), QString(),
+                       QStringLiteral("a long enough title %1").arg(i));
+    QTest::qWait(50);
+    auto *scroll = strip()->findChild<QScrollArea *>();
+    ASSERT_NE(scroll, nullptr);
+    QScrollBar *bar = scroll->horizontalScrollBar();
+    EXPECT_GT(bar->maximum(), 0);
+    EXPECT_EQ(strip()->chip(0)->width(), strip()->chip(0)->sizeHint().width()) << "not squeezed";
+    TabChip *last = strip()->chip(strip()->count() - 1);
+    const QRect shown(last->mapTo(scroll->viewport(), QPoint()), last->size());
+    EXPECT_TRUE(scroll->viewport()->rect().contains(shown)) << "the new active tab is in view";
+    const int before = bar->value();
+    QWheelEvent wheel(QPointF(10, 10), QPointF(scroll->viewport()->mapToGlobal(QPoint(10, 10))),
+                      QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+                      false);
+    QCoreApplication::sendEvent(scroll->viewport(), &wheel);
+    EXPECT_LT(bar->value(), before);
 }
 
 TEST_F(TabStripTest, HoverFlagsFollowThePointer)

@@ -45,9 +45,9 @@ protected:
         root_->tabManager()->waitForAutosaveWrites();
         root_.reset();
     }
-    HomeWindow *shownWindow()
+    HomeScreen *shownWindow()
     {
-        HomeWindow *window = root_->homeWindow();
+        HomeScreen *window = root_->homeWindow();
         window->resize(1100, 640);
         window->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
@@ -74,7 +74,7 @@ TEST_F(ThemeTest, ThemeModePaintsTheBarsFromTheMatchingPalette)
         root_->settings()->setThemeMode(dark ? ThemeMode::dark : ThemeMode::light);
         EXPECT_EQ(root_->isDarkTheme(), dark);
         const AppPalette &pal = AppPalette::forBrightness(dark);
-        HomeWindow *window = shownWindow();
+        HomeScreen *window = shownWindow();
         AppState *state = root_->appState();
         while (!state->tabManager().tabs().isEmpty())
             state->closeTab(0);
@@ -120,7 +120,7 @@ TEST_F(ThemeTest, DialogsAndMenusDrawTheirCardOnTheSurface)
     for (const bool dark : {false, true}) {
         root_->settings()->setThemeMode(dark ? ThemeMode::dark : ThemeMode::light);
         const AppPalette &pal = AppPalette::forBrightness(dark);
-        HomeWindow *window = shownWindow();
+        HomeScreen *window = shownWindow();
         const QString suffix = dark ? QStringLiteral("_dark") : QStringLiteral("_light");
         const QList<std::pair<QString, std::function<OverlayDialog *()>>> dialogs = {
             {QStringLiteral("window_dialog_shortcuts"),
@@ -162,7 +162,7 @@ TEST_F(ThemeTest, LocaleSettingWinsOverTheSystemLanguage)
     LocalizationScope &scope = LocalizationScope::instance();
     root_->settings()->setLocale(QStringLiteral("de"));
     EXPECT_EQ(scope.localeName(), QStringLiteral("de"));
-    HomeWindow *window = shownWindow();
+    HomeScreen *window = shownWindow();
     EXPECT_EQ(window->header()->filesButton()->label(), AppLocalizations::current().files());
     EXPECT_NE(window->header()->filesButton()->label(), QStringLiteral("Files"));
     root_->settings()->setLocale(std::nullopt);

@@ -34,7 +34,7 @@ void WindowFixture::build(AppLaunch launch)
     state_ = std::make_unique<AppState>(tabManager_.get(), store_.get(), std::move(launch));
     settings_ = std::make_unique<AppSettings>(store_.get());
 
-    HomeWindowServices services;
+    HomeScreenServices services;
     services.pickFiles = [this](QWidget *) {
         ++pickerCalls_;
         return fileAnswers_.isEmpty() ? QStringList() : fileAnswers_.takeFirst();
@@ -59,7 +59,7 @@ void WindowFixture::build(AppLaunch launch)
         state->discardDocument(path);
         state->discardEditedBytes(path);
     };
-    window_ = std::make_unique<HomeWindow>(state_.get(), settings_.get(), services);
+    window_ = std::make_unique<HomeScreen>(state_.get(), settings_.get(), services);
     window_->resize(1000, 700);
     window_->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));

@@ -37,7 +37,7 @@ protected:
     std::unique_ptr<TabManager> tabManager_;
     std::unique_ptr<AppState> state_;
     std::unique_ptr<AppSettings> settings_;
-    std::unique_ptr<HomeWindow> window_;
+    std::unique_ptr<HomeScreen> window_;
 
     // Scripted answers of the pickers, consumed front first; empty means cancelled.
     QList<QStringList> fileAnswers_;

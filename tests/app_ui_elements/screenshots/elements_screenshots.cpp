@@ -2,6 +2,7 @@
 // theme into PNG files: elements_screenshots <output folder>.
 
 #include "app/ui/app_palette.h"
+#include "app/ui/app_root.h"
 #include "app/ui/file_drop_target.h"
 #include "app/ui/file_tab.h"
 #include "app/ui/source_header_bar.h"
@@ -21,22 +22,6 @@
 using namespace quorvane;
 
 namespace {
-
-QPalette themeOf(const AppPalette &p)
-{
-    QPalette out;
-    out.setColor(QPalette::Window, p.background);
-    out.setColor(QPalette::WindowText, p.primaryText);
-    out.setColor(QPalette::Base, p.background);
-    out.setColor(QPalette::Text, p.primaryText);
-    out.setColor(QPalette::PlaceholderText, p.dimText);
-    out.setColor(QPalette::Button, p.surface);
-    out.setColor(QPalette::ButtonText, p.primaryText);
-    out.setColor(QPalette::Highlight, p.accent);
-    out.setColor(QPalette::ToolTipBase, p.surface);
-    out.setColor(QPalette::ToolTipText, p.primaryText);
-    return out;
-}
 
 void settle()
 {
@@ -68,7 +53,7 @@ RemoteFetchState stateOf(RemoteFetchPhase phase, double progress = 0)
 bool renderTheme(const QString &out, const QString &theme, bool dark)
 {
     const AppPalette &pal = dark ? AppPalette::dark() : AppPalette::light();
-    QApplication::setPalette(themeOf(pal));
+    QApplication::setPalette(themePalette(pal));
     bool ok = true;
 
     TestState t;
