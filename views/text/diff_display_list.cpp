@@ -88,6 +88,34 @@ bool allRegionsCollapsed(const std::vector<FoldRegion> &regions)
                        [](const FoldRegion &region) { return region.collapsed; });
 }
 
+std::vector<PlacedBlockHeader> placeBlockHeaders(const std::vector<std::pair<int, int>> &headers,
+                                                 double offset, double height)
+{
+    std::vector<PlacedBlockHeader> out;
+    const int count = int(headers.size());
+    int j = 0;
+    while (j < count && !(headers[size_t(j)].second > offset + 0.5))
+        ++j;
+    for (int k = std::max(j - 1, 0); k < count; ++k) {
+        const double d = headers[size_t(k)].second - offset;
+        if (d >= height)
+            break;
+        double top = d;
+        if (j >= 1 && k == j - 1) {
+            top = 0;
+            if (k + 1 < count) {
+                const double next = headers[size_t(k) + 1].second - offset;
+                if (next < blockHeaderHeight)
+                    top = next - blockHeaderHeight;
+            }
+        }
+        if (top + blockHeaderHeight <= 0)
+            continue;
+        out.push_back({headers[size_t(k)].first, top, j >= 1 && k == j - 1 && top <= 0.5});
+    }
+    return out;
+}
+
 int rowHeightFor(double fontSize)
 {
     return int(std::lround(fontSize + 7));

@@ -54,6 +54,25 @@ bool allRegionsCollapsed(const std::vector<FoldRegion> &regions);
 
 int rowHeightFor(double fontSize);
 
+// A block header placed over the panes: its header row, its top in the
+// viewport, and whether it is pinned at the top edge.
+struct PlacedBlockHeader
+{
+    int row = -1;
+    double top = 0;
+    bool pinned = false;
+
+    friend bool operator==(const PlacedBlockHeader &, const PlacedBlockHeader &) = default;
+};
+
+constexpr int blockHeaderHeight = 18;
+
+// The labels of the blocks (header row, y of the block's first row item) that
+// show at vertical offset o in a viewport of height h: the block under the top
+// edge stays pinned at 0 until the next label pushes it out.
+std::vector<PlacedBlockHeader> placeBlockHeaders(const std::vector<std::pair<int, int>> &headers,
+                                                 double offset, double height);
+
 // Item geometry of one display list at one row height: prefix sums so that
 // positions and hit tests cost a binary search, never a walk of the list.
 class DisplayGeometry

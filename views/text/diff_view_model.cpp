@@ -1,5 +1,6 @@
 #include "views/text/diff_view_model.h"
 
+#include <QSet>
 #include <algorithm>
 
 namespace quorvane {
@@ -82,6 +83,33 @@ void DiffViewModel::setRowHeight(int rowHeight)
         return;
     m_rowHeight = rowHeight;
     m_geometry.rebuild(m_items, m_rowHeight);
+    rebuildBlockHeaders();
+}
+
+void DiffViewModel::rebuildBlockHeaders()
+{
+    m_blockHeaders.clear();
+    if (!m_hasHeaderRows)
+        return;
+    QHash<int, int> headerOfBlock;
+    for (int i = 0; i < rowCount(); ++i) {
+        const DiffRow &r = row(i);
+        if (r.isHeader && r.blockId && !headerOfBlock.contains(*r.blockId))
+            headerOfBlock.insert(*r.blockId, i);
+    }
+    QSet<int> seen;
+    for (int i = 0; i < int(m_items.size()); ++i) {
+        const DisplayItem &item = m_items[size_t(i)];
+        if (item.isFold())
+            continue;
+        const std::optional<int> block = row(item.row).blockId;
+        if (!block || seen.contains(*block))
+            continue;
+        seen.insert(*block);
+        auto header = headerOfBlock.constFind(*block);
+        if (header != headerOfBlock.constEnd())
+            m_blockHeaders.emplace_back(header.value(), m_geometry.itemTop(i));
+    }
 }
 
 std::optional<int> DiffViewModel::runOfRow(int row) const
@@ -110,6 +138,7 @@ void DiffViewModel::rebuildDisplay()
     m_items = buildDisplayItems(*m_rows, m_regions);
     m_regionOfRow = buildRegionRowMap(m_regions);
     m_geometry.rebuild(m_items, m_rowHeight);
+    rebuildBlockHeaders();
 }
 
 void DiffViewModel::toggleAllFolds()

@@ -63,6 +63,8 @@ public:
     const std::vector<DisplayItem> &displayItems() const { return m_items; }
     const DisplayGeometry &geometry() const { return m_geometry; }
     bool allFoldsCollapsed() const { return m_allCollapsed; }
+    // (header row, y) of every structural block in display order.
+    const std::vector<std::pair<int, int>> &blockHeaders() const { return m_blockHeaders; }
     std::optional<int> regionOfRow(int row) const;
     void toggleAllFolds();
     void setRegionCollapsed(int region, bool collapsed);
@@ -109,6 +111,7 @@ public:
 
 private:
     void rebuildDisplay();
+    void rebuildBlockHeaders();
     std::optional<QString> rowContribution(DiffSide source, int row) const;
 
     DiffRowList m_rows = makeRowList({});
@@ -124,6 +127,7 @@ private:
     std::vector<DisplayItem> m_items;
     QHash<int, int> m_regionOfRow;
     DisplayGeometry m_geometry;
+    std::vector<std::pair<int, int>> m_blockHeaders;
     int m_rowHeight = 20;
     bool m_allCollapsed = true;
 

@@ -106,6 +106,7 @@ private:
     void paintPaneRow(QPainter &painter, int row, DiffSide side, const QRect &rect);
     void paintFoldItem(QPainter &painter, int region, int top);
     void paintConnectorCell(QPainter &painter, int row, const QRect &rect);
+    void paintBlockHeader(QPainter &painter, const DiffRow &header, double top, bool pinned);
     void connectorClick(int row, double x);
     void updateHover(const std::optional<Hit> &hit);
 

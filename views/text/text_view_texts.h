@@ -63,5 +63,6 @@ QString semanticUnavailable();
 QString reinterpretEncodingTooltip();
 QString encodingAuto();
 QString discardMyChanges();
+QString statusLabel(int status);
 
 } // namespace quorvane::texts
