@@ -77,8 +77,8 @@ FileDropTarget::FileDropTarget(Kind kind, QWidget *parent)
         m_prompt->hide();
     }
     m_errorPill->hide();
+    m_errorTimer->setObjectName(QStringLiteral("dropErrorTimer"));
     m_errorTimer->setSingleShot(true);
-    m_errorTimer->setInterval(errorDurationMs);
     connect(m_errorTimer, &QTimer::timeout, this, &FileDropTarget::clearError);
 }
 
@@ -248,7 +248,7 @@ void FileDropTarget::showError(const QString &message)
     layoutOverlays();
     m_errorPill->show();
     m_errorPill->raise();
-    m_errorTimer->start();
+    m_errorTimer->start(errorDurationMs);
 }
 
 void FileDropTarget::clearError()

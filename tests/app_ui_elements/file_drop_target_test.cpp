@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
@@ -214,6 +215,66 @@ TEST_F(DropFixture, WholeAreaReportsFoldersAndTakesDropsFromTextFields)
 
     drop(target.get(), QPoint(5, 5), {fileA, fileB, fileC});
     EXPECT_EQ(target->errorMessage(), FileDropTarget::tooManyMessage());
+}
+
+TEST_F(DropFixture, ErrorPillLastsTwoSecondsAndANewErrorRestartsIt)
+{
+    auto target = makeTarget(FileDropTarget::Kind::twoSided);
+    target->show();
+    auto *timer = target->findChild<QTimer *>(QStringLiteral("dropErrorTimer"));
+    ASSERT_NE(timer, nullptr);
+    EXPECT_FALSE(timer->isActive());
+
+    drop(target.get(), QPoint(50, 100), {fileA, folderA});
+    EXPECT_TRUE(timer->isActive());
+    EXPECT_TRUE(timer->isSingleShot());
+    EXPECT_EQ(timer->interval(), 2000);
+
+    // Pretend most of the 2 s went by; the next error must start them again.
+    timer->start(10);
+    drop(target.get(), QPoint(50, 100), {fileA, fileB, fileC});
+    EXPECT_EQ(target->errorMessage(), FileDropTarget::tooManyMessage());
+    EXPECT_EQ(target->errorPill()->message(), FileDropTarget::tooManyMessage());
+    EXPECT_EQ(timer->interval(), 2000);
+    EXPECT_GT(timer->remainingTime(), 1000);
+
+    // A drag while the pill shows lays the overlay under it; the drop clears the overlay.
+    auto data = mime({fileA});
+    drag(target.get(), QPoint(300, 50), data.get());
+    EXPECT_FALSE(target->overlay()->isHidden());
+    EXPECT_FALSE(target->errorPill()->isHidden());
+    QDropEvent event(QPoint(300, 50), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target.get(), &event);
+    EXPECT_TRUE(target->overlay()->isHidden());
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_FALSE(records[0].flag) << "dropped on the right half";
+
+    QMetaObject::invokeMethod(timer, "timeout");
+    EXPECT_FALSE(target->errorMessage());
+    EXPECT_TRUE(target->errorPill()->isHidden());
+}
+
+TEST_F(DropFixture, PillsShowTheirTexts)
+{
+    auto whole = makeTarget(FileDropTarget::Kind::wholeArea);
+    whole->show();
+    auto data = mime({fileA, fileB});
+    drag(whole.get(), QPoint(200, 150), data.get());
+    ASSERT_FALSE(whole->prompt()->isHidden());
+    EXPECT_TRUE(whole->prompt()->testAttribute(Qt::WA_TransparentForMouseEvents));
+
+    auto sided = makeTarget(FileDropTarget::Kind::twoSided);
+    sided->show();
+    drag(sided.get(), QPoint(10, 10), data.get());
+    EXPECT_EQ(sided->overlay()->leftRegion()->pill()->label(), QStringLiteral("DROP LEFT"));
+    EXPECT_EQ(sided->overlay()->rightRegion()->pill()->label(), QStringLiteral("DROP RIGHT"));
+    EXPECT_TRUE(sided->overlay()->testAttribute(Qt::WA_TransparentForMouseEvents));
+
+    drop(sided.get(), QPoint(10, 10), {fileA, folderA});
+    const QRect pill = sided->errorPill()->geometry();
+    EXPECT_LE((pill.center() - sided->rect().center()).manhattanLength(), 2)
+        << "the error pill is centred";
+    EXPECT_TRUE(sided->errorPill()->testAttribute(Qt::WA_TransparentForMouseEvents));
 }
 
 } // namespace

@@ -1,10 +1,16 @@
+#include "app/ui/accent_button.h"
+#include "app/ui/ellipsis_text.h"
+#include "app/ui/file_drop_target.h"
 #include "app/ui/file_tab.h"
 #include "app/ui/source_header_bar.h"
 #include "elements_test_support.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace quorvane {
@@ -109,6 +115,19 @@ TEST_F(FileTabTest, ViewerChoiceTable)
     documents.remove(kRemoteA);
     bytes.insert(kRemoteA);
     EXPECT_EQ(fileViewTypeFor(kRemoteA, txt, facts()), FileViewType::binary);
+    // Once fetched, the side's content kind decides, whatever form it is held in.
+    RemoteFetchState textFetched;
+    textFetched.phase = RemoteFetchPhase::success;
+    textFetched.contentKind = RemoteContentKind::text;
+    remote.states.insert(kRemoteA, textFetched);
+    EXPECT_EQ(fileViewTypeFor(kRemoteA, txt, facts()), FileViewType::text);
+    EXPECT_EQ(fileViewTypeFor(txt, kRemoteA, facts()), FileViewType::text);
+    // Still fetching with nothing held: no viewer yet, on either side.
+    bytes.remove(kRemoteA);
+    RemoteFetchState fetching;
+    fetching.phase = RemoteFetchPhase::fetching;
+    remote.states.insert(kRemoteA, fetching);
+    EXPECT_EQ(fileViewTypeFor(txt, kRemoteA, facts()), FileViewType::empty);
 }
 
 TEST_F(FileTabTest, SwapAndSubmitChangeTheViewerKey)
@@ -218,6 +237,73 @@ TEST_F(FileTabTest, RegisteredViewerGetsKeyAndExtra)
     view.swapSides();
     EXPECT_EQ(seenExtra.toString(), QStringLiteral("tourAnchor"));
     registerFileViewer(FileViewType::text, nullptr);
+}
+
+TEST_F(FileTabTest, DroppedFilesReplaceTheSideUnderThePointer)
+{
+    const QString a = file(QStringLiteral("a.txt"));
+    const QString b = file(QStringLiteral("b.txt"));
+    const QString c = file(QStringLiteral("c.txt"));
+    const QString d = file(QStringLiteral("d.txt"));
+    QDir(t.dir.path()).mkdir(QStringLiteral("sub"));
+    const QString sub = t.path(QStringLiteral("sub"));
+    const QString id = openTab(a, b);
+    FileTabView view(id, t.state.get(), &remote, nullptr);
+    view.resize(800, 400);
+    view.show();
+    FileDropTarget *target = view.dropTarget();
+    // Over a header bar's path box as well as over the viewer.
+    QWidget *rightBox = view.rightBar()->pathText()->parentWidget();
+
+    sendFileDrop(target, QPoint(100, 200), {c});
+    EXPECT_EQ(t.tabs->tabById(id)->leftPath, c);
+    sendFileDrop(rightBox, QPoint(5, 5), {d});
+    EXPECT_EQ(t.tabs->tabById(id)->rightPath, d);
+    EXPECT_EQ(view.viewerKey(), QStringLiteral("text_") + c + QStringLiteral("_") + d);
+
+    sendFileDrop(target, QPoint(700, 200), {sub});
+    EXPECT_EQ(t.tabs->tabById(id)->rightPath, d) << "a folder on a half does nothing";
+    sendFileDrop(target, QPoint(700, 200), {a, sub});
+    EXPECT_EQ(target->errorMessage(), QStringLiteral("Drop two files or two folders - not mixed"));
+    const int before = t.tabs->tabs().size();
+    sendFileDrop(target, QPoint(700, 200), {a, b});
+    ASSERT_EQ(t.tabs->tabs().size(), before + 1);
+    EXPECT_EQ(t.tabs->tabs().back().leftPath, a);
+    EXPECT_EQ(t.tabs->tabById(id)->leftPath, c);
+}
+
+TEST_F(FileTabTest, SwapButtonEditedMarksAndTypedPaths)
+{
+    const QString a = file(QStringLiteral("a.txt"));
+    const QString b = file(QStringLiteral("b.bin"));
+    const QString id = openTab(a, b);
+    FileTabView view(id, t.state.get(), &remote, nullptr);
+    view.resize(900, 300);
+    view.show();
+    QApplication::setActiveWindow(&view);
+    EXPECT_EQ(view.viewType(), FileViewType::binary);
+    EXPECT_EQ(view.leftBar()->width(), view.rightBar()->width()) << "the bars share the width";
+
+    t.state->setDocumentLines(a, {QStringLiteral("edited")});
+    EXPECT_FALSE(view.leftBar()->badge()->isHidden()) << "unsaved edits are marked";
+    EXPECT_TRUE(view.rightBar()->badge()->isHidden());
+
+    QTest::mouseClick(view.swapButton(), Qt::LeftButton);
+    EXPECT_EQ(t.tabs->tabById(id)->leftPath, b);
+    EXPECT_EQ(t.tabs->tabById(id)->rightPath, a);
+    EXPECT_TRUE(view.leftBar()->badge()->isHidden());
+    EXPECT_FALSE(view.rightBar()->badge()->isHidden()) << "the mark moves with its side";
+
+    const QString c = file(QStringLiteral("c.txt"));
+    view.leftBar()->startEditing();
+    QCoreApplication::processEvents();
+    view.leftBar()->pathField()->selectAll();
+    QTest::keyClicks(view.leftBar()->pathField(), c);
+    QTest::keyClick(view.leftBar()->pathField(), Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(t.tabs->tabById(id)->leftPath, c);
+    EXPECT_EQ(view.viewType(), FileViewType::text);
+    EXPECT_EQ(t.state->pathHistory().value(0), c);
 }
 
 } // namespace

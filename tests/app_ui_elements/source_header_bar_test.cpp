@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QTest>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 namespace quorvane {
@@ -270,6 +271,137 @@ TEST_F(HeaderBarTest, BrowseAndCopy)
     EXPECT_EQ(currentSnackBar(bar.get())->text(),
               QStringLiteral("Failed to open in external editor: no editor"));
     SourceHeaderBar::setEditorLauncher(&openWithExternalEditor);
+}
+
+QList<QMenu *> openMenus(QWidget *owner)
+{
+    QList<QMenu *> shown;
+    for (QMenu *menu : owner->findChildren<QMenu *>())
+        if (menu->isVisible())
+            shown << menu;
+    return shown;
+}
+
+void closeMenus(QWidget *owner)
+{
+    for (QMenu *menu : openMenus(owner))
+        menu->close();
+    QCoreApplication::processEvents();
+}
+
+TEST_F(HeaderBarTest, TapEditsWithTheCaretAtTheEndAndLeavingSubmits)
+{
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *bar = new SourceHeaderBar(QStringLiteral("L"), false,
+                                    HeaderBarServices{t.state.get(), &remote, nullptr});
+    bar->onSubmit = [this](const QString &s) { submitted << s; };
+    auto *elsewhere = new QLineEdit;
+    layout->addWidget(bar);
+    layout->addWidget(elsewhere);
+    window.resize(600, 120);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    bar->setPath(QStringLiteral("/a/b.txt"));
+
+    QWidget *box = bar->pathText()->parentWidget();
+    EXPECT_EQ(box->cursor().shape(), Qt::IBeamCursor);
+    QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, QPoint(20, 10));
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(bar->isEditing());
+    EXPECT_TRUE(bar->pathField()->hasFocus());
+    EXPECT_FALSE(bar->pathField()->hasSelectedText());
+    EXPECT_EQ(bar->pathField()->cursorPosition(), 8);
+
+    QTest::keyClicks(bar->pathField(), QStringLiteral("/c "));
+    EXPECT_TRUE(submitted.isEmpty()) << "nothing is submitted while typing";
+    elsewhere->setFocus(Qt::TabFocusReason);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(bar->isEditing());
+    EXPECT_EQ(submitted, QStringList{QStringLiteral("/a/b.txt/c")});
+    EXPECT_EQ(t.state->pathHistory().value(0), QStringLiteral("/a/b.txt/c"));
+}
+
+TEST_F(HeaderBarTest, RightClickMenuNeedsAPathAndCopies)
+{
+    struct Case
+    {
+        QString path;
+        bool menu;
+    };
+    const Case cases[] = {
+        {QString(), false},
+        {QStringLiteral("/some/file.txt"), true},
+        {QStringLiteral("__clipboard__"), true},
+        {kRemote, true},
+    };
+    for (const Case &c : cases) {
+        auto bar = makeBar();
+        bar->show();
+        bar->setPath(c.path);
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(100, 20),
+                                bar->mapToGlobal(QPoint(100, 20)));
+        QCoreApplication::sendEvent(bar.get(), &event);
+        const QList<QMenu *> menus = openMenus(bar.get());
+        ASSERT_EQ(menus.size(), c.menu ? 1 : 0) << c.path.toStdString();
+        if (!c.menu)
+            continue;
+        const QList<QAction *> actions = menus.front()->actions();
+        ASSERT_EQ(actions.size(), 2);
+        EXPECT_EQ(actions[0]->text(), QStringLiteral("Copy path to clipboard"));
+        EXPECT_EQ(actions[1]->text(), QStringLiteral("Open in external editor"));
+        actions[0]->trigger();
+        closeMenus(bar.get());
+        QCoreApplication::processEvents();
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), c.path);
+        ASSERT_NE(currentSnackBar(bar.get()), nullptr);
+        EXPECT_EQ(currentSnackBar(bar.get())->text(), QStringLiteral("Path copied"));
+    }
+}
+
+TEST_F(HeaderBarTest, RetryFetchesAgainAndTheFrameTurnsRed)
+{
+    auto bar = makeBar();
+    bar->show();
+    bar->setPath(kRemote);
+    const AppPalette &pal = AppPalette::of(bar->palette());
+    QWidget *box = bar->pathText()->parentWidget();
+    const auto leftEdge = [box] {
+        const QImage image = box->grab().toImage();
+        return QColor(image.pixel(0, image.height() / 2));
+    };
+    EXPECT_EQ(leftEdge(), pal.border);
+
+    remote.set(kRemote, failure(RemoteFetchErrorKind::connectionRefused));
+    EXPECT_EQ(leftEdge(), pal.removedStrong);
+    auto *retry = bar->errorRow()->findChild<PlainTextButton *>();
+    ASSERT_NE(retry, nullptr);
+    EXPECT_EQ(retry->effectiveColor(), pal.accent);
+    EXPECT_EQ(bar->errorLabel()->text(), QStringLiteral("Connection refused"));
+    QTest::mouseClick(retry, Qt::LeftButton);
+    EXPECT_EQ(remote.fetched, QStringList{kRemote});
+}
+
+TEST_F(HeaderBarTest, HistoryButtonOpensTheMenuBelowIt)
+{
+    t.state->addPathHistory(QStringLiteral("/older"));
+    t.state->addPathHistory(QStringLiteral("/newer"));
+    auto bar = makeBar();
+    bar->resize(360, 80);
+    bar->move(0, 0);
+    bar->show();
+    HeaderIconButton *history = bar->historyButton();
+    EXPECT_EQ(history->toolTip(), QStringLiteral("Recent paths"));
+    QTest::mouseClick(history, Qt::LeftButton);
+    const QList<QMenu *> menus = openMenus(bar.get());
+    ASSERT_EQ(menus.size(), 1);
+    const QPoint below = history->mapToGlobal(QPoint(0, history->height()));
+    EXPECT_EQ(menus.front()->pos(), below);
+    ASSERT_EQ(menus.front()->actions().size(), 2);
+    EXPECT_EQ(menus.front()->actions()[0]->text(), QStringLiteral("/newer"));
+    menus.front()->actions()[1]->trigger();
+    EXPECT_EQ(submitted, QStringList{QStringLiteral("/older")});
+    closeMenus(bar.get());
 }
 
 } // namespace

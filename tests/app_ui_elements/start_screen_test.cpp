@@ -1,4 +1,6 @@
 #include "app/ui/accent_button.h"
+#include "app/ui/drop_overlay.h"
+#include "app/ui/file_drop_target.h"
 #include "app/ui/source_header_bar.h"
 #include "app/ui/start_screen.h"
 #include "elements_test_support.h"
@@ -144,6 +146,131 @@ TEST_F(StartScreenTest, RecentListTogglesCapsItsHeightAndOpens)
     EXPECT_FALSE(screen.recentShown()) << "opening a recent comparison hides the list";
     ASSERT_EQ(t.tabs->tabs().size(), 1);
     EXPECT_EQ(t.tabs->tabs()[0].leftPath, QStringLiteral("/l7"));
+}
+
+TEST_F(StartScreenTest, DropsAnywhereOnTheScreenFollowTheRules)
+{
+    QDir root(t.dir.path());
+    root.mkdir(QStringLiteral("one"));
+    root.mkdir(QStringLiteral("two"));
+    for (const char *name : {"a.txt", "b.txt", "c.txt", "bundle.zip"}) {
+        QFile f(t.path(QString::fromLatin1(name)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    const QString a = t.path(QStringLiteral("a.txt"));
+    const QString b = t.path(QStringLiteral("b.txt"));
+    const QString c = t.path(QStringLiteral("c.txt"));
+    const QString zip = t.path(QStringLiteral("bundle.zip"));
+    const QString one = t.path(QStringLiteral("one"));
+    const QString two = t.path(QStringLiteral("two"));
+    const QString mixed = QStringLiteral("Drop two files or two folders - not mixed");
+    const QString tooMany = QStringLiteral("Drop 1 or 2 items at a time");
+
+    struct Case
+    {
+        const char *name;
+        QStringList paths;
+        QString error; // empty: accepted
+        ComparisonType type;
+        QString left;
+        QString right;
+        bool archive;
+    };
+    const Case cases[] = {
+        {"one file", {a}, {}, ComparisonType::file, a, {}, false},
+        {"one folder", {one}, {}, ComparisonType::directory, one, {}, false},
+        {"one zip", {zip}, {}, ComparisonType::archive, zip, {}, true},
+        {"two files", {a, b}, {}, ComparisonType::file, a, b, false},
+        {"two folders", {two, one}, {}, ComparisonType::directory, two, one, false},
+        {"file and folder", {a, one}, mixed, {}, {}, {}, false},
+        {"three files", {a, b, c}, tooMany, {}, {}, {}, false},
+    };
+    for (const Case &k : cases) {
+        StartScreen screen(t.state.get());
+        screen.resize(1000, 800);
+        screen.show();
+        const int before = t.tabs->tabs().size();
+        // Over the path field too: the whole screen is one drop area.
+        QLineEdit *field = screen.pathPanel()->leftRow()->field();
+        sendFileDrop(field, QPoint(3, 3), k.paths);
+        EXPECT_TRUE(field->text().isEmpty()) << k.name;
+        if (!k.error.isEmpty()) {
+            EXPECT_EQ(t.tabs->tabs().size(), before) << k.name;
+            EXPECT_EQ(screen.dropTarget()->errorMessage(), k.error) << k.name;
+            EXPECT_FALSE(screen.dropTarget()->errorPill()->isHidden()) << k.name;
+            continue;
+        }
+        ASSERT_EQ(t.tabs->tabs().size(), before + 1) << k.name;
+        const ComparisonTab &tab = t.tabs->tabs().back();
+        EXPECT_FALSE(screen.dropTarget()->errorMessage()) << k.name;
+        EXPECT_EQ(tab.isArchiveTab(), k.archive) << k.name;
+        if (k.archive) {
+            EXPECT_EQ(tab.leftArchivePath, k.left);
+            EXPECT_TRUE(tab.rightArchivePath.isEmpty());
+            continue;
+        }
+        EXPECT_EQ(tab.type, k.type) << k.name;
+        EXPECT_EQ(tab.leftPath, k.left) << k.name;
+        EXPECT_EQ(tab.rightPath, k.right) << k.name;
+    }
+}
+
+TEST_F(StartScreenTest, DragShowsThePromptUntilItLeaves)
+{
+    StartScreen screen(t.state.get());
+    screen.resize(1000, 800);
+    screen.show();
+    EXPECT_TRUE(screen.dropTarget()->prompt()->isHidden());
+    const auto data = fileDragData({t.path(QStringLiteral("a.txt"))});
+    sendDragEnter(screen.dropTarget(), QPoint(500, 400), data.get());
+    EXPECT_TRUE(screen.dropTarget()->prompt()->isVisible());
+    QDragLeaveEvent leave;
+    QCoreApplication::sendEvent(screen.dropTarget(), &leave);
+    EXPECT_TRUE(screen.dropTarget()->prompt()->isHidden());
+    EXPECT_TRUE(t.tabs->tabs().isEmpty());
+}
+
+TEST_F(StartScreenTest, TypingAndEnterOrClickOpenTheComparison)
+{
+    StartScreen screen(t.state.get());
+    screen.resize(1000, 800);
+    screen.show();
+    StartPathPanel *panel = screen.pathPanel();
+    QLineEdit *left = panel->leftRow()->field();
+    QLineEdit *right = panel->rightRow()->field();
+
+    QTest::keyClicks(left, QStringLiteral(" "));
+    EXPECT_FALSE(panel->compareButton()->isEnabled());
+    QTest::mouseClick(panel->compareButton(), Qt::LeftButton);
+    EXPECT_TRUE(t.tabs->tabs().isEmpty()) << "a disabled Compare does nothing";
+
+    QTest::keyClicks(left, QStringLiteral("/x/left.txt "));
+    EXPECT_TRUE(panel->compareButton()->isEnabled()) << "enabled at once while typing";
+    QTest::keyClicks(right, QStringLiteral("/x/right.txt"));
+    QTest::keyClick(right, Qt::Key_Return);
+    ASSERT_EQ(t.tabs->tabs().size(), 1);
+    EXPECT_EQ(t.tabs->tabs()[0].leftPath, QStringLiteral("/x/left.txt"));
+    EXPECT_EQ(t.tabs->tabs()[0].rightPath, QStringLiteral("/x/right.txt"));
+
+    QTest::mouseClick(panel->compareButton(), Qt::LeftButton);
+    EXPECT_EQ(t.tabs->tabs().size(), 2) << "pressing Compare submits too";
+
+    left->clear();
+    right->clear();
+    EXPECT_FALSE(panel->compareButton()->isEnabled());
+}
+
+TEST_F(StartScreenTest, ToggleClickShowsAndHidesTheList)
+{
+    StartScreen screen(t.state.get());
+    screen.resize(1000, 800);
+    screen.show();
+    QTest::mouseClick(screen.recentToggle(), Qt::LeftButton);
+    EXPECT_TRUE(screen.recentShown());
+    ASSERT_NE(screen.recentList(), nullptr);
+    QTest::mouseClick(screen.recentToggle(), Qt::LeftButton);
+    EXPECT_FALSE(screen.recentShown());
+    EXPECT_EQ(screen.recentList(), nullptr);
 }
 
 } // namespace
