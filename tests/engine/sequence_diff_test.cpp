@@ -300,6 +300,24 @@ TEST(SequenceDiffTest, CheckpointedMyersOnLongDissimilarInput)
     EXPECT_EQ(sequenceDiffDetail::myersDiffWithTraceBudget(a, b, 1000), referenceMyers(a, b));
 }
 
+TEST(SequenceDiffTest, MyersDirectionBitsSpanManyWords)
+{
+    // Edit distances in the hundreds: each step's direction bits fill several
+    // 64-bit words, which the short random cases above rarely reach.
+    QRandomGenerator rng(19);
+    for (int round = 0; round < 12; ++round) {
+        const int alphabet = 8 + 8 * (round % 4);
+        LineIds a, b;
+        for (int i = 0; i < 150 + round * 20; ++i)
+            a.push_back(static_cast<int>(rng.bounded(alphabet)));
+        for (int j = 0; j < 120 + round * 25; ++j)
+            b.push_back(static_cast<int>(rng.bounded(alphabet)));
+        const EditScript expected = referenceMyers(a, b);
+        ASSERT_EQ(myersDiff(a, b), expected) << round;
+        ASSERT_EQ(sequenceDiffDetail::myersDiffWithTraceBudget(a, b, 2000), expected) << round;
+    }
+}
+
 TEST(SequenceDiffTest, PatienceAndHistogramMatchReference)
 {
     QRandomGenerator rng(3);
