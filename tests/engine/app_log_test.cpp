@@ -60,6 +60,9 @@ TEST_F(AppLogTest, FormatsRecord)
     r.error = "boom";
     EXPECT_EQ(formatLogRecord(r),
               "[2026-03-01T14:05:09.123045] [WARNING] quorvane: Autosave failed\n  error: boom");
+    // Years past four digits take a sign and six digits.
+    r.time = QDateTime(QDate(12345, 3, 1), QTime(14, 5, 9, 123));
+    EXPECT_TRUE(formatLogRecord(r).startsWith("[+012345-03-01T14:05:09.123045] "));
 }
 
 TEST_F(AppLogTest, RecordsFromWorkersAreKept)
