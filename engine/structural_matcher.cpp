@@ -553,7 +553,10 @@ QList<DiffRow> detectSemanticMoves(const QList<DiffRow> &rows, const DiffOptions
     QHash<QString, size_t> nextOfKey;
 
     QList<DiffRow> out = rows;
+    // Gap diffs may have numbered moves of their own already; new ones follow them.
     int moveId = 0;
+    for (const DiffRow &row : rows)
+        moveId = std::max(moveId, row.moveId.value_or(0));
     for (int i = 0; i < rows.size(); ++i) {
         if (rows[i].status != DiffStatus::added || !rows[i].rightText)
             continue;

@@ -379,3 +379,35 @@ TEST_F(ToyFrontEnds, AnchoredStretchesKeepTheMatchersRows)
         EXPECT_EQ(describe(computeLineDiff(left, right, options)), expected) << moves;
     }
 }
+
+// Moves found among leftover lines never reuse a number a gap diff gave already.
+TEST(StructuralMatcher, LineMovesFollowTheMoveNumbersAlreadyGiven)
+{
+    const auto row = [](DiffStatus status, std::optional<int> left, std::optional<int> right,
+                        const char *text, std::optional<int> moveId) {
+        DiffRow r;
+        r.status = status;
+        r.leftLine = left;
+        r.rightLine = right;
+        if (left)
+            r.leftText = QString::fromUtf8(text);
+        if (right)
+            r.rightText = QString::fromUtf8(text);
+        r.moveId = moveId;
+        return r;
+    };
+    const QList<DiffRow> rows = {
+        row(DiffStatus::moved, 1, std::nullopt, "m1", 1),
+        row(DiffStatus::removed, 2, std::nullopt, "s2", std::nullopt),
+        row(DiffStatus::same, 3, 1, "x", std::nullopt),
+        row(DiffStatus::moved, std::nullopt, 2, "m1", 1),
+        row(DiffStatus::added, std::nullopt, 3, "s2", std::nullopt),
+    };
+    const QList<DiffRow> out = detectSemanticMoves(rows, semanticOptions());
+    ASSERT_EQ(out.size(), 5);
+    EXPECT_EQ(out[0].moveId, 1);
+    EXPECT_EQ(out[3].moveId, 1);
+    EXPECT_EQ(out[1].status, DiffStatus::moved);
+    EXPECT_EQ(out[1].moveId, 2);
+    EXPECT_EQ(out[4].moveId, 2);
+}
