@@ -292,6 +292,28 @@ TEST_F(TextCompareViewTest, EncodingBarShowsLabelsAndRereadsWithTheChosenEncodin
     EXPECT_EQ(asked, QStringList{rightPath});
     EXPECT_TRUE(state->hasDocument(rightPath));
     EXPECT_EQ(view->chosenEncoding(false), std::nullopt);
+    EXPECT_FALSE(view->loading());
+
+    // Going on drops the edits and reads the file again in the chosen encoding.
+    view->confirmDiscard = [&](const QString &p) {
+        asked << p;
+        return true;
+    };
+    view->chooseEncoding(false, QStringLiteral("UTF-16 BE"));
+    waitIdle();
+    EXPECT_EQ(asked.size(), 2);
+    EXPECT_FALSE(state->hasDocument(rightPath));
+    EXPECT_EQ(view->chosenEncoding(false), QStringLiteral("UTF-16 BE"));
+    EXPECT_EQ(view->encodingLabel(false), QStringLiteral("UTF-16 BE"));
+    EXPECT_EQ(view->lineEndingLabel(false), QStringLiteral("CRLF"));
+    EXPECT_FALSE(view->diffView()->model().row(0).rightText->contains(QLatin1Char('!')));
+    EXPECT_EQ(bar->picker(false)->labelText(), QStringLiteral("UTF-16 BE \u25BE  \u00B7  CRLF"));
+
+    // Without edits nothing is asked.
+    view->chooseEncoding(false, std::nullopt);
+    waitIdle();
+    EXPECT_EQ(asked.size(), 2);
+    EXPECT_EQ(view->encodingLabel(false), QStringLiteral("UTF-16 LE"));
 }
 
 TEST_F(TextCompareViewTest, ClipboardSideIsDecodedAgainNotDropped)
@@ -330,6 +352,32 @@ TEST_F(TextCompareViewTest, TypingPatchesTheRowThenUndoAndRedoRestoreTheText)
     EXPECT_EQ(statuses()[1], DiffStatus::modified);
 }
 
+TEST_F(TextCompareViewTest, AnOlderRunNeverReplacesTheRowsOfANewerOne)
+{
+    open("a\n", "b\n");
+    const ComparisonTab small = *tabs->currentTab();
+    // A large pair is still being compared when the small pair, asked for
+    // after it, comes back from the cache.
+    QByteArray big, bigOther;
+    for (int i = 0; i < 60000; ++i) {
+        const QByteArray line = "line " + QByteArray::number(i) + "\n";
+        big += line;
+        bigOther += i % 7 ? line : "changed " + line;
+    }
+    writeBytes(path("big_left.txt"), big);
+    writeBytes(path("big_right.txt"), bigOther);
+    ComparisonTab large = small;
+    large.leftPath = path("big_left.txt");
+    large.rightPath = path("big_right.txt");
+    view->setTab(large);
+    view->setTab(small);
+    for (int i = 0; i < 3000 && view->busy(); ++i)
+        QTest::qWait(10);
+    ASSERT_FALSE(view->busy());
+    EXPECT_EQ(view->rows()->size(), 2u);
+    EXPECT_EQ(view->diffView()->model().row(0).leftText, QStringLiteral("a"));
+}
+
 TEST_F(TextCompareViewTest, AResultFromBeforeAnEditNeverLosesTypedText)
 {
     open("one\ntwo\n", "one\ntwo\n");
@@ -362,6 +410,7 @@ TEST_F(TextCompareViewTest, SavingKeepsTheFilesFormat)
         int line;
         QByteArray after;
         bool deleteFirst;
+        bool normaliseLineEndings = false;
     };
     const Case cases[] = {
         {"crlf", "one\r\ntwo\r\n", 0, "oneX\r\ntwo\r\n", false},
@@ -370,10 +419,16 @@ TEST_F(TextCompareViewTest, SavingKeepsTheFilesFormat)
         {"no final line break", "one\ntwo", 1, "one\ntwoX", false},
         {"latin-1", "caf\xE9\n", 0, "caf\xE9X\n", false},
         {"deleted before saving", "one\ntwo\n", 0, "oneX\ntwo\n", true},
+        {"crlf read normalised", "one\r\ntwo\r\n", 1, "one\r\ntwoX\r\n", false, true},
+        {"utf-8 with bom", "\xEF\xBB\xBFone\n", 0, "\xEF\xBB\xBFoneX\n", false},
     };
     for (const Case &c : cases) {
         view.reset();
         open(c.before, "other\n");
+        if (c.normaliseLineEndings) {
+            view->setOptions(view->options().copyWith({.ignoreLineEndings = true}));
+            waitIdle();
+        }
         typeAtEnd(true, c.line, QStringLiteral("X"));
         ASSERT_TRUE(state->hasDocument(leftPath)) << c.name;
         if (c.deleteFirst)
@@ -385,6 +440,10 @@ TEST_F(TextCompareViewTest, SavingKeepsTheFilesFormat)
         EXPECT_EQ(readBytes(leftPath), c.after) << c.name;
         EXPECT_FALSE(state->hasDocument(leftPath)) << c.name;
         EXPECT_EQ(readBytes(rightPath), QByteArray("other\n")) << c.name;
+        // Saved edits leave nothing to undo.
+        QTest::keyClick(view->diffView(), Qt::Key_Z, Qt::ControlModifier);
+        waitIdle();
+        EXPECT_FALSE(state->hasDocument(leftPath)) << c.name;
     }
 }
 
