@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QRegularExpression>
+#include <QUrl>
 
 namespace quorvane {
 
@@ -137,6 +138,47 @@ CliCredential credentialForKind(RemoteLocationKind kind, const CliRemoteOptions 
     return {};
 }
 
+namespace {
+
+// The host of "[host]..." or "host:port/path" (the part after any user).
+QString hostOf(const QString &rest)
+{
+    if (rest.startsWith(QLatin1Char('['))) {
+        const int close = rest.indexOf(QLatin1Char(']'));
+        return close < 0 ? QString() : rest.mid(1, close - 1);
+    }
+    return rest.section(QLatin1Char('/'), 0, 0).section(QLatin1Char(':'), 0, 0);
+}
+
+// Whether the text after the scheme names the place a fetch needs: a host, or
+// a bucket (container).
+bool namesItsPlace(RemoteLocationKind kind, const QString &scheme, const QString &text)
+{
+    const QString rest = text.mid(scheme.size() + 3);
+    switch (kind) {
+    case RemoteLocationKind::http: {
+        // Tolerant: a stray space in a path is the server's business.
+        const QUrl url(text);
+        return url.isValid() && !url.host().isEmpty();
+    }
+    case RemoteLocationKind::ssh: {
+        const int at = rest.indexOf(QLatin1Char('@'));
+        return at >= 0 && !hostOf(rest.mid(at + 1)).isEmpty();
+    }
+    case RemoteLocationKind::ftp: {
+        const int at = rest.indexOf(QLatin1Char('@'));
+        return !hostOf(at < 0 ? rest : rest.mid(at + 1)).isEmpty();
+    }
+    case RemoteLocationKind::s3:
+    case RemoteLocationKind::azureBlob:
+    case RemoteLocationKind::gcs:
+        return !rest.section(QLatin1Char('/'), 0, 0).isEmpty();
+    }
+    return false;
+}
+
+} // namespace
+
 std::optional<RemoteLocationKind> remoteLocationKindFromScheme(const QString &location)
 {
     if (!isRemoteLocation(location))
@@ -144,21 +186,24 @@ std::optional<RemoteLocationKind> remoteLocationKindFromScheme(const QString &lo
     const QString text = location.trimmed();
     const int separator = text.indexOf(QLatin1String("://"));
     if (separator < 0)
-        return RemoteLocationKind::ssh; // user@host:path
+        return RemoteLocationKind::ssh; // user@host:path, whose pattern needs a host
     const QString scheme = text.left(separator).toLower();
+    std::optional<RemoteLocationKind> kind;
     if (scheme == QLatin1String("http") || scheme == QLatin1String("https"))
-        return RemoteLocationKind::http;
-    if (scheme == QLatin1String("scp"))
-        return RemoteLocationKind::ssh;
-    if (scheme == QLatin1String("s3"))
-        return RemoteLocationKind::s3;
-    if (scheme == QLatin1String("az"))
-        return RemoteLocationKind::azureBlob;
-    if (scheme == QLatin1String("gs"))
-        return RemoteLocationKind::gcs;
-    if (scheme == QLatin1String("ftp") || scheme == QLatin1String("ftps"))
-        return RemoteLocationKind::ftp;
-    return std::nullopt;
+        kind = RemoteLocationKind::http;
+    else if (scheme == QLatin1String("scp"))
+        kind = RemoteLocationKind::ssh;
+    else if (scheme == QLatin1String("s3"))
+        kind = RemoteLocationKind::s3;
+    else if (scheme == QLatin1String("az"))
+        kind = RemoteLocationKind::azureBlob;
+    else if (scheme == QLatin1String("gs"))
+        kind = RemoteLocationKind::gcs;
+    else if (scheme == QLatin1String("ftp") || scheme == QLatin1String("ftps"))
+        kind = RemoteLocationKind::ftp;
+    if (kind && !namesItsPlace(*kind, scheme, text))
+        return std::nullopt;
+    return kind;
 }
 
 std::optional<RemoteLocationKind>

@@ -110,7 +110,9 @@ public:
                                     const CliCredential &credential) = 0;
 };
 
-// The kind named by the location's scheme (or the user@host: form).
+// The kind named by the location's scheme (or the user@host: form); none also
+// when the location lacks the host or bucket that a fetch needs ("http://",
+// "s3://", "scp://host/x" without a user).
 std::optional<RemoteLocationKind> remoteLocationKindFromScheme(const QString &location);
 
 // Stands in while this build has no remote fetchers: knows the kinds, fetches nothing.

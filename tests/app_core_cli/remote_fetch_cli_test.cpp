@@ -176,6 +176,35 @@ TEST(FetchRemoteForCli, ErrorLines)
                          "paths are supported in the CLI: gs://x\n"));
 }
 
+TEST(FetchRemoteForCli, KindOfEachLocation)
+{
+    using K = RemoteLocationKind;
+    const std::vector<std::pair<const char *, std::optional<K>>> cases = {
+        {"  HTTPS://Host/a.txt ", K::http},
+        {"http://", std::nullopt},
+        {"https:///x", std::nullopt},
+        {"scp://me@host:2222/etc/x", K::ssh},
+        {"scp://host/x", std::nullopt}, // no user
+        {"scp://me@/x", std::nullopt},
+        {"scp://me@[::1]:22/x", K::ssh},
+        {"me@host:relative/x", K::ssh},
+        {"s3://bucket/key/x", K::s3},
+        {"s3://bucket", K::s3},
+        {"s3://", std::nullopt},
+        {"s3:///key", std::nullopt},
+        {"az://container/blob", K::azureBlob},
+        {"gs:///o", std::nullopt},
+        {"gs://b/o", K::gcs},
+        {"ftps://u:p@host/f", K::ftp},
+        {"ftp://host", K::ftp},
+        {"ftp:///f", std::nullopt},
+        {"ftp://u@/f", std::nullopt},
+        {"local/path.txt", std::nullopt},
+    };
+    for (const auto &[text, expected] : cases)
+        EXPECT_EQ(remoteLocationKindFromScheme(QString::fromLatin1(text)), expected) << text;
+}
+
 TEST(FetchRemoteForCli, SanitisedNames)
 {
     const std::vector<std::pair<const char *, const char *>> cases = {
