@@ -226,4 +226,54 @@ void TintedChipButton::paintEvent(QPaintEvent *)
                Qt::AlignVCenter | Qt::AlignLeft, text());
 }
 
+// --- BareLineEdit ---
+
+BareLineEdit::BareLineEdit(const QFont &font, QWidget *parent)
+    : QLineEdit(parent)
+{
+    setFrame(false);
+    setTextMargins(0, 0, 0, 0);
+    setFont(font);
+    // A widget's own sheet wins over the application's for the properties it names.
+    setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; padding: 0;"
+                                 " margin: 0; font-family: \"%1\"; font-size: %2px; }")
+                      .arg(font.family())
+                      .arg(font.pixelSize()));
+}
+
+void BareLineEdit::setColors(const QColor &text, const QColor &hint)
+{
+    m_text = text;
+    m_hint = hint;
+    applyColors();
+}
+
+void BareLineEdit::applyColors()
+{
+    if (!m_text.isValid())
+        return;
+    QPalette pal = palette();
+    if (pal.color(QPalette::Text) == m_text && pal.color(QPalette::PlaceholderText) == m_hint)
+        return;
+    pal.setColor(QPalette::Text, m_text);
+    pal.setColor(QPalette::PlaceholderText, m_hint);
+    setPalette(pal);
+}
+
+bool BareLineEdit::event(QEvent *event)
+{
+    const bool handled = QLineEdit::event(event);
+    // The style sheet sets its palette when it polishes the field; ours goes on top.
+    switch (event->type()) {
+    case QEvent::Polish:
+    case QEvent::StyleChange:
+    case QEvent::PaletteChange:
+        applyColors();
+        break;
+    default:
+        break;
+    }
+    return handled;
+}
+
 } // namespace quorvane

@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QColor>
 #include <QFont>
+#include <QLineEdit>
 #include <QRectF>
 #include <optional>
 
@@ -132,6 +133,25 @@ protected:
 private:
     char32_t m_icon;
     QColor m_color;
+};
+
+// A text field whose owner paints its box: no frame, fill or padding of its own and its own
+// font, whatever the theme's style sheet gives text fields. The sheet also paints hints in
+// the text colour; this field keeps its hint colour through every polish.
+class BareLineEdit : public QLineEdit
+{
+    Q_OBJECT
+public:
+    BareLineEdit(const QFont &font, QWidget *parent = nullptr);
+    void setColors(const QColor &text, const QColor &hint);
+
+protected:
+    bool event(QEvent *event) override;
+
+private:
+    void applyColors();
+    QColor m_text;
+    QColor m_hint;
 };
 
 } // namespace quorvane

@@ -327,10 +327,7 @@ SourceHeaderBar::SourceHeaderBar(const QString &label, bool folderMode,
     m_pathText = new EllipsisText(box);
     m_pathText->setAttribute(Qt::WA_TransparentForMouseEvents);
     boxLayout->addWidget(m_pathText, 1, Qt::AlignVCenter);
-    m_field = new QLineEdit(box);
-    m_field->setFrame(false);
-    m_field->setFont(monoFont(12));
-    m_field->setTextMargins(0, 0, 0, 0);
+    m_field = new BareLineEdit(monoFont(12), box);
     m_field->setAttribute(Qt::WA_MacShowFocusRect, false);
     m_field->hide();
     m_field->installEventFilter(this);
@@ -474,11 +471,7 @@ void SourceHeaderBar::refresh()
     m_pathText->setStyle({monoFont(12), pal.primaryText});
     m_pathText->setPlaceholderStyle(TextStyle{monoFont(12), pal.dimText});
     m_pathText->setText(m_path);
-    QPalette fieldPal = m_field->palette();
-    fieldPal.setColor(QPalette::Text, pal.primaryText);
-    fieldPal.setColor(QPalette::Base, pal.background);
-    fieldPal.setColor(QPalette::PlaceholderText, pal.dimText);
-    m_field->setPalette(fieldPal);
+    m_field->setColors(pal.primaryText, pal.dimText);
 
     m_clipboardLabel->setVisible(clipboard);
     m_pathBox->setVisible(!clipboard);

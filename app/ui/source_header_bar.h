@@ -168,7 +168,7 @@ private:
     QLabel *m_chip;
     QWidget *m_pathBox;
     EllipsisText *m_pathText;
-    QLineEdit *m_field;
+    BareLineEdit *m_field;
     QLabel *m_clipboardLabel;
     HeaderBadge *m_badge;
     QWidget *m_actions;

@@ -410,9 +410,7 @@ StartPathRow::StartPathRow(const QString &letter, QWidget *parent)
     m_badge->setFixedSize(20, 18);
     row->addWidget(m_badge);
     row->addSpacing(10);
-    m_field = new QLineEdit(this);
-    m_field->setFrame(false);
-    m_field->setFont(monoFont(12));
+    m_field = new BareLineEdit(monoFont(12), this);
     row->addWidget(m_field, 1);
     m_browse = new HeaderIconButton(icons::folderOpen, QString(), this);
     row->addWidget(m_browse);
@@ -476,11 +474,7 @@ void StartPathRow::applyColors()
 {
     const AppPalette &pal = AppPalette::of(palette());
     setTextColor(m_badge, Qt::black);
-    QPalette fieldPal = m_field->palette();
-    fieldPal.setColor(QPalette::Base, pal.surface);
-    fieldPal.setColor(QPalette::Text, pal.primaryText);
-    fieldPal.setColor(QPalette::PlaceholderText, pal.dimText);
-    m_field->setPalette(fieldPal);
+    m_field->setColors(pal.primaryText, pal.dimText);
 }
 
 // --- StartPathPanel ---

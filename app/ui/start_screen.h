@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/core/comparison_tab.h"
+#include "app/ui/plain_text_button.h"
 
 #include <QDateTime>
 #include <QWidget>
@@ -59,7 +60,7 @@ private:
     void applyColors();
 
     QLabel *m_badge;
-    QLineEdit *m_field;
+    BareLineEdit *m_field;
     HeaderIconButton *m_browse;
 };
 

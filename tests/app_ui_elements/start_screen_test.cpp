@@ -1,10 +1,13 @@
 #include "app/ui/accent_button.h"
+#include "app/ui/app_palette.h"
+#include "app/ui/app_root.h"
 #include "app/ui/drop_overlay.h"
 #include "app/ui/file_drop_target.h"
 #include "app/ui/source_header_bar.h"
 #include "app/ui/start_screen.h"
 #include "elements_test_support.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -271,6 +274,29 @@ TEST_F(StartScreenTest, ToggleClickShowsAndHidesTheList)
     QTest::mouseClick(screen.recentToggle(), Qt::LeftButton);
     EXPECT_FALSE(screen.recentShown());
     EXPECT_EQ(screen.recentList(), nullptr);
+}
+
+// The theme's style sheet frames and pads every text field; the panel's fields are bare.
+TEST_F(StartScreenTest, PathFieldsStayBareUnderTheThemeStyleSheet)
+{
+    const AppPalette &pal = AppPalette::light();
+    qApp->setStyleSheet(themeStyleSheet(pal));
+    {
+        StartScreen screen(t.state.get());
+        screen.resize(1000, 800);
+        screen.show();
+        QCoreApplication::processEvents();
+        QLineEdit *field = screen.pathPanel()->leftRow()->field();
+        EXPECT_EQ(field->palette().color(QPalette::PlaceholderText), pal.dimText);
+        EXPECT_EQ(QFontInfo(field->font()).pixelSize(), 12);
+        // No frame or fill of its own: its left edge shows the row's surface.
+        StartPathRow *row = screen.pathPanel()->leftRow();
+        const QImage image = row->grab().toImage();
+        const QPoint edge = field->geometry().topLeft() + QPoint(0, field->height() / 2);
+        EXPECT_EQ(QColor(image.pixel(edge)), pal.surface);
+        EXPECT_EQ(field->contentsMargins(), QMargins());
+    }
+    qApp->setStyleSheet(QString());
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 // Renders the start screen and a file tab's source header bars in the light and the dark
 // theme into PNG files: elements_screenshots <output folder>.
 
+#include "app/core/app_settings.h"
+#include "app/core/tab_manager.h"
 #include "app/ui/app_palette.h"
 #include "app/ui/app_root.h"
 #include "app/ui/file_drop_target.h"
@@ -13,6 +15,7 @@
 #include <QCursor>
 #include <QDir>
 #include <QDragEnterEvent>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QTimer>
 #include <QUrl>
@@ -53,25 +56,48 @@ RemoteFetchState stateOf(RemoteFetchPhase phase, double progress = 0)
 bool renderTheme(const QString &out, const QString &theme, bool dark)
 {
     const AppPalette &pal = dark ? AppPalette::dark() : AppPalette::light();
+    // As the application root themes the program.
     QApplication::setPalette(themePalette(pal));
+    qApp->setStyleSheet(themeStyleSheet(pal));
     bool ok = true;
 
     TestState t;
+    // Recent comparisons of different ages, so that the list shows its relative labels.
     const QDateTime now = QDateTime::currentDateTime();
-    t.tabs->addRecentComparison(QStringLiteral("C:\\work\\quarterly\\report-2024.txt"),
-                                QStringLiteral("C:\\work\\quarterly\\report-2025.txt"),
-                                ComparisonType::file);
-    t.tabs->addRecentComparison(QStringLiteral("D:\\projects\\site\\build"),
-                                QStringLiteral("D:\\projects\\site\\release"),
-                                ComparisonType::directory);
-    t.tabs->addRecentComparison(QStringLiteral("https://example.com/config/app.yaml"),
-                                QStringLiteral("C:\\deploy\\app.yaml"), ComparisonType::file);
-    Q_UNUSED(now);
+    const auto recent = [](const char *left, const char *right, ComparisonType type,
+                           const QDateTime &when) {
+        RecentComparison r;
+        r.leftPath = QString::fromUtf8(left);
+        r.rightPath = QString::fromUtf8(right);
+        r.type = type;
+        r.timestamp = when;
+        return r;
+    };
+    const QList<RecentComparison> recents = {
+        recent("https://example.com/config/app.yaml", "C:\\deploy\\app.yaml", ComparisonType::file,
+               now.addSecs(-20)),
+        recent("D:\\projects\\site\\build", "D:\\projects\\site\\release",
+               ComparisonType::directory, now.addSecs(-25 * 60)),
+        recent("C:\\work\\quarterly\\report-2024.txt", "C:\\work\\quarterly\\report-2025.txt",
+               ComparisonType::file, now.addSecs(-5 * 3600)),
+        recent("C:\\work\\invoices\\march.pdf", "C:\\work\\invoices\\march-signed.pdf",
+               ComparisonType::file, now.addDays(-1)),
+        recent("E:\\backup\\photos-2023.zip", "E:\\backup\\photos-2024.zip",
+               ComparisonType::archive, now.addDays(-4)),
+        recent("C:\\src\\app\\main.cpp", "C:\\src\\app-old\\main.cpp", ComparisonType::file,
+               QDateTime(QDate(2024, 3, 7), QTime(9, 30))),
+    };
+    t.settings->setValue(QLatin1String(prefKeys::recentComparisons),
+                         recentComparisonsToJson(recents));
+    t.tabs->loadRecentComparisons();
 
     {
         StartScreen screen(t.state.get());
         screen.resize(1280, 860);
         ok &= save(screen, out, QStringLiteral("start_screen_") + theme);
+        // A typed path enables Compare.
+        screen.pathPanel()->leftRow()->field()->setText(
+            QStringLiteral("C:\\work\\quarterly\\report-2025.txt"));
         screen.setRecentShown(true);
         ok &= save(screen, out, QStringLiteral("start_screen_recent_") + theme);
     }
@@ -92,7 +118,6 @@ bool renderTheme(const QString &out, const QString &theme, bool dark)
     FakeRemote remote;
     const QString fetching = QStringLiteral("https://example.com/releases/notes.txt");
     const QString fetched = QStringLiteral("s3://team-bucket/config/settings.json");
-    const QString failed = QStringLiteral("sftp://deploy@build.example.com/var/log/app.log");
     const QString failedUrl = QStringLiteral("https://example.com/missing/file.txt");
     remote.states.insert(fetching, stateOf(RemoteFetchPhase::fetching, 0.45));
     remote.states.insert(fetched, stateOf(RemoteFetchPhase::success, 1));
@@ -100,7 +125,6 @@ bool renderTheme(const QString &out, const QString &theme, bool dark)
     RemoteFetchState notFound = stateOf(RemoteFetchPhase::error);
     notFound.errorKind = RemoteFetchErrorKind::notFound;
     remote.states.insert(failedUrl, notFound);
-    Q_UNUSED(failed);
 
     {
         // The bars of a file tab: one local side with unsaved edits and one fetched remote.
@@ -125,6 +149,7 @@ bool renderTheme(const QString &out, const QString &theme, bool dark)
             const char *label;
             QString path;
             bool edited;
+            bool editing = false;
         } rows[] = {
             {"L", QString(), false},
             {"L", QStringLiteral("C:\\work\\left\\main.cpp"), false},
@@ -134,15 +159,21 @@ bool renderTheme(const QString &out, const QString &theme, bool dark)
             {"R", fetched, false},
             {"L", failedUrl, false},
             {"R", QStringLiteral("https://example.com/never/fetched.txt"), false},
+            {"L", QStringLiteral("C:\\work\\left\\typing"), false, true},
         };
         for (const auto &row : rows) {
             auto *bar = new SourceHeaderBar(QString::fromLatin1(row.label), false, services);
             bar->setPath(row.path);
             bar->setEdited(row.edited);
             layout->addWidget(bar);
+            if (row.editing) {
+                column.show();
+                QApplication::setActiveWindow(&column);
+                bar->startEditing();
+            }
         }
         layout->addStretch(1);
-        column.resize(720, 470);
+        column.resize(720, 524);
         QPalette bg = column.palette();
         bg.setColor(QPalette::Window, pal.background);
         column.setPalette(bg);
