@@ -51,9 +51,10 @@ void writeAutosaveSnapshot(const QString &path, const QByteArray &text)
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         throw WorkspaceError(WorkspaceErrorKind::io, file.errorString());
-    if (file.write(text) != text.size() || !file.commit())
+    // Restricted before anything is written, so the snapshot is never readable by others.
+    if (!file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
+        file.write(text) != text.size() || !file.commit())
         throw WorkspaceError(WorkspaceErrorKind::io, file.errorString());
-    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
 std::string utf8(const QString &text)
