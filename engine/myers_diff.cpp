@@ -20,6 +20,11 @@
 #include <cmath>
 #include <cstdint>
 
+#if defined(__SSE2__) || defined(_M_X64) || defined(_M_AMD64)
+#include <emmintrin.h>
+#define QUORVANE_MYERS_SSE2 1
+#endif
+
 namespace quorvane {
 
 namespace {
@@ -29,54 +34,90 @@ constexpr long long defaultTraceBudget = 8LL * 1024 * 1024;
 // Direction bits of a whole search (about 160 MB): up to N + M of ~51,900.
 constexpr long long maxBitTrace = 1'350'000'000LL;
 
+// Where the diagonals 1 .. d-1 of step d start: down from diagonal k + 1 when
+// that reached further, else right from k - 1 (the two ends are done by the
+// caller). With RecordDown, bit i of `down` is set where diagonal i came down
+// (the bits must start cleared).
+template <bool RecordDown>
+void startPositions(const int *prev, int *cur, int d, std::uint64_t *down)
+{
+    int i = 1;
+    const auto one = [&](int at) {
+        const int below = prev[at - 1];
+        const int above = prev[at];
+        cur[at] = std::max(above, below + 1);
+        if constexpr (RecordDown)
+            down[at >> 6] |= static_cast<std::uint64_t>(below < above) << (at & 63);
+    };
+    // Up to the first multiple of 4, so that no group of four straddles two words.
+    for (; i < d && i < 4; ++i)
+        one(i);
+#ifdef QUORVANE_MYERS_SSE2
+    const __m128i ones = _mm_set1_epi32(1);
+    for (; i + 4 <= d; i += 4) {
+        const __m128i below = _mm_loadu_si128(reinterpret_cast<const __m128i *>(prev + i - 1));
+        const __m128i above = _mm_loadu_si128(reinterpret_cast<const __m128i *>(prev + i));
+        const __m128i isDown = _mm_cmpgt_epi32(above, below);
+        const __m128i x = _mm_or_si128(_mm_and_si128(isDown, above),
+                                       _mm_andnot_si128(isDown, _mm_add_epi32(below, ones)));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(cur + i), x);
+        if constexpr (RecordDown) {
+            const auto bits = static_cast<std::uint64_t>(_mm_movemask_ps(_mm_castsi128_ps(isDown)));
+            down[i >> 6] |= bits << (i & 63);
+        }
+    }
+#endif
+    for (; i < d; ++i)
+        one(i);
+}
+
 // Step d of the forward search, from the copy saved before it (prev: the d
 // diagonals -(d-1), -(d-1)+2, ..., d-1) to the next copy (cur: the d + 1
 // diagonals -d, ..., d). Reading one band and writing the other is the same as
 // updating V in place: a step never reads a diagonal it writes. True when it
 // reached (N, M).
-// With RecordDown, bit i of `down` is set where diagonal -d + 2i came down
-// from diagonal k + 1 (the bits must start cleared).
+// a and b are padded (see Padded): a snake stops at the padding, so it needs
+// no bounds test.
 template <bool RecordDown>
 bool searchStep(const int *a, int n, const int *b, int m, int d, const int *prev, int *cur,
                 std::uint64_t *down = nullptr)
 {
-    std::uint64_t word = 0; // bits of the current 64 diagonals
-    for (int i = 0; i <= d; ++i) {
-        const int k = -d + 2 * i;
-        int x;
-        if (i == 0) {
-            x = d == 0 ? 0 : prev[0]; // down from diagonal k + 1
-            if constexpr (RecordDown)
-                word |= 1;
-        } else if (i == d) {
-            x = prev[d - 1] + 1; // right from diagonal k - 1
-        } else {
-            const int fromBelow = prev[i - 1]; // diagonal k - 1
-            const int fromAbove = prev[i];     // diagonal k + 1
-            if constexpr (RecordDown) {
-                word |= static_cast<std::uint64_t>(fromBelow < fromAbove) << (i & 63);
-                if ((i & 63) == 63) {
-                    down[i >> 6] |= word;
-                    word = 0;
-                }
-            }
-            // Down when diagonal k + 1 reached further, else right; as a
-            // maximum it needs no branch.
-            x = std::max(fromAbove, fromBelow + 1);
-        }
-        int y = x - k;
-        while (x < n && y < m && a[x] == b[y]) {
-            ++x;
-            ++y;
-        }
-        cur[i] = x;
-        if (x >= n && y >= m)
-            return true; // the last step's bits are never read
+    if (d == 0) {
+        cur[0] = 0;
+    } else {
+        cur[0] = prev[0];         // down from diagonal k + 1
+        cur[d] = prev[d - 1] + 1; // right from diagonal k - 1
+        startPositions<RecordDown>(prev, cur, d, down);
     }
     if constexpr (RecordDown)
-        down[d >> 6] |= word;
+        down[0] |= 1;
+    for (int i = 0, k = -d; i <= d; ++i, k += 2) {
+        int x = cur[i];
+        if (a[x] == b[x - k]) {
+            do
+                ++x;
+            while (a[x] == b[x - k]);
+            cur[i] = x;
+        }
+        if (x >= n && x - k >= m)
+            return true; // the last step's bits are never read
+    }
     return false;
 }
+
+// The ids of one side followed by a fill value that no id has, long enough
+// for every index the search reads: a diagonal's reach can pass the end of its
+// side by at most one per step, so by at most n + m.
+struct Padded
+{
+    Padded(const int *ids, int count, int otherCount, int fill)
+        : values(ids, ids + count)
+    {
+        values.resize(
+            static_cast<std::size_t>(count) * 2 + static_cast<std::size_t>(otherCount) + 2, fill);
+    }
+    std::vector<int> values;
+};
 
 // True when the two bodies before the common tail of `suffix` lines share no
 // line, and no tail line occurs in either body.
@@ -227,6 +268,13 @@ void myersInto(const int *a, int n, const int *b, int m, int leftOffset, int rig
                 {leftOffset + n - suffix + t, rightOffset + m - suffix + t, EditOp::same});
         return;
     }
+
+    // Ids are never negative (onlyTailInCommon indexes by them): the fill
+    // values match nothing.
+    const Padded paddedA(a, n, m, -1);
+    const Padded paddedB(b, m, n, -2);
+    a = paddedA.values.data();
+    b = paddedB.values.data();
 
     const long long maxD64 = static_cast<long long>(n) + m;
     if (allowBitTrace && (maxD64 + 1) * (maxD64 + 2) / 2 <= maxBitTrace) {
