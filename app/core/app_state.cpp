@@ -3,12 +3,12 @@
 #include "app/core/app_settings.h"
 #include "app/core/location_secrets.h"
 #include "app/core/tab_manager.h"
+#include "app/core/text_document_save.h"
 #include "app/core/workspace_file.h"
 #include "app/core/write_guard.h"
 #include "engine/app_log.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QSettings>
 #include <QTimer>
 #include <algorithm>
@@ -44,15 +44,6 @@ QString pathHistoryToJson(const QStringList &history)
     for (const QString &path : history)
         array.push_back(path.toStdString());
     return QString::fromStdString(array.dump(-1, ' ', false, json::error_handler_t::replace));
-}
-
-// Writes a user-chosen file; the running save flow must name it.
-void writeUserFile(const QString &path, const QByteArray &bytes)
-{
-    WriteGuard::checkWrite(path);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw WorkspaceError(WorkspaceErrorKind::io, file.errorString());
 }
 
 } // namespace
@@ -325,7 +316,7 @@ QString AppState::exportDiffProfiles(const QString &chosenPath)
 {
     const QList<DiffProfile> profiles = m_profiles;
     const QString path = profileExportPathWithExtension(chosenPath);
-    WriteGuard::run({path}, [&] { writeUserFile(path, diffProfilesExportText(profiles)); });
+    WriteGuard::run({path}, [&] { writeFileBytes(path, diffProfilesExportText(profiles)); });
     return path;
 }
 
