@@ -3,6 +3,8 @@
 #include "app/core/app_settings.h"
 #include "app/core/app_state.h"
 #include "app/core/tab_manager.h"
+#include "app/ui/app_palette.h"
+#include "app/ui/app_root.h"
 #include "views/text/diff_view.h"
 #include "views/text/text_compare_view.h"
 
@@ -10,7 +12,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QPalette>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -22,25 +23,41 @@ namespace {
 QString sample(bool right)
 {
     QStringList lines;
-    lines << "#include <string>" << "#include <vector>" << "" << "namespace shop {" << "";
+    lines << "#include <string>"
+          << "#include <vector>"
+          << ""
+          << "namespace shop {"
+          << "";
     lines << (right ? "// Totals of one basket, taxes included." : "// Totals of one basket.");
-    lines << "struct Basket" << "{" << "    std::vector<double> prices;"
-          << (right ? "    double taxRate = 0.2;" : "    double discount = 0.0;") << "};" << "";
+    lines << "struct Basket"
+          << "{"
+          << "    std::vector<double> prices;"
+          << (right ? "    double taxRate = 0.2;" : "    double discount = 0.0;") << "};"
+          << "";
     for (int i = 0; i < 14; ++i)
         lines << QStringLiteral("double helper%1(double x) { return x * %2; }").arg(i).arg(i + 1);
     lines << "";
-    lines << "double total(const Basket &basket)" << "{" << "    double sum = 0;";
+    lines << "double total(const Basket &basket)"
+          << "{"
+          << "    double sum = 0;";
     lines << "    for (double price : basket.prices)";
     lines << (right ? "        sum += price * (1 + basket.taxRate);" : "        sum += price;");
     if (!right)
         lines << "    sum -= basket.discount;";
-    lines << "    return sum;" << "}" << "";
+    lines << "    return sum;"
+          << "}"
+          << "";
     if (right)
-        lines << "std::string label(const Basket &basket)" << "{"
-              << "    return std::to_string(basket.prices.size()) + \" items\";" << "}" << "";
+        lines << "std::string label(const Basket &basket)"
+              << "{"
+              << "    return std::to_string(basket.prices.size()) + \" items\";"
+              << "}"
+              << "";
     for (int i = 0; i < 12; ++i)
         lines << QStringLiteral("int code%1() { return %2; }").arg(i).arg(100 + i);
-    lines << "" << "} // namespace shop" << "";
+    lines << ""
+          << "} // namespace shop"
+          << "";
     return lines.join('\n');
 }
 
@@ -49,27 +66,6 @@ void writeFile(const QString &path, const QString &text)
     QFile file(path);
     if (file.open(QIODevice::WriteOnly))
         file.write(text.toUtf8());
-}
-
-QPalette themePalette(bool dark)
-{
-    QPalette palette;
-    if (dark) {
-        palette.setColor(QPalette::Window, QColor(22, 23, 30));
-        palette.setColor(QPalette::WindowText, QColor(232, 233, 240));
-        palette.setColor(QPalette::Base, QColor(29, 30, 39));
-        palette.setColor(QPalette::Text, QColor(232, 233, 240));
-        palette.setColor(QPalette::Button, QColor(34, 35, 45));
-        palette.setColor(QPalette::ButtonText, QColor(232, 233, 240));
-    } else {
-        palette.setColor(QPalette::Window, QColor(237, 238, 241));
-        palette.setColor(QPalette::WindowText, QColor(44, 45, 58));
-        palette.setColor(QPalette::Base, Qt::white);
-        palette.setColor(QPalette::Text, QColor(44, 45, 58));
-        palette.setColor(QPalette::Button, QColor(248, 248, 250));
-        palette.setColor(QPalette::ButtonText, QColor(44, 45, 58));
-    }
-    return palette;
 }
 
 bool shoot(const QString &outDir, const QString &name, bool dark, bool collapse)
@@ -86,9 +82,11 @@ bool shoot(const QString &outDir, const QString &name, bool dark, bool collapse)
     AppState state(&tabs, &store, AppLaunch{});
     tabs.addFileComparisonTab(left, right);
 
-    QApplication::setPalette(themePalette(dark));
+    // The application's own theme, style sheet included (scroll bars, menus).
+    const AppPalette &palette = AppPalette::forBrightness(dark);
+    QApplication::setPalette(themePalette(palette));
+    qApp->setStyleSheet(themeStyleSheet(palette));
     TextCompareView view(state, settings, *tabs.currentTab());
-    view.setPalette(themePalette(dark));
     view.resize(1400, 820);
     view.show();
     if (!QTest::qWaitForWindowExposed(&view))
