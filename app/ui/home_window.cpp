@@ -320,7 +320,9 @@ bool HomeScreen::handleKey(QKeyEvent *event)
 
 void HomeScreen::keyPressEvent(QKeyEvent *event)
 {
-    if (handleKey(event)) {
+    // While the settings page covers the window, its keys stay with it.
+    const bool pageOpen = settingsPage_ && settingsPage_->isVisible();
+    if (!pageOpen && handleKey(event)) {
         event->accept();
         return;
     }
@@ -522,6 +524,7 @@ void HomeScreen::openSettingsPage()
     if (QWidget *page = settingsPageBuilder()(this)) {
         // A page over the whole window; closing it returns to the window.
         page->setParent(this);
+        settingsPage_ = page;
         page->setGeometry(rect());
         page->show();
         page->raise();
@@ -589,6 +592,8 @@ void HomeScreen::moveEvent(QMoveEvent *event)
 void HomeScreen::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
+    if (settingsPage_)
+        settingsPage_->setGeometry(rect());
     scheduleGeometrySave();
 }
 

@@ -158,6 +158,7 @@ private:
     QSettings *geometryStore_ = nullptr;
     std::unique_ptr<GeometrySaveDebouncer> geometrySave_;
     QPointer<OverlayDialog> exitPrompt_;
+    QPointer<QWidget> settingsPage_;
     bool exitApproved_ = false;
     bool startUpRan_ = false;
     std::optional<QString> lastTitle_;

@@ -100,30 +100,55 @@ QList<LicenceEntry> registeredLicences()
     return registry();
 }
 
+namespace {
+
+// Texts of the packages that only some parts of the program link; the part that
+// links one registers it by name, so a build lists exactly what it carries.
+QList<LicenceEntry> optionalPackages()
+{
+    return {
+        {QStringLiteral("KSyntaxHighlighting"), QStringLiteral("MIT"),
+         mitText(QStringLiteral("Copyright (C) KDE contributors.")) +
+             QStringLiteral("\n\nThe syntax definitions it carries are under their own "
+                            "licences, named in each definition file.")},
+        {QStringLiteral("QtKeychain"), QStringLiteral("BSD-3-Clause"),
+         bsdText(QStringLiteral("Copyright (C) 2011-2019 Frank Osterfeld and contributors."),
+                 true)},
+        {QStringLiteral("OpenSSL"), QStringLiteral("Apache-2.0"),
+         QStringLiteral("Copyright (C) The OpenSSL Project Authors.\n\n") +
+             byReference(QStringLiteral("Apache License, Version 2.0"),
+                         QStringLiteral("https://www.apache.org/licenses/LICENSE-2.0"))},
+        {QStringLiteral("libarchive"), QStringLiteral("BSD-2-Clause"),
+         bsdText(QStringLiteral("Copyright (C) 2003-2018 Tim Kientzle and contributors."), false)},
+    };
+}
+
+} // namespace
+
+bool registerLinkedPackage(const QString &package)
+{
+    for (const LicenceEntry &entry : optionalPackages())
+        if (entry.package == package) {
+            registerLicence(entry);
+            return true;
+        }
+    return false;
+}
+
 void registerLicenceTexts()
 {
+    // What every build links: the toolkit with the libraries it brings along
+    // (regular expressions and compression), ICU, the JSON library, the fonts.
     registerLicence(
         {QStringLiteral("Qt"), QStringLiteral("LGPL-3.0"),
          QStringLiteral("Copyright (C) The Qt Company Ltd. and other contributors.\n\n") +
              byReference(QStringLiteral("GNU Lesser General Public License, version 3"),
                          QStringLiteral("https://www.gnu.org/licenses/lgpl-3.0.html"))});
-    registerLicence({QStringLiteral("KSyntaxHighlighting"), QStringLiteral("MIT"),
-                     mitText(QStringLiteral("Copyright (C) KDE contributors.")) +
-                         QStringLiteral("\n\nThe syntax definitions it carries are under their own "
-                                        "licences, named in each definition file.")});
-    registerLicence({QStringLiteral("QtKeychain"), QStringLiteral("BSD-3-Clause"),
-                     bsdText(QStringLiteral("Copyright (C) 2011-2019 Frank Osterfeld and "
-                                            "contributors."),
+    registerLicence({QStringLiteral("PCRE2"), QStringLiteral("BSD-3-Clause"),
+                     bsdText(QStringLiteral("Copyright (C) 1997-2022 University of Cambridge.\n"
+                                            "JIT compiler: copyright (C) 2010-2022 Zoltan "
+                                            "Herczeg."),
                              true)});
-    registerLicence(
-        {QStringLiteral("OpenSSL"), QStringLiteral("Apache-2.0"),
-         QStringLiteral("Copyright (C) The OpenSSL Project Authors.\n\n") +
-             byReference(QStringLiteral("Apache License, Version 2.0"),
-                         QStringLiteral("https://www.apache.org/licenses/LICENSE-2.0"))});
-    registerLicence({QStringLiteral("libarchive"), QStringLiteral("BSD-2-Clause"),
-                     bsdText(QStringLiteral("Copyright (C) 2003-2018 Tim Kientzle and "
-                                            "contributors."),
-                             false)});
     registerLicence(
         {QStringLiteral("zlib"), QStringLiteral("Zlib"),
          QStringLiteral(

@@ -17,9 +17,13 @@ struct LicenceEntry
     QString text;
 };
 
-// Registers the licences of the libraries and assets the program uses.
+// Registers the licences of what every build links and ships.
 void registerLicenceTexts();
 void registerLicence(const LicenceEntry &entry);
+// A package that only some parts link ("KSyntaxHighlighting", "QtKeychain",
+// "OpenSSL", "libarchive") is registered by the code that links it; false for a
+// name without a known text.
+bool registerLinkedPackage(const QString &package);
 // The registered entries, in the order they were registered.
 QList<LicenceEntry> registeredLicences();
 

@@ -171,5 +171,19 @@ TEST_F(WindowFixture, OneUnsavedFileUsesTheSingularText)
                              "before closing?"));
 }
 
+TEST_F(WindowFixture, EditedBytesOfALocalSideCountAtExit)
+{
+    build();
+    state_->addTab(ComparisonType::file, kA, kB);
+    state_->setEditedBytes(kB, QByteArray("\x00\xff", 2));
+    state_->setEditedBytes(QStringLiteral("https://example.org/b.bin"), QByteArray("x"));
+    EXPECT_FALSE(window_->close());
+    auto *body = openDialog()->findChild<QLabel *>(QStringLiteral("dialogBody"));
+    EXPECT_TRUE(body->property("plainText").toString().startsWith(QStringLiteral("1 file ")));
+    answerDialog(QStringLiteral("Save all"));
+    EXPECT_EQ(savedPaths_, (QStringList{kB}));
+    EXPECT_FALSE(window_->isVisible());
+}
+
 } // namespace
 } // namespace quorvane::testing

@@ -82,15 +82,24 @@ TEST(Licences, ListTheLibrariesInUseOnce)
 {
     registerLicenceTexts();
     registerLicenceTexts();
-    QStringList packages;
-    for (const LicenceEntry &entry : registeredLicences()) {
-        packages << entry.package;
-        EXPECT_FALSE(entry.text.isEmpty()) << entry.package.toStdString();
-    }
-    EXPECT_EQ(packages.removeDuplicates(), 0);
-    for (const char *used :
-         {"Qt", "KSyntaxHighlighting", "OpenSSL", "libarchive", "zlib", "ICU", "nlohmann/json"})
-        EXPECT_TRUE(packages.contains(QLatin1String(used))) << used;
+    auto packages = [] {
+        QStringList out;
+        for (const LicenceEntry &entry : registeredLicences()) {
+            out << entry.package;
+            EXPECT_FALSE(entry.text.isEmpty()) << entry.package.toStdString();
+        }
+        return out;
+    };
+    // What the program links in every build (the toolkit's own regex and zlib
+    // libraries included), and nothing that only some parts would link.
+    EXPECT_EQ(packages(), (QStringList{"Qt", "PCRE2", "zlib", "ICU", "nlohmann/json",
+                                       "Liberation fonts", "Material Design icons"}));
+    // A part that links an optional package adds it, once.
+    EXPECT_TRUE(registerLinkedPackage(QStringLiteral("libarchive")));
+    EXPECT_TRUE(registerLinkedPackage(QStringLiteral("libarchive")));
+    EXPECT_FALSE(registerLinkedPackage(QStringLiteral("no-such-package")));
+    EXPECT_EQ(packages().count(QStringLiteral("libarchive")), 1);
+    EXPECT_EQ(packages().size(), 8);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "app/ui/shortcuts_dialog.h"
 
 #include <QClipboard>
+#include <QFile>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -84,6 +85,22 @@ TEST_F(WindowFixture, KeyReleaseIsIgnoredAndRepeatsOpenOneTabEach)
         EXPECT_TRUE(window_->handleKey(&repeat));
     }
     EXPECT_EQ(tabs().size(), 3);
+}
+
+TEST_F(WindowFixture, WorkspaceKeysSaveAndOpenTheTabs)
+{
+    build();
+    state_->addTab(ComparisonType::file, QStringLiteral("/x/a.txt"), QStringLiteral("/x/b.txt"));
+    saveWorkspaceAnswers_ = QStringList{tempPath(QStringLiteral("keys.quorvane"))};
+    QTest::keyClick(window_.get(), Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(notices_.last(), QStringLiteral("Workspace saved"));
+    ASSERT_TRUE(QFile::exists(tempPath(QStringLiteral("keys.quorvane"))));
+
+    state_->closeTab(0);
+    openWorkspaceAnswers_ = QStringList{tempPath(QStringLiteral("keys.quorvane"))};
+    QTest::keyClick(window_.get(), Qt::Key_O, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_EQ(tabs().size(), 1);
+    EXPECT_EQ(tabs()[0].rightPath, QStringLiteral("/x/b.txt"));
 }
 
 TEST_F(WindowFixture, ShortcutsReachTheWindowFromAFocusedChildButNotFromADialog)

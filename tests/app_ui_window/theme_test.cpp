@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QImage>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -115,6 +116,15 @@ TEST_F(ThemeTest, ThemeModePaintsTheBarsFromTheMatchingPalette)
     }
 }
 
+TEST_F(ThemeTest, SystemModeFollowsThePlatform)
+{
+    root_->settings()->setThemeMode(ThemeMode::dark);
+    root_->settings()->setThemeMode(ThemeMode::system);
+    EXPECT_EQ(root_->isDarkTheme(), systemPrefersDark());
+    EXPECT_EQ(QApplication::palette().color(QPalette::Window),
+              AppPalette::forBrightness(systemPrefersDark()).background);
+}
+
 TEST_F(ThemeTest, DialogsAndMenusDrawTheirCardOnTheSurface)
 {
     for (const bool dark : {false, true}) {
@@ -160,7 +170,9 @@ TEST_F(ThemeTest, DialogsAndMenusDrawTheirCardOnTheSurface)
 TEST_F(ThemeTest, LocaleSettingWinsOverTheSystemLanguage)
 {
     LocalizationScope &scope = LocalizationScope::instance();
+    QSignalSpy changes(&scope, &LocalizationScope::localeChanged);
     root_->settings()->setLocale(QStringLiteral("de"));
+    EXPECT_EQ(changes.count(), 1) << "one change, so the screens rebuild once";
     EXPECT_EQ(scope.localeName(), QStringLiteral("de"));
     HomeScreen *window = shownWindow();
     EXPECT_EQ(window->header()->filesButton()->label(), AppLocalizations::current().files());

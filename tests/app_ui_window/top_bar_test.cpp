@@ -5,6 +5,7 @@
 #include "app/ui/top_bar.h"
 
 #include <QFile>
+#include <QPointer>
 #include <QTest>
 
 namespace quorvane::testing {
@@ -203,6 +204,29 @@ TEST_F(TopBarTest, HelpMenuEntries)
     choose(header()->helpButton(), QStringLiteral("shortcuts"));
     ASSERT_NE(openDialog(), nullptr);
     EXPECT_EQ(openDialog()->objectName(), QStringLiteral("shortcutsDialog"));
+}
+
+TEST_F(TopBarTest, GearOpensTheSettingsPageOverTheWindow)
+{
+    QPointer<QWidget> page;
+    registerSettingsPage([&page](QWidget *) {
+        page = new QWidget;
+        return page.data();
+    });
+    QTest::mouseClick(header()->settingsButton(), Qt::LeftButton);
+    registerSettingsPage({});
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->parentWidget(), window_.get());
+    EXPECT_TRUE(page->isVisible());
+    EXPECT_EQ(page->geometry(), window_->rect());
+    // Keys go to the page while it is open, not to the window's shortcuts.
+    QTest::keyClick(page, Qt::Key_T, Qt::ControlModifier);
+    EXPECT_TRUE(tabs().isEmpty());
+    window_->resize(1100, 720);
+    EXPECT_EQ(page->geometry(), window_->rect()) << "the page keeps covering the window";
+    page->close();
+    QTest::keyClick(window_.get(), Qt::Key_T, Qt::ControlModifier);
+    EXPECT_EQ(tabs().size(), 1) << "closing the page returns the keys to the window";
 }
 
 } // namespace
