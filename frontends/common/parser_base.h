@@ -1,0 +1,63 @@
+#pragma once
+
+#include "source_token.h"
+
+#include <QString>
+
+namespace quorvane {
+
+// State and small moves every recursive-descent parser shares: a token list that ends
+// with exactly one eof token, the current position (never past that token) and the
+// two counts the acceptance gate reads.
+class ParserBase
+{
+public:
+    explicit ParserBase(TokenList tokens);
+
+    const TokenList &tokens() const { return m_tokens; }
+    int position() const { return m_pos; }
+    void setPosition(int pos) { m_pos = pos; }
+    int parsedCount() const { return m_parsed; }
+    int failedCount() const { return m_failed; }
+
+    const SourceToken &current() const { return m_tokens[m_pos]; }
+    const SourceToken &at(int index) const;
+    bool isAtEnd() const { return current().kind == TokKind::eof; }
+    void advance();
+    // The token after the current one; the last token itself at the end.
+    const SourceToken &peekNext() const;
+    bool is(TokKind kind) const { return current().kind == kind; }
+    bool isKeyword(const QString &word) const;
+    bool isText(TokKind kind, const QString &text) const;
+
+    // At an open token: consumes through its matching close (or to eof), counting only
+    // the two kinds. Does nothing elsewhere.
+    void skipBalanced(TokKind open, TokKind close);
+    // Texts of tokens [from, to), one space between them, stopping at eof.
+    QString joinTokens(int from, int to) const;
+    // At "{": the tokens up to the matching "}" (consumed, not collected) plus a
+    // synthetic eof on the closing line. Elsewhere: just that eof; nothing moves.
+    TokenList collectBlockTokens();
+
+protected:
+    void countParsed() { ++m_parsed; }
+    void countFailed() { ++m_failed; }
+
+    TokenList m_tokens;
+    int m_pos = 0;
+    int m_parsed = 0;
+    int m_failed = 0;
+    int m_depth = 0; // recursion depth of the nested steps
+};
+
+// The gate every entry applies: too many abandoned top-level items reject the parse.
+bool passesAcceptanceGate(int parsed, int failed);
+
+// 0 for the empty text, else 1 + the number of line feeds.
+int sourceLineCount(const QString &text);
+
+// True when tokens [from, to) form one operand: a parenthesised group, or a name
+// (or this/super) followed only by member accesses, index groups and calls.
+bool isSingleOperand(const TokenList &tokens, int from, int to);
+
+} // namespace quorvane

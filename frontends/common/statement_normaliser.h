@@ -1,0 +1,47 @@
+#pragma once
+
+#include "parsed_records.h"
+
+#include <QStringList>
+
+namespace quorvane {
+
+// Which of the shared rewrites a language applies.
+struct NormaliserRules
+{
+    bool guardClause = true;
+    bool guardAcceptsValue = false; // a guard may return a value (ignored by the rewrite)
+    bool ifNegSwap = true;
+    bool returnIfFold = true;
+    bool whileTrueBreak = false;
+};
+
+// Rewrites a function body's statements into one canonical shape and records the ids
+// of the rewrites it used in the function's rule list. Every rewrite keeps what the
+// code does; records are rebuilt, never changed.
+class StatementNormaliser
+{
+public:
+    StatementNormaliser(NormaliserRules rules, QStringList &ruleList);
+
+    // functionTail: the list runs to the end of the function, so an early bare return
+    // there leaves the function just as falling off its end does.
+    StmtList normaliseStatementList(const StmtList &statements, bool functionTail = false);
+    StmtPtr normaliseStatement(const StmtPtr &statement);
+
+private:
+    StmtPtr tryGuardClause(const StmtList &statements);
+    StmtPtr tryReturnIfFold(const StmtPtr &statement);
+    StmtPtr tryWhileTrueBreak(const StmtPtr &loop);
+    StmtPtr normaliseBody(const StmtPtr &body);
+
+    NormaliserRules m_rules;
+    QStringList &m_ruleList;
+    int m_depth = 0;
+};
+
+// The condition that holds exactly when c does not: the operand of a negation, else
+// "!" before a single operand, else "!" before the parenthesised condition.
+ParsedExpr negateCondition(const ParsedExpr &c);
+
+} // namespace quorvane

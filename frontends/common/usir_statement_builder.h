@@ -1,0 +1,42 @@
+#pragma once
+
+#include "engine/usir_node.h"
+#include "parsed_records.h"
+#include "statement_normaliser.h"
+
+#include <QStringList>
+#include <vector>
+
+namespace quorvane {
+
+// Turns statement and expression records into usir nodes (0-based lines). A
+// conditional expression becomes "usir.if" and records "ternary→if" when the language
+// shows conditionals that way.
+class UsirStatementBuilder
+{
+public:
+    UsirStatementBuilder(QStringList &ruleList, bool conditionalsAsIf = true);
+
+    UsirNode buildStatement(const ParsedStmt &statement);
+    UsirNode buildExpression(const ParsedExpr &expression);
+
+private:
+    QStringList &m_ruleList;
+    bool m_conditionalsAsIf;
+    int m_depth = 0;
+};
+
+// A function body normalised and built: the statement nodes and the rule list.
+struct BuiltBody
+{
+    std::vector<UsirNode> statements;
+    QStringList rules;
+};
+
+BuiltBody buildFunctionBody(const StmtList &body, const NormaliserRules &rules,
+                            bool conditionalsAsIf = true);
+
+// {"normRules": rules} when there are any.
+std::optional<QVariantMap> normRulesAttribute(const QStringList &rules);
+
+} // namespace quorvane

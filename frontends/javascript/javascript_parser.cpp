@@ -1,0 +1,1272 @@
+#include "javascript_parser.h"
+
+#include "engine/usir_node.h"
+#include "frontends/common/front_end_error.h"
+
+#include <algorithm>
+
+namespace quorvane {
+
+namespace {
+
+bool isOpenBracket(TokKind k)
+{
+    return k == TokKind::lparen || k == TokKind::lbracket || k == TokKind::lbrace;
+}
+
+bool isCloseBracket(TokKind k)
+{
+    return k == TokKind::rparen || k == TokKind::rbracket || k == TokKind::rbrace;
+}
+
+QString unquote(const QString &text)
+{
+    return text.size() >= 2 ? text.mid(1, text.size() - 2) : text;
+}
+
+bool isStopWord(const SourceToken &t)
+{
+    if (t.kind != TokKind::keyword)
+        return false;
+    static const QStringList words = {QStringLiteral("function"), QStringLiteral("class"),
+                                      QStringLiteral("const"),    QStringLiteral("let"),
+                                      QStringLiteral("var"),      QStringLiteral("import"),
+                                      QStringLiteral("export")};
+    return words.contains(t.text);
+}
+
+} // namespace
+
+JavaScriptParser::JavaScriptParser(TokenList tokens, bool typeScriptMode, int depth)
+    : ParserBase(std::move(tokens))
+    , m_typeScript(typeScriptMode)
+{
+    m_depth = depth;
+}
+
+// ---------------------------------------------------------------------------------
+// Items
+
+std::vector<ScriptDecl> JavaScriptParser::parseItems(bool outermost)
+{
+    std::vector<ScriptDecl> items;
+    while (!isAtEnd()) {
+        while (is(TokKind::semi))
+            advance();
+        if (isAtEnd())
+            break;
+        const int before = m_pos;
+        if (!outermost) {
+            if (std::optional<ScriptDecl> item = parseItem())
+                items.push_back(std::move(*item));
+            else if (m_pos == before)
+                advance();
+            continue;
+        }
+        try {
+            if (std::optional<ScriptDecl> item = parseItem()) {
+                items.push_back(std::move(*item));
+                countParsed();
+            } else if (m_pos == before) {
+                advance();
+            }
+        } catch (const FrontEndError &) {
+            countFailed();
+            recoverToNextItem();
+            // Recovery may stop on the very token the failed item began with.
+            if (m_pos <= before) {
+                m_pos = before;
+                advance();
+            }
+        }
+    }
+    return items;
+}
+
+void JavaScriptParser::recoverToNextItem()
+{
+    while (!isAtEnd() && !isStopWord(current()))
+        advance();
+}
+
+std::optional<ScriptDecl> JavaScriptParser::parseItem()
+{
+    const int startPos = m_pos;
+    std::optional<ScriptDecl> decl = parseItemAt(startPos);
+    if (decl)
+        finishDecl(*decl, startPos);
+    return decl;
+}
+
+std::optional<ScriptDecl> JavaScriptParser::parseItemAt(int)
+{
+    // A declaration starts at its first decorator: the decorators belong to it.
+    const int start = current().line;
+    while (is(TokKind::at))
+        skipDecorator();
+    if (isAtEnd())
+        return std::nullopt;
+    if (isKeyword(QStringLiteral("import")))
+        return parseImport(start);
+    if (isKeyword(QStringLiteral("export")))
+        return parseExport(start);
+    if (isKeyword(QStringLiteral("class")))
+        return parseClassBody(start);
+    if (isKeyword(QStringLiteral("async")) && peekNext().kind == TokKind::keyword &&
+        peekNext().text == QLatin1String("function")) {
+        advance();
+        return parseFunction(start);
+    }
+    if (isKeyword(QStringLiteral("function")))
+        return parseFunction(start);
+    if (m_typeScript)
+        if (std::optional<ScriptDecl> ts = parseTypeScriptItem(start))
+            return ts;
+    if (isKeyword(QStringLiteral("const")) || isKeyword(QStringLiteral("let")) ||
+        isKeyword(QStringLiteral("var")))
+        return parseVariable(start, current().text == QLatin1String("const"));
+    skipStatement();
+    return std::nullopt;
+}
+
+QString JavaScriptParser::textOutside(int from, int to,
+                                      const std::vector<std::pair<int, int>> &ranges) const
+{
+    QString out;
+    int i = from;
+    size_t r = 0;
+    while (i < to) {
+        while (r < ranges.size() && ranges[r].second <= i)
+            ++r;
+        if (r < ranges.size() && ranges[r].first <= i) {
+            i = ranges[r].second;
+            continue;
+        }
+        const SourceToken &t = at(i);
+        if (t.kind == TokKind::eof)
+            break;
+        if (!out.isEmpty())
+            out.append(QLatin1Char(' '));
+        out.append(t.text);
+        ++i;
+    }
+    return out;
+}
+
+void JavaScriptParser::finishDecl(ScriptDecl &decl, int fromPos) const
+{
+    switch (decl.kind) {
+    case ScriptDeclKind::functionDecl:
+    case ScriptDeclKind::classDecl:
+        std::sort(decl.bodyRanges.begin(), decl.bodyRanges.end());
+        decl.headerText = textOutside(fromPos, m_pos, decl.bodyRanges);
+        break;
+    case ScriptDeclKind::interfaceDecl:
+    case ScriptDeclKind::enumDecl:
+        decl.headerText = textOutside(fromPos, m_pos, {});
+        break;
+    default:
+        break;
+    }
+}
+
+QString JavaScriptParser::walkModuleClause(int &end)
+{
+    while (true) {
+        if (isAtEnd() || is(TokKind::semi))
+            return QString();
+        if (isKeyword(QStringLiteral("from"))) {
+            advance();
+            if (is(TokKind::string)) {
+                const QString source = unquote(current().text);
+                end = current().line;
+                advance();
+                return source;
+            }
+            return QString();
+        }
+        if (is(TokKind::lbrace)) {
+            skipBalanced(TokKind::lbrace, TokKind::rbrace);
+            continue;
+        }
+        end = current().line;
+        advance();
+    }
+}
+
+ScriptDecl JavaScriptParser::parseImport(int start)
+{
+    advance();
+    ScriptDecl d;
+    d.kind = ScriptDeclKind::importDecl;
+    d.startLine = start;
+    int end = start;
+    if (is(TokKind::string)) {
+        d.source = unquote(current().text);
+        end = current().line;
+        advance();
+    } else {
+        d.source = walkModuleClause(end);
+    }
+    skipToStatementEnd();
+    d.endLine = end;
+    return d;
+}
+
+ScriptDecl JavaScriptParser::parseExport(int start)
+{
+    advance();
+    auto exportImport = [&](int end, const QString &source) {
+        ScriptDecl d;
+        d.kind = ScriptDeclKind::importDecl;
+        d.startLine = start;
+        d.endLine = end;
+        d.source = source;
+        return d;
+    };
+    if (isKeyword(QStringLiteral("default"))) {
+        advance();
+        if (isKeyword(QStringLiteral("class"))) {
+            ScriptDecl d = parseClassBody(start);
+            if (!d.name)
+                d.name = QStringLiteral("default");
+            return d;
+        }
+        const bool asyncFunction = isKeyword(QStringLiteral("async")) &&
+                                   peekNext().kind == TokKind::keyword &&
+                                   peekNext().text == QLatin1String("function");
+        if (isKeyword(QStringLiteral("function")) || asyncFunction) {
+            if (asyncFunction)
+                advance();
+            ScriptDecl d = parseFunction(start);
+            if (!d.name)
+                d.name = QStringLiteral("default");
+            return d;
+        }
+        return exportImport(skipExpression(), QStringLiteral("default"));
+    }
+    if (is(TokKind::lbrace) || isText(TokKind::op, QStringLiteral("*"))) {
+        int end = start;
+        QString source = walkModuleClause(end);
+        skipToStatementEnd();
+        return exportImport(end, source.isEmpty() ? QStringLiteral("export") : source);
+    }
+    if (isKeyword(QStringLiteral("class")))
+        return parseClassBody(start);
+    if (isKeyword(QStringLiteral("async")) && peekNext().kind == TokKind::keyword &&
+        peekNext().text == QLatin1String("function")) {
+        advance();
+        return parseFunction(start);
+    }
+    if (isKeyword(QStringLiteral("function")))
+        return parseFunction(start);
+    if (isKeyword(QStringLiteral("const")) || isKeyword(QStringLiteral("let")) ||
+        isKeyword(QStringLiteral("var")))
+        return parseVariable(start, current().text == QLatin1String("const"));
+    return exportImport(skipExpression(), QStringLiteral("export"));
+}
+
+void JavaScriptParser::readBody(ScriptDecl &decl)
+{
+    const int open = m_pos;
+    TokenList body = collectBlockTokens();
+    decl.endLine = body.back().line;
+    decl.bodyRanges.emplace_back(open, m_pos);
+    decl.body = parseStatementsOf(std::move(body));
+}
+
+ScriptDecl JavaScriptParser::parseFunction(int start)
+{
+    advance();
+    if (isText(TokKind::op, QStringLiteral("*")))
+        advance();
+    ScriptDecl d;
+    d.kind = ScriptDeclKind::functionDecl;
+    d.startLine = start;
+    if (is(TokKind::ident)) {
+        d.name = current().text;
+        advance();
+    }
+    skipTypeAnnotation();
+    skipBalanced(TokKind::lparen, TokKind::rparen);
+    skipTypeAnnotation();
+    if (is(TokKind::lbrace))
+        readBody(d);
+    else
+        d.endLine = skipExpression();
+    return d;
+}
+
+ScriptDecl JavaScriptParser::parseVariable(int start, bool constant)
+{
+    advance();
+    std::optional<QString> name;
+    if (is(TokKind::ident)) {
+        name = current().text;
+        advance();
+    } else if (is(TokKind::lbrace)) {
+        skipBalanced(TokKind::lbrace, TokKind::rbrace);
+    } else if (is(TokKind::lbracket)) {
+        skipBalanced(TokKind::lbracket, TokKind::rbracket);
+    }
+    skipTypeAnnotation();
+    ScriptDecl d;
+    d.kind = ScriptDeclKind::variableDecl;
+    d.startLine = start;
+    d.name = name;
+    d.constant = constant;
+    if (!is(TokKind::eq)) {
+        d.endLine = skipExpression();
+        return d;
+    }
+    const SourceToken &next = peekNext();
+    const bool functionExpression =
+        next.kind == TokKind::keyword &&
+        (next.text == QLatin1String("function") ||
+         (next.text == QLatin1String("async") && at(m_pos + 2).kind == TokKind::keyword &&
+          at(m_pos + 2).text == QLatin1String("function")));
+    if (functionExpression) {
+        advance();
+        if (isKeyword(QStringLiteral("async")))
+            advance();
+        ScriptDecl f = parseFunction(start);
+        skipToStatementEnd();
+        f.name = name;
+        return f;
+    }
+    advance();
+    if (std::optional<ScriptDecl> arrow = tryArrowFunction(start, name)) {
+        skipToStatementEnd();
+        return std::move(*arrow);
+    }
+    const int mark = m_pos;
+    d.endLine = skipExpression();
+    d.initializer = joinTokens(mark, m_pos);
+    return d;
+}
+
+std::optional<ScriptDecl> JavaScriptParser::tryArrowFunction(int start,
+                                                             const std::optional<QString> &name)
+{
+    const int saved = m_pos;
+    if (isKeyword(QStringLiteral("async")))
+        advance();
+    if (is(TokKind::lparen)) {
+        skipBalanced(TokKind::lparen, TokKind::rparen);
+    } else if (is(TokKind::ident)) {
+        advance();
+    } else {
+        m_pos = saved;
+        return std::nullopt;
+    }
+    skipTypeAnnotation();
+    if (!is(TokKind::arrow)) {
+        m_pos = saved;
+        return std::nullopt;
+    }
+    advance();
+    ScriptDecl d;
+    d.kind = ScriptDeclKind::functionDecl;
+    d.startLine = start;
+    d.name = name;
+    if (is(TokKind::lbrace)) {
+        readBody(d);
+        return d;
+    }
+    const int line = current().line;
+    const int from = m_pos;
+    ParsedExpr e = parseExpression();
+    d.endLine = e.endLine;
+    d.bodyRanges.emplace_back(from, m_pos);
+    const int end = e.endLine;
+    d.body = {makeBlockStmt(line, end, {makeReturnStmt(line, end, std::move(e))})};
+    return d;
+}
+
+ScriptDecl JavaScriptParser::parseClassBody(int start)
+{
+    advance();
+    ScriptDecl d;
+    d.kind = ScriptDeclKind::classDecl;
+    d.startLine = start;
+    if (is(TokKind::ident)) {
+        d.name = current().text;
+        advance();
+    }
+    while (!is(TokKind::lbrace) && !is(TokKind::semi) && !isAtEnd()) {
+        if (is(TokKind::lparen))
+            skipBalanced(TokKind::lparen, TokKind::rparen);
+        else
+            advance();
+    }
+    if (!is(TokKind::lbrace)) {
+        d.endLine = start;
+        return d;
+    }
+    advance();
+    while (!isAtEnd() && !is(TokKind::rbrace)) {
+        if (is(TokKind::semi)) {
+            advance();
+            continue;
+        }
+        const int before = m_pos;
+        // Member errors are left to the item loop: a class that lost a member must not
+        // pass for an unchanged one.
+        if (std::optional<ScriptDecl> member = parseClassMember()) {
+            finishDecl(*member, before);
+            for (const auto &range : member->bodyRanges)
+                d.bodyRanges.push_back(range);
+            d.members.push_back(std::move(*member));
+        } else if (m_pos == before && !isAtEnd()) {
+            advance();
+        }
+    }
+    d.endLine = current().line;
+    if (is(TokKind::rbrace))
+        advance();
+    return d;
+}
+
+std::optional<ScriptDecl> JavaScriptParser::parseClassMember()
+{
+    const int start = current().line;
+    while (is(TokKind::at))
+        skipDecorator();
+    if (isAtEnd() || is(TokKind::rbrace))
+        return std::nullopt;
+    std::optional<QString> name;
+    bool named = false;
+    while (isKeyword(QStringLiteral("static")) || isKeyword(QStringLiteral("async")) ||
+           isKeyword(QStringLiteral("get")) || isKeyword(QStringLiteral("set"))) {
+        const TokKind next = peekNext().kind;
+        if (next == TokKind::lparen || next == TokKind::eq || next == TokKind::semi) {
+            name = current().text;
+            advance();
+            named = true;
+            break;
+        }
+        advance();
+    }
+    if (!named) {
+        if (isText(TokKind::op, QStringLiteral("*")))
+            advance();
+        if (is(TokKind::lbracket)) {
+            skipBalanced(TokKind::lbracket, TokKind::rbracket);
+        } else if (is(TokKind::ident) || is(TokKind::string) || is(TokKind::number)) {
+            name = current().text;
+            advance();
+        } else {
+            return std::nullopt;
+        }
+    }
+    skipTypeAnnotation();
+    ScriptDecl d;
+    d.startLine = start;
+    d.name = name;
+    if (is(TokKind::lparen)) {
+        d.kind = ScriptDeclKind::functionDecl;
+        skipBalanced(TokKind::lparen, TokKind::rparen);
+        skipTypeAnnotation();
+        if (is(TokKind::lbrace))
+            readBody(d);
+        else
+            d.endLine = skipExpression();
+        return d;
+    }
+    d.kind = ScriptDeclKind::variableDecl;
+    d.endLine = skipExpression();
+    return d;
+}
+
+std::optional<ScriptDecl> JavaScriptParser::parseTypeScriptItem(int start)
+{
+    if (isKeyword(QStringLiteral("declare")))
+        return parseDeclare(start);
+    if (isKeyword(QStringLiteral("abstract"))) {
+        if (peekNext().kind == TokKind::keyword && peekNext().text == QLatin1String("class")) {
+            advance();
+            return parseClassBody(start);
+        }
+        return std::nullopt;
+    }
+    if (isKeyword(QStringLiteral("interface")))
+        return parseInterface(start);
+    if (isKeyword(QStringLiteral("enum")))
+        return parseEnum(start);
+    if (isKeyword(QStringLiteral("const")) && peekNext().kind == TokKind::keyword &&
+        peekNext().text == QLatin1String("enum")) {
+        advance();
+        return parseEnum(start);
+    }
+    if (isKeyword(QStringLiteral("namespace")))
+        return parseNamespace(start);
+    if (isKeyword(QStringLiteral("type")) && peekNext().kind == TokKind::ident)
+        return parseTypeAlias(start);
+    return std::nullopt;
+}
+
+ScriptDecl JavaScriptParser::parseDeclare(int start)
+{
+    advance();
+    ScriptDecl d;
+    d.kind = ScriptDeclKind::variableDecl;
+    d.startLine = start;
+    d.constant = isKeyword(QStringLiteral("const"));
+    const int mark = m_pos;
+    for (int i = m_pos;; ++i) {
+        const SourceToken &t = at(i);
+        if (t.kind == TokKind::eof || t.kind == TokKind::semi || t.kind == TokKind::lbrace ||
+            t.kind == TokKind::lparen)
+            break;
+        if (t.kind == TokKind::ident) {
+            d.name = t.text;
+            break;
+        }
+    }
+    bool braceFirst = false;
+    for (int i = m_pos;; ++i) {
+        const TokKind k = at(i).kind;
+        if (k == TokKind::eof || k == TokKind::semi)
+            break;
+        if (k == TokKind::lbrace) {
+            braceFirst = true;
+            break;
+        }
+    }
+    if (braceFirst) {
+        // The body is dropped; its tokens stay in the text below.
+        while (!is(TokKind::lbrace))
+            advance();
+        d.endLine = collectBlockTokens().back().line;
+    } else {
+        d.endLine = skipExpression();
+    }
+    int to = m_pos;
+    if (to > mark && at(to - 1).kind == TokKind::semi)
+        --to;
+    d.initializer = QStringLiteral("declare:") + joinTokens(mark, to);
+    return d;
+}
+
+ScriptDecl JavaScriptParser::parseInterface(int start)
+{
+    advance();
+    ScriptDecl d;
+    d.kind = ScriptDeclKind::interfaceDecl;
+    d.startLine = start;
+    if (is(TokKind::ident)) {
+        d.name = current().text;
+        advance();
+    }
+    skipTypeAnnotation();
+    while (!isAtEnd() && !is(TokKind::lbrace) && !is(TokKind::semi)) {
+        if (is(TokKind::lparen))
+            skipBalanced(TokKind::lparen, TokKind::rparen);
+        else
+            advance();
+    }
+    if (is(TokKind::lbrace)) {
+        d.endLine = collectBlockTokens().back().line;
+    } else if (is(TokKind::semi)) {
+        d.endLine = current().line;
+        advance();
+    } else {
+        d.endLine = start;
+    }
+    return d;
+}
+
+ScriptDecl JavaScriptParser::parseEnum(int start)
+{
+    advance();
+    ScriptDecl d;
+    d.kind = ScriptDeclKind::enumDecl;
+    d.startLine = start;
+    if (is(TokKind::ident)) {
+        d.name = current().text;
+        advance();
+    }
+    if (!is(TokKind::lbrace)) {
+        d.endLine = skipExpression();
+        return d;
+    }
+    advance();
+    int depth = 1;
+    d.endLine = start;
+    while (!isAtEnd()) {
+        if (is(TokKind::lbrace)) {
+            advance();
+            ++depth;
+        } else if (is(TokKind::rbrace)) {
+            d.endLine = current().line;
+            advance();
+            if (depth == 1)
+                break;
+            --depth;
+        } else if (depth == 1 && (is(TokKind::ident) || is(TokKind::string))) {
+            d.memberNames.append(current().text);
+            advance();
+            if (is(TokKind::eq)) {
+                advance();
+                while (!isAtEnd() && !is(TokKind::comma) && !is(TokKind::rbrace)) {
+                    if (is(TokKind::lparen) || is(TokKind::lbracket) || is(TokKind::lbrace))
+                        skipAnyGroup();
+                    else
+                        advance();
+                }
+            }
+            if (is(TokKind::comma))
+                advance();
+        } else {
+            advance();
+        }
+    }
+    return d;
+}
+
+ScriptDecl JavaScriptParser::parseNamespace(int start)
+{
+    NestingGuard guard(m_depth);
+    advance();
+    ScriptDecl d;
+    d.kind = ScriptDeclKind::namespaceDecl;
+    d.startLine = start;
+    QString name;
+    while (is(TokKind::ident) || is(TokKind::dot) || is(TokKind::string)) {
+        name += current().text;
+        advance();
+    }
+    if (!name.isEmpty())
+        d.name = name;
+    if (is(TokKind::lbrace)) {
+        TokenList body = collectBlockTokens();
+        d.endLine = body.back().line;
+        JavaScriptParser inner(std::move(body), true, m_depth);
+        d.members = inner.parseItems(false);
+    } else if (is(TokKind::semi)) {
+        d.endLine = current().line;
+        advance();
+    } else {
+        d.endLine = start;
+    }
+    return d;
+}
+
+ScriptDecl JavaScriptParser::parseTypeAlias(int start)
+{
+    advance();
+    ScriptDecl d;
+    d.kind = ScriptDeclKind::typeAliasDecl;
+    d.startLine = start;
+    d.name = current().text;
+    advance();
+    skipTypeAnnotation();
+    if (is(TokKind::eq)) {
+        advance();
+        const int mark = m_pos;
+        d.endLine = skipExpression();
+        int to = m_pos;
+        if (to > mark && at(to - 1).kind == TokKind::semi)
+            --to;
+        d.typeText = collapseWhitespace(joinTokens(mark, to));
+    } else {
+        d.endLine = skipExpression();
+    }
+    return d;
+}
+
+// ---------------------------------------------------------------------------------
+// Skipping
+
+void JavaScriptParser::skipAnyGroup()
+{
+    if (is(TokKind::lparen))
+        skipBalanced(TokKind::lparen, TokKind::rparen);
+    else if (is(TokKind::lbracket))
+        skipBalanced(TokKind::lbracket, TokKind::rbracket);
+    else if (is(TokKind::lbrace))
+        skipBalanced(TokKind::lbrace, TokKind::rbrace);
+    else
+        advance();
+}
+
+void JavaScriptParser::skipDecorator()
+{
+    advance();
+    while (is(TokKind::ident) || is(TokKind::dot))
+        advance();
+    skipBalanced(TokKind::lparen, TokKind::rparen);
+    while (is(TokKind::semi))
+        advance();
+}
+
+void JavaScriptParser::skipStatement()
+{
+    int depth = 0;
+    while (!isAtEnd()) {
+        if (is(TokKind::lbrace)) {
+            advance();
+            ++depth;
+        } else if (is(TokKind::rbrace)) {
+            if (depth == 0)
+                return;
+            advance();
+            if (depth == 1)
+                return;
+            --depth;
+        } else if (is(TokKind::semi) && depth == 0) {
+            advance();
+            return;
+        } else {
+            advance();
+        }
+    }
+}
+
+int JavaScriptParser::skipExpression()
+{
+    // The end line is that of the last token the expression covers (a group's closing
+    // bracket), so a declaration spread over several lines owns all of them and a
+    // reformat inside it compares as the declaration it is.
+    int end = current().line;
+    while (!isAtEnd() && !is(TokKind::semi)) {
+        skipAnyGroup();
+        end = at(m_pos - 1).line;
+    }
+    if (is(TokKind::semi))
+        advance();
+    return end;
+}
+
+void JavaScriptParser::skipToStatementEnd()
+{
+    while (!isAtEnd() && !is(TokKind::semi))
+        skipAnyGroup();
+    if (is(TokKind::semi))
+        advance();
+}
+
+void JavaScriptParser::skipTypeAnnotation()
+{
+    if (isText(TokKind::op, QStringLiteral("<")))
+        skipTypeParameters();
+    if (!is(TokKind::colon))
+        return;
+    advance();
+    while (!isAtEnd() && !is(TokKind::eq) && !is(TokKind::semi) && !is(TokKind::lbrace) &&
+           !is(TokKind::arrow) && !is(TokKind::comma) && !is(TokKind::rparen)) {
+        if (is(TokKind::lparen))
+            skipBalanced(TokKind::lparen, TokKind::rparen);
+        else if (is(TokKind::lbracket))
+            skipBalanced(TokKind::lbracket, TokKind::rbracket);
+        else if (isText(TokKind::op, QStringLiteral("<")))
+            skipTypeParameters();
+        else
+            advance();
+    }
+}
+
+void JavaScriptParser::skipTypeParameters()
+{
+    if (!isText(TokKind::op, QStringLiteral("<")))
+        return;
+    advance();
+    int depth = 1;
+    while (depth > 0) {
+        if (isAtEnd() || is(TokKind::semi) || is(TokKind::lbrace))
+            return;
+        if (is(TokKind::op)) {
+            const QString &t = current().text;
+            if (t == QLatin1String("<"))
+                ++depth;
+            else if (t == QLatin1String(">"))
+                depth -= 1;
+            else if (t == QLatin1String(">>"))
+                depth -= 2;
+            else if (t == QLatin1String(">>>"))
+                depth -= 3;
+        }
+        advance();
+    }
+}
+
+// ---------------------------------------------------------------------------------
+// Statements
+
+StmtList JavaScriptParser::parseStatementsOf(TokenList body)
+{
+    // Errors are not swallowed here: a body cut short would let a changed function
+    // pass for an unchanged one, so the whole item fails instead.
+    JavaScriptParser inner(std::move(body), m_typeScript, m_depth);
+    return inner.parseStatementList();
+}
+
+StmtList JavaScriptParser::parseStatementList()
+{
+    StmtList statements;
+    while (!isAtEnd()) {
+        while (is(TokKind::semi))
+            advance();
+        if (isAtEnd())
+            break;
+        const int before = m_pos;
+        StmtPtr s = parseStatement();
+        if (m_pendingBefore) {
+            statements.push_back(std::move(m_pendingBefore));
+            m_pendingBefore.reset();
+        }
+        if (s && m_pos > before) {
+            statements.push_back(std::move(s));
+        } else if (m_pos == before && !isAtEnd()) {
+            // A stray closing bracket: kept as text so that no token goes unseen.
+            statements.push_back(makeExprStmt(current().line, current().line, current().text));
+            advance();
+        }
+    }
+    return statements;
+}
+
+StmtPtr JavaScriptParser::parseStatement()
+{
+    if (isAtEnd())
+        return nullptr;
+    NestingGuard guard(m_depth);
+    const int start = current().line;
+    if (is(TokKind::semi)) {
+        advance();
+        return makeExprStmt(start, start, QStringLiteral(";"));
+    }
+    if (is(TokKind::lbrace))
+        return parseBlock();
+    if (is(TokKind::keyword)) {
+        const QString &w = current().text;
+        if (w == QLatin1String("if"))
+            return parseIf();
+        if (w == QLatin1String("while"))
+            return parseWhile();
+        if (w == QLatin1String("do"))
+            return parseDoWhile();
+        if (w == QLatin1String("for"))
+            return parseFor();
+        if (w == QLatin1String("return"))
+            return parseReturn();
+        if (w == QLatin1String("break") || w == QLatin1String("continue") ||
+            w == QLatin1String("throw") || w == QLatin1String("try") ||
+            w == QLatin1String("switch") || w == QLatin1String("catch") ||
+            w == QLatin1String("finally"))
+            return parseCompoundStatement();
+    }
+    return parseSimpleStatement();
+}
+
+StmtPtr JavaScriptParser::parseSingleStatement(int fallbackLine)
+{
+    StmtPtr s = parseStatement();
+    if (!s)
+        return makeBlockStmt(fallbackLine, fallbackLine, {});
+    if (m_pendingBefore) {
+        StmtPtr first = std::move(m_pendingBefore);
+        m_pendingBefore.reset();
+        const int from = first->startLine;
+        return makeBlockStmt(from, s->endLine, {first, s});
+    }
+    return s;
+}
+
+StmtPtr JavaScriptParser::parseBlock()
+{
+    const int start = current().line;
+    advance();
+    StmtList statements;
+    while (!isAtEnd() && !is(TokKind::rbrace)) {
+        if (is(TokKind::semi)) {
+            advance();
+            continue;
+        }
+        const int before = m_pos;
+        StmtPtr s = parseStatement();
+        if (m_pendingBefore) {
+            statements.push_back(std::move(m_pendingBefore));
+            m_pendingBefore.reset();
+        }
+        if (s && m_pos > before) {
+            statements.push_back(std::move(s));
+        } else if (m_pos == before && !isAtEnd()) {
+            statements.push_back(makeExprStmt(current().line, current().line, current().text));
+            advance();
+        }
+    }
+    const int end = current().line;
+    if (is(TokKind::rbrace))
+        advance();
+    return makeBlockStmt(start, end, std::move(statements));
+}
+
+namespace {
+
+StmtPtr wrapInBlock(const StmtPtr &s)
+{
+    if (s->kind == StmtKind::block)
+        return s;
+    return makeBlockStmt(s->startLine, s->endLine, {s});
+}
+
+} // namespace
+
+StmtPtr JavaScriptParser::parseIf()
+{
+    const int a = current().line;
+    advance();
+    ParsedExpr condition = parseParenCondition();
+    StmtPtr thenBranch = parseSingleStatement(a);
+    StmtPtr elseBranch;
+    if (isKeyword(QStringLiteral("else"))) {
+        advance();
+        elseBranch = parseSingleStatement(a);
+    }
+    const int end = elseBranch ? elseBranch->endLine : thenBranch->endLine;
+    QStringList ids;
+    if (thenBranch->kind != StmtKind::block) {
+        thenBranch = wrapInBlock(thenBranch);
+        recordRule(ids, QStringLiteral("if-noblock"));
+    }
+    if (elseBranch && elseBranch->kind != StmtKind::block && elseBranch->kind != StmtKind::ifStmt) {
+        elseBranch = wrapInBlock(elseBranch);
+        recordRule(ids, QStringLiteral("if-noblock"));
+    }
+    return makeIfStmt(a, end, std::move(condition), std::move(thenBranch), std::move(elseBranch),
+                      std::move(ids));
+}
+
+StmtPtr JavaScriptParser::parseWhile()
+{
+    const int a = current().line;
+    advance();
+    ParsedExpr condition = parseParenCondition();
+    StmtPtr body = wrapInBlock(parseSingleStatement(a));
+    return makeWhileStmt(a, body->endLine, std::move(condition), body);
+}
+
+StmtPtr JavaScriptParser::parseDoWhile()
+{
+    const int a = current().line;
+    advance();
+    StmtPtr body = wrapInBlock(parseSingleStatement(a));
+    ParsedExpr condition = makePlainExpr(a, a, QStringLiteral("true"));
+    if (isKeyword(QStringLiteral("while"))) {
+        advance();
+        condition = parseParenCondition();
+    }
+    const int end = current().line;
+    if (is(TokKind::semi))
+        advance();
+    return makeWhileStmt(a, end, std::move(condition), body, {QStringLiteral("do-while→while")},
+                         true);
+}
+
+namespace {
+
+bool containsContinue(const TokenList &tokens, int from, int to)
+{
+    for (int i = from; i < to; ++i)
+        if (tokens[i].kind == TokKind::keyword && tokens[i].text == QLatin1String("continue"))
+            return true;
+    return false;
+}
+
+} // namespace
+
+StmtPtr JavaScriptParser::parseFor()
+{
+    const int a = current().line;
+    advance();
+    bool awaited = false;
+    if (isKeyword(QStringLiteral("await"))) {
+        awaited = true;
+        advance();
+    }
+    int headerFrom = m_pos;
+    int headerTo = m_pos;
+    if (is(TokKind::lparen)) {
+        advance();
+        headerFrom = m_pos;
+        int depth = 1;
+        while (!isAtEnd()) {
+            if (is(TokKind::lparen)) {
+                ++depth;
+            } else if (is(TokKind::rparen) && --depth == 0) {
+                break;
+            }
+            advance();
+        }
+        headerTo = m_pos;
+        if (is(TokKind::rparen))
+            advance();
+    }
+    const int bodyFrom = m_pos;
+    StmtPtr body = wrapInBlock(parseSingleStatement(a));
+    const int bodyTo = m_pos;
+
+    // The header's first marker at bracket depth 0 names the loop form; the positions of
+    // the two ";" of a counting loop split it.
+    QString ruleId = QStringLiteral("for→while");
+    bool headerIsCounting = true;
+    std::vector<int> semis;
+    bool decided = false;
+    int depth = 0;
+    for (int i = headerFrom; i < headerTo; ++i) {
+        const SourceToken &t = at(i);
+        if (isOpenBracket(t.kind)) {
+            ++depth;
+        } else if (isCloseBracket(t.kind)) {
+            --depth;
+        } else if (depth == 0) {
+            if (t.kind == TokKind::semi) {
+                semis.push_back(i);
+                decided = true;
+            } else if (!decided && t.kind == TokKind::keyword && t.text == QLatin1String("of")) {
+                ruleId = QStringLiteral("for-of→while");
+                headerIsCounting = false;
+                decided = true;
+            } else if (!decided && t.kind == TokKind::keyword && t.text == QLatin1String("in")) {
+                ruleId = QStringLiteral("for-in→while");
+                headerIsCounting = false;
+                decided = true;
+            }
+        }
+    }
+    const int end = body->endLine;
+    // A counting loop is its initialiser followed by a while on its test whose body
+    // ends with the update; a "continue" would skip that update, so such a loop, and
+    // every other form, keeps its header as the loop's condition.
+    const bool counting = headerIsCounting && semis.size() == 2 && !awaited &&
+                          !containsContinue(m_tokens, bodyFrom, bodyTo);
+    if (!counting) {
+        QString header = joinTokens(headerFrom, headerTo);
+        if (awaited)
+            header = QStringLiteral("await ") + header;
+        return makeWhileStmt(a, end, makePlainExpr(a, a, header), body, {ruleId});
+    }
+    const int initTo = semis[0];
+    const int testFrom = semis[0] + 1;
+    const int testTo = semis[1];
+    const int updateFrom = semis[1] + 1;
+    ParsedExpr test = testFrom < testTo ? buildExpressionRecord(testFrom, testTo, at(testFrom).line,
+                                                                at(testTo - 1).line)
+                                        : makePlainExpr(a, a, QStringLiteral("true"));
+    StmtList statements = body->statements;
+    if (updateFrom < headerTo)
+        statements.push_back(makeExprStmt(at(updateFrom).line, at(headerTo - 1).line,
+                                          joinTokens(updateFrom, headerTo) + QStringLiteral(" ;")));
+    StmtPtr loopBody = makeBlockStmt(body->startLine, body->endLine, std::move(statements));
+    if (headerFrom < initTo)
+        m_pendingBefore = makeExprStmt(a, a, joinTokens(headerFrom, initTo) + QStringLiteral(" ;"));
+    return makeWhileStmt(a, end, std::move(test), loopBody, {ruleId});
+}
+
+StmtPtr JavaScriptParser::parseReturn()
+{
+    const int a = current().line;
+    advance();
+    if (!is(TokKind::semi) && !is(TokKind::rbrace) && !isAtEnd()) {
+        ParsedExpr e = parseExpression();
+        int end = e.endLine;
+        if (is(TokKind::semi)) {
+            end = current().line;
+            advance();
+        }
+        return makeReturnStmt(a, end, std::move(e));
+    }
+    const int end = current().line;
+    if (is(TokKind::semi))
+        advance();
+    return makeReturnStmt(a, end, std::nullopt);
+}
+
+StmtPtr JavaScriptParser::parseCompoundStatement()
+{
+    const int start = current().line;
+    const int mark = m_pos;
+    int depth = 0;
+    while (!isAtEnd()) {
+        if (is(TokKind::lbrace)) {
+            advance();
+            ++depth;
+        } else if (is(TokKind::rbrace)) {
+            if (depth == 0)
+                break;
+            advance();
+            if (depth == 1)
+                break;
+            --depth;
+        } else if (is(TokKind::lparen)) {
+            skipBalanced(TokKind::lparen, TokKind::rparen);
+        } else if (is(TokKind::lbracket)) {
+            skipBalanced(TokKind::lbracket, TokKind::rbracket);
+        } else if (is(TokKind::semi) && depth == 0) {
+            advance();
+            break;
+        } else {
+            advance();
+        }
+    }
+    const int end = m_pos > mark ? at(m_pos - 1).line : start;
+    return makeExprStmt(start, end, joinTokens(mark, m_pos));
+}
+
+StmtPtr JavaScriptParser::parseSimpleStatement()
+{
+    const int start = current().line;
+    const int mark = m_pos;
+    int depth = 0;
+    while (!isAtEnd()) {
+        const TokKind k = current().kind;
+        if (isOpenBracket(k)) {
+            advance();
+            ++depth;
+        } else if (isCloseBracket(k)) {
+            if (depth == 0)
+                break;
+            advance();
+            --depth;
+        } else if (k == TokKind::semi && depth == 0) {
+            advance();
+            break;
+        } else {
+            advance();
+        }
+    }
+    if (m_pos == mark)
+        return nullptr;
+    return makeExprStmt(start, at(m_pos - 1).line, joinTokens(mark, m_pos));
+}
+
+ParsedExpr JavaScriptParser::parseParenCondition()
+{
+    const int a = current().line;
+    if (!is(TokKind::lparen))
+        return makePlainExpr(a, a, QString());
+    advance();
+    const int mark = m_pos;
+    int depth = 1;
+    while (!isAtEnd()) {
+        if (is(TokKind::lparen)) {
+            ++depth;
+        } else if (is(TokKind::rparen) && --depth == 0) {
+            break;
+        }
+        advance();
+    }
+    const int to = m_pos;
+    const int end = to > mark ? at(to - 1).line : a;
+    if (is(TokKind::rparen))
+        advance();
+    return buildExpressionRecord(mark, to, a, end);
+}
+
+ParsedExpr JavaScriptParser::parseExpression()
+{
+    const int from = m_pos;
+    const int a = current().line;
+    int depth = 0;
+    while (!isAtEnd()) {
+        const TokKind k = current().kind;
+        if (isOpenBracket(k)) {
+            advance();
+            ++depth;
+        } else if (isCloseBracket(k)) {
+            if (depth == 0)
+                break;
+            advance();
+            --depth;
+        } else if ((k == TokKind::semi || k == TokKind::comma) && depth == 0) {
+            break;
+        } else {
+            advance();
+        }
+    }
+    const int end = m_pos > from ? at(m_pos - 1).line : a;
+    return buildExpressionRecord(from, m_pos, a, end);
+}
+
+ParsedExpr JavaScriptParser::buildExpressionRecord(int from, int to, int startLine, int endLine)
+{
+    NestingGuard guard(m_depth);
+    ParsedExpr e = makePlainExpr(startLine, endLine, joinTokens(from, to));
+    if (from >= to)
+        return e;
+    e.singleOperand = isSingleOperand(m_tokens, from, to);
+    const std::optional<std::pair<int, int>> conditional = findConditional(from, to);
+    if (!conditional) {
+        // "!" negates the whole condition only when one operand follows it; a
+        // parenthesised operand is taken without its parentheses.
+        if (at(from).kind == TokKind::bang && isSingleOperand(m_tokens, from + 1, to)) {
+            int innerFrom = from + 1;
+            int innerTo = to;
+            if (at(innerFrom).kind == TokKind::lparen && at(to - 1).kind == TokKind::rparen &&
+                isSingleOperand(m_tokens, innerFrom, innerTo)) {
+                // Only when that group spans the whole operand: "(a).b" keeps its parentheses.
+                int depth = 0;
+                int close = -1;
+                for (int i = innerFrom; i < innerTo; ++i) {
+                    if (isOpenBracket(at(i).kind))
+                        ++depth;
+                    else if (isCloseBracket(at(i).kind) && --depth == 0) {
+                        close = i;
+                        break;
+                    }
+                }
+                if (close == to - 1) {
+                    ++innerFrom;
+                    --innerTo;
+                }
+            }
+            const int line = at(innerFrom).line;
+            e.negatedOperand = std::make_shared<ParsedExpr>(buildExpressionRecord(
+                innerFrom, innerTo, innerFrom < to ? line : startLine, endLine));
+        }
+        return e;
+    }
+    const auto [q, c] = *conditional;
+    auto lineOf = [&](int index, int lo, int hi) {
+        if (hi <= lo)
+            return at(lo).line;
+        return at(std::clamp(index, lo, hi - 1)).line;
+    };
+    e.condition = std::make_shared<ParsedExpr>(
+        buildExpressionRecord(from, q, startLine, lineOf(q - 1, from, q)));
+    e.thenExpr = std::make_shared<ParsedExpr>(
+        buildExpressionRecord(q + 1, c, lineOf(q + 1, q + 1, c), lineOf(c - 1, q + 1, c)));
+    e.elseExpr = std::make_shared<ParsedExpr>(
+        buildExpressionRecord(c + 1, to, lineOf(c + 1, c + 1, to), endLine));
+    return e;
+}
+
+std::optional<std::pair<int, int>> JavaScriptParser::findConditional(int from, int to) const
+{
+    int depth = 0;
+    int question = -1;
+    int nesting = 0;
+    for (int i = from; i < to; ++i) {
+        const TokKind k = at(i).kind;
+        if (isOpenBracket(k)) {
+            ++depth;
+        } else if (isCloseBracket(k)) {
+            --depth;
+        } else if (depth == 0) {
+            if (k == TokKind::question) {
+                if (question < 0)
+                    question = i;
+                else
+                    ++nesting;
+            } else if (k == TokKind::colon && question >= 0) {
+                if (nesting == 0)
+                    return std::make_pair(question, i);
+                --nesting;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace quorvane

@@ -1,0 +1,86 @@
+#pragma once
+
+#include "frontends/common/parser_base.h"
+#include "script_decls.h"
+
+#include <optional>
+#include <vector>
+
+namespace quorvane {
+
+// The recursive-descent parser of JavaScript and TypeScript: top-level declarations,
+// class members, and the statements of function bodies. Shallow: what no rule knows is
+// skipped at the top level and kept as statement text inside bodies.
+class JavaScriptParser : public ParserBase
+{
+public:
+    JavaScriptParser(TokenList tokens, bool typeScriptMode, int depth = 0);
+
+    bool typeScriptMode() const { return m_typeScript; }
+
+    // The top-level item loop. Only the outermost loop counts items and catches
+    // errors: a nested loop lets them reach it, so a failing part is never dropped
+    // silently from a declaration that survives.
+    std::vector<ScriptDecl> parseItems(bool outermost = true);
+    std::optional<ScriptDecl> parseItem();
+    void recoverToNextItem();
+
+    // Statements of a body token list, read by a fresh parser.
+    StmtList parseStatementsOf(TokenList body);
+    StmtPtr parseStatement();
+    ParsedExpr parseExpression();
+    ParsedExpr buildExpressionRecord(int from, int to, int startLine, int endLine);
+    // Positions of the outermost "?" and its ":" in [from, to), or none.
+    std::optional<std::pair<int, int>> findConditional(int from, int to) const;
+
+private:
+    std::optional<ScriptDecl> parseItemAt(int startPos);
+    ScriptDecl parseImport(int start);
+    ScriptDecl parseExport(int start);
+    ScriptDecl parseFunction(int start);
+    ScriptDecl parseVariable(int start, bool constant);
+    std::optional<ScriptDecl> tryArrowFunction(int start, const std::optional<QString> &name);
+    ScriptDecl parseClassBody(int start);
+    std::optional<ScriptDecl> parseClassMember();
+    std::optional<ScriptDecl> parseTypeScriptItem(int start);
+    ScriptDecl parseDeclare(int start);
+    ScriptDecl parseInterface(int start);
+    ScriptDecl parseEnum(int start);
+    ScriptDecl parseNamespace(int start);
+    ScriptDecl parseTypeAlias(int start);
+    // Reads a function body at "{" into decl (body, end line, body range).
+    void readBody(ScriptDecl &decl);
+
+    void skipDecorator();
+    void skipStatement();
+    int skipExpression();
+    void skipToStatementEnd();
+    void skipTypeAnnotation();
+    void skipTypeParameters();
+    void skipAnyGroup();
+    // Walks an import or re-export clause; the source text, and end updated.
+    QString walkModuleClause(int &end);
+
+    StmtList parseStatementList();
+    StmtPtr parseSingleStatement(int fallbackLine);
+    StmtPtr parseBlock();
+    StmtPtr parseIf();
+    StmtPtr parseWhile();
+    StmtPtr parseDoWhile();
+    StmtPtr parseFor();
+    StmtPtr parseReturn();
+    StmtPtr parseCompoundStatement();
+    StmtPtr parseSimpleStatement();
+    ParsedExpr parseParenCondition();
+
+    // Texts of [from, to) without the given ranges.
+    QString textOutside(int from, int to, const std::vector<std::pair<int, int>> &ranges) const;
+    void finishDecl(ScriptDecl &decl, int fromPos) const;
+
+    bool m_typeScript = false;
+    // A for loop that rewrites into two statements (its initialiser, then the loop)
+    // hands the first one here for the enclosing list.
+    StmtPtr m_pendingBefore;
+};
+
+} // namespace quorvane

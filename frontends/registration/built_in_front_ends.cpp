@@ -1,0 +1,14 @@
+#include "built_in_front_ends.h"
+
+#include "engine/front_end_registry.h"
+#include "frontends/javascript/javascript_front_end.h"
+
+namespace quorvane {
+
+void registerBuiltInFrontEnds()
+{
+    registerFrontEnd(QStringLiteral("javascript"), parseJavaScriptSource);
+    registerFrontEnd(QStringLiteral("typescript"), parseTypeScriptSource);
+}
+
+} // namespace quorvane

@@ -1,0 +1,172 @@
+#include "frontends/common/parser_base.h"
+#include "frontends/common/statement_normaliser.h"
+#include "frontends/common/usir_statement_builder.h"
+
+#include <gtest/gtest.h>
+
+namespace quorvane {
+namespace {
+
+SourceToken tok(TokKind kind, const char *text, int line = 1)
+{
+    return SourceToken{kind, QString::fromUtf8(text), line};
+}
+
+TEST(FrontEndFrame, AcceptanceGateAndLineCount)
+{
+    struct Case
+    {
+        int parsed, failed;
+        bool accepted;
+    } cases[] = {{0, 0, true},  {9, 1, true},  {8, 1, false},
+                 {8, 2, false}, {0, 1, false}, {1, 0, true}};
+    for (const Case &c : cases)
+        EXPECT_EQ(passesAcceptanceGate(c.parsed, c.failed), c.accepted)
+            << c.parsed << "/" << c.failed;
+    EXPECT_EQ(sourceLineCount(QString()), 0);
+    EXPECT_EQ(sourceLineCount(QStringLiteral("a")), 1);
+    EXPECT_EQ(sourceLineCount(QStringLiteral("a\n")), 2);
+    EXPECT_EQ(sourceLineCount(QStringLiteral("a\r\nb")), 2);
+}
+
+TEST(FrontEndFrame, ParserMovesNeverPassTheEnd)
+{
+    ParserBase p({tok(TokKind::ident, "f"), tok(TokKind::lbrace, "{"), tok(TokKind::lbrace, "{"),
+                  tok(TokKind::ident, "x", 2), tok(TokKind::rbrace, "}", 2),
+                  tok(TokKind::rbrace, "}", 3), tok(TokKind::ident, "g", 4),
+                  tok(TokKind::eof, "", 4)});
+    EXPECT_EQ(p.joinTokens(0, 100), QStringLiteral("f { { x } } g"));
+    p.advance();
+    const TokenList body = p.collectBlockTokens();
+    ASSERT_EQ(body.size(), 4u);
+    EXPECT_EQ(body.back().kind, TokKind::eof);
+    EXPECT_EQ(body.back().line, 3); // the closing brace's line
+    EXPECT_EQ(p.current().text, QStringLiteral("g"));
+    // Not at "{": only a synthetic end on the current line, and no move.
+    const TokenList none = p.collectBlockTokens();
+    ASSERT_EQ(none.size(), 1u);
+    EXPECT_EQ(none[0].line, 4);
+    EXPECT_EQ(p.current().text, QStringLiteral("g"));
+    p.advance();
+    p.advance();
+    p.advance();
+    EXPECT_TRUE(p.isAtEnd());
+    EXPECT_EQ(&p.peekNext(), &p.current());
+
+    // An unclosed group runs to the end; a list without eof gets one.
+    ParserBase open({tok(TokKind::lbrace, "{"), tok(TokKind::ident, "a", 2)});
+    const TokenList unclosed = open.collectBlockTokens();
+    ASSERT_EQ(unclosed.size(), 2u);
+    EXPECT_EQ(unclosed.back().line, 2);
+    EXPECT_TRUE(open.isAtEnd());
+    ParserBase paren({tok(TokKind::lparen, "("), tok(TokKind::lparen, "("),
+                      tok(TokKind::rparen, ")"), tok(TokKind::ident, "a")});
+    paren.skipBalanced(TokKind::lparen, TokKind::rparen);
+    EXPECT_TRUE(paren.isAtEnd());
+}
+
+TEST(FrontEndFrame, SingleOperandShapes)
+{
+    const TokenList tokens = {
+        tok(TokKind::ident, "a"),    tok(TokKind::dot, "."),    tok(TokKind::ident, "b"),
+        tok(TokKind::lparen, "("),   tok(TokKind::ident, "c"),  tok(TokKind::rparen, ")"),
+        tok(TokKind::lbracket, "["), tok(TokKind::number, "0"), tok(TokKind::rbracket, "]"),
+        tok(TokKind::op, "&&"),      tok(TokKind::ident, "d"),  tok(TokKind::eof, "")};
+    EXPECT_TRUE(isSingleOperand(tokens, 0, 1));   // a
+    EXPECT_TRUE(isSingleOperand(tokens, 0, 6));   // a.b(c)
+    EXPECT_TRUE(isSingleOperand(tokens, 0, 9));   // a.b(c)[0]
+    EXPECT_TRUE(isSingleOperand(tokens, 3, 6));   // (c)
+    EXPECT_FALSE(isSingleOperand(tokens, 0, 11)); // a.b(c)[0] && d
+    EXPECT_FALSE(isSingleOperand(tokens, 0, 2));  // a.
+    EXPECT_FALSE(isSingleOperand(tokens, 7, 9));  // 0]
+    EXPECT_FALSE(isSingleOperand(tokens, 3, 5));  // unclosed (c
+}
+
+ParsedExpr expr(const char *text, bool single = true)
+{
+    ParsedExpr e = makePlainExpr(1, 1, QString::fromUtf8(text));
+    e.singleOperand = single;
+    return e;
+}
+
+ParsedExpr negated(const char *operand)
+{
+    ParsedExpr e = expr("! x", false);
+    e.text = QStringLiteral("! ") + QString::fromUtf8(operand);
+    e.negatedOperand = std::make_shared<ParsedExpr>(expr(operand));
+    return e;
+}
+
+TEST(FrontEndFrame, NegatedConditionsKeepTheirMeaning)
+{
+    EXPECT_EQ(negateCondition(expr("done")).text, QStringLiteral("! done"));
+    EXPECT_EQ(negateCondition(expr("a && b", false)).text, QStringLiteral("! ( a && b )"));
+    EXPECT_EQ(negateCondition(negated("ok")).text, QStringLiteral("ok"));
+    EXPECT_TRUE(negateCondition(expr("done")).negatedOperand);
+}
+
+TEST(FrontEndFrame, GuardClauseOnlyWhereTheReturnEndsTheFunction)
+{
+    const StmtPtr guard =
+        makeIfStmt(1, 1, negated("ok"), makeBlockStmt(1, 1, {makeReturnStmt(1, 1, std::nullopt)}),
+                   nullptr, {QStringLiteral("if-noblock")});
+    const StmtList list = {guard, makeExprStmt(2, 2, QStringLiteral("a ( ) ;"))};
+    {
+        QStringList rules;
+        StatementNormaliser n(NormaliserRules{}, rules);
+        const StmtList out = n.normaliseStatementList(list, true);
+        ASSERT_EQ(out.size(), 1u);
+        EXPECT_EQ(out[0]->condition.text, QStringLiteral("ok"));
+        EXPECT_EQ(out[0]->endLine, 2);
+        EXPECT_EQ(rules, QStringList{QStringLiteral("guard-clause")});
+    }
+    {
+        // In a nested block the return leaves more than the block: no rewrite.
+        QStringList rules;
+        StatementNormaliser n(NormaliserRules{}, rules);
+        const StmtList out = n.normaliseStatementList(list, false);
+        ASSERT_EQ(out.size(), 2u);
+        EXPECT_EQ(rules,
+                  (QStringList{QStringLiteral("if-noblock"), QStringLiteral("if-neg-swap")}));
+    }
+    {
+        // A guard returning a value only counts where the language allows it.
+        const StmtPtr valued = makeIfStmt(
+            1, 1, negated("ok"), makeBlockStmt(1, 1, {makeReturnStmt(1, 1, expr("1"))}), nullptr);
+        QStringList rules;
+        NormaliserRules withValue;
+        withValue.guardAcceptsValue = true;
+        StatementNormaliser n(withValue, rules);
+        EXPECT_EQ(n.normaliseStatementList({valued, list[1]}, true).size(), 1u);
+    }
+}
+
+TEST(FrontEndFrame, BuilderShowsDoWhileBodyFirstAndConditionalsAsIf)
+{
+    ParsedExpr cond = expr("c ? a : b", false);
+    cond.condition = std::make_shared<ParsedExpr>(expr("c"));
+    cond.thenExpr = std::make_shared<ParsedExpr>(expr("a"));
+    cond.elseExpr = std::make_shared<ParsedExpr>(expr("b"));
+    const StmtPtr loop = makeWhileStmt(2, 4, expr("more ( )"), makeBlockStmt(2, 4, {}),
+                                       {QStringLiteral("do-while→while")}, true);
+    const BuiltBody built =
+        buildFunctionBody({loop, makeReturnStmt(5, 5, cond)}, NormaliserRules{});
+    ASSERT_EQ(built.statements.size(), 2u);
+    const UsirNode &w = built.statements[0];
+    EXPECT_EQ(w.kind, QStringLiteral("usir.while"));
+    EXPECT_EQ(w.startLine, 1);
+    EXPECT_EQ(w.endLine, 3);
+    ASSERT_EQ(w.children.size(), 2u);
+    EXPECT_EQ(w.children[0].kind, QStringLiteral("usir.block"));
+    EXPECT_EQ(w.children[1].value, QStringLiteral("more ( )"));
+    ASSERT_EQ(built.statements[1].children.size(), 1u);
+    EXPECT_EQ(built.statements[1].children[0].kind, QStringLiteral("usir.if"));
+    EXPECT_EQ(built.rules,
+              (QStringList{QStringLiteral("do-while→while"), QStringLiteral("ternary→if")}));
+    QStringList scratch;
+    UsirStatementBuilder plain(scratch, false);
+    EXPECT_EQ(plain.buildExpression(cond).kind, QStringLiteral("usir.expr"));
+}
+
+} // namespace
+} // namespace quorvane

@@ -1,0 +1,64 @@
+// The program compares JavaScript structurally: a pair that differs only by a
+// normalisation compares equal, a real change does not.
+#include "tests/cli_process/cli_process.h"
+
+using namespace quorvane::cli_process;
+
+namespace {
+
+class ScriptCompareProcess : public ProgramFixture
+{
+protected:
+    int exitCodeFor(const QByteArray &left, const QByteArray &right)
+    {
+        file("a.js", left);
+        file("b.js", right);
+        const RunResult r = compare(
+            QStringLiteral("a.js"), QStringLiteral("b.js"),
+            {QStringLiteral("--algo"), QStringLiteral("semantic"), QStringLiteral("--exit-code")});
+        EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
+        return r.code;
+    }
+};
+
+struct Pair
+{
+    const char *name;
+    const char *left;
+    const char *right;
+    int code;
+};
+
+const Pair kPairs[] = {
+    {"forAgainstWhile",
+     "function sum(xs) {\n  let t = 0;\n  for (let i = 0; i < xs.length; i++) {\n"
+     "    t += xs[i];\n  }\n  return t;\n}\n",
+     "function sum(xs) {\n  let t = 0;\n  let i = 0;\n  while (i < xs.length) {\n"
+     "    t += xs[i];\n    i++;\n  }\n  return t;\n}\n",
+     0},
+    {"negatedIfSwapped",
+     "function pick(a) {\n  if (!a.ready) {\n    wait();\n  } else {\n    go();\n  }\n}\n",
+     "function pick(a) {\n  if (a.ready) {\n    go();\n  } else {\n    wait();\n  }\n}\n", 0},
+    {"guardAgainstNested",
+     "function run(job) {\n  if (!job) return;\n  start(job);\n  finish(job);\n}\n",
+     "function run(job) {\n  if (job) {\n    start(job);\n    finish(job);\n  }\n}\n", 0},
+    {"realChange",
+     "function sum(xs) {\n  let t = 0;\n  for (let i = 0; i < xs.length; i++) {\n"
+     "    t += xs[i];\n  }\n  return t;\n}\n",
+     "function sum(xs) {\n  let t = 0;\n  for (let i = 1; i < xs.length; i++) {\n"
+     "    t += xs[i];\n  }\n  return t;\n}\n",
+     1},
+    {"negationOfPartIsAChange",
+     "function f(a, b) {\n  if (!a && b) {\n    x();\n  } else {\n    y();\n  }\n}\n",
+     "function f(a, b) {\n  if (a && b) {\n    y();\n  } else {\n    x();\n  }\n}\n", 1},
+};
+
+TEST_F(ScriptCompareProcess, NormalisedPairsAreEqualAndRealChangesAreNot)
+{
+    for (const Pair &p : kPairs) {
+        SCOPED_TRACE(p.name);
+        EXPECT_EQ(exitCodeFor(p.left, p.right), p.code);
+    }
+}
+
+} // namespace
