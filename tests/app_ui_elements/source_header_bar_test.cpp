@@ -1,3 +1,4 @@
+#include "app/core/app_settings.h"
 #include "app/ui/app_palette.h"
 #include "app/ui/ellipsis_text.h"
 #include "app/ui/progress_panel.h"
@@ -402,6 +403,33 @@ TEST_F(HeaderBarTest, HistoryButtonOpensTheMenuBelowIt)
     menus.front()->actions()[1]->trigger();
     EXPECT_EQ(submitted, QStringList{QStringLiteral("/older")});
     closeMenus(bar.get());
+}
+
+TEST_F(HeaderBarTest, WatchIntervalAndEditorComeFromTheSettings)
+{
+    AppSettings settings(t.settings.get());
+    settings.loaded().waitForFinished();
+    settings.setRemoteWatchIntervalSeconds(15);
+    settings.setExternalEditor(QStringLiteral("myeditor --wait"));
+    SourceHeaderBar bar(QStringLiteral("R"), false,
+                        HeaderBarServices{t.state.get(), &remote, &settings});
+    bar.setPath(kRemote);
+    remote.set(kRemote, phase(RemoteFetchPhase::success, 1));
+    QTest::mouseClick(bar.watchButton(), Qt::LeftButton);
+    EXPECT_TRUE(remote.watched.contains(kRemote));
+    EXPECT_EQ(remote.lastInterval, 15);
+
+    QString editorSeen;
+    SourceHeaderBar::setEditorLauncher([&](const QString &, const QString &editor, QObject *,
+                                           std::function<void(std::optional<QString>)> done) {
+        editorSeen = editor;
+        done(std::nullopt);
+    });
+    bar.show();
+    bar.openInExternalEditor();
+    EXPECT_EQ(editorSeen, QStringLiteral("myeditor --wait"));
+    EXPECT_EQ(currentSnackBar(&bar), nullptr) << "a launch that succeeds shows nothing";
+    SourceHeaderBar::setEditorLauncher(&openWithExternalEditor);
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include <QCursor>
 #include <QDir>
 #include <QDragEnterEvent>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QTimer>
@@ -114,6 +115,23 @@ bool renderTheme(const QString &out, const QString &theme, bool dark)
         QCoreApplication::sendEvent(screen.dropTarget(), &enter);
         ok &= save(screen, out, QStringLiteral("start_screen_drop_") + theme);
     }
+    {
+        // The error pill after a drop of three items.
+        StartScreen screen(t.state.get());
+        screen.resize(1280, 860);
+        screen.show();
+        settle();
+        QMimeData mime;
+        mime.setUrls({QUrl::fromLocalFile(QStringLiteral("/tmp/a.txt")),
+                      QUrl::fromLocalFile(QStringLiteral("/tmp/b.txt")),
+                      QUrl::fromLocalFile(QStringLiteral("/tmp/c.txt"))});
+        QDragEnterEvent enter(QPoint(600, 400), Qt::CopyAction, &mime, Qt::LeftButton,
+                              Qt::NoModifier);
+        QCoreApplication::sendEvent(screen.dropTarget(), &enter);
+        QDropEvent drop(QPoint(600, 400), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(screen.dropTarget(), &drop);
+        ok &= save(screen, out, QStringLiteral("start_screen_drop_error_") + theme);
+    }
 
     FakeRemote remote;
     const QString fetching = QStringLiteral("https://example.com/releases/notes.txt");
@@ -136,6 +154,21 @@ bool renderTheme(const QString &out, const QString &theme, bool dark)
         FileTabView view(t.tabs->tabs().back().id, t.state.get(), &remote, nullptr);
         view.resize(1280, 220);
         ok &= save(view, out, QStringLiteral("file_tab_") + theme);
+
+        // Files dragged over the right half of the tab.
+        view.show();
+        settle();
+        QMimeData mime;
+        mime.setUrls({QUrl::fromLocalFile(QStringLiteral("/tmp/a.txt"))});
+        QDragEnterEvent enter(QPoint(1000, 120), Qt::CopyAction, &mime, Qt::LeftButton,
+                              Qt::NoModifier);
+        QCoreApplication::sendEvent(view.dropTarget(), &enter);
+        // Let the half's fade run to its end.
+        QElapsedTimer fade;
+        fade.start();
+        while (fade.elapsed() < 200)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        ok &= save(view, out, QStringLiteral("file_tab_drop_") + theme);
     }
     {
         // Every state of a bar, one per row.
