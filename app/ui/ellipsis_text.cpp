@@ -56,6 +56,9 @@ QString cutTextAtStart(const QString &text, const QFont &font, qreal maxWidth, q
         else
             hi = mid;
     }
+    // Never start the tail on the second half of a surrogate pair: one unit further still fits.
+    if (hi < text.size() && text.at(hi).isLowSurrogate() && text.at(hi - 1).isHighSurrogate())
+        ++hi;
     return kEllipsis + text.mid(hi);
 }
 

@@ -57,6 +57,23 @@ TEST(CutTextAtStartTest, WholeEmptyAndTooNarrow)
             << c.text.toStdString() << " @" << c.width;
 }
 
+TEST(CutTextAtStartTest, NeverSplitsASurrogatePair)
+{
+    const QFont font = testFont();
+    // Characters outside the basic plane between the path parts: every cut that lands
+    // between the two halves of one must move past it.
+    const QString path = QStringLiteral("/a\U0001F600b\U0001F600c\U0001F600d/file.txt");
+    const qreal full = measureLine(path, font);
+    for (qreal width = measureLine(kEllipsis, font); width < full; width += 1) {
+        const QString cut = cutTextAtStart(path, font, width);
+        ASSERT_FALSE(cut.isEmpty());
+        if (cut.size() > 1)
+            EXPECT_FALSE(cut.at(1).isLowSurrogate()) << width;
+        EXPECT_TRUE(path.endsWith(cut.mid(1)));
+        EXPECT_LE(measureLine(cut, font), width);
+    }
+}
+
 TEST(EllipsisTextTest, PlaceholderInItsOwnStyleAndCutInANarrowBox)
 {
     EllipsisText w;
