@@ -1,0 +1,82 @@
+// The JavaScript / TypeScript front end on a generated 10,000-line TypeScript file:
+// tokenize, parse, normalise and build the tree.
+
+#include "frontends/javascript/javascript_front_end.h"
+#include "frontends/javascript/script_tokenizer.h"
+
+#include <benchmark/benchmark.h>
+
+using namespace quorvane;
+
+namespace {
+
+// Repeats a block of typical TypeScript (a class with fields and methods, free
+// functions with loops, guards and conditionals, an interface, an enum, a type alias)
+// until the text has `lines` lines.
+QString typeScriptFile(int lines)
+{
+    QStringList out;
+    out << QStringLiteral("import { Injectable, Inject } from \"@core/di\";");
+    out << QStringLiteral("import * as path from 'path';");
+    for (int n = 0; out.size() < lines; ++n) {
+        const QString k = QString::number(n);
+        out << QStringLiteral("export interface Shape%1 {").arg(k)
+            << QStringLiteral("  area(): number;") << QStringLiteral("  name?: string;")
+            << QStringLiteral("}")
+            << QStringLiteral("enum Kind%1 { Alpha = 1, Beta = 2, Gamma = Alpha | Beta }").arg(k)
+            << QStringLiteral("type Pair%1<T> = [T, T] | null;").arg(k)
+            << QStringLiteral("@Injectable({ scope: \"root\" })")
+            << QStringLiteral("class Store%1<T extends object> extends Base<T> {").arg(k)
+            << QStringLiteral("  private items: T[] = [];")
+            << QStringLiteral("  static created = 0;")
+            << QStringLiteral("  constructor(private readonly limit: number = 10) {")
+            << QStringLiteral("    super(limit);") << QStringLiteral("  }")
+            << QStringLiteral("  add(item: T): void {") << QStringLiteral("    if (!item) return;")
+            << QStringLiteral("    this.items.push(item);")
+            << QStringLiteral("    Store%1.created += 1;").arg(k) << QStringLiteral("  }")
+            << QStringLiteral("  find(pred: (x: T) => boolean): T | undefined {")
+            << QStringLiteral("    for (let i = 0; i < this.items.length; i++) {")
+            << QStringLiteral("      if (pred(this.items[i])) {")
+            << QStringLiteral("        return this.items[i];") << QStringLiteral("      }")
+            << QStringLiteral("    }") << QStringLiteral("    return undefined;")
+            << QStringLiteral("  }") << QStringLiteral("}")
+            << QStringLiteral("function classify%1(n: number): string {").arg(k)
+            << QStringLiteral("  if (n > 10) {") << QStringLiteral("    return `big ${n}`;")
+            << QStringLiteral("  } else {") << QStringLiteral("    return \"small\";")
+            << QStringLiteral("  }") << QStringLiteral("}")
+            << QStringLiteral("export const sum%1 = (xs: number[]): number => {").arg(k)
+            << QStringLiteral("  let total = 0;") << QStringLiteral("  for (const x of xs) {")
+            << QStringLiteral("    total += x > 0 ? x : -x;") << QStringLiteral("  }")
+            << QStringLiteral("  while (true) {") << QStringLiteral("    if (total < 100) break;")
+            << QStringLiteral("    total = total / 2;") << QStringLiteral("  }")
+            << QStringLiteral("  return total;") << QStringLiteral("};");
+    }
+    while (out.size() > lines)
+        out.removeLast();
+    return out.join(QLatin1Char('\n'));
+}
+
+void BM_TypeScriptFile10k(benchmark::State &state)
+{
+    const QString text = typeScriptFile(10000);
+    for (auto _ : state) {
+        std::optional<UsirNode> root = parseTypeScriptSource(text);
+        if (!root || root->children.empty())
+            state.SkipWithError("the file did not parse");
+        benchmark::DoNotOptimize(root);
+    }
+    state.SetLabel("10,000 lines");
+}
+BENCHMARK(BM_TypeScriptFile10k)->Unit(benchmark::kMillisecond);
+
+void BM_TypeScriptTokenize10k(benchmark::State &state)
+{
+    const QString text = typeScriptFile(10000);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(tokenizeScript(text, typeScriptKeywords()));
+}
+BENCHMARK(BM_TypeScriptTokenize10k)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
