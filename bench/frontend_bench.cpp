@@ -74,6 +74,8 @@ void BM_TypeScriptTokenize10k(benchmark::State &state)
     const QString text = typeScriptFile(10000);
     for (auto _ : state)
         benchmark::DoNotOptimize(tokenizeScript(text, typeScriptKeywords()));
+    state.counters["tokens"] =
+        static_cast<double>(tokenizeScript(text, typeScriptKeywords()).size());
 }
 BENCHMARK(BM_TypeScriptTokenize10k)->Unit(benchmark::kMillisecond);
 
