@@ -96,23 +96,29 @@ TEST_F(CliCompare, EachIgnoreFlag)
         const char *flag;
         QByteArray left;
         QByteArray right;
+        const char *without; // the summary without the flag
+        const char *with;
     };
     const std::vector<Case> cases = {
-        {"--ignore-case", "Hello World\n", "hello WORLD\n"},
-        {"--ignore-whitespace", "a  b\tc\n", " a b c \n"},
-        {"--ignore-trailing-whitespace", "a b\n", "a b \t\n"},
-        {"--ignore-line-endings", "a\nb\n", "a\r\nb\r\n"},
+        {"--ignore-case", "Hello World\n", "hello WORLD\n", "+0  -0  ~1  =1\n", "+0  -0  ~0  =2\n"},
+        {"--ignore-whitespace", "a  b\tc\nd\n", " a b c \nd\n", "+0  -0  ~1  =2\n",
+         "+0  -0  ~0  =3\n"},
+        {"--ignore-trailing-whitespace", "a b\n", "a b \t\n", "+0  -0  ~1  =1\n",
+         "+0  -0  ~0  =2\n"},
+        {"--ignore-line-endings", "a\nb\n", "a\r\nb\r\n", "+1  -1  ~1  =1\n", "+0  -0  ~0  =3\n"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.flag);
         file("l.txt", c.left);
         file("r.txt", c.right);
-        EXPECT_EQ(compare("l.txt", "r.txt", {"--exit-code", "-f", "summary"}).code, 1);
-        const RunResult ignored =
-            compare("l.txt", "r.txt", {"--exit-code", "-f", "summary", c.flag});
-        EXPECT_EQ(ignored.code, 0);
-        EXPECT_EQ(ignored.err, QByteArray());
+        EXPECT_RUN(compare("l.txt", "r.txt", {"--exit-code", "-f", "summary"}), 1, c.without, "");
+        EXPECT_RUN(compare("l.txt", "r.txt", {"--exit-code", "-f", "summary", c.flag}), 0, c.with,
+                   "");
     }
+    // The unified form of an ignored difference prints only the headers.
+    file("l.txt", "Hello\n");
+    file("r.txt", "HELLO\n");
+    EXPECT_RUN(compare("l.txt", "r.txt", {"--ignore-case"}), 0, "--- l.txt\n+++ r.txt\n", "");
     // Lone CRs split lines only when line endings are normalised.
     file("cr.txt", "a\rb\rc");
     file("lf.txt", "a\nb\nc");
