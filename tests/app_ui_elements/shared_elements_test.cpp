@@ -69,6 +69,34 @@ TEST(ButtonsTest, SizesColoursAndHover)
     EXPECT_EQ(retry.text(), QStringLiteral("Retry"));
 }
 
+TEST(ButtonsTest, DialogButtonsAreAtLeast36HighAndEveryButtonTaps)
+{
+    const QColor tint(34, 211, 238);
+    std::vector<std::unique_ptr<HoverButton>> buttons;
+    buttons.push_back(std::make_unique<PlainTextButton>(QStringLiteral("Cancel")));
+    buttons.push_back(std::make_unique<AccentButton>(QStringLiteral("Compare")));
+    buttons.push_back(std::make_unique<AccentIconButton>(icons::sync, QStringLiteral("Reload")));
+    buttons.push_back(std::make_unique<IconTextButton>(icons::folder, QStringLiteral("Open")));
+    const size_t dialogButtons = buttons.size();
+    buttons.push_back(
+        std::make_unique<TintedChipButton>(QStringLiteral("tag"), icons::cloud, tint));
+    buttons.push_back(std::make_unique<RetryPillButton>());
+    buttons.push_back(std::make_unique<RefreshIconButton>());
+    for (size_t i = 0; i < buttons.size(); ++i) {
+        HoverButton &b = *buttons[i];
+        if (i < dialogButtons) {
+            EXPECT_GE(b.sizeHint().height(), 36) << i;
+        }
+        EXPECT_EQ(b.cursor().shape(), Qt::PointingHandCursor) << i;
+        b.resize(b.sizeHint());
+        b.show();
+        int taps = 0;
+        QObject::connect(&b, &QAbstractButton::clicked, [&taps] { ++taps; });
+        QTest::mouseClick(&b, Qt::LeftButton);
+        EXPECT_EQ(taps, 1) << i;
+    }
+}
+
 TEST(IdenticalNoticeTest, SnackBarOrExitingDialog)
 {
     QWidget window;
