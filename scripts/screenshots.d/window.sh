@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 BUILD_DIR="${QUORVANE_BUILD_DIR:-build}"
-cmake --build "$BUILD_DIR" --target app_ui_window_tests >/dev/null
+cmake --build "$BUILD_DIR" -j3 --target app_ui_window_tests >/dev/null
 mkdir -p docs/screenshots
 exec xvfb-run -a -s "-screen 0 1600x1200x24" env QT_QPA_PLATFORM=xcb \
     QUORVANE_SCREENSHOT_DIR="$PWD/docs/screenshots" \

@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QImage>
+#include <QPainter>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -159,10 +160,17 @@ TEST_F(ThemeTest, DialogsAndMenusDrawTheirCardOnTheSurface)
         EXPECT_EQ(menuImage.pixelColor(QPoint(menu->width() / 2, menu->height() / 2) *
                                        menuImage.devicePixelRatio()),
                   pal.surface);
-        if (!qEnvironmentVariable("QUORVANE_SCREENSHOT_DIR").isEmpty())
-            menuImage.save(QDir(qEnvironmentVariable("QUORVANE_SCREENSHOT_DIR"))
-                               .filePath(QStringLiteral("window_menu_workspace") + suffix +
-                                         QStringLiteral(".png")));
+        if (!qEnvironmentVariable("QUORVANE_SCREENSHOT_DIR").isEmpty()) {
+            // The menu's shadow is translucent: show it over the window it opens on.
+            QImage shot = window->grab().toImage();
+            const QPoint at = window->mapFromGlobal(menu->mapToGlobal(QPoint()));
+            QPainter(&shot).drawImage(at, menuImage);
+            const QRect around = QRect(at, menu->size()).adjusted(-160, -60, 40, 40);
+            shot.copy(around.intersected(shot.rect()))
+                .save(QDir(qEnvironmentVariable("QUORVANE_SCREENSHOT_DIR"))
+                          .filePath(QStringLiteral("window_menu_workspace") + suffix +
+                                    QStringLiteral(".png")));
+        }
         menu->close();
     }
 }
