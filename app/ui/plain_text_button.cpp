@@ -232,7 +232,9 @@ BareLineEdit::BareLineEdit(const QFont &font, QWidget *parent)
     : QLineEdit(parent)
 {
     setFrame(false);
-    setTextMargins(0, 0, 0, 0);
+    // The field keeps 2 px of its own before the text; take them back so that the text starts
+    // where the owner's painted text did.
+    setTextMargins(-2, 0, 0, 0);
     setFont(font);
     // A widget's own sheet wins over the application's for the properties it names.
     setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; padding: 0;"
