@@ -1,14 +1,18 @@
 #include "app/core/headless_command.h"
-#include "app/core/launch_options.h"
-#include "app/core/shell_request_listener.h"
-#include "app/ui/windowed_app.h"
 #include "engine/app_log.h"
+#include "frontends/registration/built_in_front_ends.h"
+#include "main/windowed_entry.h"
 
 #include <QCoreApplication>
+#include <QLibrary>
 #include <QStringList>
 
 #include <cstdio>
 #include <cstdlib>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #ifdef Q_OS_WIN
 #include <fcntl.h>
@@ -17,17 +21,6 @@
 #endif
 
 namespace {
-
-QtMessageHandler previousMessageHandler = nullptr;
-
-// Errors the toolkit reports go to the log as well as to the console.
-void reportFrameworkError(QtMsgType type, const QMessageLogContext &context, const QString &text)
-{
-    if (type == QtCriticalMsg || type == QtFatalMsg)
-        quorvane::appLog::severe(QStringLiteral("Qt error: ") + text, text, QString());
-    if (previousMessageHandler)
-        previousMessageHandler(type, context, text);
-}
 
 // The arguments after the program name, before any application object exists.
 QStringList commandLineArguments(int argc, char **argv)
@@ -38,46 +31,58 @@ QStringList commandLineArguments(int argc, char **argv)
     return arguments;
 }
 
+int runHeadless(int &argc, char **argv)
+{
+#ifdef Q_OS_WIN
+    // The unified output is a patch: its line ends must pass unchanged.
+    _setmode(_fileno(stdout), _O_BINARY);
+#endif
+#ifdef __GLIBC__
+    // A run allocates its lines and rows in one burst and never gives memory
+    // back: growing the heap in large steps saves most of the system calls and
+    // page-table work of growing it page group by page group.
+    mallopt(M_TOP_PAD, 32 << 20);
+#endif
+    quorvane::registerBuiltInFrontEnds();
+    // No display, no window, no port file: a core application only.
+    QCoreApplication app(argc, argv);
+    quorvane::configureLogging(true);
+    QStringList headlessArguments = app.arguments();
+    headlessArguments.removeFirst();
+    const int code = quorvane::runHeadlessCommand(headlessArguments);
+    // Nothing is left to clean up: the temporary copies are gone and the
+    // output is flushed, so the process ends without tearing down Qt.
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(code);
+}
+
+// The windowed module sits beside the executable.
+QString windowedModulePath(int &argc, char **argv)
+{
+    const QCoreApplication probe(argc, argv);
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/quorvane_windowed");
+}
+
+int runWindowed(int &argc, char **argv)
+{
+    QLibrary module(windowedModulePath(argc, argv));
+    const auto entry =
+        reinterpret_cast<QuorvaneWindowedMain>(module.resolve(QUORVANE_WINDOWED_MAIN_SYMBOL));
+    if (!entry) {
+        std::fprintf(stderr, "quorvane: cannot load the windowed program: %s\n",
+                     module.errorString().toLocal8Bit().constData());
+        return 1;
+    }
+    // The module stays loaded until the process ends.
+    return entry(&argc, argv);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
-    const QStringList arguments = commandLineArguments(argc, argv);
-
-    if (arguments.contains(QStringLiteral("--headless"))) {
-#ifdef Q_OS_WIN
-        // The unified output is a patch: its line ends must pass unchanged.
-        _setmode(_fileno(stdout), _O_BINARY);
-#endif
-        // No display, no window, no port file: a core application only.
-        QCoreApplication app(argc, argv);
-        quorvane::configureLogging(true);
-        QStringList headlessArguments = app.arguments();
-        headlessArguments.removeFirst();
-        const int code = quorvane::runHeadlessCommand(headlessArguments);
-        // Nothing is left to clean up: the temporary copies are gone and the
-        // output is flushed, so the process ends without tearing down Qt.
-        std::fflush(stdout);
-        std::fflush(stderr);
-        std::_Exit(code);
-    }
-
-    quorvane::configureLogging(false);
-    previousMessageHandler = qInstallMessageHandler(reportFrameworkError);
-
-    std::optional<quorvane::MergeRequest> mergeRequest;
-    if (arguments.contains(QStringLiteral("--merge"))) {
-        mergeRequest = quorvane::parseMergeArguments(arguments);
-        if (!mergeRequest)
-            return 2;
-        bool handedOver = false;
-        {
-            QCoreApplication handOff(argc, argv);
-            handedOver = quorvane::sendMergeToRunningInstance(
-                mergeRequest->base, mergeRequest->left, mergeRequest->output, mergeRequest->right);
-        }
-        if (handedOver)
-            return 0;
-    }
-    return quorvane::startWindowedApp(argc, argv, arguments, mergeRequest);
+    if (commandLineArguments(argc, argv).contains(QStringLiteral("--headless")))
+        return runHeadless(argc, argv);
+    return runWindowed(argc, argv);
 }

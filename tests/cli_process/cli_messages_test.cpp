@@ -76,6 +76,18 @@ TEST_F(CliMessages, RemoteSideThatCannotBeFetched)
     EXPECT_EQ(QDir(temp).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
 }
 
+TEST_F(CliMessages, RemoteSideWithoutHostOrBucket)
+{
+    const QString present = file("a.txt", "a\n");
+    for (const char *location : {"http://", "s3://", "scp://host/x"}) {
+        SCOPED_TRACE(location);
+        EXPECT_RUN(compare(present, location), 2, "",
+                   QByteArray("Error: only http/https, ssh/scp, cloud (s3/az/gs), and ftp/ftps "
+                              "remote paths are supported in the CLI: ") +
+                       location + '\n');
+    }
+}
+
 TEST_F(CliMessages, ExitCodes)
 {
     const QString a = file("a.txt", "x\n");
@@ -95,5 +107,21 @@ TEST_F(CliMessages, HeadlessRunLeavesNoPortFileAndNoExePath)
     EXPECT_EQ(QDir(runtime).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
     EXPECT_EQ(QDir(config).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
 }
+
+#ifdef Q_OS_LINUX
+// The windowed program is a module loaded on demand: the executable itself needs
+// no GUI library, so a headless run neither loads nor initialises one.
+TEST_F(CliMessages, ProgramNeedsNoGuiLibrary)
+{
+    QProcess ldd;
+    ldd.start(QStringLiteral("ldd"), {programPath()});
+    ASSERT_TRUE(ldd.waitForFinished(30000));
+    const QByteArray libraries = ldd.readAllStandardOutput();
+    ASSERT_TRUE(libraries.contains("Core")) << libraries.constData();
+    for (const char *gui : {"Gui.so", "Widgets.so", "libGL", "libX11", "libxcb"})
+        EXPECT_FALSE(libraries.contains(gui)) << gui;
+    EXPECT_TRUE(QFile::exists(QStringLiteral(QUORVANE_BINARY_DIR "/quorvane_windowed.so")));
+}
+#endif
 
 } // namespace

@@ -1,0 +1,59 @@
+#include "main/windowed_entry.h"
+
+#include "app/core/launch_options.h"
+#include "app/core/shell_request_listener.h"
+#include "app/ui/windowed_app.h"
+#include "engine/app_log.h"
+#include "frontends/registration/built_in_front_ends.h"
+
+#include <QCoreApplication>
+#include <QStringList>
+
+namespace {
+
+QtMessageHandler previousMessageHandler = nullptr;
+
+// Errors the toolkit reports go to the log as well as to the console.
+void reportFrameworkError(QtMsgType type, const QMessageLogContext &context, const QString &text)
+{
+    if (type == QtCriticalMsg || type == QtFatalMsg)
+        quorvane::appLog::severe(QStringLiteral("Qt error: ") + text, text, QString());
+    if (previousMessageHandler)
+        previousMessageHandler(type, context, text);
+}
+
+QStringList commandLineArguments(int argc, char **argv)
+{
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    return arguments;
+}
+
+} // namespace
+
+// The module keeps its own copies of the engine and state code, so everything
+// the windowed program needs is set up here, not by the loader.
+extern "C" Q_DECL_EXPORT int quorvaneWindowedMain(int *argc, char **argv)
+{
+    const QStringList arguments = commandLineArguments(*argc, argv);
+    quorvane::registerBuiltInFrontEnds();
+    quorvane::configureLogging(false);
+    previousMessageHandler = qInstallMessageHandler(reportFrameworkError);
+
+    std::optional<quorvane::MergeRequest> mergeRequest;
+    if (arguments.contains(QStringLiteral("--merge"))) {
+        mergeRequest = quorvane::parseMergeArguments(arguments);
+        if (!mergeRequest)
+            return 2;
+        bool handedOver = false;
+        {
+            QCoreApplication handOff(*argc, argv);
+            handedOver = quorvane::sendMergeToRunningInstance(
+                mergeRequest->base, mergeRequest->left, mergeRequest->output, mergeRequest->right);
+        }
+        if (handedOver)
+            return 0;
+    }
+    return quorvane::startWindowedApp(*argc, argv, arguments, mergeRequest);
+}
