@@ -1,5 +1,7 @@
 #include "parser_base.h"
 
+#include "front_end_error.h"
+
 namespace quorvane {
 
 ParserBase::ParserBase(TokenList tokens)
@@ -106,6 +108,27 @@ bool passesAcceptanceGate(int parsed, int failed)
 int sourceLineCount(const QString &text)
 {
     return text.isEmpty() ? 0 : 1 + static_cast<int>(text.count(QLatin1Char('\n')));
+}
+
+namespace {
+
+bool isOpen(TokKind k);
+bool isClose(TokKind k);
+
+} // namespace
+
+bool nestsTooDeep(const TokenList &tokens)
+{
+    int depth = 0;
+    for (const SourceToken &t : tokens) {
+        if (isOpen(t.kind)) {
+            if (++depth > kMaxNesting)
+                return true;
+        } else if (isClose(t.kind) && depth > 0) {
+            --depth;
+        }
+    }
+    return false;
 }
 
 namespace {

@@ -12,9 +12,11 @@ namespace {
 std::optional<UsirNode> parseScript(const QString &text, bool typeScript)
 {
     return runFrontEndEntry([&]() -> std::optional<UsirNode> {
-        JavaScriptParser parser(
-            tokenizeScript(text, typeScript ? typeScriptKeywords() : javaScriptKeywords()),
-            typeScript);
+        TokenList tokens =
+            tokenizeScript(text, typeScript ? typeScriptKeywords() : javaScriptKeywords());
+        if (nestsTooDeep(tokens))
+            return std::nullopt;
+        JavaScriptParser parser(std::move(tokens), typeScript);
         const std::vector<ScriptDecl> items = parser.parseItems();
         if (!passesAcceptanceGate(parser.parsedCount(), parser.failedCount()))
             return std::nullopt;

@@ -19,68 +19,104 @@ QString repeated(const QString &piece, int times)
 struct DeepCase
 {
     const char *name;
-    QString source;
+    QString (*source)();
 };
 
-std::vector<DeepCase> deepCases()
+const DeepCase kDeepCases[] = {
+    {"braces",
+     [] {
+         return QStringLiteral("function f() {") + repeated(QStringLiteral("{"), kDeep) +
+                repeated(QStringLiteral("}"), kDeep) + QStringLiteral("}\n");
+     }},
+    {"ifChain",
+     [] {
+         return QStringLiteral("function f() {") + repeated(QStringLiteral("if (a) "), kDeep) +
+                QStringLiteral("b(); }\n");
+     }},
+    {"negations",
+     [] {
+         return QStringLiteral("function f() { if (") + repeated(QStringLiteral("!("), kDeep) +
+                QStringLiteral("x") + repeated(QStringLiteral(")"), kDeep) +
+                QStringLiteral(") g(); }\n");
+     }},
+    {"ternaries",
+     [] {
+         // Each level is a scan of the rest; far beyond the bound is enough here.
+         return QStringLiteral("function f() { return ") +
+                repeated(QStringLiteral("a ? b : "), kDeep / 20) + QStringLiteral("c; }\n");
+     }},
+    {"parentheses",
+     [] {
+         return QStringLiteral("function f() { if ") + repeated(QStringLiteral("("), kDeep) +
+                QStringLiteral("x") + repeated(QStringLiteral(")"), kDeep) +
+                QStringLiteral(" { g(); } }\n");
+     }},
+    {"brackets",
+     [] {
+         return QStringLiteral("const a = ") + repeated(QStringLiteral("["), kDeep) +
+                repeated(QStringLiteral("]"), kDeep) + QStringLiteral(";\n");
+     }},
+    {"namespaces",
+     [] {
+         return repeated(QStringLiteral("namespace n { "), kDeep) +
+                repeated(QStringLiteral("} "), kDeep);
+     }},
+    {"classMethod",
+     [] {
+         return QStringLiteral("class C { m() {") + repeated(QStringLiteral("{"), kDeep) +
+                QStringLiteral(" } }\n");
+     }},
+    {"templates",
+     [] {
+         return QStringLiteral("const t = ") + repeated(QStringLiteral("`${"), kDeep) +
+                QStringLiteral("\n");
+     }},
+};
+
+class ScriptDeepNesting : public ::testing::TestWithParam<DeepCase>
 {
-    return {
-        {"braces", QStringLiteral("function f() {") + repeated(QStringLiteral("{"), kDeep) +
-                       repeated(QStringLiteral("}"), kDeep) + QStringLiteral("}\n")},
-        {"ifChain", QStringLiteral("function f() {") + repeated(QStringLiteral("if (a) "), kDeep) +
-                        QStringLiteral("b(); }\n")},
-        {"negations", QStringLiteral("function f() { if (") +
-                          repeated(QStringLiteral("!("), kDeep) + QStringLiteral("x") +
-                          repeated(QStringLiteral(")"), kDeep) + QStringLiteral(") g(); }\n")},
-        {"ternaries", QStringLiteral("function f() { return ") +
-                          repeated(QStringLiteral("a ? b : "), kDeep) + QStringLiteral("c; }\n")},
-        {"namespaces",
-         repeated(QStringLiteral("namespace n { "), kDeep) + repeated(QStringLiteral("} "), kDeep)},
-        {"classMethod", QStringLiteral("class C { m() {") + repeated(QStringLiteral("{"), kDeep) +
-                            QStringLiteral(" } }\n")},
-        {"templates", QStringLiteral("const t = ") + repeated(QStringLiteral("`${"), kDeep) +
-                          QStringLiteral("\n")},
-    };
-}
+};
 
 // Nesting far beyond the recursion bound is an ordinary failure: no tree, and the
 // comparison falls back to the line diff.
-TEST(ScriptRobustness, DeepNestingFailsWithoutCrashing)
+TEST_P(ScriptDeepNesting, FailsWithoutCrashingAndFallsBack)
 {
     registerBuiltInFrontEnds();
-    for (const DeepCase &c : deepCases()) {
-        SCOPED_TRACE(c.name);
-        EXPECT_FALSE(parseTypeScriptSource(c.source).has_value());
-        DiffOptions options;
-        options.algorithm = DiffAlgorithm::semantic;
-        options.semanticLanguage = QStringLiteral("typescript");
-        const QStringList left = c.source.split(QLatin1Char('\n'));
-        QStringList right = left;
-        right.append(QStringLiteral("extra();"));
-        const QList<DiffRow> rows = computeLineDiff(left, right, options);
-        ASSERT_FALSE(rows.isEmpty());
-        EXPECT_EQ(rows.back().status, DiffStatus::added);
-        EXPECT_FALSE(rows.back().blockId.has_value()); // a line diff, not a structural one
-    }
+    const QString source = GetParam().source();
+    EXPECT_FALSE(parseTypeScriptSource(source).has_value());
+    DiffOptions options;
+    options.algorithm = DiffAlgorithm::semantic;
+    options.semanticLanguage = QStringLiteral("typescript");
+    const QStringList left = source.split(QLatin1Char('\n'));
+    QStringList right = left;
+    right.append(QStringLiteral("extra();"));
+    const QList<DiffRow> rows = computeLineDiff(left, right, options);
+    ASSERT_FALSE(rows.isEmpty());
+    EXPECT_EQ(rows.back().status, DiffStatus::added);
+    EXPECT_FALSE(rows.back().blockId.has_value()); // a line diff, not a structural one
 }
 
-TEST(ScriptRobustness, DeepParenthesesAndBracketsStillParse)
+INSTANTIATE_TEST_SUITE_P(Cases, ScriptDeepNesting, ::testing::ValuesIn(kDeepCases),
+                         [](const auto &tp) { return std::string(tp.param.name); });
+
+TEST(ScriptRobustness, NestingWithinTheBoundParses)
 {
-    // Only recursive steps are bounded; flat scans take any depth.
-    const QString parens = repeated(QStringLiteral("("), kDeep) + QStringLiteral("x") +
-                           repeated(QStringLiteral(")"), kDeep);
+    const int depth = 150;
     const std::optional<UsirNode> root = parseJavaScriptSource(
-        QStringLiteral("function f() { if ") + parens + QStringLiteral(" { g(); } }\nconst a = ") +
-        repeated(QStringLiteral("["), kDeep) + repeated(QStringLiteral("]"), kDeep) +
-        QStringLiteral(";\n"));
+        QStringLiteral("function f() {") + repeated(QStringLiteral("{"), depth) +
+        repeated(QStringLiteral("}"), depth) + QStringLiteral(" if ") +
+        repeated(QStringLiteral("("), depth) + QStringLiteral("x") +
+        repeated(QStringLiteral(")"), depth) + QStringLiteral(" { g(); } }\n"));
     ASSERT_TRUE(root.has_value());
-    EXPECT_EQ(root->children.size(), 2u);
+    ASSERT_EQ(root->children.size(), 1u);
+    EXPECT_EQ(root->children[0].children.size(), 3u); // name, the nested blocks, the if
 }
 
 TEST(ScriptRobustness, AcceptanceGateCountsTopLevelItems)
 {
+    // Ifs nested without brackets: the statement parser gives up on this item only.
     const QString deepItem = QStringLiteral("function bad() {") +
-                             repeated(QStringLiteral("{"), 1000) + QStringLiteral("}\n");
+                             repeated(QStringLiteral("if (a) "), 1000) + QStringLiteral("b(); }\n");
     auto withGood = [&](int good) {
         QString text;
         for (int i = 0; i < good; ++i)
