@@ -966,10 +966,21 @@ StmtPtr JavaScriptParser::parseDoWhile()
 
 namespace {
 
-bool containsContinue(const TokenList &tokens, int from, int to)
+bool containsKeyword(const TokenList &tokens, int from, int to, const QString &word)
 {
     for (int i = from; i < to; ++i)
-        if (tokens[i].kind == TokKind::keyword && tokens[i].text == QLatin1String("continue"))
+        if (tokens[i].kind == TokKind::keyword && tokens[i].text == word)
+            return true;
+    return false;
+}
+
+// A function or class made inside a loop may capture the loop's variable.
+bool makesClosures(const TokenList &tokens, int from, int to)
+{
+    for (int i = from; i < to; ++i)
+        if (tokens[i].kind == TokKind::arrow ||
+            (tokens[i].kind == TokKind::keyword && (tokens[i].text == QLatin1String("function") ||
+                                                    tokens[i].text == QLatin1String("class"))))
             return true;
     return false;
 }
@@ -1037,10 +1048,17 @@ StmtPtr JavaScriptParser::parseFor()
     }
     const int end = body->endLine;
     // A counting loop is its initialiser followed by a while on its test whose body
-    // ends with the update; a "continue" would skip that update, so such a loop, and
-    // every other form, keeps its header as the loop's condition.
-    const bool counting = headerIsCounting && semis.size() == 2 && !awaited &&
-                          !containsContinue(m_tokens, bodyFrom, bodyTo);
+    // ends with the update. A "continue" would skip that update, and a closure would
+    // see one shared variable instead of one per turn where the header declares it
+    // with let or const; such a loop, and every other form, keeps its header as the
+    // loop's condition.
+    const bool perTurnBinding =
+        at(headerFrom).kind == TokKind::keyword && (at(headerFrom).text == QLatin1String("let") ||
+                                                    at(headerFrom).text == QLatin1String("const"));
+    const bool counting =
+        headerIsCounting && semis.size() == 2 && !awaited &&
+        !containsKeyword(m_tokens, bodyFrom, bodyTo, QStringLiteral("continue")) &&
+        !(perTurnBinding && makesClosures(m_tokens, headerFrom, bodyTo));
     if (!counting) {
         QString header = joinTokens(headerFrom, headerTo);
         if (awaited)

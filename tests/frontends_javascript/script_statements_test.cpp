@@ -58,6 +58,13 @@ const StmtCase kStmtCases[] = {
      u"while(expr\"let i = 0 ; i < n ; i ++\" block(if(expr\"s ( i )\" block(expr\"continue ;\")) "
      u"expr\"u ( i ) ;\"))",
      u"for→while,if-noblock"},
+    {"forWithClosureKeepsHeader", u"for (let i = 0; i < n; i++) fs.push(() => i);",
+     u"while(expr\"let i = 0 ; i < n ; i ++\" block(expr\"fs . push ( ( ) => i ) ;\"))",
+     u"for→while"},
+    {"varLoopWithClosure", u"for (var i = 0; i < n; i++) fs.push(() => i);",
+     u"expr\"var i = 0 ;\" while(expr\"i < n\" block(expr\"fs . push ( ( ) => i ) ;\" "
+     u"expr\"i ++ ;\"))",
+     u"for→while"},
     {"forAwait", u"for await (const x of s) {}", u"while(expr\"await const x of s\" block)",
      u"for-of→while"},
     {"doWhileTestsAfterBody", u"do {\n step();\n} while (more());",
