@@ -289,10 +289,11 @@ TEST_F(StartScreenTest, PathFieldsStayBareUnderTheThemeStyleSheet)
         QLineEdit *field = screen.pathPanel()->leftRow()->field();
         EXPECT_EQ(field->palette().color(QPalette::PlaceholderText), pal.dimText);
         EXPECT_EQ(QFontInfo(field->font()).pixelSize(), 12);
-        // No frame or fill of its own: its left edge shows the row's surface.
+        // No frame or fill of its own: where a frame would be, right of the hint, the row's
+        // surface shows.
         StartPathRow *row = screen.pathPanel()->leftRow();
         const QImage image = row->grab().toImage();
-        const QPoint edge = field->geometry().topLeft() + QPoint(0, field->height() / 2);
+        const QPoint edge = field->geometry().topRight() + QPoint(0, field->height() / 2);
         EXPECT_EQ(QColor(image.pixel(edge)), pal.surface);
         EXPECT_EQ(field->contentsMargins(), QMargins());
     }
