@@ -113,6 +113,10 @@ AppRoot::AppRoot(QSettings *store, AppLaunch launch,
 {
     // Read the platform's palette before ours is installed over it.
     platformPalette();
+    // Connected before any screen exists, so screens that rebuild on a change of
+    // language already find the toolkit's locale switched.
+    connect(&LocalizationScope::instance(), &LocalizationScope::localeChanged, this,
+            &AppRoot::applyToolkitLocale);
     tabManager_ = std::make_unique<TabManager>(store);
     appState_ = std::make_unique<AppState>(tabManager_.get(), store, std::move(launch));
     if (onAppStateReady)
@@ -189,10 +193,16 @@ void AppRoot::applyTheme()
 
 void AppRoot::applyLocale()
 {
-    LocalizationScope &scope = LocalizationScope::instance();
-    scope.configure(settings_->locale().value_or(QString()), QLocale::system().name());
+    LocalizationScope::instance().configure(settings_->locale().value_or(QString()),
+                                            QLocale::system().name());
+    // Also when the scope did not change: the first call sets the toolkit up.
+    applyToolkitLocale();
+}
+
+void AppRoot::applyToolkitLocale()
+{
     // The toolkit's own texts (standard dialogs and buttons) in the same language.
-    const QString locale = scope.localeName();
+    const QString locale = LocalizationScope::instance().localeName();
     if (locale == toolkitLocale_)
         return;
     toolkitLocale_ = locale;

@@ -56,6 +56,7 @@ public:
 private:
     void applyTheme();
     void applyLocale();
+    void applyToolkitLocale();
 
     QSettings *store_;
     std::unique_ptr<TabManager> tabManager_;

@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QImage>
+#include <QLocale>
 #include <QPainter>
 #include <QSettings>
 #include <QSignalSpy>
@@ -179,8 +180,15 @@ TEST_F(ThemeTest, LocaleSettingWinsOverTheSystemLanguage)
 {
     LocalizationScope &scope = LocalizationScope::instance();
     QSignalSpy changes(&scope, &LocalizationScope::localeChanged);
+    QString toolkitLocaleSeen;
+    const QMetaObject::Connection seen =
+        QObject::connect(&scope, &LocalizationScope::localeChanged,
+                         [&toolkitLocaleSeen] { toolkitLocaleSeen = QLocale().name(); });
     root_->settings()->setLocale(QStringLiteral("de"));
+    QObject::disconnect(seen);
     EXPECT_EQ(changes.count(), 1) << "one change, so the screens rebuild once";
+    EXPECT_TRUE(toolkitLocaleSeen.startsWith(QStringLiteral("de")))
+        << "a screen rebuilding on the change formats in the new language";
     EXPECT_EQ(scope.localeName(), QStringLiteral("de"));
     HomeScreen *window = shownWindow();
     EXPECT_EQ(window->header()->filesButton()->label(), AppLocalizations::current().files());
