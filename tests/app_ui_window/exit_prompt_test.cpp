@@ -89,6 +89,20 @@ TEST_F(CloseTabPrompt, DiscardDropsTheEditsAndCloses)
     EXPECT_TRUE(savedPaths_.isEmpty());
 }
 
+TEST_F(CloseTabPrompt, MergeTabSavesOnlyItsOutput)
+{
+    state_->openThreeWay(QStringLiteral("/m/base"), QStringLiteral("/m/l"),
+                         QStringLiteral("/m/out"), QStringLiteral("/m/r"));
+    // Edits of the inputs are not this tab's to save.
+    state_->setDocumentLines(QStringLiteral("/m/l"), {"left edit"});
+    state_->setDocumentLines(QStringLiteral("/m/out"), {"merged"});
+    closeCurrentWithKey();
+    answerDialog(QStringLiteral("Save"));
+    EXPECT_TRUE(tabs().isEmpty());
+    EXPECT_EQ(savedPaths_, (QStringList{"/m/out"}));
+    EXPECT_TRUE(state_->hasDocument(QStringLiteral("/m/l")));
+}
+
 struct ExitCase
 {
     const char *name;
