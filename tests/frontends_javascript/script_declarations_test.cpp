@@ -37,6 +37,11 @@ const DeclCase kDeclCases[] = {
     {"exportDefaultObject", false, u"export default { a: 1 };", u"import(name\"default\")"},
     {"exportDefaultFunction", false, u"export default function () {}",
      u"function\"export default function ( )\"(name\"default\")"},
+    {"emptyFunction", false, u"function e() {}", u"function\"function e ( )\"(name\"e\")"},
+    {"overloadWithoutBody", true, u"function o(a: string): void;",
+     u"function\"function o ( a : string ) : void ;\"(name\"o\")"},
+    {"exportAsyncFunction", false, u"export async function run() { await go(); }",
+     u"function\"export async function run ( )\"(name\"run\" expr\"await go ( ) ;\")"},
     {"function", false, u"async function* gen(a, b = 2) { yield a; }",
      u"function\"async function * gen ( a , b = 2 )\"(name\"gen\" expr\"yield a ;\")"},
     {"arrowExpressionBody", false, u"const inc = (x) => x + 1;",
@@ -110,6 +115,11 @@ TEST(ScriptDeclarationLines, NodesUseZeroBasedLinesOfTheirRecords)
 
 TEST(ScriptDeclarationRules, ClassesGatherTheRulesOfTheirMethodsInOrder)
 {
+    const UsirNode plain = parseOrFail(QStringLiteral("function e() {}\nclass K { m() {} }\n"));
+    ASSERT_EQ(plain.children.size(), 2u);
+    EXPECT_FALSE(plain.children[0].attrs.has_value());
+    EXPECT_FALSE(plain.children[1].attrs.has_value());
+
     const UsirNode root =
         parseOrFail(QStringLiteral("class A {\n"
                                    "  m(xs) { for (const x of xs) { use(x); } }\n"

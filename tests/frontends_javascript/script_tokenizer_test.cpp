@@ -35,8 +35,10 @@ class ScriptTokens : public ::testing::TestWithParam<TokCase>
 TEST_P(ScriptTokens, Table)
 {
     const TokCase &c = GetParam();
-    EXPECT_EQ(render(tokenizeScript(QString::fromUtf16(c.source))).toStdString(),
-              std::string(c.tokens));
+    // Built unit by unit: the UTF-16 decoder would drop a leading byte-order mark.
+    const QString source(reinterpret_cast<const QChar *>(c.source),
+                         static_cast<qsizetype>(std::char_traits<char16_t>::length(c.source)));
+    EXPECT_EQ(render(tokenizeScript(source)).toStdString(), std::string(c.tokens));
 }
 
 const TokCase kTokCases[] = {
@@ -74,6 +76,7 @@ const TokCase kTokCases[] = {
     {"unclosedString", u"'ab\nc", "string:'ab@1 semi:;@1 ident:c@2 semi:;@2"},
     {"escapedLineBreak", u"'a\\\nb' c", "string:'a\\\nb'@1 ident:c@2 semi:;@2"},
     {"nonAsciiJoins", u"a\u00a0b", "ident:a\u00a0b@1 semi:;@1"},
+    {"byteOrderMarkJoins", u"\ufeffimport x", "ident:\ufeffimport@1 ident:x@1 semi:;@1"},
     {"formFeed", u"a\fb", "ident:a@1 other:\f@1 ident:b@1 semi:;@1"},
     {"operators", u"a >>>= b !== c => d &&= e ||= f ...g",
      "ident:a@1 op:>>>=@1 ident:b@1 "
