@@ -12,13 +12,17 @@
 // budget, then only every C-th band; the walk back recomputes the bands
 // between two kept ones, which gives the same script for about twice the work.
 // Common leading lines are skipped first: the search would follow them as the
-// first snake anyway. Inputs without any common line need no search at all.
+// first snake anyway. Inputs without any common line need no search at all;
+// inputs with few matching line pairs test a diagonal's snake only where it
+// meets one of them (SparseMatches).
 
 #include "engine/sequence_diff.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
+#include <optional>
 
 #if defined(__SSE2__) || defined(_M_X64) || defined(_M_AMD64)
 #include <emmintrin.h>
@@ -33,6 +37,8 @@ namespace {
 constexpr long long defaultTraceBudget = 8LL * 1024 * 1024;
 // Direction bits of a whole search (about 160 MB): up to N + M of ~51,900.
 constexpr long long maxBitTrace = 1'350'000'000LL;
+// Match points per line of input up to which the search goes by match points.
+constexpr long long sparseMatchLimit = 16;
 
 // Where the diagonals 1 .. d-1 of step d start: down from diagonal k + 1 when
 // that reached further, else right from k - 1 (the two ends are done by the
@@ -119,6 +125,199 @@ struct Padded
     std::vector<int> values;
 };
 
+// Match points (x, y), a[x] = b[y], by diagonal, for inputs that have few of
+// them (texts that are largely different). The search then follows a
+// diagonal's snake only when its reach gets to the next match point on it (or
+// to the end of both sides) instead of comparing lines on every diagonal of
+// every step. A diagonal's reach never falls from one step to the next, so each
+// diagonal keeps a cursor into its match points.
+class SparseMatches
+{
+public:
+    // None when there are more than `limit` match points.
+    static std::optional<SparseMatches> build(const int *a, int n, const int *b, int m,
+                                              long long limit)
+    {
+        int maxId = 0;
+        for (int i = 0; i < n; ++i)
+            maxId = std::max(maxId, a[i]);
+        for (int j = 0; j < m; ++j)
+            maxId = std::max(maxId, b[j]);
+        // Right positions by id.
+        std::vector<int> firstB(static_cast<std::size_t>(maxId) + 2, 0);
+        for (int j = 0; j < m; ++j)
+            ++firstB[static_cast<std::size_t>(b[j]) + 1];
+        long long points = 0;
+        for (int i = 0; i < n; ++i)
+            points += firstB[static_cast<std::size_t>(a[i]) + 1];
+        if (points > limit)
+            return std::nullopt;
+        for (std::size_t id = 1; id < firstB.size(); ++id)
+            firstB[id] += firstB[id - 1];
+        std::vector<int> positionsB(static_cast<std::size_t>(m));
+        {
+            std::vector<int> fill(firstB.begin(), firstB.end() - 1);
+            for (int j = 0; j < m; ++j)
+                positionsB[static_cast<std::size_t>(fill[static_cast<std::size_t>(b[j])]++)] = j;
+        }
+        SparseMatches s;
+        s.m_n = n;
+        s.m_m = m;
+        s.m_maxD = n + m;
+        const std::size_t diagonals = 2 * static_cast<std::size_t>(s.m_maxD) + 1;
+        s.m_start.assign(diagonals + 1, 0);
+        const auto eachPoint = [&](auto &&visit) {
+            for (int x = 0; x < n; ++x) {
+                const auto id = static_cast<std::size_t>(a[x]);
+                for (int p = firstB[id]; p < firstB[id + 1]; ++p)
+                    visit(x, x - positionsB[static_cast<std::size_t>(p)] + s.m_maxD);
+            }
+        };
+        eachPoint([&](int, int off) { ++s.m_start[static_cast<std::size_t>(off) + 1]; });
+        for (std::size_t off = 1; off <= diagonals; ++off)
+            s.m_start[off] += s.m_start[off - 1];
+        // Points of one diagonal in increasing x, as x runs upward.
+        s.m_x.resize(static_cast<std::size_t>(points));
+        s.m_cursor.assign(s.m_start.begin(), s.m_start.end() - 1);
+        eachPoint([&](int x, int off) {
+            s.m_x[static_cast<std::size_t>(s.m_cursor[static_cast<std::size_t>(off)]++)] = x;
+        });
+        s.m_cursor.assign(s.m_start.begin(), s.m_start.end() - 1);
+        for (auto &t : s.m_threshold)
+            t.assign(diagonals / 2 + 2, 0);
+        for (int off = 0; off < static_cast<int>(diagonals); ++off)
+            s.setThreshold(off);
+        return s;
+    }
+
+    // Thresholds of the diagonals of step d: t[i] for diagonal -d + 2i. A
+    // diagonal whose reach is below its threshold has no snake to follow and
+    // has not reached the end.
+    const int *thresholds(int d) const
+    {
+        const int first = m_maxD - d;
+        return m_threshold[first & 1].data() + (first >> 1);
+    }
+
+    // For a diagonal whose reach x got to its threshold: the reach after the
+    // snake from x (x itself when x is no match point); the cursor moves on.
+    int advance(const int *a, const int *b, int k, int x)
+    {
+        const int off = k + m_maxD;
+        int &c = m_cursor[static_cast<std::size_t>(off)];
+        const int end = m_start[static_cast<std::size_t>(off) + 1];
+        while (c < end && m_x[static_cast<std::size_t>(c)] < x)
+            ++c;
+        if (c < end && m_x[static_cast<std::size_t>(c)] == x) {
+            do
+                ++x;
+            while (a[x] == b[x - k]);
+            while (c < end && m_x[static_cast<std::size_t>(c)] < x)
+                ++c;
+        }
+        setThreshold(off);
+        return x;
+    }
+
+private:
+    SparseMatches() = default;
+
+    void setThreshold(int off)
+    {
+        const int k = off - m_maxD;
+        const int c = m_cursor[static_cast<std::size_t>(off)];
+        const int next = c < m_start[static_cast<std::size_t>(off) + 1]
+                             ? m_x[static_cast<std::size_t>(c)]
+                             : std::numeric_limits<int>::max();
+        // The end: x >= n and y = x - k >= m.
+        m_threshold[off & 1][static_cast<std::size_t>(off >> 1)] =
+            std::min(next, std::max(m_n, m_m + k));
+    }
+
+    int m_n = 0;
+    int m_m = 0;
+    int m_maxD = 0;
+    std::vector<int> m_start;        // by k + maxD: first point of the diagonal in m_x
+    std::vector<int> m_x;            // x of the points, by diagonal, increasing
+    std::vector<int> m_cursor;       // by k + maxD: first point not yet passed
+    std::vector<int> m_threshold[2]; // by parity of k + maxD, at (k + maxD) / 2
+};
+
+// searchStep through SparseMatches: the same bands, bits and answer. Start
+// positions and the threshold test go together, four diagonals at a time where
+// SSE2 is there.
+template <bool RecordDown>
+bool sparseSearchStep(SparseMatches &sparse, const int *a, int n, const int *b, int m, int d,
+                      const int *prev, int *cur, std::uint64_t *down = nullptr)
+{
+    const int *t = sparse.thresholds(d);
+    // Follows diagonal i when its reach got to its threshold; true at the end.
+    const auto reached = [&](int i) {
+        if (cur[i] < t[i])
+            return false;
+        const int k = -d + 2 * i;
+        const int x = sparse.advance(a, b, k, cur[i]);
+        cur[i] = x;
+        return x >= n && x - k >= m;
+    };
+    if constexpr (RecordDown)
+        down[0] |= 1;
+    cur[0] = d == 0 ? 0 : prev[0];
+    if (reached(0))
+        return true;
+    if (d == 0)
+        return false;
+    const auto one = [&](int i) {
+        const int below = prev[i - 1];
+        const int above = prev[i];
+        cur[i] = std::max(above, below + 1);
+        if constexpr (RecordDown)
+            down[i >> 6] |= static_cast<std::uint64_t>(below < above) << (i & 63);
+        return reached(i);
+    };
+    int i = 1;
+    for (; i < d && i < 4; ++i) {
+        if (one(i))
+            return true;
+    }
+#ifdef QUORVANE_MYERS_SSE2
+    const __m128i ones = _mm_set1_epi32(1);
+    std::uint64_t word = 0; // bits of the 64 diagonals from i & ~63
+    const int groupsEnd = d - 3;
+    for (; i < groupsEnd; i += 4) {
+        const __m128i below = _mm_loadu_si128(reinterpret_cast<const __m128i *>(prev + i - 1));
+        const __m128i above = _mm_loadu_si128(reinterpret_cast<const __m128i *>(prev + i));
+        const __m128i isDown = _mm_cmpgt_epi32(above, below);
+        const __m128i x = _mm_or_si128(_mm_and_si128(isDown, above),
+                                       _mm_andnot_si128(isDown, _mm_add_epi32(below, ones)));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(cur + i), x);
+        if constexpr (RecordDown) {
+            const auto bits = static_cast<std::uint64_t>(_mm_movemask_ps(_mm_castsi128_ps(isDown)));
+            word |= bits << (i & 63);
+            if ((i & 63) == 60) {
+                down[i >> 6] |= word;
+                word = 0;
+            }
+        }
+        const __m128i limit = _mm_loadu_si128(reinterpret_cast<const __m128i *>(t + i));
+        if (_mm_movemask_ps(_mm_castsi128_ps(_mm_cmplt_epi32(x, limit))) != 0xF) {
+            for (int j = i; j < i + 4; ++j) {
+                if (reached(j))
+                    return true;
+            }
+        }
+    }
+    if constexpr (RecordDown)
+        down[(i - 1) >> 6] |= word;
+#endif
+    for (; i < d; ++i) {
+        if (one(i))
+            return true;
+    }
+    cur[d] = prev[d - 1] + 1;
+    return reached(d);
+}
+
 // True when the two bodies before the common tail of `suffix` lines share no
 // line, and no tail line occurs in either body.
 bool onlyTailInCommon(const int *a, int n, const int *b, int m, int suffix)
@@ -163,13 +362,16 @@ void walkBackFromBits(const int *a, int n, const int *b, int m, int leftOffset, 
     std::vector<int> cur;
     prev.reserve(static_cast<std::size_t>(maxD) + 1);
     cur.reserve(static_cast<std::size_t>(maxD) + 1);
+    std::optional<SparseMatches> sparse =
+        SparseMatches::build(a, n, b, m, sparseMatchLimit * static_cast<long long>(maxD));
     int lastD = 0;
     for (int d = 0; d <= maxD; ++d) {
         stepStart.push_back(bits.size());
         bits.resize(bits.size() + static_cast<std::size_t>(d + 64) / 64, 0);
         cur.resize(static_cast<std::size_t>(d) + 1);
-        if (searchStep<true>(a, n, b, m, d, prev.data(), cur.data(),
-                             bits.data() + stepStart.back())) {
+        std::uint64_t *down = bits.data() + stepStart.back();
+        if (sparse ? sparseSearchStep<true>(*sparse, a, n, b, m, d, prev.data(), cur.data(), down)
+                   : searchStep<true>(a, n, b, m, d, prev.data(), cur.data(), down)) {
             lastD = d;
             break;
         }
