@@ -452,7 +452,10 @@ std::optional<ScriptDecl> JavaScriptParser::parseClassMember()
             advance();
         if (is(TokKind::lbracket)) {
             skipBalanced(TokKind::lbracket, TokKind::rbracket);
-        } else if (is(TokKind::ident) || is(TokKind::string) || is(TokKind::number)) {
+        } else if (is(TokKind::ident) || is(TokKind::string) || is(TokKind::number) ||
+                   (is(TokKind::keyword) && peekNext().kind == TokKind::lparen)) {
+            // A reserved word is a method name too ("catch()", "delete()"); read as a
+            // modifier, its body's braces would end the class early.
             name = current().text;
             advance();
         } else {

@@ -62,6 +62,9 @@ const DeclCase kDeclCases[] = {
      u"[ key ] ( ) }\"(name\"A\" variable(name\"count\") function\"get v ( )\"(name\"v\" "
      u"return(expr\"1\")) function\"set v ( x )\"(name\"v\") function\"get ( )\"(name\"get\") "
      u"function\"[ key ] ( )\")"},
+    {"keywordMethodNames", false, u"class P { catch(f) { return f; } delete() {} }",
+     u"class\"class P { catch ( f ) delete ( ) }\"(name\"P\" function\"catch ( f )\"(name\"catch\" "
+     u"return(expr\"f\")) function\"delete ( )\"(name\"delete\"))"},
     {"classWithoutBody", false, u"class A;", u"class\"class A\"(name\"A\")"},
     {"tsModifiersAreStepped", true,
      u"class S { public m(): void {} private handler = () => { run(); }; }",
