@@ -282,7 +282,7 @@ bool sparseSearchStep(SparseMatches &sparse, const int *a, int n, const int *b, 
     }
 #ifdef QUORVANE_MYERS_SSE2
     const __m128i ones = _mm_set1_epi32(1);
-    std::uint64_t word = 0; // bits of the 64 diagonals from i & ~63
+    [[maybe_unused]] std::uint64_t word = 0; // bits of the 64 diagonals from i & ~63
     const int groupsEnd = d - 3;
     for (; i < groupsEnd; i += 4) {
         const __m128i below = _mm_loadu_si128(reinterpret_cast<const __m128i *>(prev + i - 1));
@@ -496,6 +496,11 @@ void myersInto(const int *a, int n, const int *b, int m, int leftOffset, int rig
     std::vector<int> cur;
     prev.reserve(static_cast<std::size_t>(maxD) + 1);
     cur.reserve(static_cast<std::size_t>(maxD) + 1);
+    // The forward search may go by match points; the bands rebuilt while
+    // walking back are recomputed the plain way (the cursors belong to the
+    // forward search).
+    std::optional<SparseMatches> sparse =
+        SparseMatches::build(a, n, b, m, sparseMatchLimit * static_cast<long long>(maxD));
     int lastD = 0;
     bool checkpointing = false;
     for (int d = 0; d <= maxD; ++d) {
@@ -512,7 +517,8 @@ void myersInto(const int *a, int n, const int *b, int m, int leftOffset, int rig
                 checkpoints[static_cast<std::size_t>(d / checkpointEvery)] = prev;
         }
         cur.resize(static_cast<std::size_t>(d) + 1);
-        if (searchStep<false>(a, n, b, m, d, prev.data(), cur.data())) {
+        if (sparse ? sparseSearchStep<false>(*sparse, a, n, b, m, d, prev.data(), cur.data())
+                   : searchStep<false>(a, n, b, m, d, prev.data(), cur.data())) {
             lastD = d;
             break;
         }
