@@ -460,3 +460,19 @@ TEST_F(TextCompareViewTest, AFailedSaveShowsItsErrorAndKeepsTheEdits)
     EXPECT_TRUE(view->diffView()->noticeText().startsWith(QStringLiteral("Error: ")));
     EXPECT_EQ(state->documentLines(leftPath), QStringList({"oneX", ""}));
 }
+
+TEST_F(TextCompareViewTest, ASecondSaveWhileOneRunsWritesNothingAndTheFirstGoesOn)
+{
+    open("one\n", "two\n");
+    typeAtEnd(true, 0, QStringLiteral("X"));
+    QSignalSpy saved(view.get(), &TextCompareView::saveFinished);
+    view->saveSides();
+    view->saveSides();
+    ASSERT_EQ(saved.count(), 1);
+    EXPECT_FALSE(saved.first().first().toBool());
+    EXPECT_TRUE(view->diffView()->noticeText().contains(QStringLiteral("not reentrant")));
+    ASSERT_TRUE(saved.wait(5000));
+    EXPECT_TRUE(saved.last().first().toBool());
+    EXPECT_EQ(readBytes(leftPath), QByteArray("oneX\n"));
+    EXPECT_FALSE(state->hasDocument(leftPath));
+}
