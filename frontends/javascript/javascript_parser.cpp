@@ -418,7 +418,12 @@ ScriptDecl JavaScriptParser::parseClassBody(int start)
                 d.bodyRanges.push_back(range);
             d.members.push_back(std::move(*member));
         } else if (m_pos == before && !isAtEnd()) {
-            advance();
+            // A brace group no member rule reads (a static initialisation block) is
+            // passed whole: its closing brace is not the class's.
+            if (is(TokKind::lbrace))
+                skipBalanced(TokKind::lbrace, TokKind::rbrace);
+            else
+                advance();
         }
     }
     d.endLine = current().line;

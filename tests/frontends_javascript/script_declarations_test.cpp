@@ -65,6 +65,8 @@ const DeclCase kDeclCases[] = {
     {"keywordMethodNames", false, u"class P { catch(f) { return f; } delete() {} }",
      u"class\"class P { catch ( f ) delete ( ) }\"(name\"P\" function\"catch ( f )\"(name\"catch\" "
      u"return(expr\"f\")) function\"delete ( )\"(name\"delete\"))"},
+    {"staticBlockKeepsTheClass", false, u"class S { static { init(); } m() {} }",
+     u"class\"class S { static { init ( ) ; } m ( ) }\"(name\"S\" function\"m ( )\"(name\"m\"))"},
     {"classWithoutBody", false, u"class A;", u"class\"class A\"(name\"A\")"},
     {"tsModifiersAreStepped", true,
      u"class S { public m(): void {} private handler = () => { run(); }; }",

@@ -140,6 +140,64 @@ function matches(s) { return /^a+b*$/i.test(s) && `x${s}` !== s; }
 )");
 }
 
+// Application-style code: callbacks, promise chains, object literals with methods,
+// switch, try/catch, labels, private methods, static blocks, spread and regexes.
+QString applicationSource()
+{
+    return QStringLiteral(R"(const express = require("express");
+const app = express();
+export async function handler(req, res, next) {
+  try {
+    const { id, ...rest } = req.params;
+    const user = await db.users.find({ where: { id: Number(id) }, ...rest });
+    if (!user?.active) {
+      return res.status(404).json({ error: `no user ${id}` });
+    }
+    res.json(user);
+  } catch (err) {
+    next(err);
+  } finally {
+    log.debug("done", req.url);
+  }
+}
+class Cache {
+  #store = new Map();
+  static #instances = 0;
+  static { Cache.#instances = 1; }
+  #key(k) { return String(k).replace(/\s+/g, "_"); }
+  get(k, fallback = null) {
+    const v = this.#store.get(this.#key(k));
+    return v === undefined ? fallback : v;
+  }
+  set(k, v) {
+    outer: for (const [a, b] of Object.entries(v)) {
+      switch (typeof b) {
+        case "object": continue outer;
+        default: this.#store.set(this.#key(a), b);
+      }
+    }
+    return this;
+  }
+}
+function retry(fn, times = 3) {
+  return new Promise((resolve, reject) => {
+    const attempt = (n) => fn().then(resolve).catch((e) => (n > 0 ? attempt(n - 1) : reject(e)));
+    attempt(times);
+  });
+}
+let handlers = { onClick(e) { e.preventDefault(); }, onKey: (e) => e.key === "Enter" };
+function total(items) {
+  let sum = 0, count = 0;
+  for (let i = items.length - 1; i >= 0; i -= 1) {
+    if (items[i] == null) break;
+    sum += items[i].price * (items[i].qty || 1);
+    count++;
+  }
+  return count ? sum / count : 0;
+}
+)");
+}
+
 struct Mutation
 {
     int offset;
@@ -263,6 +321,8 @@ TEST_F(ScriptFidelity, EveryTypeScriptTokenChangeIsReported)
 TEST_F(ScriptFidelity, EveryJavaScriptTokenChangeIsReported)
 {
     expectEveryTokenChangeReported(javaScriptSource(), QStringLiteral("javascript"));
+    expectEveryTokenChangeReported(applicationSource(), QStringLiteral("javascript"));
+    expectEveryTokenChangeReported(applicationSource(), QStringLiteral("typescript"));
     // TypeScript read as JavaScript: its own declarations are skipped statements there.
     expectEveryTokenChangeReported(typeScriptSource(), QStringLiteral("javascript"));
 }
@@ -295,7 +355,8 @@ TEST_F(ScriptFidelity, ReformattingAndCommentsAreNotReported)
         QString source;
         QString language;
     } cases[] = {{typeScriptSource(), QStringLiteral("typescript")},
-                 {javaScriptSource(), QStringLiteral("javascript")}};
+                 {javaScriptSource(), QStringLiteral("javascript")},
+                 {applicationSource(), QStringLiteral("javascript")}};
     for (const auto &c : cases) {
         const std::optional<QList<DiffRow>> rows =
             compare(c.source, reformat(c.source), c.language);
