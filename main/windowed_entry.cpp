@@ -5,6 +5,7 @@
 #include "app/ui/windowed_app.h"
 #include "engine/app_log.h"
 #include "frontends/registration/built_in_front_ends.h"
+#include "views/text/text_viewer_registration.h"
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -38,6 +39,7 @@ extern "C" Q_DECL_EXPORT int quorvaneWindowedMain(int *argc, char **argv)
 {
     const QStringList arguments = commandLineArguments(*argc, argv);
     quorvane::registerBuiltInFrontEnds();
+    quorvane::registerTextViewer();
     quorvane::configureLogging(false);
     previousMessageHandler = qInstallMessageHandler(reportFrameworkError);
 
