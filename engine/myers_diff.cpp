@@ -219,6 +219,25 @@ public:
         return x;
     }
 
+    // Cursors for a search that goes on from the band saved before step d
+    // (the diagonals -(d-1), ..., d-1): at the first point not below their
+    // reach there, and at the start for every other diagonal, whose reach can
+    // only be larger when it is next computed.
+    void restartFrom(const int *band, int d)
+    {
+        const int diagonals = 2 * m_maxD + 1;
+        for (int off = 0; off < diagonals; ++off) {
+            const int k = off - m_maxD;
+            const auto first = m_x.begin() + m_start[static_cast<std::size_t>(off)];
+            const auto end = m_x.begin() + m_start[static_cast<std::size_t>(off) + 1];
+            auto at = first;
+            if (d > 0 && k > -d && k < d && ((k + d - 1) & 1) == 0)
+                at = std::lower_bound(first, end, band[(k + d - 1) / 2]);
+            m_cursor[static_cast<std::size_t>(off)] = static_cast<int>(at - m_x.begin());
+            setThreshold(off);
+        }
+    }
+
 private:
     SparseMatches() = default;
 
@@ -496,9 +515,8 @@ void myersInto(const int *a, int n, const int *b, int m, int leftOffset, int rig
     std::vector<int> cur;
     prev.reserve(static_cast<std::size_t>(maxD) + 1);
     cur.reserve(static_cast<std::size_t>(maxD) + 1);
-    // The forward search may go by match points; the bands rebuilt while
-    // walking back are recomputed the plain way (the cursors belong to the
-    // forward search).
+    // By match points where there are few of them, forward and again for the
+    // bands rebuilt while walking back.
     std::optional<SparseMatches> sparse =
         SparseMatches::build(a, n, b, m, sparseMatchLimit * static_cast<long long>(maxD));
     int lastD = 0;
@@ -545,9 +563,14 @@ void myersInto(const int *a, int n, const int *b, int m, int leftOffset, int rig
                 segment.resize(static_cast<std::size_t>(checkpointEvery) * stride);
             const int last = std::min(c + checkpointEvery - 1, lastD);
             const int *from = storedCopy(c);
+            if (sparse)
+                sparse->restartFrom(from, c);
             for (int s = c; s < last; ++s) {
                 int *to = segment.data() + static_cast<std::size_t>(s + 1 - c) * stride;
-                searchStep<false>(a, n, b, m, s, from, to);
+                if (sparse)
+                    sparseSearchStep<false>(*sparse, a, n, b, m, s, from, to);
+                else
+                    searchStep<false>(a, n, b, m, s, from, to);
                 from = to;
             }
             segmentStart = c;
