@@ -198,6 +198,49 @@ function total(items) {
 )");
 }
 
+// TypeScript-heavy code: abstract classes, overloads, optional and parameter
+// decorated members, index signatures, type guards, generic arrows, "as const".
+QString typedApplicationSource()
+{
+    return QStringLiteral(R"(import type { Request } from "./types";
+export abstract class Repo<T extends { id: number }> implements Reader<T>, Writer<T> {
+  protected abstract table: string;
+  readonly cache: Record<string, T> = {};
+  [key: string]: unknown;
+  constructor(@Inject(DB) private readonly db: Db) {}
+  find(id: number): T;
+  find(id: string): T;
+  find(id: number | string): T {
+    if (typeof id === "string") {
+      return this.cache[id] as T;
+    }
+    return this.db.get<T>(this.table, id);
+  }
+  remove?(id: number): void;
+  @Log() async save(item: T, opts: { force?: boolean } = {}): Promise<void> {
+    while (true) {
+      if (opts.force || !(await this.db.locked())) break;
+      await sleep(10);
+    }
+    await this.db.put(this.table, item);
+  }
+}
+export function isUser(x: unknown): x is User {
+  return typeof x === "object" && x !== null && "name" in x;
+}
+const identity = <T,>(value: T): T => value;
+const modes = ["read", "write"] as const;
+enum Level { Low = "low", High = "high" }
+function level(n: number): Level {
+  if (n < 5) {
+    return Level.Low;
+  } else {
+    return Level.High;
+  }
+}
+)");
+}
+
 struct Mutation
 {
     int offset;
@@ -316,6 +359,7 @@ protected:
 TEST_F(ScriptFidelity, EveryTypeScriptTokenChangeIsReported)
 {
     expectEveryTokenChangeReported(typeScriptSource(), QStringLiteral("typescript"));
+    expectEveryTokenChangeReported(typedApplicationSource(), QStringLiteral("typescript"));
 }
 
 TEST_F(ScriptFidelity, EveryJavaScriptTokenChangeIsReported)
@@ -356,7 +400,8 @@ TEST_F(ScriptFidelity, ReformattingAndCommentsAreNotReported)
         QString language;
     } cases[] = {{typeScriptSource(), QStringLiteral("typescript")},
                  {javaScriptSource(), QStringLiteral("javascript")},
-                 {applicationSource(), QStringLiteral("javascript")}};
+                 {applicationSource(), QStringLiteral("javascript")},
+                 {typedApplicationSource(), QStringLiteral("typescript")}};
     for (const auto &c : cases) {
         const std::optional<QList<DiffRow>> rows =
             compare(c.source, reformat(c.source), c.language);
