@@ -1,6 +1,18 @@
 #include "engine/anchored_recursion.h"
 
+#include <algorithm>
+
 namespace quorvane {
+
+std::size_t lineIdCount(const LineIds &left, const LineIds &right)
+{
+    int count = 0;
+    for (int id : left)
+        count = std::max(count, id + 1);
+    for (int id : right)
+        count = std::max(count, id + 1);
+    return static_cast<std::size_t>(count);
+}
 
 EditScript diffByAnchorChains(const LineIds &left, const LineIds &right, const LineRange &range,
                               const ChainChooser &chooseChain)

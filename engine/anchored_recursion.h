@@ -22,6 +22,16 @@ using ChainChooser = std::function<std::vector<CandidatePair>(const LineRange &)
 // become same steps and the stretches between them are diffed the same way.
 // An explicit work list stands in for the recursion, which would otherwise go
 // one level deeper per chain pair.
+// One more than the largest line id of either side: the size of a table
+// indexed by line id.
+std::size_t lineIdCount(const LineIds &left, const LineIds &right);
+
+// The id of line i, as a table index.
+inline std::size_t lineIdAt(const LineIds &list, int i)
+{
+    return static_cast<std::size_t>(list[static_cast<std::size_t>(i)]);
+}
+
 EditScript diffByAnchorChains(const LineIds &left, const LineIds &right, const LineRange &range,
                               const ChainChooser &chooseChain);
 

@@ -19,51 +19,38 @@ namespace {
 // Myers fallback instead, which keeps memory and time bounded.
 constexpr long long maxCandidatePairs = 2'000'000;
 
-int idCount(const LineIds &left, const LineIds &right)
-{
-    int count = 0;
-    for (int id : left)
-        count = std::max(count, id + 1);
-    for (int id : right)
-        count = std::max(count, id + 1);
-    return count;
-}
-
 } // namespace
 
 EditScript histogramDiff(const LineIds &left, const LineIds &right, int leftStart, int leftEnd,
                          int rightStart, int rightEnd)
 {
-    const auto ids = static_cast<std::size_t>(idCount(left, right));
+    const auto ids = lineIdCount(left, right);
     std::vector<int> leftCount(ids, 0);
     std::vector<int> rightCount(ids, 0);
     std::vector<int> head(ids, -1);
     std::vector<int> next;
-    const auto at = [](const LineIds &list, int i) {
-        return static_cast<std::size_t>(list[static_cast<std::size_t>(i)]);
-    };
     const ChainChooser chooseRarest = [&](const LineRange &r) {
         for (int i = r.leftStart; i < r.leftEnd; ++i)
-            ++leftCount[at(left, i)];
+            ++leftCount[lineIdAt(left, i)];
         for (int j = r.rightStart; j < r.rightEnd; ++j)
-            ++rightCount[at(right, j)];
+            ++rightCount[lineIdAt(right, j)];
         const auto reset = [&] {
             for (int i = r.leftStart; i < r.leftEnd; ++i)
-                leftCount[at(left, i)] = 0;
+                leftCount[lineIdAt(left, i)] = 0;
             for (int j = r.rightStart; j < r.rightEnd; ++j) {
-                rightCount[at(right, j)] = 0;
-                head[at(right, j)] = -1;
+                rightCount[lineIdAt(right, j)] = 0;
+                head[lineIdAt(right, j)] = -1;
             }
         };
         int lowest = std::numeric_limits<int>::max();
         for (int i = r.leftStart; i < r.leftEnd; ++i) {
-            const std::size_t id = at(left, i);
+            const std::size_t id = lineIdAt(left, i);
             if (rightCount[id] > 0)
                 lowest = std::min(lowest, leftCount[id] + rightCount[id]);
         }
         long long pairs = 0;
         for (int i = r.leftStart; i < r.leftEnd && lowest != std::numeric_limits<int>::max(); ++i) {
-            const std::size_t id = at(left, i);
+            const std::size_t id = lineIdAt(left, i);
             if (rightCount[id] > 0 && leftCount[id] + rightCount[id] == lowest)
                 pairs += rightCount[id];
         }
@@ -74,7 +61,7 @@ EditScript histogramDiff(const LineIds &left, const LineIds &right, int leftStar
         // Right positions per id, linked highest first.
         next.assign(static_cast<std::size_t>(r.rightEnd - r.rightStart), -1);
         for (int j = r.rightStart; j < r.rightEnd; ++j) {
-            const std::size_t id = at(right, j);
+            const std::size_t id = lineIdAt(right, j);
             if (leftCount[id] > 0 && leftCount[id] + rightCount[id] == lowest) {
                 next[static_cast<std::size_t>(j - r.rightStart)] = head[id];
                 head[id] = j;
@@ -83,7 +70,7 @@ EditScript histogramDiff(const LineIds &left, const LineIds &right, int leftStar
         std::vector<CandidatePair> candidates;
         candidates.reserve(static_cast<std::size_t>(pairs));
         for (int i = r.leftStart; i < r.leftEnd; ++i) {
-            const std::size_t id = at(left, i);
+            const std::size_t id = lineIdAt(left, i);
             if (rightCount[id] == 0 || leftCount[id] + rightCount[id] != lowest)
                 continue;
             for (int j = head[id]; j >= 0; j = next[static_cast<std::size_t>(j - r.rightStart)])

@@ -10,47 +10,30 @@
 
 namespace quorvane {
 
-namespace {
-
-int idCount(const LineIds &left, const LineIds &right)
-{
-    int count = 0;
-    for (int id : left)
-        count = std::max(count, id + 1);
-    for (int id : right)
-        count = std::max(count, id + 1);
-    return count;
-}
-
-} // namespace
-
 EditScript patienceDiff(const LineIds &left, const LineIds &right, int leftStart, int leftEnd,
                         int rightStart, int rightEnd)
 {
-    const auto ids = static_cast<std::size_t>(idCount(left, right));
+    const auto ids = lineIdCount(left, right);
     std::vector<int> leftCount(ids, 0);
     std::vector<int> rightCount(ids, 0);
     std::vector<int> firstRight(ids, -1);
-    const auto at = [](const LineIds &list, int i) {
-        return static_cast<std::size_t>(list[static_cast<std::size_t>(i)]);
-    };
     const ChainChooser chooseUnique = [&](const LineRange &r) {
         for (int i = r.leftStart; i < r.leftEnd; ++i)
-            ++leftCount[at(left, i)];
+            ++leftCount[lineIdAt(left, i)];
         for (int j = r.rightStart; j < r.rightEnd; ++j) {
-            if (++rightCount[at(right, j)] == 1)
-                firstRight[at(right, j)] = j;
+            if (++rightCount[lineIdAt(right, j)] == 1)
+                firstRight[lineIdAt(right, j)] = j;
         }
         std::vector<CandidatePair> candidates;
         for (int i = r.leftStart; i < r.leftEnd; ++i) {
-            const std::size_t id = at(left, i);
+            const std::size_t id = lineIdAt(left, i);
             if (leftCount[id] == 1 && rightCount[id] == 1)
                 candidates.push_back({i, firstRight[id]});
         }
         for (int i = r.leftStart; i < r.leftEnd; ++i)
-            leftCount[at(left, i)] = 0;
+            leftCount[lineIdAt(left, i)] = 0;
         for (int j = r.rightStart; j < r.rightEnd; ++j)
-            rightCount[at(right, j)] = 0;
+            rightCount[lineIdAt(right, j)] = 0;
         return longestIncreasingChain(candidates);
     };
     return diffByAnchorChains(left, right, {leftStart, leftEnd, rightStart, rightEnd},
