@@ -111,6 +111,23 @@ void BM_MyersOneCommonLine24k(benchmark::State &state)
 }
 BENCHMARK(BM_MyersOneCommonLine24k)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// Above ~52,000 lines Myers keeps checkpoints instead of direction bits; an
+// anchored stretch of two 30,000-line sides that share one line.
+void BM_MyersCheckpointed30k(benchmark::State &state)
+{
+    QStringList left, right;
+    for (int i = 0; i < 30000; ++i) {
+        left << QString("left line %1").arg(i);
+        right << QString("right line %1").arg(i);
+    }
+    left[15000] = right[15000] = "shared";
+    const DiffOptions o =
+        DiffOptions().copyWith({.algorithm = DiffAlgorithm::myers, .detectMoves = false});
+    for (auto _ : state)
+        benchmark::DoNotOptimize(diffSegment(left, right, o, 0, 30000, 0, 30000));
+}
+BENCHMARK(BM_MyersCheckpointed30k)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 void BM_WordDiffLongLine(benchmark::State &state)
 {
     QString left, right;
