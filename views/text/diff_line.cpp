@@ -3,7 +3,9 @@
 #include "views/text/word_segments.h"
 
 #include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QPainter>
+#include <QRawFont>
 #include <QTextCharFormat>
 #include <algorithm>
 #include <cmath>
@@ -214,6 +216,77 @@ static void fillRange(QPainter &painter, const QTextLayout &layout, double x, do
     painter.fillRect(QRectF(x + x1, top, x2 - x1, height), colour);
 }
 
+namespace {
+
+// Every visible row paints its line number. Shaping each number as text cost
+// more than a row's own cached text, so the digits' glyphs are looked up once
+// per font size and a number is placed from them directly.
+struct GutterDigits
+{
+    double fontSize = -1;
+    bool usable = false;
+    QRawFont font;
+    quint32 glyph[10] = {};
+    double advance[10] = {};
+    double ascent = 0;
+    double height = 0;
+};
+
+const GutterDigits &gutterDigits(double fontSize)
+{
+    static GutterDigits cached;
+    if (cached.fontSize == fontSize)
+        return cached;
+    cached = GutterDigits();
+    cached.fontSize = fontSize;
+    const QFont font = gutterFont(fontSize);
+    cached.font = QRawFont::fromFont(font);
+    const QFontMetricsF metrics(font);
+    cached.ascent = metrics.ascent();
+    cached.height = metrics.height();
+    if (!cached.font.isValid())
+        return cached;
+    const QVector<quint32> glyphs = cached.font.glyphIndexesForString(QStringLiteral("0123456789"));
+    if (glyphs.size() != 10 || glyphs.contains(0u))
+        return cached;
+    const QVector<QPointF> advances = cached.font.advancesForGlyphIndexes(glyphs);
+    for (int d = 0; d < 10; ++d) {
+        cached.glyph[d] = glyphs[d];
+        cached.advance[d] = advances.value(d).x();
+    }
+    cached.usable = true;
+    return cached;
+}
+
+// The number right-aligned to x, its line box centred in the row.
+void drawLineNumber(QPainter &painter, int number, double right, int top, int h, double fontSize)
+{
+    const GutterDigits &digits = gutterDigits(fontSize);
+    const QString text = QString::number(number);
+    if (!digits.usable) {
+        painter.setFont(gutterFont(fontSize));
+        painter.drawText(QRectF(right - 200, top, 200, h), Qt::AlignRight | Qt::AlignVCenter, text);
+        return;
+    }
+    QVector<quint32> glyphs(text.size());
+    QVector<QPointF> positions(text.size());
+    double x = 0;
+    for (int i = 0; i < text.size(); ++i) {
+        const int d = text[i].unicode() - '0';
+        glyphs[i] = digits.glyph[d];
+        positions[i] = QPointF(x, 0);
+        x += digits.advance[d];
+    }
+    QGlyphRun run;
+    run.setRawFont(digits.font);
+    run.setGlyphIndexes(glyphs);
+    run.setPositions(positions);
+    const double baseline = top + std::floor((h - digits.height) / 2) + digits.ascent;
+    painter.drawGlyphRun(QPointF(right - x, baseline), run);
+}
+
+} // namespace
+
 void paintDiffLine(QPainter &painter, const QRect &rect, const DiffLine &line,
                    const DiffLineColours &colours, const LaidOutLine *laidOut)
 {
@@ -259,10 +332,9 @@ void paintDiffLine(QPainter &painter, const QRect &rect, const DiffLine &line,
         }
         // 7. Line number, right edge at x 46.
         if (line.lineNumber) {
-            painter.setFont(gutterFont(line.fontSize));
             painter.setPen(colours.gutterText);
-            painter.drawText(QRect(left + changeStripWidth, top, 50 - lineNumberPadding, h),
-                             Qt::AlignRight | Qt::AlignVCenter, QString::number(*line.lineNumber));
+            drawLineNumber(painter, *line.lineNumber,
+                           left + changeStripWidth + 50 - lineNumberPadding, top, h, line.fontSize);
         }
         // 8. Marker.
         if (!line.isPlaceholder &&
