@@ -18,10 +18,6 @@ struct LineRange
 // the Myers fallback).
 using ChainChooser = std::function<std::vector<CandidatePair>(const LineRange &)>;
 
-// The recursion shared by patience and histogram diff: the range's chain pairs
-// become same steps and the stretches between them are diffed the same way.
-// An explicit work list stands in for the recursion, which would otherwise go
-// one level deeper per chain pair.
 // One more than the largest line id of either side: the size of a table
 // indexed by line id.
 std::size_t lineIdCount(const LineIds &left, const LineIds &right);
@@ -32,6 +28,10 @@ inline std::size_t lineIdAt(const LineIds &list, int i)
     return static_cast<std::size_t>(list[static_cast<std::size_t>(i)]);
 }
 
+// The recursion shared by patience and histogram diff: the range's chain pairs
+// become same steps and the stretches between them are diffed the same way.
+// An explicit work list stands in for the recursion, which would otherwise go
+// one level deeper per chain pair.
 EditScript diffByAnchorChains(const LineIds &left, const LineIds &right, const LineRange &range,
                               const ChainChooser &chooseChain);
 
