@@ -97,7 +97,7 @@ QLabel *OverlayDialog::addTitle(const QString &text, int weight)
 {
     auto *label = new QLabel(text, card_);
     label->setObjectName(QStringLiteral("dialogTitle"));
-    label->setFont(uiFont(14, weight));
+    label->setFont(elementFont(14, weight));
     label->setProperty("paletteRole", QStringLiteral("primaryText"));
     addSection(label, QMargins(24, 24, 24, 0));
     restyle();
@@ -114,7 +114,7 @@ QLabel *OverlayDialog::addBody(const QString &text, const QString &colorRole)
                        .arg(text.toHtmlEscaped().replace(QLatin1Char('\n'), "<br>")));
     label->setProperty("plainText", text);
     label->setProperty("paletteRole", colorRole);
-    label->setFont(uiFont(12));
+    label->setFont(elementFont(12));
     label->setWordWrap(true);
     // Wide enough for the longest line of the text, as far as the card allows.
     int widest = 0;

@@ -10,31 +10,6 @@
 
 namespace quorvane {
 
-QFont iconFont(int pixelSize)
-{
-    QFont font(QStringLiteral("Material Icons"));
-    font.setPixelSize(pixelSize);
-    font.setStyleStrategy(QFont::NoFontMerging);
-    return font;
-}
-
-QFont uiFont(int pixelSize, int weight, qreal letterSpacing)
-{
-    QFont font = QGuiApplication::font();
-    font.setPixelSize(pixelSize);
-    font.setWeight(weight);
-    if (letterSpacing != 0)
-        font.setLetterSpacing(QFont::AbsoluteSpacing, letterSpacing);
-    return font;
-}
-
-QColor withOpacity(const QColor &c, qreal opacity)
-{
-    QColor out = c;
-    out.setAlphaF(c.alphaF() * opacity);
-    return out;
-}
-
 const AppPalette &paletteOf(const QWidget *widget)
 {
     return AppPalette::of(widget->palette());
@@ -44,7 +19,7 @@ void drawIcon(QPainter &painter, const QRectF &rect, char32_t glyph, const QColo
               int pixelSize)
 {
     painter.save();
-    painter.setFont(iconFont(pixelSize));
+    painter.setFont(glyphFont(pixelSize));
     painter.setPen(color);
     painter.drawText(rect, Qt::AlignCenter, QString::fromUcs4(&glyph, 1));
     painter.restore();

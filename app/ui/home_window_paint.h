@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/ui/plain_text_button.h"
+
 #include <QColor>
 #include <QFont>
 #include <QObject>
@@ -34,16 +36,6 @@ inline constexpr char16_t openInNew = 0xe89e;
 } // namespace windowIcons
 
 struct AppPalette;
-
-// The icon font at a pixel size.
-QFont iconFont(int pixelSize);
-
-// A text font of the program at a pixel size, weight (QFont weights) and
-// letter spacing in pixels.
-QFont uiFont(int pixelSize, int weight = QFont::Normal, qreal letterSpacing = 0);
-
-// A colour with its alpha scaled by the opacity.
-QColor withOpacity(const QColor &c, qreal opacity);
 
 // The palette of the theme in effect at a widget.
 const AppPalette &paletteOf(const QWidget *widget);

@@ -192,9 +192,9 @@ OverlayDialog *openLicencesPage(QWidget *context)
     column->setSpacing(6);
     for (const LicenceEntry &entry : registeredLicences()) {
         auto *name = new QLabel(entry.package + QStringLiteral(" \u00B7 ") + entry.licence, list);
-        name->setFont(uiFont(12, QFont::DemiBold));
+        name->setFont(elementFont(12, QFont::DemiBold));
         auto *text = new QLabel(entry.text, list);
-        text->setFont(uiFont(11));
+        text->setFont(elementFont(11));
         text->setWordWrap(true);
         text->setTextInteractionFlags(Qt::TextSelectableByMouse);
         QPalette lp = text->palette();

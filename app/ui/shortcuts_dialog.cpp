@@ -101,7 +101,7 @@ ShortcutsDialog::ShortcutsDialog(QWidget *parent)
     int row = 0;
     for (const ShortcutRow &entry : shortcutRows()) {
         auto *action = new QLabel(entry.action, table);
-        action->setFont(uiFont(12));
+        action->setFont(elementFont(12));
         action->setProperty("paletteRole", QStringLiteral("primaryText"));
         action->setContentsMargins(0, 4, 0, 4);
         auto *cell = new QWidget(table);

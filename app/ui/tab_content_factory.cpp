@@ -74,7 +74,7 @@ void UnavailableScreen::paintEvent(QPaintEvent *)
     const AppPalette &pal = paletteOf(this);
     QPainter p(this);
     p.fillRect(rect(), pal.background);
-    p.setFont(uiFont(13));
+    p.setFont(elementFont(13));
     p.setPen(pal.mutedText);
     p.drawText(rect(), Qt::AlignCenter, message_);
 }

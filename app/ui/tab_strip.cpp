@@ -29,12 +29,12 @@ const QString kIdenticalMark = QStringLiteral("\u2261");
 
 QFont titleFont(bool active)
 {
-    return uiFont(12, active ? QFont::Medium : QFont::Normal);
+    return elementFont(12, active ? QFont::Medium : QFont::Normal);
 }
 
 QFont markFont()
 {
-    return uiFont(11);
+    return elementFont(11);
 }
 
 bool releasedInside(const QWidget *w, const QMouseEvent *event)

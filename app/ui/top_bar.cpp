@@ -28,12 +28,12 @@ constexpr int kMenuShadowMargin = 8;
 
 QFont buttonFont()
 {
-    return uiFont(12, QFont::Medium);
+    return elementFont(12, QFont::Medium);
 }
 
 QFont menuFont()
 {
-    return uiFont(12);
+    return elementFont(12);
 }
 
 // The triangle badge and the two-tone product name at the left of the bar.
@@ -61,10 +61,10 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         p.setRenderHint(QPainter::TextAntialiasing);
         const QRectF badge(0.5, 0.5, kBadge - 1, kBadge - 1);
-        p.setPen(QPen(withOpacity(pal.accent, 0.45), 1));
-        p.setBrush(withOpacity(pal.accent, 0.12));
+        p.setPen(QPen(fadedColor(pal.accent, 0.45), 1));
+        p.setBrush(fadedColor(pal.accent, 0.12));
         p.drawRoundedRect(badge, 3, 3);
-        p.setFont(uiFont(12));
+        p.setFont(elementFont(12));
         p.setPen(pal.accent);
         p.drawText(badge, Qt::AlignCenter, QStringLiteral("\u25B3"));
 
@@ -83,8 +83,8 @@ private:
     static QString name() { return QStringLiteral("Quorvane").toUpper(); }
     static QString first() { return name().left(4); }
     static QString second() { return name().mid(4); }
-    static QFont firstFont() { return uiFont(11, QFont::ExtraBold, 2); }
-    static QFont secondFont() { return uiFont(11, QFont::Light, 2); }
+    static QFont firstFont() { return elementFont(11, QFont::ExtraBold, 2); }
+    static QFont secondFont() { return elementFont(11, QFont::Light, 2); }
 };
 
 // The thin vertical line between the compare buttons and the rest.
@@ -139,7 +139,7 @@ void HeaderActionButton::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
-    p.setPen(QPen(blendColor(pal.border, withOpacity(pal.accent, 0.5), t), 1));
+    p.setPen(QPen(blendColor(pal.border, fadedColor(pal.accent, 0.5), t), 1));
     p.setBrush(blendColor(QColor(Qt::transparent), pal.surfaceRaised, t));
     p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
 
@@ -275,7 +275,7 @@ void PopupMenu::paintEvent(QPaintEvent *)
         const QRectF row(card.left(), card.top() + 8 + i * kMenuRowHeight, card.width(),
                          kMenuRowHeight);
         if (row.contains(cursor) && underMouse())
-            p.fillRect(row, withOpacity(pal.primaryText, 0.06));
+            p.fillRect(row, fadedColor(pal.primaryText, 0.06));
         drawIcon(p,
                  QRectF(row.left() + kMenuPadX, row.center().y() - kMenuIconSize / 2.0,
                         kMenuIconSize, kMenuIconSize),

@@ -67,8 +67,9 @@ TEST(CutTextAtStartTest, NeverSplitsASurrogatePair)
     for (qreal width = measureLine(kEllipsis, font); width < full; width += 1) {
         const QString cut = cutTextAtStart(path, font, width);
         ASSERT_FALSE(cut.isEmpty());
-        if (cut.size() > 1)
+        if (cut.size() > 1) {
             EXPECT_FALSE(cut.at(1).isLowSurrogate()) << width;
+        }
         EXPECT_TRUE(path.endsWith(cut.mid(1)));
         EXPECT_LE(measureLine(cut, font), width);
     }
