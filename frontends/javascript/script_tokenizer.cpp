@@ -2,6 +2,8 @@
 
 #include "frontends/common/front_end_error.h"
 
+#include <QHash>
+#include <QStringView>
 #include <cstring>
 
 namespace quorvane {
@@ -53,6 +55,7 @@ public:
 
     TokenList run()
     {
+        m_tokens.reserve(static_cast<size_t>(m_n / 5) + 1);
         while (m_pos < m_n)
             step();
         if (m_depth == 0 && statementEnds())
@@ -71,7 +74,27 @@ private:
 
     void emitSlice(TokKind kind, int from, int to, int line)
     {
-        emit(kind, m_text.mid(from, to - from), line);
+        emit(kind, intern(from, to).text, line);
+    }
+
+    // One shared string per distinct token text: names and operators repeat, and a
+    // copy of a shared string is only a reference. Words remember their kind.
+    struct Interned
+    {
+        QString text;
+        TokKind wordKind;
+    };
+
+    const Interned &intern(int from, int to)
+    {
+        const QStringView view(m_src + from, to - from);
+        auto it = m_interned.find(view);
+        if (it == m_interned.end()) {
+            QString text = view.toString();
+            const TokKind kind = m_keywords.contains(text) ? TokKind::keyword : TokKind::ident;
+            it = m_interned.insert(view, Interned{std::move(text), kind});
+        }
+        return *it;
     }
 
     bool statementEnds() const
@@ -403,9 +426,8 @@ private:
             int i = m_pos;
             while (i < m_n && isWordChar(m_src[i]))
                 ++i;
-            QString word = m_text.mid(start, i - start);
-            const TokKind kind = m_keywords.contains(word) ? TokKind::keyword : TokKind::ident;
-            emit(kind, std::move(word), m_line);
+            const Interned &word = intern(start, i);
+            emit(word.wordKind, word.text, m_line);
             m_pos = i;
             return;
         }
@@ -456,6 +478,7 @@ private:
     int m_line = 1;
     int m_depth = 0;
     TokenList m_tokens;
+    QHash<QStringView, Interned> m_interned;
 };
 
 KeywordSet makeSet(bool typeScript)
