@@ -92,13 +92,13 @@ void JavaScriptParser::recoverToNextItem()
 std::optional<ScriptDecl> JavaScriptParser::parseItem()
 {
     const int startPos = m_pos;
-    std::optional<ScriptDecl> decl = parseItemAt(startPos);
+    std::optional<ScriptDecl> decl = parseItemAt();
     if (decl)
         finishDecl(*decl, startPos);
     return decl;
 }
 
-std::optional<ScriptDecl> JavaScriptParser::parseItemAt(int)
+std::optional<ScriptDecl> JavaScriptParser::parseItemAt()
 {
     // A declaration starts at its first decorator: the decorators belong to it.
     const int start = current().line;
@@ -817,21 +817,26 @@ StmtList JavaScriptParser::parseStatementList()
             advance();
         if (isAtEnd())
             break;
-        const int before = m_pos;
-        StmtPtr s = parseStatement();
-        if (m_pendingBefore) {
-            statements.push_back(std::move(m_pendingBefore));
-            m_pendingBefore.reset();
-        }
-        if (s && m_pos > before) {
-            statements.push_back(std::move(s));
-        } else if (m_pos == before && !isAtEnd()) {
-            // A stray closing bracket: kept as text so that no token goes unseen.
-            statements.push_back(makeExprStmt(current().line, current().line, current().text));
-            advance();
-        }
+        appendNextStatement(statements);
     }
     return statements;
+}
+
+void JavaScriptParser::appendNextStatement(StmtList &statements)
+{
+    const int before = m_pos;
+    StmtPtr s = parseStatement();
+    if (m_pendingBefore) {
+        statements.push_back(std::move(m_pendingBefore));
+        m_pendingBefore.reset();
+    }
+    if (s && m_pos > before) {
+        statements.push_back(std::move(s));
+    } else if (m_pos == before && !isAtEnd()) {
+        // A stray closing bracket: kept as text so that no token goes unseen.
+        statements.push_back(makeExprStmt(current().line, current().line, current().text));
+        advance();
+    }
 }
 
 StmtPtr JavaScriptParser::parseStatement()
@@ -891,18 +896,7 @@ StmtPtr JavaScriptParser::parseBlock()
             advance();
             continue;
         }
-        const int before = m_pos;
-        StmtPtr s = parseStatement();
-        if (m_pendingBefore) {
-            statements.push_back(std::move(m_pendingBefore));
-            m_pendingBefore.reset();
-        }
-        if (s && m_pos > before) {
-            statements.push_back(std::move(s));
-        } else if (m_pos == before && !isAtEnd()) {
-            statements.push_back(makeExprStmt(current().line, current().line, current().text));
-            advance();
-        }
+        appendNextStatement(statements);
     }
     const int end = current().line;
     if (is(TokKind::rbrace))

@@ -34,7 +34,7 @@ public:
     std::optional<std::pair<int, int>> findConditional(int from, int to) const;
 
 private:
-    std::optional<ScriptDecl> parseItemAt(int startPos);
+    std::optional<ScriptDecl> parseItemAt();
     ScriptDecl parseImport(int start);
     ScriptDecl parseExport(int start);
     ScriptDecl parseFunction(int start);
@@ -62,6 +62,8 @@ private:
     QString walkModuleClause(int &end);
 
     StmtList parseStatementList();
+    // Parses one statement into the list (with a for loop's initialiser before it).
+    void appendNextStatement(StmtList &statements);
     StmtPtr parseSingleStatement(int fallbackLine);
     StmtPtr parseBlock();
     StmtPtr parseIf();
