@@ -7,12 +7,12 @@ namespace {
 
 constexpr int kDeep = 100000;
 
-QString repeated(const QString &piece, int times)
+QString repeated(const QString &unit, int times)
 {
     QString out;
-    out.reserve(piece.size() * times);
+    out.reserve(unit.size() * times);
     for (int i = 0; i < times; ++i)
-        out += piece;
+        out += unit;
     return out;
 }
 
