@@ -1050,7 +1050,7 @@ StmtPtr JavaScriptParser::parseFor()
     }
     const int end = body->endLine;
     // A counting loop is its initialiser followed by a while on its test whose body
-    // ends with the update. A "continue" would skip that update, and a closure would
+    // ends with the update. A "continue" would skip an update, and a closure would
     // see one shared variable instead of one per turn where the header declares it
     // with let or const; such a loop, and every other form, keeps its header as the
     // loop's condition.
@@ -1059,7 +1059,8 @@ StmtPtr JavaScriptParser::parseFor()
                                                     at(headerFrom).text == QLatin1String("const"));
     const bool counting =
         headerIsCounting && semis.size() == 2 && !awaited &&
-        !containsKeyword(m_tokens, bodyFrom, bodyTo, QStringLiteral("continue")) &&
+        (semis[1] + 1 >= headerTo ||
+         !containsKeyword(m_tokens, bodyFrom, bodyTo, QStringLiteral("continue"))) &&
         !(perTurnBinding && makesClosures(m_tokens, headerFrom, bodyTo));
     if (!counting) {
         QString header = joinTokens(headerFrom, headerTo);

@@ -58,6 +58,9 @@ const StmtCase kStmtCases[] = {
      u"while(expr\"let i = 0 ; i < n ; i ++\" block(if(expr\"s ( i )\" block(expr\"continue ;\")) "
      u"expr\"u ( i ) ;\"))",
      u"for→while,if-noblock"},
+    {"forEverWithContinue", u"for (;;) { if (a()) continue; b(); }",
+     u"while(expr\"true\" block(if(expr\"a ( )\" block(expr\"continue ;\")) expr\"b ( ) ;\"))",
+     u"for→while,if-noblock"},
     {"forWithClosureKeepsHeader", u"for (let i = 0; i < n; i++) fs.push(() => i);",
      u"while(expr\"let i = 0 ; i < n ; i ++\" block(expr\"fs . push ( ( ) => i ) ;\"))",
      u"for→while"},
