@@ -98,6 +98,137 @@ bool LaidOutLine::matches(const DiffLine &line) const
            (words ? counterpart == line.counterpartText : !counterpart.has_value());
 }
 
+namespace {
+
+// Glyph and advance of each character a plain line may hold, for one font,
+// filled as characters are first seen.
+struct GlyphTable
+{
+    static constexpr int size = 0x250; // Basic Latin up to the end of Latin Extended-B
+    QFont font;
+    QRawFont raw;
+    double ascent = 0;
+    double height = 0;
+    quint32 glyph[size] = {};
+    double advance[size] = {};
+    bool known[size] = {};
+};
+
+GlyphTable &glyphTable(const QFont &font)
+{
+    static GlyphTable table;
+    if (!(table.font == font) || !table.raw.isValid()) {
+        table.font = font;
+        table.raw = QRawFont::fromFont(font);
+        const QFontMetricsF metrics(font);
+        table.ascent = metrics.ascent();
+        table.height = metrics.ascent() + metrics.descent();
+        std::fill(std::begin(table.known), std::end(table.known), false);
+    }
+    return table;
+}
+
+bool directCharacter(char16_t c)
+{
+    return (c >= 0x20 && c < 0x7F) || (c >= 0xA0 && c < GlyphTable::size);
+}
+
+// Places the shown text glyph by glyph when every character is plain and in
+// the font; false leaves the line to the text layout.
+bool placeDirectly(LaidOutLine &out, const QString &shown,
+                   const QVector<QTextLayout::FormatRange> &formats, const QFont &font)
+{
+    for (const QTextLayout::FormatRange &range : formats)
+        if (range.format.hasProperty(QTextFormat::FontWeight) ||
+            range.format.hasProperty(QTextFormat::FontItalic) ||
+            range.format.hasProperty(QTextFormat::BackgroundBrush))
+            return false;
+    for (QChar c : shown)
+        if (!directCharacter(c.unicode()))
+            return false;
+    GlyphTable &table = glyphTable(font);
+    if (!table.raw.isValid())
+        return false;
+    const int n = int(shown.size());
+    out.glyphs.resize(n);
+    out.positions.resize(n);
+    out.columnX.resize(n + 1);
+    double x = 0;
+    for (int i = 0; i < n; ++i) {
+        const char16_t c = shown[i].unicode();
+        if (!table.known[c]) {
+            const QVector<quint32> glyph = table.raw.glyphIndexesForString(QString(QChar(c)));
+            if (glyph.size() != 1)
+                return false;
+            table.glyph[c] = glyph[0];
+            table.advance[c] = table.raw.advancesForGlyphIndexes(glyph).value(0).x();
+            table.known[c] = true;
+        }
+        if (table.glyph[c] == 0)
+            return false;
+        out.glyphs[i] = table.glyph[c];
+        out.positions[i] = QPointF(x, 0);
+        out.columnX[i] = x;
+        x += table.advance[c];
+    }
+    out.columnX[n] = x;
+    out.colourRuns.clear();
+    for (const QTextLayout::FormatRange &range : formats)
+        out.colourRuns.append(
+            {range.start, range.start + range.length, range.format.foreground().color()});
+    out.rawFont = table.raw;
+    out.ascent = table.ascent;
+    out.lineHeight = table.height;
+    out.direct = true;
+    return true;
+}
+
+} // namespace
+
+double LaidOutLine::xOfColumn(int column) const
+{
+    if (direct)
+        return columnX.isEmpty() ? 0 : columnX[std::clamp(column, 0, int(columnX.size()) - 1)];
+    return layout.lineCount() > 0 ? layout.lineAt(0).cursorToX(column) : 0;
+}
+
+int LaidOutLine::columnNearest(double x) const
+{
+    if (!direct)
+        return layout.lineCount() > 0 ? layout.lineAt(0).xToCursor(x) : 0;
+    const int n = int(columnX.size()) - 1;
+    for (int i = 0; i < n; ++i)
+        if (x < (columnX[i] + columnX[i + 1]) / 2)
+            return i;
+    return std::max(0, n);
+}
+
+double LaidOutLine::textLineHeight(double fallback) const
+{
+    if (direct)
+        return lineHeight;
+    return layout.lineCount() > 0 ? layout.lineAt(0).height() : fallback;
+}
+
+void LaidOutLine::draw(QPainter &painter, const QPointF &topLeft) const
+{
+    if (!direct) {
+        layout.draw(&painter, topLeft);
+        return;
+    }
+    const QPointF baseline(topLeft.x(), topLeft.y() + ascent);
+    for (const ColourRun &run : colourRuns) {
+        if (run.end <= run.start)
+            continue;
+        QGlyphRun glyphRun;
+        glyphRun.setRawFont(rawFont);
+        glyphRun.setGlyphIndexes(glyphs.mid(run.start, run.end - run.start));
+        glyphRun.setPositions(positions.mid(run.start, run.end - run.start));
+        painter.setPen(run.colour);
+        painter.drawGlyphRun(baseline, glyphRun);
+    }
+}
+
 static void buildLayout(LaidOutLine &out, const DiffLine &line, const DiffLineColours &colours)
 {
     const bool words = wordMode(line);
@@ -164,9 +295,15 @@ static void buildLayout(LaidOutLine &out, const DiffLine &line, const DiffLineCo
     if (line.showWhitespace)
         shown = showWhitespaceGlyphs(shown);
 
+    const QFont font = diffTextFont(line.fontSize);
+    out.direct = false;
     out.layout.clearLayout();
+    if (placeDirectly(out, shown, formats, font)) {
+        out.layout.setText(QString());
+        return;
+    }
     out.layout.setText(shown);
-    out.layout.setFont(diffTextFont(line.fontSize));
+    out.layout.setFont(font);
     QTextOption option;
     option.setWrapMode(QTextOption::NoWrap);
     option.setTextDirection(Qt::LeftToRight);
@@ -197,22 +334,21 @@ const LaidOutLine &DiffLineCache::layoutFor(quint64 key, const DiffLine &line,
 
 // The text box of the monospace style is 1.5 times the font size; the glyphs
 // sit centred in it, and the box is centred in the row.
-static double textTop(const DiffLine &line, int rowTop, const QTextLayout &layout)
+static double textTop(const DiffLine &line, int rowTop, const LaidOutLine &laidOut)
 {
     const int h = rowHeightOf(line.fontSize);
     const double box = line.fontSize * 1.5;
-    const double natural = layout.lineCount() > 0 ? layout.lineAt(0).height() : box;
+    const double natural = laidOut.textLineHeight(box);
     return rowTop + std::floor((h - box) / 2) + (box - natural) / 2;
 }
 
-static void fillRange(QPainter &painter, const QTextLayout &layout, double x, double top,
+static void fillRange(QPainter &painter, const LaidOutLine &laidOut, double x, double top,
                       double height, int start, int end, const QColor &colour)
 {
-    if (layout.lineCount() == 0)
+    if (!laidOut.direct && laidOut.layout.lineCount() == 0)
         return;
-    const QTextLine textLine = layout.lineAt(0);
-    const double x1 = textLine.cursorToX(start);
-    const double x2 = textLine.cursorToX(end);
+    const double x1 = laidOut.xOfColumn(start);
+    const double x2 = laidOut.xOfColumn(end);
     painter.fillRect(QRectF(x + x1, top, x2 - x1, height), colour);
 }
 
@@ -352,7 +488,7 @@ void paintDiffLine(QPainter &painter, const QRect &rect, const DiffLine &line,
             painter.setClipRect(QRect(left + textLeft, top, width - textLeft, h),
                                 Qt::IntersectClip);
             const double x = left + textLeft - line.horizontalOffset;
-            const QTextLayout &layout = laidOut->layout;
+            const LaidOutLine &layout = *laidOut;
             const double boxTop = top + std::floor((h - line.fontSize * 1.5) / 2);
             const double boxHeight = line.fontSize * 1.5;
             const int length = int(laidOut->text.size());
@@ -378,7 +514,7 @@ void paintDiffLine(QPainter &painter, const QRect &rect, const DiffLine &line,
                               withOpacity(amber, current ? 0.80 : 0.35));
                 }
             }
-            layout.draw(&painter, QPointF(x, textTop(line, top, layout)));
+            layout.draw(painter, QPointF(x, textTop(line, top, layout)));
             if (line.caretColumn && line.caretVisible && !line.isPlaceholder) {
                 const int n = std::clamp(*line.caretColumn, 0, length);
                 const double w = QFontMetricsF(diffTextFont(line.fontSize))
@@ -394,10 +530,11 @@ void paintDiffLine(QPainter &painter, const QRect &rect, const DiffLine &line,
 
 int columnAt(const DiffLine &line, const LaidOutLine *laidOut, double x)
 {
-    if (!line.text || line.text->isEmpty() || !laidOut || laidOut->layout.lineCount() == 0)
+    if (!line.text || line.text->isEmpty() || !laidOut ||
+        (!laidOut->direct && laidOut->layout.lineCount() == 0))
         return 0;
     const double local = std::max(0.0, x - textLeft + line.horizontalOffset);
-    const int column = laidOut->layout.lineAt(0).xToCursor(local);
+    const int column = laidOut->columnNearest(local);
     return std::clamp(column, 0, int(line.text->size()));
 }
 

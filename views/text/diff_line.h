@@ -6,6 +6,7 @@
 #include <QColor>
 #include <QFont>
 #include <QHash>
+#include <QRawFont>
 #include <QRect>
 #include <QString>
 #include <QTextLayout>
@@ -80,7 +81,31 @@ struct LaidOutLine
     // Changed word segments of a modified line: (start, end) columns.
     QVector<QPair<int, int>> changedRanges;
 
+    // A line of plain Latin characters in one font is placed glyph by glyph
+    // from a table instead of being shaped: scrolling a page lays out every
+    // visible line anew, and shaping was most of that cost. Other lines use
+    // the layout above.
+    struct ColourRun
+    {
+        int start = 0;
+        int end = 0;
+        QColor colour;
+    };
+    bool direct = false;
+    QRawFont rawFont;
+    QVector<quint32> glyphs;
+    QVector<QPointF> positions;
+    QVector<double> columnX; // x of each column 0..length
+    QVector<ColourRun> colourRuns;
+    double ascent = 0;
+    double lineHeight = 0;
+
     bool matches(const DiffLine &line) const;
+    // x of a column, the column nearest to x, and the height of the text line.
+    double xOfColumn(int column) const;
+    int columnNearest(double x) const;
+    double textLineHeight(double fallback) const;
+    void draw(QPainter &painter, const QPointF &topLeft) const;
 };
 
 // Word segments of a modified line against its counterpart, cached by the pair
