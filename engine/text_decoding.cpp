@@ -5,6 +5,11 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__) || defined(_M_X64) || defined(_M_AMD64)
+#include <emmintrin.h>
+#define QUORVANE_TEXT_SSE2 1
+#endif
+
 namespace quorvane {
 
 namespace {
@@ -16,18 +21,28 @@ bool startsWithUtf8Bom(const QByteArray &bytes)
            static_cast<unsigned char>(bytes[2]) == 0xBF;
 }
 
-// Decodes from byte `start`. Strict mode gives up at the first ill-formed
+// Decodes the bytes [start, n). Strict mode gives up at the first ill-formed
 // sequence; lenient mode writes U+FFFD for each maximal ill-formed subpart.
-bool decodeUtf8(const QByteArray &bytes, int start, bool strict, QString &out)
+bool decodeUtf8(const unsigned char *p, int start, int n, bool strict, QString &out)
 {
-    const auto *p = reinterpret_cast<const unsigned char *>(bytes.constData());
-    const int n = bytes.size();
     // Never more UTF-16 units than bytes; written in place, shrunk at the end.
     out = QString(n - start, Qt::Uninitialized);
     QChar *dst = out.data();
     int i = start;
     while (i < n) {
-        // Eight ASCII bytes at a time: most text is mostly ASCII.
+        // Runs of ASCII bytes in blocks: most text is mostly ASCII.
+#ifdef QUORVANE_TEXT_SSE2
+        const __m128i zero = _mm_setzero_si128();
+        while (i + 16 <= n) {
+            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+            if (_mm_movemask_epi8(block) != 0)
+                break;
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(dst), _mm_unpacklo_epi8(block, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + 8), _mm_unpackhi_epi8(block, zero));
+            dst += 16;
+            i += 16;
+        }
+#endif
         while (i + 8 <= n) {
             std::uint64_t word;
             std::memcpy(&word, p + i, 8);
@@ -102,6 +117,91 @@ bool decodeUtf8(const QByteArray &bytes, int start, bool strict, QString &out)
     }
     out.resize(static_cast<int>(dst - out.constData()));
     return true;
+}
+
+bool decodeUtf8(const QByteArray &bytes, int start, bool strict, QString &out)
+{
+    return decodeUtf8(reinterpret_cast<const unsigned char *>(bytes.constData()), start,
+                      bytes.size(), strict, out);
+}
+
+// The label of detectLineEnding over UTF-16 units or bytes: CR and LF are the
+// same in both, and no other UTF-8 sequence decodes to either.
+template <typename Unit> QString lineEndingOf(const Unit *p, int n)
+{
+    bool hasCrlf = false;
+    bool hasLf = false;
+    bool hasCr = false;
+    // One pass: a CR directly before an LF is a CR LF pair, anything else lone.
+    for (int i = 0; i < n; ++i) {
+        const auto c = static_cast<char16_t>(p[i]);
+        if (c == '\r') {
+            if (i + 1 < n && p[i + 1] == Unit('\n')) {
+                hasCrlf = true;
+                ++i;
+            } else {
+                hasCr = true;
+            }
+        } else if (c == '\n') {
+            hasLf = true;
+        }
+    }
+    if (hasCrlf && (hasLf || hasCr))
+        return QStringLiteral("Mixed");
+    if (hasCrlf)
+        return QStringLiteral("CRLF");
+    if (hasCr)
+        return QStringLiteral("CR");
+    if (hasLf)
+        return QStringLiteral("LF");
+    return QString(QChar(0x2013));
+}
+
+// Strict UTF-8 decoded straight into lines, without the whole text in between.
+// CR and LF are never part of a multi-byte sequence, so decoding each line on
+// its own accepts and rejects exactly what decoding the whole text would.
+std::optional<DecodedText> decodeUtf8Lines(const QByteArray &bytes, bool normalizeLineEndings)
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(bytes.constData());
+    const int n = bytes.size();
+    const int start = startsWithUtf8Bom(bytes) ? 3 : 0;
+    const bool hasCr = std::memchr(p + start, '\r', static_cast<std::size_t>(n - start));
+    const bool splitAtCr = normalizeLineEndings && hasCr;
+    QString label;
+    if (hasCr)
+        label = lineEndingOf(p + start, n - start);
+    else
+        label = std::memchr(p + start, '\n', static_cast<std::size_t>(n - start))
+                    ? QStringLiteral("LF")
+                    : QString(QChar(0x2013));
+    QStringList lines;
+    int lineFeeds = 0;
+    for (const unsigned char *at = p + start, *end = p + n;
+         (at = static_cast<const unsigned char *>(
+              std::memchr(at, '\n', static_cast<std::size_t>(end - at)))) != nullptr;
+         ++at)
+        ++lineFeeds;
+    lines.reserve(lineFeeds + 1);
+    int i = start;
+    while (true) {
+        int end = i;
+        if (splitAtCr) {
+            while (end < n && p[end] != '\n' && p[end] != '\r')
+                ++end;
+        } else {
+            const void *lf = std::memchr(p + i, '\n', static_cast<std::size_t>(n - i));
+            end = lf ? static_cast<int>(static_cast<const unsigned char *>(lf) - p) : n;
+        }
+        lines.append(QString());
+        if (!decodeUtf8(p, i, end, true, lines.last()))
+            return std::nullopt;
+        if (end == n)
+            break;
+        i = end + (p[end] == '\r' && end + 1 < n && p[end + 1] == '\n' ? 2 : 1);
+    }
+    if (lines.first().startsWith(QChar(0xFEFF)))
+        lines.first().remove(0, 1);
+    return DecodedText{QLatin1String(encodingName::utf8), label, lines};
 }
 
 QString decodeUtf16(const QByteArray &bytes, int startByte, bool littleEndian)
@@ -231,34 +331,7 @@ QString detectLineEnding(const QString &text)
 {
     if (!text.contains(QLatin1Char('\r')))
         return text.contains(QLatin1Char('\n')) ? QStringLiteral("LF") : QString(QChar(0x2013));
-    // One pass: a CR directly before an LF is a CR LF pair, anything else lone.
-    bool hasCrlf = false;
-    bool hasLf = false;
-    bool hasCr = false;
-    const QChar *p = text.constData();
-    const int n = text.size();
-    for (int i = 0; i < n; ++i) {
-        const char16_t c = p[i].unicode();
-        if (c == '\r') {
-            if (i + 1 < n && p[i + 1].unicode() == '\n') {
-                hasCrlf = true;
-                ++i;
-            } else {
-                hasCr = true;
-            }
-        } else if (c == '\n') {
-            hasLf = true;
-        }
-    }
-    if (hasCrlf && (hasLf || hasCr))
-        return QStringLiteral("Mixed");
-    if (hasCrlf)
-        return QStringLiteral("CRLF");
-    if (hasCr)
-        return QStringLiteral("CR");
-    if (hasLf)
-        return QStringLiteral("LF");
-    return QString(QChar(0x2013));
+    return lineEndingOf(reinterpret_cast<const char16_t *>(text.constData()), text.size());
 }
 
 QStringList splitLines(const QString &text, bool normalizeLineEndings)
@@ -274,11 +347,8 @@ QStringList splitLines(const QString &text, bool normalizeLineEndings)
 
 DecodedText decodeTextBytes(const QByteArray &bytes, bool normalizeLineEndings)
 {
-    if (std::optional<QString> utf8 = decodeUtf8Strict(bytes)) {
-        if (utf8->startsWith(QChar(0xFEFF)))
-            utf8->remove(0, 1);
-        return makeDecoded(encodingName::utf8, *utf8, normalizeLineEndings);
-    }
+    if (std::optional<DecodedText> utf8 = decodeUtf8Lines(bytes, normalizeLineEndings))
+        return *std::move(utf8);
     if (bytes.size() >= 2) {
         const auto b0 = static_cast<unsigned char>(bytes[0]);
         const auto b1 = static_cast<unsigned char>(bytes[1]);

@@ -3,6 +3,7 @@
 #include "engine_test_printers.h"
 #include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -147,6 +148,47 @@ INSTANTIATE_TEST_SUITE_P(
                    none,
                    {u({'a', 'b', 0xE2, 0x201A})}}),
     [](const auto &p) { return std::string(p.param.name); });
+
+TEST(TextDecodingTest, Utf8LinesAsTheWholeTextDecodes)
+{
+    // Strict UTF-8 is decoded line by line; it must give what decoding the
+    // whole text, then labelling and splitting it, gives.
+    const QByteArray pieces[] = {"a",
+                                 "\r",
+                                 "\n",
+                                 "\r\n",
+                                 "\xC3\xA9",
+                                 "\xC3",
+                                 "\xEF\xBB\xBF",
+                                 "\xE2\x82\xAC",
+                                 "\xF0\x9F\x98\x80",
+                                 "\xF0\x9F",
+                                 "\xED\xA0\x80",
+                                 "\x80",
+                                 "\xFF"};
+    QRandomGenerator rng(23);
+    for (int round = 0; round < 3000; ++round) {
+        QByteArray bytes;
+        const int count = static_cast<int>(rng.bounded(8));
+        // Mostly valid text: the invalid pieces come in one round of four.
+        const int choices = round % 4 == 0 ? 13 : 10;
+        for (int i = 0; i < count; ++i)
+            bytes += pieces[rng.bounded(choices)];
+        for (const bool normalize : {false, true}) {
+            const DecodedText got = decodeTextBytes(bytes, normalize);
+            std::optional<QString> text = decodeUtf8Strict(bytes);
+            if (!text) {
+                EXPECT_NE(got.encoding, "UTF-8") << bytes.toHex().toStdString();
+                continue;
+            }
+            if (text->startsWith(QChar(0xFEFF)))
+                text->remove(0, 1);
+            ASSERT_EQ(got.encoding, "UTF-8");
+            ASSERT_EQ(got.lineEnding, detectLineEnding(*text)) << bytes.toHex().toStdString();
+            ASSERT_EQ(got.lines, splitLines(*text, normalize)) << bytes.toHex().toStdString();
+        }
+    }
+}
 
 TEST(TextDecodingTest, ChosenEncodings)
 {
