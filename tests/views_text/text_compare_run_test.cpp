@@ -1,0 +1,124 @@
+#include "tests/views_text/test_support.h"
+#include "views/text/text_compare_run.h"
+
+#include <gtest/gtest.h>
+
+using namespace quorvane;
+
+namespace {
+
+DiffRow row(DiffStatus status, std::optional<int> l, std::optional<int> r,
+            std::optional<QString> lt, std::optional<QString> rt)
+{
+    DiffRow d;
+    d.status = status;
+    d.leftLine = l;
+    d.rightLine = r;
+    d.leftText = std::move(lt);
+    d.rightText = std::move(rt);
+    return d;
+}
+
+} // namespace
+
+TEST(TextCompareRun, ContentHashAndCacheKey)
+{
+    struct Case
+    {
+        QStringList lines;
+        const char *hash;
+    };
+    const Case cases[] = {
+        {{}, "cbf29ce484222325"},            // no bytes: the start value, top bit and all
+        {{"a", "b"}, "65beb1190415e670"},    // joined with a line feed
+        {{"caf\u00E9"}, "48e8823acfa40d89"}, // over UTF-8 bytes
+        {{"10"}, "7f89207b4ba08a4"},         // below 2^60: fifteen digits
+        {{"13900"}, "0f5898e9456454c"},      // padded with a zero to fifteen
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(contentHash(c.lines), QLatin1String(c.hash)) << c.hash;
+
+    EXPECT_EQ(diffCacheKey("1", "2", DiffOptions(), std::nullopt, QStringLiteral("UTF-8")),
+              QStringLiteral("1_2_000021||||0_auto_UTF-8"));
+}
+
+TEST(TextCompareRun, SemanticLanguagesSettleForThePair)
+{
+    struct Case
+    {
+        const char *left, *right;
+        DiffAlgorithm algorithm;
+        std::optional<QString> language, rightLanguage;
+    };
+    const Case cases[] = {
+        {"a.txt", "b.txt", DiffAlgorithm::histogram, std::nullopt, std::nullopt},
+        {"a.dart", "b.py", DiffAlgorithm::semantic, "dart", "python"},
+        {"a.dart", "b.txt", DiffAlgorithm::semantic, "dart", std::nullopt},
+        {"a.txt", "b.rs", DiffAlgorithm::semantic, "rust", std::nullopt},
+        {"a.go", "b.go", DiffAlgorithm::semantic, "go", std::nullopt},
+    };
+    for (const Case &c : cases) {
+        const DiffOptions options =
+            settleSemanticLanguages(DiffOptions().copyWith({.algorithm = DiffAlgorithm::semantic}),
+                                    QLatin1String(c.left), QLatin1String(c.right));
+        EXPECT_EQ(options.algorithm, c.algorithm) << c.left << " " << c.right;
+        EXPECT_EQ(options.semanticLanguage, c.language) << c.left << " " << c.right;
+        EXPECT_EQ(options.rightSemanticLanguage, c.rightLanguage) << c.left << " " << c.right;
+    }
+    // Other algorithms are left alone.
+    const DiffOptions myers = DiffOptions().copyWith({.algorithm = DiffAlgorithm::myers});
+    EXPECT_EQ(settleSemanticLanguages(myers, "a.txt", "b.txt"), myers);
+}
+
+TEST(TextCompareRun, OneRowPatchAfterAnEdit)
+{
+    DiffRow moved = row(DiffStatus::moved, 3, std::nullopt, "m", std::nullopt);
+    moved.moveId = 1;
+    DiffRow block = row(DiffStatus::same, 1, 1, "Hello", "Hello");
+    block.blockId = 4;
+    block.isBlockStart = true;
+    const std::vector<DiffRow> rows = {
+        block,
+        row(DiffStatus::modified, 2, 2, "x", "y"),
+        moved,
+        row(DiffStatus::added, std::nullopt, 3, std::nullopt, "new"),
+    };
+    struct Case
+    {
+        const char *name;
+        int index;
+        bool left;
+        QString text;
+        bool ignoreCase;
+        std::optional<DiffStatus> status; // none: no patch, a comparison instead
+    };
+    const Case cases[] = {
+        {"same turns modified", 0, true, "Hello!", false, DiffStatus::modified},
+        {"case only, ignored", 0, true, "hello", true, DiffStatus::same},
+        {"case only, not ignored", 0, true, "hello", false, DiffStatus::modified},
+        {"typed back to the other side", 1, false, "x", false, DiffStatus::same},
+        {"added stays added", 2, false, "newer", false, DiffStatus::added},
+        {"moved row", 2, true, "m2", false, std::nullopt},
+        {"no row with that line", 7, true, "z", false, std::nullopt},
+    };
+    for (const Case &c : cases) {
+        QStringList left = {"Hello", "x", "m"};
+        QStringList right = {"Hello", "y", "new"};
+        (c.left ? left : right)[std::min(c.index, 2)] = c.text;
+        const DiffOptions options = DiffOptions().copyWith({.ignoreCase = c.ignoreCase});
+        const std::optional<std::vector<DiffRow>> patched =
+            tryPatchRow(c.index, c.left, left, rows, options, right);
+        ASSERT_EQ(patched.has_value(), c.status.has_value()) << c.name;
+        if (!patched)
+            continue;
+        int changed = -1;
+        for (int i = 0; i < int(rows.size()); ++i)
+            if (!((*patched)[size_t(i)] == rows[size_t(i)]))
+                changed = changed < 0 ? i : -2;
+        ASSERT_GE(changed, 0) << c.name << ": exactly one row changes";
+        const DiffRow &r = (*patched)[size_t(changed)];
+        EXPECT_EQ(r.status, *c.status) << c.name;
+        EXPECT_EQ(c.left ? r.leftText : r.rightText, c.text) << c.name;
+        EXPECT_FALSE(r.blockId || r.isBlockStart || r.moveId) << c.name;
+    }
+}
