@@ -3,6 +3,7 @@
 #include "app/core/tab_manager.h"
 #include "app/ui/app_palette.h"
 #include "app/ui/app_root.h"
+#include "app/ui/file_tab.h"
 #include "app/ui/home_window.h"
 #include "app/ui/home_window_dialog.h"
 #include "app/ui/restore_offer.h"
@@ -12,9 +13,12 @@
 #include "app/ui/unsaved_prompt.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_scope.h"
+#include "views/text/diff_view.h"
+#include "views/text/text_viewer_registration.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QLocale>
 #include <QPainter>
@@ -66,6 +70,13 @@ protected:
         EXPECT_TRUE(window->grab().save(QDir(folder).filePath(name + QStringLiteral(".png"))));
     }
 
+    static void writeSample(const QString &path, const char *text)
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+    }
+
     QTemporaryDir dir_;
     std::unique_ptr<QSettings> store_;
     std::unique_ptr<AppRoot> root_;
@@ -83,8 +94,17 @@ TEST_F(ThemeTest, ThemeModePaintsTheBarsFromTheMatchingPalette)
             state->closeTab(0);
         keep(window, dark ? QStringLiteral("home_window_start_dark")
                           : QStringLiteral("home_window_start_light"));
-        state->openFileComparison(QStringLiteral("/work/src/old/parser.cpp"),
-                                  QStringLiteral("/work/src/new/parser.cpp"));
+        // The file tab shows a real text comparison of two small sources.
+        const QString oldPath = dir_.filePath(QStringLiteral("old_parser.cpp"));
+        const QString newPath = dir_.filePath(QStringLiteral("parser.cpp"));
+        writeSample(oldPath, "int parse(const char *s)\n{\n    int n = 0;\n"
+                             "    while (*s)\n        n = n * 10 + (*s++ - '0');\n"
+                             "    return n;\n}\n");
+        writeSample(newPath, "int parse(const char *text)\n{\n    int n = 0;\n"
+                             "    while (*text >= '0' && *text <= '9')\n"
+                             "        n = n * 10 + (*text++ - '0');\n    return n;\n}\n");
+        registerTextViewer();
+        state->openFileComparison(oldPath, newPath);
         state->openComparison(QDir::tempPath(), QDir::tempPath());
         state->openThreeWay(QString(), QString(), QString(), QString(),
                             AppLocalizations::current().threeWayMergeTitle());
@@ -92,9 +112,12 @@ TEST_F(ThemeTest, ThemeModePaintsTheBarsFromTheMatchingPalette)
                                       TabChanges{.identical = true});
         state->selectTab(0);
         QCoreApplication::processEvents();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return window->findChild<DiffView *>() != nullptr; }));
         QTest::qWait(150); // the chips' 100 ms fade to the active look
         keep(window, dark ? QStringLiteral("home_window_tabs_dark")
                           : QStringLiteral("home_window_tabs_light"));
+        // Other tests of this program expect the placeholder again.
+        registerFileViewer(FileViewType::text, {});
 
         const QImage image = window->grab().toImage();
         const qreal ratio = image.devicePixelRatio();
