@@ -241,23 +241,27 @@ private:
 
     // A line as the inner diffs compare it: without its line comment and, except where
     // indentation is syntax, without its indentation.
-    static QString compareForm(const QString &line, const QString &language)
+    static int indentOf(const QString &line)
     {
         int indent = 0;
         while (indent < line.size() && line[indent].isSpace())
             ++indent;
-        const QString stripped = stripLineComment(line.mid(indent), language);
-        if (stripped.isEmpty() || !indentationIsSyntax(language))
-            return stripped;
-        return line.left(indent) + stripped;
+        return indent;
     }
 
     static QStringList compareForms(const QStringList &lines, const QString &language)
     {
-        QStringList out;
-        out.reserve(lines.size());
+        QStringList bodies;
+        bodies.reserve(lines.size());
         for (const QString &line : lines)
-            out.append(compareForm(line, language));
+            bodies.append(line.mid(indentOf(line)));
+        QStringList out = stripLineComments(bodies, language);
+        if (indentationIsSyntax(language)) {
+            for (int i = 0; i < out.size(); ++i) {
+                if (!out[i].isEmpty())
+                    out[i].prepend(lines[i].left(indentOf(lines[i])));
+            }
+        }
         return out;
     }
 

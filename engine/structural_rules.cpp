@@ -30,7 +30,38 @@ bool opensRustCharLiteral(const QString &line, int i)
     return i + 2 < line.size() && line[i + 2] == QLatin1Char('\'');
 }
 
-LineScan scanLine(const QString &line, const QString &language)
+// What a line leaves open for the lines after it: a literal (with its quote) or a
+// block comment. Markers on those lines belong to the literal or the comment.
+struct ScanCarry
+{
+    enum class Kind { none, literal, blockComment };
+    Kind kind = Kind::none;
+    QChar quote;
+};
+
+// Character literals never span lines; in these languages "'" opens one.
+bool quoteEndsWithLine(QChar quote, const QString &language)
+{
+    return quote == QLatin1Char('\'') &&
+           (language == QLatin1String("c") || language == QLatin1String("cpp") ||
+            language == QLatin1String("java") || language == QLatin1String("go") ||
+            language == QLatin1String("rust"));
+}
+
+// Index of the quote closing a literal that runs from `from`, or -1 when it stays open.
+int literalEnd(const QString &line, int from, QChar quote, bool raw)
+{
+    const int n = static_cast<int>(line.size());
+    int j = from;
+    while (j < n && line[j] != quote) {
+        if (line[j] == QLatin1Char('\\') && !raw)
+            ++j;
+        ++j;
+    }
+    return j < n ? j : -1;
+}
+
+LineScan scanLine(const QString &line, const QString &language, ScanCarry *carry = nullptr)
 {
     LineScan scan;
     const bool hashComments = isHashCommentLanguage(language);
@@ -40,6 +71,25 @@ LineScan scanLine(const QString &line, const QString &language)
     const bool rust = language == QLatin1String("rust");
     const int n = static_cast<int>(line.size());
     int i = 0;
+    if (carry && carry->kind == ScanCarry::Kind::literal) {
+        const bool raw = carry->quote == QLatin1Char('`') && language == QLatin1String("go");
+        const int close = literalEnd(line, 0, carry->quote, raw);
+        if (close < 0) {
+            scan.open = true;
+            return scan;
+        }
+        scan.literals.append({0, close + 1});
+        i = close + 1;
+        carry->kind = ScanCarry::Kind::none;
+    } else if (carry && carry->kind == ScanCarry::Kind::blockComment) {
+        const int close = line.indexOf(QLatin1String("*/"));
+        if (close < 0) {
+            scan.open = true;
+            return scan;
+        }
+        i = close + 2;
+        carry->kind = ScanCarry::Kind::none;
+    }
     while (i < n) {
         const QChar c = line[i];
         if (hashComments
@@ -54,6 +104,8 @@ LineScan scanLine(const QString &line, const QString &language)
             const int close = line.indexOf(QLatin1String("*/"), i + 2);
             if (close < 0) {
                 scan.open = true;
+                if (carry)
+                    carry->kind = ScanCarry::Kind::blockComment;
                 return scan;
             }
             i = close + 2;
@@ -63,14 +115,13 @@ LineScan scanLine(const QString &line, const QString &language)
                            (c == QLatin1Char('\'') && (!rust || opensRustCharLiteral(line, i)));
         if (quote) {
             const bool raw = c == QLatin1Char('`') && language == QLatin1String("go");
-            int j = i + 1;
-            while (j < n && line[j] != c) {
-                if (line[j] == QLatin1Char('\\') && !raw)
-                    ++j;
-                ++j;
-            }
-            if (j >= n) {
+            const int j = literalEnd(line, i + 1, c, raw);
+            if (j < 0) {
                 scan.open = true;
+                if (carry && !quoteEndsWithLine(c, language)) {
+                    carry->kind = ScanCarry::Kind::literal;
+                    carry->quote = c;
+                }
                 return scan;
             }
             scan.literals.append({i, j + 1});
@@ -125,12 +176,13 @@ QString comparisonText(const QStringList &lines, const QString &language, bool d
 {
     const bool keepIndent = indentationIsSyntax(language);
     QStringList kept;
+    ScanCarry carry;
     for (const QString &raw : lines) {
         const QString indent = leadingWhitespace(raw);
         const QString line = raw.mid(indent.size());
         if (line.isEmpty())
             continue;
-        const LineScan scan = scanLine(line, language);
+        const LineScan scan = scanLine(line, language, &carry);
         // A literal left open may hold significant whitespace: keep such a line whole.
         QString levelled =
             scan.open ? line.trimmed() : levelWhitespace(line, scan.codeEnd, scan.literals, drop);
@@ -203,17 +255,36 @@ QStringList normRuleLabels(const UsirNode &node)
     return out;
 }
 
-QString stripLineComment(const QString &line, const QString &language)
+namespace {
+
+QString withoutLineComment(const QString &line, const QString &language, ScanCarry *carry)
 {
     if (line.isEmpty())
         return line;
-    const LineScan scan = scanLine(line, language);
+    const LineScan scan = scanLine(line, language, carry);
     if (scan.open || !scan.hasComment)
         return line;
     int end = scan.codeEnd;
     while (end > 0 && line[end - 1].isSpace())
         --end;
     return line.left(end);
+}
+
+} // namespace
+
+QString stripLineComment(const QString &line, const QString &language)
+{
+    return withoutLineComment(line, language, nullptr);
+}
+
+QStringList stripLineComments(const QStringList &lines, const QString &language)
+{
+    QStringList out;
+    out.reserve(lines.size());
+    ScanCarry carry;
+    for (const QString &line : lines)
+        out.append(withoutLineComment(line, language, &carry));
+    return out;
 }
 
 QString stripCommentsCollapsed(const QStringList &lines, const QString &language)

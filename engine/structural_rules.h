@@ -26,6 +26,10 @@ QStringList normRuleLabels(const UsirNode &node);
 // that code is never taken for a comment.
 QString stripLineComment(const QString &line, const QString &language);
 
+// stripLineComment over consecutive lines: a literal or block comment left open on one
+// line goes on over the next, so its markers are never taken for a comment there.
+QStringList stripLineComments(const QStringList &lines, const QString &language);
+
 // The lines as one comparison text: comments and blank lines dropped, whitespace runs
 // outside literals collapsed. Python keeps each line's indentation, which is syntax.
 QString stripCommentsCollapsed(const QStringList &lines, const QString &language);

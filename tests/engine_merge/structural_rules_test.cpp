@@ -39,6 +39,41 @@ TEST(StructuralRules, StripLineComment)
     }
 }
 
+// A literal or block comment left open on one line goes on over the next lines: a
+// marker there is text, so two lines that differ after it are never made equal.
+TEST(StructuralRules, StripLineCommentsCarriesOpenLiteralsAndComments)
+{
+    const struct
+    {
+        QStringList lines;
+        const char *language;
+        QStringList out;
+    } cases[] = {
+        {{"const u = `", "https://a.example/x // y", "`; // c", "f(); // d"},
+         "javascript",
+         {"const u = `", "https://a.example/x // y", "`;", "f();"}},
+        {{"def f():", "    \"\"\"Docs", "    # not a comment", "    \"\"\"", "    x = 1  # c"},
+         "python",
+         {"def f():", "    \"\"\"Docs", "    # not a comment", "    \"\"\"", "    x = 1"}},
+        {{"/* open", "still // inside", "*/ g(); // c"},
+         "c",
+         {"/* open", "still // inside", "*/ g();"}},
+        // A character literal never spans lines: the next line is read afresh.
+        {{"char c = 'x", "h(); // c"}, "c", {"char c = 'x", "h();"}},
+        {{"let s = \"a", "b // c\"; // d"}, "rust", {"let s = \"a", "b // c\";"}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(stripLineComments(c.lines, QString::fromLatin1(c.language)), c.out)
+            << c.lines.join(QLatin1Char('|')).toStdString();
+
+    // The whole-declaration text keeps the literal's lines too.
+    const QStringList left = {"const u = `", "https://a.example/x", "`;"};
+    const QStringList right = {"const u = `", "https://b.example/x", "`;"};
+    const QString js = QStringLiteral("javascript");
+    EXPECT_NE(stripCommentsCollapsed(left, js), stripCommentsCollapsed(right, js));
+    EXPECT_NE(stripCommentsTokens(left, js), stripCommentsTokens(right, js));
+}
+
 TEST(StructuralRules, StripCommentsCollapsed)
 {
     const struct
