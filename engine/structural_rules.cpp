@@ -20,6 +20,7 @@ struct LineScan
     bool hasComment = false;
     bool open = false;
     QList<QPair<int, int>> literals; // [start, end) including quotes
+    QList<QPair<int, int>> comments; // block comments closed on the line, [start, end)
 };
 
 bool opensRustCharLiteral(const QString &line, int i)
@@ -87,6 +88,7 @@ LineScan scanLine(const QString &line, const QString &language, ScanCarry *carry
             scan.open = true;
             return scan;
         }
+        scan.comments.append({0, close + 2});
         i = close + 2;
         carry->kind = ScanCarry::Kind::none;
     }
@@ -108,6 +110,7 @@ LineScan scanLine(const QString &line, const QString &language, ScanCarry *carry
                     carry->kind = ScanCarry::Kind::blockComment;
                 return scan;
             }
+            scan.comments.append({i, close + 2});
             i = close + 2;
             continue;
         }
@@ -139,20 +142,27 @@ bool isLayoutSpace(QChar c)
     return c.isSpace();
 }
 
-// Collapses (or drops) whitespace runs outside the literal spans of [0, end).
-QString levelWhitespace(const QString &line, int end, const QList<QPair<int, int>> &literals,
-                        bool drop)
+// Whether i lies in one of the ordered spans; `next` walks along with rising i.
+bool insideSpan(const QList<QPair<int, int>> &spans, int &next, int i)
 {
+    while (next < spans.size() && spans[next].second <= i)
+        ++next;
+    return next < spans.size() && spans[next].first <= i && i < spans[next].second;
+}
+
+// Collapses (or drops) whitespace runs outside the literal spans of the line's code;
+// a block comment inside the line counts as whitespace.
+QString levelWhitespace(const QString &line, const LineScan &scan, bool drop)
+{
+    const int end = scan.codeEnd;
     QString out;
     out.reserve(end);
     int lit = 0;
+    int comment = 0;
     bool inRun = false;
     for (int i = 0; i < end; ++i) {
-        while (lit < literals.size() && literals[lit].second <= i)
-            ++lit;
-        const bool insideLiteral =
-            lit < literals.size() && literals[lit].first <= i && i < literals[lit].second;
-        if (!insideLiteral && isLayoutSpace(line[i])) {
+        const bool insideLiteral = insideSpan(scan.literals, lit, i);
+        if (!insideLiteral && (insideSpan(scan.comments, comment, i) || isLayoutSpace(line[i]))) {
             inRun = true;
             continue;
         }
@@ -184,8 +194,7 @@ QString comparisonText(const QStringList &lines, const QString &language, bool d
             continue;
         const LineScan scan = scanLine(line, language, &carry);
         // A literal left open may hold significant whitespace: keep such a line whole.
-        QString levelled =
-            scan.open ? line.trimmed() : levelWhitespace(line, scan.codeEnd, scan.literals, drop);
+        QString levelled = scan.open ? line.trimmed() : levelWhitespace(line, scan, drop);
         if (levelled.isEmpty())
             continue;
         kept.append(keepIndent ? indent + levelled : levelled);

@@ -86,6 +86,10 @@ TEST(StructuralRules, StripCommentsCollapsed)
         {{"s = \"a  b\"  // c"}, "go", "s = \"a  b\""},
         {{"if x:", "    a  =  1  # c", "", "    # only"}, "python", "if x:\n    a = 1"},
         {{}, "go", ""},
+        // A block comment inside a line is layout, like the whitespace it stands for.
+        {{"f(a, /* old */ b);"}, "c", "f(a, b);"},
+        {{"/* one", "two */ x  =  1;"}, "c", "/* one x = 1;"},
+        {{"s = \"/* kept */\";"}, "javascript", "s = \"/* kept */\";"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(stripCommentsCollapsed(c.lines, QString::fromLatin1(c.language)),
