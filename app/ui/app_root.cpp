@@ -1,4 +1,5 @@
 #include "app/ui/app_root.h"
+#include "platform/system_theme.h"
 
 #include "app/core/app_settings.h"
 #include "app/core/tab_manager.h"
@@ -94,15 +95,8 @@ QString themeStyleSheet(const AppPalette &p)
 
 bool systemPrefersDark()
 {
-#ifdef Q_OS_WIN
-    const QSettings personalize(
-        QStringLiteral("HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\"
-                       "Personalize"),
-        QSettings::NativeFormat);
-    const QVariant light = personalize.value(QStringLiteral("AppsUseLightTheme"));
-    if (light.isValid())
-        return light.toInt() == 0;
-#endif
+    if (const std::optional<bool> dark = systemSettingPrefersDark())
+        return *dark;
     return AppPalette::isDark(platformPalette());
 }
 
