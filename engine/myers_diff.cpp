@@ -363,6 +363,28 @@ bool onlyTailInCommon(const int *a, int n, const int *b, int m, int suffix)
     return true;
 }
 
+// One step of a walk back from (x, y) to the end (prevX, prevY) of the step before:
+// the snake's same steps, then the step's own removal or addition (none for step 0).
+// Steps are appended last first; the caller reverses them.
+void stepBack(int &x, int &y, int prevX, int prevY, bool hasEdit, int leftOffset, int rightOffset,
+              EditScript &out)
+{
+    while (x > prevX && y > prevY) {
+        out.push_back({leftOffset + x - 1, rightOffset + y - 1, EditOp::same});
+        --x;
+        --y;
+    }
+    if (!hasEdit)
+        return;
+    if (x > prevX) {
+        out.push_back({leftOffset + x - 1, -1, EditOp::removed});
+        --x;
+    } else {
+        out.push_back({-1, rightOffset + y - 1, EditOp::added});
+        --y;
+    }
+}
+
 // The walk back from direction bits: the path's diagonals come from the bits
 // (the last step from the final band, which the search left unfinished), its
 // reach on each of them is replayed forward from the origin.
@@ -437,20 +459,7 @@ void walkBackFromBits(const int *a, int n, const int *b, int m, int leftOffset, 
         const int prevK = d == 0 ? 1 : pathK[static_cast<std::size_t>(d - 1)];
         const int prevX = d == 0 ? 0 : reach[static_cast<std::size_t>(d - 1)];
         const int prevY = prevX - prevK;
-        while (x > prevX && y > prevY) {
-            out.push_back({leftOffset + x - 1, rightOffset + y - 1, EditOp::same});
-            --x;
-            --y;
-        }
-        if (d > 0) {
-            if (x > prevX) {
-                out.push_back({leftOffset + x - 1, -1, EditOp::removed});
-                --x;
-            } else {
-                out.push_back({-1, rightOffset + y - 1, EditOp::added});
-                --y;
-            }
-        }
+        stepBack(x, y, prevX, prevY, d > 0, leftOffset, rightOffset, out);
     }
     std::reverse(out.begin() + static_cast<std::ptrdiff_t>(begin), out.end());
 }
@@ -592,20 +601,7 @@ void myersInto(const int *a, int n, const int *b, int m, int leftOffset, int rig
             prevK = k - 1;
         const int prevX = at(prevK);
         const int prevY = prevX - prevK;
-        while (x > prevX && y > prevY) {
-            out.push_back({leftOffset + x - 1, rightOffset + y - 1, EditOp::same});
-            --x;
-            --y;
-        }
-        if (d > 0) {
-            if (x > prevX) {
-                out.push_back({leftOffset + x - 1, -1, EditOp::removed});
-                --x;
-            } else {
-                out.push_back({-1, rightOffset + y - 1, EditOp::added});
-                --y;
-            }
-        }
+        stepBack(x, y, prevX, prevY, d > 0, leftOffset, rightOffset, out);
     }
     std::reverse(out.begin() + static_cast<std::ptrdiff_t>(start), out.end());
 }
