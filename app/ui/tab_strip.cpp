@@ -45,11 +45,10 @@ bool releasedInside(const QWidget *w, const QMouseEvent *event)
 } // namespace
 
 TabCloseButton::TabCloseButton(QWidget *parent)
-    : QWidget(parent)
+    : HoverButton(parent)
 {
     setFixedSize(kCloseSize, kCloseSize);
-    setCursor(Qt::PointingHandCursor);
-    setAttribute(Qt::WA_Hover);
+    setFocusPolicy(Qt::NoFocus);
 }
 
 void TabCloseButton::paintEvent(QPaintEvent *)
@@ -57,30 +56,12 @@ void TabCloseButton::paintEvent(QPaintEvent *)
     const AppPalette &pal = paletteOf(this);
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    if (hovered_) {
+    if (hovered()) {
         p.setPen(Qt::NoPen);
         p.setBrush(pal.removedFill);
         p.drawRoundedRect(QRectF(rect()), 3, 3);
     }
-    paintIcon(p, rect(), windowIcons::close, 12, hovered_ ? pal.removedText : pal.dimText);
-}
-
-void TabCloseButton::enterEvent(QEvent *)
-{
-    hovered_ = true;
-    update();
-}
-
-void TabCloseButton::leaveEvent(QEvent *)
-{
-    hovered_ = false;
-    update();
-}
-
-void TabCloseButton::mouseReleaseEvent(QMouseEvent *event)
-{
-    if (releasedInside(this, event))
-        emit clicked();
+    paintIcon(p, rect(), windowIcons::close, 12, hovered() ? pal.removedText : pal.dimText);
 }
 
 TabChip::TabChip(QWidget *parent)
@@ -185,12 +166,10 @@ void TabChip::mouseReleaseEvent(QMouseEvent *event)
 }
 
 NewTabButton::NewTabButton(QWidget *parent)
-    : QWidget(parent)
-    , fade_(new HoverFade(this, 120))
+    : HoverButton(parent, 120)
 {
     setFixedSize(36, 32);
-    setCursor(Qt::PointingHandCursor);
-    setAttribute(Qt::WA_Hover);
+    setFocusPolicy(Qt::NoFocus);
 }
 
 void NewTabButton::paintEvent(QPaintEvent *)
@@ -198,27 +177,9 @@ void NewTabButton::paintEvent(QPaintEvent *)
     const AppPalette &pal = paletteOf(this);
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const qreal t = fade_->progress();
+    const qreal t = hoverLevel();
     p.fillRect(rect(), blendColor(QColor(Qt::transparent), pal.surface, t));
     paintIcon(p, rect(), windowIcons::add, 16, blendColor(pal.dimText, pal.primaryText, t));
-}
-
-void NewTabButton::enterEvent(QEvent *)
-{
-    hovered_ = true;
-    fade_->setOn(true);
-}
-
-void NewTabButton::leaveEvent(QEvent *)
-{
-    hovered_ = false;
-    fade_->setOn(false);
-}
-
-void NewTabButton::mouseReleaseEvent(QMouseEvent *event)
-{
-    if (releasedInside(this, event))
-        emit clicked();
 }
 
 TabStrip::TabStrip(QWidget *parent)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/ui/plain_text_button.h"
+
 #include <QVector>
 #include <QWidget>
 
@@ -21,24 +23,14 @@ struct TabStripEntry
 };
 
 // The close button of a tab chip.
-class TabCloseButton : public QWidget
+class TabCloseButton : public HoverButton
 {
     Q_OBJECT
 public:
     explicit TabCloseButton(QWidget *parent = nullptr);
-    bool isHovered() const { return hovered_; }
-
-signals:
-    void clicked();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void enterEvent(QEvent *event) override;
-    void leaveEvent(QEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
-
-private:
-    bool hovered_ = false;
 };
 
 // One tab of the strip: icon, title, identical mark and close button.
@@ -77,25 +69,14 @@ private:
 };
 
 // The plus button at the end of the strip.
-class NewTabButton : public QWidget
+class NewTabButton : public HoverButton
 {
     Q_OBJECT
 public:
     explicit NewTabButton(QWidget *parent = nullptr);
-    bool isHovered() const { return hovered_; }
-
-signals:
-    void clicked();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void enterEvent(QEvent *event) override;
-    void leaveEvent(QEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
-
-private:
-    bool hovered_ = false;
-    HoverFade *fade_;
 };
 
 // The row of tab chips under the top bar. It holds no tab state of its own:
