@@ -33,6 +33,12 @@ QColor fadedColor(QColor color, qreal opacity)
     return color;
 }
 
+QColor withAlpha(QColor color, qreal alpha)
+{
+    color.setAlphaF(alpha);
+    return color;
+}
+
 QFont monoFont(int pixelSize)
 {
     QFont font(QStringLiteral("Courier New"));

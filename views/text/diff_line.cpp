@@ -2,6 +2,7 @@
 
 #include "views/text/word_segments.h"
 
+#include "app/ui/plain_text_button.h"
 #include <QFontMetricsF>
 #include <QGlyphRun>
 #include <QPainter>
@@ -17,12 +18,6 @@ namespace {
 const QColor caretCyan(0xFF22D3EEu);
 const QColor amber(0xFFF59E0Bu);
 const QColor paintFailure(0xFFFF6B6Bu);
-
-QColor withOpacity(QColor colour, double opacity)
-{
-    colour.setAlphaF(opacity);
-    return colour;
-}
 
 int rowHeightOf(double fontSize)
 {
@@ -440,23 +435,23 @@ void paintDiffLine(QPainter &painter, const QRect &rect, const DiffLine &line,
             painter.fillRect(rect, colours.modifiedBackground);
         // 2. Block start line.
         if (line.isBlockStart)
-            painter.fillRect(QRect(left, top, width, 1), withOpacity(colours.border, 0.55));
+            painter.fillRect(QRect(left, top, width, 1), withAlpha(colours.border, 0.55));
         // 3. Change strip.
         if (line.isSelectedRow)
-            painter.fillRect(QRect(left, top, changeStripWidth, h), withOpacity(caretCyan, 0.90));
+            painter.fillRect(QRect(left, top, changeStripWidth, h), withAlpha(caretCyan, 0.90));
         else if (!line.isPlaceholder && line.status == DiffStatus::moved)
             painter.fillRect(QRect(left, top, changeStripWidth, h),
-                             withOpacity(colours.movedStrong, 0.60));
+                             withAlpha(colours.movedStrong, 0.60));
         else if (!line.isPlaceholder && line.status != DiffStatus::same)
             painter.fillRect(QRect(left, top, changeStripWidth, h),
-                             withOpacity(colours.modifiedStrong, 0.60));
+                             withAlpha(colours.modifiedStrong, 0.60));
         // 4. Gutter.
         painter.fillRect(QRect(left + changeStripWidth, top, gutterRight - changeStripWidth, h),
                          colours.gutter);
         // 5. Block colour strip.
         if (line.blockId)
             painter.fillRect(QRect(left + 2, top, 3, h),
-                             withOpacity(blockColour(*line.blockId), 0.55));
+                             withAlpha(blockColour(*line.blockId), 0.55));
         // 6. Bookmark dot.
         if (line.bookmarked && line.lineNumber) {
             painter.save();
@@ -495,13 +490,13 @@ void paintDiffLine(QPainter &painter, const QRect &rect, const DiffLine &line,
             // Changed words sit on a box as tall as the text style's line.
             for (const auto &range : laidOut->changedRanges)
                 fillRange(painter, layout, x, boxTop, boxHeight, range.first, range.second,
-                          withOpacity(colours.modifiedStrong, 0.30));
+                          withAlpha(colours.modifiedStrong, 0.30));
             if (line.selectionStart && line.selectionEnd && !line.isPlaceholder && length > 0) {
                 const int start = std::clamp(*line.selectionStart, 0, length);
                 const int end = std::clamp(*line.selectionEnd, 0, length);
                 if (start < end)
                     fillRange(painter, layout, x, boxTop, boxHeight, start, end,
-                              withOpacity(colours.foreground, 0.20));
+                              withAlpha(colours.foreground, 0.20));
             }
             if (!line.searchHits.isEmpty() && !line.isPlaceholder && length > 0) {
                 for (const auto &hit : line.searchHits) {
@@ -511,7 +506,7 @@ void paintDiffLine(QPainter &painter, const QRect &rect, const DiffLine &line,
                         continue;
                     const bool current = line.currentSearchHit && *line.currentSearchHit == hit;
                     fillRange(painter, layout, x, boxTop, boxHeight, start, end,
-                              withOpacity(amber, current ? 0.80 : 0.35));
+                              withAlpha(amber, current ? 0.80 : 0.35));
                 }
             }
             layout.draw(painter, QPointF(x, textTop(line, top, layout)));

@@ -3,6 +3,7 @@
 #include "views/text/diff_view.h"
 #include "views/text/text_view_texts.h"
 
+#include "app/ui/plain_text_button.h"
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -15,12 +16,6 @@
 namespace quorvane {
 
 namespace {
-
-QColor withOpacity(QColor colour, double opacity)
-{
-    colour.setAlphaF(opacity);
-    return colour;
-}
 
 QString colourCss(const QColor &c)
 {
@@ -42,17 +37,10 @@ QToolButton *makeToolButton(QWidget *parent, const QString &name, const QString 
     return button;
 }
 
-QFont iconFont(int px)
-{
-    QFont font(QStringLiteral("Material Icons"));
-    font.setPixelSize(px);
-    return font;
-}
-
 // An icon of the icon font; a plain glyph where the font lacks the code point.
 void setIcon(QToolButton *button, char32_t codePoint, const QString &fallback, int px)
 {
-    const QFont font = iconFont(px);
+    const QFont font = glyphFont(px);
     if (QFontMetrics(font).inFontUcs4(uint(codePoint))) {
         button->setFont(font);
         button->setText(QString::fromUcs4(&codePoint, 1));
@@ -199,7 +187,8 @@ void DiffViewToolbar::refresh()
         QStringLiteral("QToolButton { color: %1; font-size: 11px; }").arg(colourCss(c.accent)));
 
     const bool locked = m_view->syncScroll();
-    setIcon(m_scrollLock, locked ? 0xE3B1 : 0xF196, locked ? QStringLiteral("\u2016") : QStringLiteral("\u2260"), 14);
+    setIcon(m_scrollLock, locked ? 0xE3B1 : 0xF196,
+            locked ? QStringLiteral("\u2016") : QStringLiteral("\u2260"), 14);
     m_scrollLock->setToolTip(locked ? QStringLiteral("Unlock synchronized scrolling")
                                     : QStringLiteral("Lock synchronized scrolling"));
     m_scrollLock->setStyleSheet(QStringLiteral("QToolButton { color: %1; }")
@@ -360,7 +349,7 @@ void DiffViewBody::paintEvent(QPaintEvent *event)
         painter.restore();
         const std::optional<int> region = model.regionOfRow(item.row);
         if (region && region == m_view->hoveredFoldRegion())
-            painter.fillRect(QRect(0, top, leftWidth, h), withOpacity(c.gutter, 0.25));
+            painter.fillRect(QRect(0, top, leftWidth, h), withAlpha(c.gutter, 0.25));
         painter.save();
         painter.setClipRect(QRect(rightLeft, top, rightWidth, h));
         paintPaneRow(painter, item.row, DiffSide::right, QRect(rightLeft, top, rightWidth, h));
@@ -387,10 +376,12 @@ void DiffViewBody::paintBlockHeader(QPainter &painter, const DiffRow &header, do
     QFont nameFont(QStringLiteral("Courier New"));
     nameFont.setPixelSize(11);
     nameFont.setWeight(QFont::DemiBold);
-    const QString tag = header.entityKind ? QLatin1String(tags[int(*header.entityKind)]) : QString();
+    const QString tag =
+        header.entityKind ? QLatin1String(tags[int(*header.entityKind)]) : QString();
     const QString name = header.entityName.value_or(QString());
-    const QString status = texts::statusLabel(int(header.status)) +
-                           (header.status == DiffStatus::moved ? QStringLiteral(" \u2195") : QString());
+    const QString status =
+        texts::statusLabel(int(header.status)) +
+        (header.status == DiffStatus::moved ? QStringLiteral(" \u2195") : QString());
     const QFontMetrics tagMetrics(tagFont);
     const QFontMetrics nameMetrics(nameFont);
     int width = 14 + tagMetrics.horizontalAdvance(status) + 8;
@@ -403,15 +394,15 @@ void DiffViewBody::paintBlockHeader(QPainter &painter, const DiffRow &header, do
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     if (pinned)
-        painter.fillRect(chip.translated(0, 1), withOpacity(Qt::black, 0.18));
-    painter.setPen(withOpacity(block, 0.45));
-    painter.setBrush(withOpacity(c.surface, 0.94));
+        painter.fillRect(chip.translated(0, 1), withAlpha(Qt::black, 0.18));
+    painter.setPen(withAlpha(block, 0.45));
+    painter.setBrush(withAlpha(c.surface, 0.94));
     painter.drawRoundedRect(chip, 4, 4);
     double x = chip.left() + 7;
     if (!tag.isEmpty()) {
         const QRectF box(x, top + 2, tagMetrics.horizontalAdvance(tag) + 10, blockHeaderHeight - 4);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(withOpacity(block, 0.40));
+        painter.setBrush(withAlpha(block, 0.40));
         painter.drawRoundedRect(box, 3, 3);
         painter.setPen(c.foreground);
         painter.setFont(tagFont);
@@ -422,7 +413,8 @@ void DiffViewBody::paintBlockHeader(QPainter &painter, const DiffRow &header, do
         x += 5;
         painter.setPen(c.foreground);
         painter.setFont(nameFont);
-        const QRectF nameBox(x, top, chip.right() - x - 8 - tagMetrics.horizontalAdvance(status) - 7,
+        const QRectF nameBox(x, top,
+                             chip.right() - x - 8 - tagMetrics.horizontalAdvance(status) - 7,
                              blockHeaderHeight);
         painter.drawText(nameBox, Qt::AlignVCenter | Qt::AlignLeft,
                          nameMetrics.elidedText(name, Qt::ElideRight, int(nameBox.width())));
@@ -462,7 +454,7 @@ void DiffViewBody::paintFoldItem(QPainter &painter, int region, int top)
     painter.setFont(font);
     painter.setPen(c.mutedText);
     painter.drawText(leftRect, Qt::AlignCenter, texts::linesUnchanged(fold.hiddenCount()));
-    const QColor band = withOpacity(c.gutter, 0.5);
+    const QColor band = withAlpha(c.gutter, 0.5);
     painter.fillRect(QRect(leftWidth, top, viewport()->width() - leftWidth, foldItemHeight), band);
 }
 
@@ -474,7 +466,7 @@ void DiffViewBody::paintConnectorCell(QPainter &painter, int row, const QRect &r
     painter.fillRect(rect, c.gutter);
     if (r.status != DiffStatus::same) {
         const QColor strong = r.status == DiffStatus::moved ? c.movedStrong : c.modifiedStrong;
-        painter.fillRect(rect, withOpacity(strong, 0.12));
+        painter.fillRect(rect, withAlpha(strong, 0.12));
     }
     const std::optional<int> run = model.runOfRow(row);
     const bool current = run && m_view->currentChange() &&

@@ -23,23 +23,9 @@ namespace quorvane {
 
 namespace {
 
-QColor withOpacity(QColor colour, double opacity)
-{
-    colour.setAlphaF(opacity);
-    return colour;
-}
-
 QFont chipMonoFont(int px, int weight = QFont::Normal)
 {
     QFont font(QStringLiteral("Courier New"));
-    font.setPixelSize(px);
-    font.setWeight(weight);
-    return font;
-}
-
-QFont uiFont(int px, int weight = QFont::Normal)
-{
-    QFont font;
     font.setPixelSize(px);
     font.setWeight(weight);
     return font;
@@ -86,7 +72,7 @@ public:
         row->setSpacing(0);
         auto *check = new QLabel(current ? QStringLiteral("\u2713") : QString(), this);
         check->setFixedWidth(14);
-        check->setFont(uiFont(10));
+        check->setFont(elementFont(10));
         check->setStyleSheet(QStringLiteral("color: %1").arg(css(pal.accent)));
         auto *texts = new QVBoxLayout;
         texts->setSpacing(2);
@@ -94,14 +80,14 @@ public:
         nameLabel->setFont(chipMonoFont(11, current ? QFont::DemiBold : QFont::Normal));
         nameLabel->setStyleSheet(
             QStringLiteral("color: %1")
-                .arg(css(enabled ? pal.primaryText : withOpacity(pal.dimText, 0.55))));
+                .arg(css(enabled ? pal.primaryText : withAlpha(pal.dimText, 0.55))));
         auto *descriptionLabel = new QLabel(description, this);
         descriptionLabel->setObjectName(QStringLiteral("description"));
-        descriptionLabel->setFont(uiFont(10));
+        descriptionLabel->setFont(elementFont(10));
         descriptionLabel->setWordWrap(true);
-        descriptionLabel->setStyleSheet(QStringLiteral("color: %1")
-                                            .arg(css(enabled ? withOpacity(pal.mutedText, 0.75)
-                                                             : withOpacity(pal.dimText, 0.40))));
+        descriptionLabel->setStyleSheet(
+            QStringLiteral("color: %1")
+                .arg(css(enabled ? withAlpha(pal.mutedText, 0.75) : withAlpha(pal.dimText, 0.40))));
         texts->addWidget(nameLabel);
         texts->addWidget(descriptionLabel);
         row->addWidget(check, 0, Qt::AlignTop);
@@ -138,7 +124,7 @@ QWidget *patternQuickReference(QWidget *parent)
     layout->setSpacing(2);
     auto section = [&](const QString &title, const QList<QPair<QString, QString>> &rows) {
         auto *heading = new QLabel(title, panel);
-        QFont font = uiFont(8, QFont::Bold);
+        QFont font = elementFont(8, QFont::Bold);
         font.setLetterSpacing(QFont::AbsoluteSpacing, 0.6);
         heading->setFont(font);
         heading->setStyleSheet(QStringLiteral("color: %1; border: none").arg(css(pal.dimText)));
@@ -150,7 +136,7 @@ QWidget *patternQuickReference(QWidget *parent)
             p->setFont(chipMonoFont(9));
             p->setStyleSheet(QStringLiteral("color: %1; border: none").arg(css(pal.accent)));
             auto *m = new QLabel(meaning, panel);
-            m->setFont(uiFont(9));
+            m->setFont(elementFont(9));
             m->setStyleSheet(QStringLiteral("color: %1; border: none").arg(css(pal.mutedText)));
             line->addWidget(p);
             line->addWidget(m, 1);
@@ -181,7 +167,7 @@ QWidget *patternQuickReference(QWidget *parent)
     auto *dialect =
         new QLabel(QStringLiteral("Patterns use PCRE2 syntax (not ECMAScript)."), panel);
     dialect->setWordWrap(true);
-    dialect->setFont(uiFont(9));
+    dialect->setFont(elementFont(9));
     dialect->setStyleSheet(QStringLiteral("color: %1; border: none").arg(css(pal.dimText)));
     layout->addSpacing(6);
     layout->addWidget(dialect);
@@ -243,16 +229,16 @@ void OptionToggleChip::paintEvent(QPaintEvent *)
     QColor label, border, fill = Qt::transparent;
     int weight = QFont::Normal;
     if (!isEnabled()) {
-        label = withOpacity(pal.dimText, 0.40);
-        border = withOpacity(pal.border, 0.20);
+        label = withAlpha(pal.dimText, 0.40);
+        border = withAlpha(pal.border, 0.20);
     } else if (m_active) {
         label = pal.accent;
-        border = withOpacity(pal.accent, 0.70);
-        fill = withOpacity(pal.accent, m_hovered ? 0.20 : 0.12);
+        border = withAlpha(pal.accent, 0.70);
+        fill = withAlpha(pal.accent, m_hovered ? 0.20 : 0.12);
         weight = QFont::Bold;
     } else {
         label = m_hovered ? pal.primaryText : pal.mutedText;
-        border = withOpacity(pal.border, m_hovered ? 0.80 : 0.40);
+        border = withAlpha(pal.border, m_hovered ? 0.80 : 0.40);
         if (m_hovered)
             fill = pal.surfaceRaised;
     }
@@ -265,7 +251,7 @@ void OptionToggleChip::paintEvent(QPaintEvent *)
     QRect textRect = rect().adjusted(8, 0, m_trailingArrow ? -18 : -8, 0);
     painter.drawText(textRect, Qt::AlignCenter, text());
     if (m_trailingArrow) {
-        painter.setFont(uiFont(10));
+        painter.setFont(elementFont(10));
         painter.drawText(QRect(width() - 18, 0, 14, height()), Qt::AlignCenter,
                          QStringLiteral("\u25BE"));
     }
@@ -296,7 +282,7 @@ ViewOptionsDialog::ViewOptionsDialog(const DiffOptions &options, const ViewFlags
     const AppPalette &pal = AppPalette::of(palette());
     auto *layout = new QVBoxLayout(this);
     auto *title = new QLabel(texts::viewOptionsTitle(), this);
-    title->setFont(uiFont(13, QFont::Bold));
+    title->setFont(elementFont(13, QFont::Bold));
     layout->addWidget(title);
 
     auto *checks = new QHBoxLayout;
@@ -320,7 +306,7 @@ ViewOptionsDialog::ViewOptionsDialog(const DiffOptions &options, const ViewFlags
     layout->addWidget(divider);
     layout->addSpacing(12);
     auto *section = new QLabel(texts::patternsSection().toUpper(), this);
-    QFont sectionFont = uiFont(9, QFont::Bold);
+    QFont sectionFont = elementFont(9, QFont::Bold);
     sectionFont.setLetterSpacing(QFont::AbsoluteSpacing, 0.8);
     section->setFont(sectionFont);
     section->setStyleSheet(QStringLiteral("color: %1").arg(css(pal.dimText)));
@@ -338,7 +324,7 @@ ViewOptionsDialog::ViewOptionsDialog(const DiffOptions &options, const ViewFlags
                                   .arg(css(pal.border), css(pal.accent)));
     m_validation = new QLabel(this);
     m_validation->setObjectName(QStringLiteral("patternValidation"));
-    m_validation->setFont(uiFont(11));
+    m_validation->setFont(elementFont(11));
     m_validation->setStyleSheet(QStringLiteral("color: %1").arg(css(pal.removedText)));
     m_validation->hide();
     fieldColumn->addWidget(m_patterns, 1);
@@ -418,7 +404,7 @@ IgnoreOptionsBar::IgnoreOptionsBar(OptionsHandler onOptionsChanged, FlagsHandler
     clear->setObjectName(QStringLiteral("clearAnchorsButton"));
     clear->setToolTip(texts::clearAnchorsTooltip());
     clear->setColor(AppPalette::of(palette()).accent);
-    clear->setFont(uiFont(10, QFont::DemiBold));
+    clear->setFont(elementFont(10, QFont::DemiBold));
     m_clearAnchors = clear;
     m_viewOptions = make("viewOptionsChip", texts::optionsChip(), texts::optionsChipTooltip());
 
