@@ -48,6 +48,8 @@ QFont glyphFont(int pixelSize);
 QFont elementFont(qreal pixelSize, int weight = QFont::Normal, qreal letterSpacing = 0);
 // A colour with its alpha scaled by `opacity`.
 QColor fadedColor(QColor color, qreal opacity);
+// Sets the widget's window-text and text colours (labels and fields alike).
+void setTextColor(QWidget *widget, const QColor &color);
 // The colour with its alpha set to `alpha` (0..1), whatever it was.
 QColor withAlpha(QColor color, qreal alpha);
 // A pixel size of "Courier New", which the program maps to a metric-compatible face.

@@ -53,14 +53,6 @@ SourceHeaderBar::EditorLauncher &editorLauncher()
     return launcher;
 }
 
-void setTextColor(QWidget *w, const QColor &color)
-{
-    QPalette pal = w->palette();
-    pal.setColor(QPalette::WindowText, color);
-    pal.setColor(QPalette::Text, color);
-    w->setPalette(pal);
-}
-
 // The boxed path: the window background, a frame in the state's colour (accent while the
 // field inside has the focus) and the click that starts editing.
 class PathBox : public QWidget

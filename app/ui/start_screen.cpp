@@ -30,14 +30,6 @@ namespace {
 constexpr int kDotSpacing = 28;
 const QColor kGradientEnd(255, 107, 43);
 
-void setTextColor(QWidget *w, const QColor &color)
-{
-    QPalette pal = w->palette();
-    pal.setColor(QPalette::WindowText, color);
-    pal.setColor(QPalette::Text, color);
-    w->setPalette(pal);
-}
-
 // The product's mark: an accent triangle, apex at the top centre.
 class LogoTriangle : public QWidget
 {
