@@ -13,6 +13,19 @@ enum class DiffAlgorithm { myers = 0, patience = 1, histogram = 2, semantic = 3 
 
 enum class DiffStatus { same, added, removed, modified, moved };
 
+// One side of a two-sided comparison; per-side state is kept in arrays indexed by it.
+enum class Side { left = 0, right = 1 };
+
+constexpr Side otherSide(Side side)
+{
+    return side == Side::left ? Side::right : Side::left;
+}
+
+constexpr int sideIndex(Side side)
+{
+    return static_cast<int>(side);
+}
+
 // `class` and `enum` are C++ keywords, hence the trailing underscores; the text
 // forms carry the plain names.
 enum class EntityKind {

@@ -188,8 +188,8 @@ TEST(DiffViewModel, CopyRulesBuildTheTargetText)
     DiffViewModel model;
     model.setRows(makeRowList(rows), 13, false);
     model.ensureBuffers();
-    EXPECT_EQ(model.buffer(DiffSide::left), QStringList({"a", "b", "c", "e"}));
-    EXPECT_EQ(model.buffer(DiffSide::right), QStringList({"a", "B", "d", "e"}));
+    EXPECT_EQ(model.buffer(Side::left), QStringList({"a", "b", "c", "e"}));
+    EXPECT_EQ(model.buffer(Side::right), QStringList({"a", "B", "d", "e"}));
 
     struct Case
     {
@@ -198,23 +198,21 @@ TEST(DiffViewModel, CopyRulesBuildTheTargetText)
         QStringList expected;
     };
     const Case cases[] = {
-        {"added row left to right drops it",
-         model.copyRowLines(DiffSide::left, 3),
-         {"a", "B", "e"}},
+        {"added row left to right drops it", model.copyRowLines(Side::left, 3), {"a", "B", "e"}},
         {"added row right to left inserts it",
-         model.copyRowLines(DiffSide::right, 3),
+         model.copyRowLines(Side::right, 3),
          {"a", "b", "c", "d", "e"}},
-        {"modified row", model.copyRowLines(DiffSide::left, 1), {"a", "b", "d", "e"}},
-        {"block to the right", model.copyBlockLines(DiffSide::left, 1), {"a", "b", "c", "e"}},
-        {"block to the left", model.copyBlockLines(DiffSide::right, 1), {"a", "B", "d", "e"}},
+        {"modified row", model.copyRowLines(Side::left, 1), {"a", "b", "d", "e"}},
+        {"block to the right", model.copyBlockLines(Side::left, 1), {"a", "b", "c", "e"}},
+        {"block to the left", model.copyBlockLines(Side::right, 1), {"a", "B", "d", "e"}},
         {"selection of rows 1-2 to the right",
-         model.copySelectionLines(DiffSide::left, 1, 2),
+         model.copySelectionLines(Side::left, 1, 2),
          {"a", "b", "c", "d", "e"}},
     };
     for (const Case &c : cases)
         EXPECT_EQ(c.got, c.expected) << c.name;
 
     // An edit in the buffer is what a copy takes.
-    model.buffer(DiffSide::left)[1] = QStringLiteral("b2");
-    EXPECT_EQ(model.copyRowLines(DiffSide::left, 1), QStringList({"a", "b2", "d", "e"}));
+    model.buffer(Side::left)[1] = QStringLiteral("b2");
+    EXPECT_EQ(model.copyRowLines(Side::left, 1), QStringList({"a", "b2", "d", "e"}));
 }

@@ -92,12 +92,12 @@ protected:
         return *view->body()->pointOfRow(r, column, x);
     }
 
-    void clickRow(int r, DiffSide side, int x, Qt::MouseButton button = Qt::LeftButton)
+    void clickRow(int r, Side side, int x, Qt::MouseButton button = Qt::LeftButton)
     {
         QTest::mouseClick(viewport(), button, {},
                           at(r,
-                             side == DiffSide::left ? DiffViewBody::Hit::Column::left
-                                                    : DiffViewBody::Hit::Column::right,
+                             side == Side::left ? DiffViewBody::Hit::Column::left
+                                                : DiffViewBody::Hit::Column::right,
                              x));
     }
 
@@ -186,7 +186,7 @@ TEST_F(DiffViewTest, FoldsCollapseExpandAndFollowTheSevenRowRule)
 TEST_F(DiffViewTest, TypingGroupsOneUndoSnapshotAndReportsEachLine)
 {
     show(sample());
-    clickRow(2, DiffSide::left, 400); // right of the text: caret at the end
+    clickRow(2, Side::left, 400); // right of the text: caret at the end
     EXPECT_EQ(view->caretRow(), 2);
     EXPECT_EQ(view->caretColumn(), 6);
     QTest::keyClicks(view.get(), QStringLiteral("abc"));
@@ -210,7 +210,7 @@ TEST_F(DiffViewTest, TypingGroupsOneUndoSnapshotAndReportsEachLine)
 TEST_F(DiffViewTest, EditedRowsComeBackWithTheCaretOnTheEditedLine)
 {
     show(sample());
-    clickRow(3, DiffSide::right, 400);
+    clickRow(3, Side::right, 400);
     QTest::keyClick(view.get(), Qt::Key_Backspace);
     // The owner hands back new rows in which line 4 moved down by one row.
     std::vector<DiffRow> rows = sample();
@@ -258,7 +258,7 @@ TEST_F(DiffViewTest, ContextMenuIsNotOfferedTowardsAReadOnlySide)
             popup->close();
         }
     });
-    clickRow(1, DiffSide::left, 300, Qt::RightButton);
+    clickRow(1, Side::left, 300, Qt::RightButton);
     QTest::qWait(100);
     EXPECT_FALSE(menuOpened);
 }

@@ -113,7 +113,7 @@ protected:
             if ((left ? diff->model().row(r).leftLine : diff->model().row(r).rightLine) == line + 1)
                 row = r;
         ASSERT_GE(row, 0);
-        diff->setCaret(row, left ? DiffSide::left : DiffSide::right, 10000);
+        diff->setCaret(row, left ? Side::left : Side::right, 10000);
         QTest::keyClicks(diff, text);
     }
 
@@ -394,7 +394,7 @@ TEST_F(TextCompareViewTest, CopyingABlockStoresTheTargetAndRecompares)
     open("a\nb\nc\n", "a\nx\ny\nc\n");
     DiffView *diff = view->diffView();
     ASSERT_EQ(diff->model().changeRunStarts().size(), 1u);
-    diff->copyBlockToOtherSide(diff->model().changeRunStarts()[0], DiffSide::left);
+    diff->copyBlockToOtherSide(diff->model().changeRunStarts()[0], Side::left);
     waitIdle();
     EXPECT_EQ(state->documentLines(rightPath), QStringList({"a", "b", "c", ""}));
     EXPECT_TRUE(allSame());

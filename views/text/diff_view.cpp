@@ -157,14 +157,14 @@ void DiffView::rebuildBookmarkLines()
             m_rightBookmarkLines.insert(b.line);
 }
 
-bool DiffView::isBookmarked(int line, DiffSide side) const
+bool DiffView::isBookmarked(int line, Side side) const
 {
-    return (side == DiffSide::left ? m_leftBookmarkLines : m_rightBookmarkLines).contains(line);
+    return (side == Side::left ? m_leftBookmarkLines : m_rightBookmarkLines).contains(line);
 }
 
-double DiffView::horizontalOffset(DiffSide side) const
+double DiffView::horizontalOffset(Side side) const
 {
-    return (side == DiffSide::left ? m_leftHScroll : m_rightHScroll)->value();
+    return (side == Side::left ? m_leftHScroll : m_rightHScroll)->value();
 }
 
 void DiffView::refreshColours()
@@ -310,7 +310,7 @@ void DiffView::restartBlink()
     m_blinkTimer->start();
 }
 
-void DiffView::setCaret(int row, DiffSide side, int column)
+void DiffView::setCaret(int row, Side side, int column)
 {
     m_selectionAnchorRow.reset();
     m_selectionAnchorColumn = 0;
@@ -322,7 +322,7 @@ void DiffView::setCaret(int row, DiffSide side, int column)
     m_body->viewport()->update();
 }
 
-void DiffView::extendSelection(int row, DiffSide side, int column)
+void DiffView::extendSelection(int row, Side side, int column)
 {
     if (m_caretRow && m_caretSide && *m_caretSide != side) {
         m_selectionAnchorRow.reset();
@@ -361,7 +361,7 @@ QString DiffView::selectedText() const
 {
     if (!hasSelection() || !m_caretSide)
         return QString();
-    const DiffSide side = *m_caretSide;
+    const Side side = *m_caretSide;
     const SelectionEnds e =
         orderEnds(*m_selectionAnchorRow, m_selectionAnchorColumn, *m_caretRow, m_caretColumn);
     QString out;
@@ -384,12 +384,12 @@ QString DiffView::selectedText() const
     return out;
 }
 
-DiffLine DiffView::describeLine(int row, DiffSide side) const
+DiffLine DiffView::describeLine(int row, Side side) const
 {
     const DiffRow &r = m_model.row(row);
     DiffLine line;
     line.isPlaceholder = !DiffViewModel::textOf(r, side).has_value();
-    line.isLeft = side == DiffSide::left;
+    line.isLeft = side == Side::left;
     line.fontSize = m_params.fontSize;
     line.showWhitespace = m_params.showWhitespace;
     line.horizontalOffset = horizontalOffset(side);
@@ -425,7 +425,7 @@ DiffLine DiffView::describeLine(int row, DiffSide side) const
     }
     if (r.status != DiffStatus::modified && line.lineNumber) {
         const SideHighlights &spans =
-            side == DiffSide::left ? m_params.leftHighlights : m_params.rightHighlights;
+            side == Side::left ? m_params.leftHighlights : m_params.rightHighlights;
         const int index = *line.lineNumber - 1;
         if (spans && index >= 0 && index < spans->size() && !(*spans)[index].isEmpty())
             line.highlightSpans = &(*spans)[index];
@@ -436,14 +436,14 @@ DiffLine DiffView::describeLine(int row, DiffSide side) const
 
 // ---- pointer ------------------------------------------------------------------------------
 
-void DiffView::setSelectedRow(std::optional<int> row, std::optional<DiffSide> side)
+void DiffView::setSelectedRow(std::optional<int> row, std::optional<Side> side)
 {
     m_selectedRow = row;
     m_selectedRowSide = row ? side : std::nullopt;
     m_body->viewport()->update();
 }
 
-void DiffView::pressOnRow(int row, DiffSide side, double xInRow, Qt::KeyboardModifiers modifiers)
+void DiffView::pressOnRow(int row, Side side, double xInRow, Qt::KeyboardModifiers modifiers)
 {
     const DiffRow &r = m_model.row(row);
     const bool placeholder = !DiffViewModel::textOf(r, side).has_value();
@@ -454,13 +454,13 @@ void DiffView::pressOnRow(int row, DiffSide side, double xInRow, Qt::KeyboardMod
     if (xInRow < gutterRight) {
         const std::optional<int> line = DiffViewModel::lineOf(r, side);
         if (line && m_params.onToggleBookmark)
-            m_params.onToggleBookmark(*line, side == DiffSide::left,
+            m_params.onToggleBookmark(*line, side == Side::left,
                                       m_model.currentText(row, side).value_or(QString()));
         return;
     }
     DiffLine line = describeLine(row, side);
     const LaidOutLine &laid =
-        m_lineCache.layoutFor(quint64(row) * 2 + (side == DiffSide::right), line, m_colours);
+        m_lineCache.layoutFor(quint64(row) * 2 + (side == Side::right), line, m_colours);
     const int column =
         std::min(columnAt(line, &laid, xInRow), editableLength(line.text.value_or(QString())));
     if (modifiers & Qt::ShiftModifier)
@@ -473,24 +473,24 @@ void DiffView::pressOnRow(int row, DiffSide side, double xInRow, Qt::KeyboardMod
         setSelectedRow(row, side);
 }
 
-void DiffView::dragOnRow(int row, DiffSide side, double xInRow)
+void DiffView::dragOnRow(int row, Side side, double xInRow)
 {
     if (m_caretSide && *m_caretSide != side)
         return;
     DiffLine line = describeLine(row, side);
     const LaidOutLine &laid =
-        m_lineCache.layoutFor(quint64(row) * 2 + (side == DiffSide::right), line, m_colours);
+        m_lineCache.layoutFor(quint64(row) * 2 + (side == Side::right), line, m_colours);
     extendSelection(
         row, side,
         std::min(columnAt(line, &laid, xInRow), editableLength(line.text.value_or(QString()))));
 }
 
-void DiffView::showRowContextMenu(DiffSide side, int row, const QPoint &globalPos)
+void DiffView::showRowContextMenu(Side side, int row, const QPoint &globalPos)
 {
     const bool targetEditable = otherSideEditable(side);
     if (!targetEditable)
         return;
-    const bool left = side == DiffSide::left;
+    const bool left = side == Side::left;
     QMenu menu(this);
     menu.setObjectName(QStringLiteral("rowContextMenu"));
     QFont font(QStringLiteral("Courier New"));
@@ -524,15 +524,15 @@ void DiffView::showRowContextMenu(DiffSide side, int row, const QPoint &globalPo
 
 // ---- copies to the other side ---------------------------------------------------------------
 
-void DiffView::runCopy(DiffSide source, const std::function<QStringList()> &newTarget)
+void DiffView::runCopy(Side source, const std::function<QStringList()> &newTarget)
 {
-    const DiffSide target = otherSide(source);
+    const Side target = otherSide(source);
     if (!otherSideEditable(source) || m_copyBusy)
         return;
     m_model.ensureBuffers();
     closeTypingGroup();
     if (m_params.onBeforeEdit)
-        m_params.onBeforeEdit(target == DiffSide::left, m_model.buffer(target));
+        m_params.onBeforeEdit(target == Side::left, m_model.buffer(target));
     m_copyBusy = true;
     m_toolbar->refresh();
     repaintAll();
@@ -547,7 +547,7 @@ void DiffView::runCopy(DiffSide source, const std::function<QStringList()> &newT
     try {
         const QStringList lines = newTarget();
         if (m_params.onLinesChanged)
-            m_params.onLinesChanged(target == DiffSide::left, lines);
+            m_params.onLinesChanged(target == Side::left, lines);
         if (m_params.onRecompute)
             m_params.onRecompute(finish);
         else
@@ -559,17 +559,17 @@ void DiffView::runCopy(DiffSide source, const std::function<QStringList()> &newT
     }
 }
 
-void DiffView::copyBlockToOtherSide(int runStart, DiffSide source)
+void DiffView::copyBlockToOtherSide(int runStart, Side source)
 {
     runCopy(source, [this, runStart, source] { return m_model.copyBlockLines(source, runStart); });
 }
 
-void DiffView::copyLineToOtherSide(int row, DiffSide source)
+void DiffView::copyLineToOtherSide(int row, Side source)
 {
     runCopy(source, [this, row, source] { return m_model.copyRowLines(source, row); });
 }
 
-void DiffView::copySelectionToOtherSide(DiffSide source)
+void DiffView::copySelectionToOtherSide(Side source)
 {
     if (!hasSelection())
         return;
@@ -586,29 +586,29 @@ void DiffView::closeTypingGroup()
     m_typingGroupOpen = false;
 }
 
-void DiffView::beginTypingGroup(DiffSide side)
+void DiffView::beginTypingGroup(Side side)
 {
     if (m_typingGroupOpen && m_typingGroupSide != side)
         closeTypingGroup();
     if (!m_typingGroupOpen) {
         if (m_params.onBeforeEdit)
-            m_params.onBeforeEdit(side == DiffSide::left, m_model.buffer(side));
+            m_params.onBeforeEdit(side == Side::left, m_model.buffer(side));
         m_typingGroupOpen = true;
         m_typingGroupSide = side;
     }
     m_typingTimer->start();
 }
 
-void DiffView::snapshotBeforeEdit(DiffSide side)
+void DiffView::snapshotBeforeEdit(Side side)
 {
     closeTypingGroup();
     if (m_params.onBeforeEdit)
-        m_params.onBeforeEdit(side == DiffSide::left, m_model.buffer(side));
+        m_params.onBeforeEdit(side == Side::left, m_model.buffer(side));
 }
 
-void DiffView::commitEdit(DiffSide side, int lineIndex, int column)
+void DiffView::commitEdit(Side side, int lineIndex, int column)
 {
-    const bool editable = side == DiffSide::left ? m_params.leftEditable : m_params.rightEditable;
+    const bool editable = side == Side::left ? m_params.leftEditable : m_params.rightEditable;
     if (!editable)
         return;
     m_keepViewOnNextRows = true;
@@ -618,18 +618,18 @@ void DiffView::commitEdit(DiffSide side, int lineIndex, int column)
     m_body->viewport()->update();
     const QStringList lines = m_model.buffer(side);
     if (m_params.onLinesChanged)
-        m_params.onLinesChanged(side == DiffSide::left, lines);
+        m_params.onLinesChanged(side == Side::left, lines);
     if (!m_params.onLineEdited || lines.size() != m_model.bufferCountAtBuild(side)) {
         if (m_params.onRecompute)
             m_params.onRecompute({});
     } else {
-        m_params.onLineEdited(side == DiffSide::left, lineIndex, lines);
+        m_params.onLineEdited(side == Side::left, lineIndex, lines);
     }
 }
 
 std::optional<QPair<int, int>> DiffView::deleteSelection()
 {
-    const DiffSide side = *m_caretSide;
+    const Side side = *m_caretSide;
     const SelectionEnds e =
         orderEnds(*m_selectionAnchorRow, m_selectionAnchorColumn, *m_caretRow, m_caretColumn);
     const std::optional<int> startIndex = m_model.bufferIndex(e.startRow, side);
@@ -663,8 +663,8 @@ bool DiffView::handleEditKey(QKeyEvent *event)
 {
     if (!m_caretRow || !m_caretSide)
         return false;
-    const DiffSide side = *m_caretSide;
-    const bool editable = side == DiffSide::left ? m_params.leftEditable : m_params.rightEditable;
+    const Side side = *m_caretSide;
+    const bool editable = side == Side::left ? m_params.leftEditable : m_params.rightEditable;
     if (!editable)
         return false;
     m_model.ensureBuffers();
@@ -742,7 +742,7 @@ bool DiffView::handleEditKey(QKeyEvent *event)
     return true;
 }
 
-std::optional<int> DiffView::nearestRowWithLine(int from, int step, DiffSide side) const
+std::optional<int> DiffView::nearestRowWithLine(int from, int step, Side side) const
 {
     for (int r = from + step; r >= 0 && r < m_model.rowCount(); r += step)
         if (DiffViewModel::lineOf(m_model.row(r), side))
@@ -754,7 +754,7 @@ bool DiffView::handleCaretKey(QKeyEvent *event)
 {
     if (!m_caretRow || !m_caretSide)
         return false;
-    const DiffSide side = *m_caretSide;
+    const Side side = *m_caretSide;
     const int row = *m_caretRow;
     const int length = editableLength(m_model.currentText(row, side).value_or(QString()));
     const int c = std::clamp(m_caretColumn, 0, length);

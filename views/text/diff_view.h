@@ -76,17 +76,17 @@ public:
 
     // State other parts read (tests, the toolbar, the panes).
     std::optional<int> caretRow() const { return m_caretRow; }
-    std::optional<DiffSide> caretSide() const { return m_caretSide; }
+    std::optional<Side> caretSide() const { return m_caretSide; }
     int caretColumn() const { return m_caretColumn; }
     std::optional<int> selectedRow() const { return m_selectedRow; }
     std::optional<int> currentChange() const { return m_currentChange; }
     bool copyBusy() const { return m_copyBusy; }
     bool syncScroll() const { return m_syncScroll; }
-    double horizontalOffset(DiffSide side) const;
+    double horizontalOffset(Side side) const;
     std::optional<int> hoveredFoldRegion() const { return m_hoveredFoldRegion; }
 
-    void setCaret(int row, DiffSide side, int column);
-    void extendSelection(int row, DiffSide side, int column);
+    void setCaret(int row, Side side, int column);
+    void extendSelection(int row, Side side, int column);
     bool hasSelection() const { return m_selectionAnchorRow && m_caretRow; }
     QString selectedText() const;
 
@@ -98,12 +98,12 @@ public:
     void goToChange(int delta);
     void toggleSyncScroll();
 
-    void copyBlockToOtherSide(int runStart, DiffSide source);
-    void copyLineToOtherSide(int row, DiffSide source);
-    void copySelectionToOtherSide(DiffSide source);
-    bool otherSideEditable(DiffSide side) const
+    void copyBlockToOtherSide(int runStart, Side source);
+    void copyLineToOtherSide(int row, Side source);
+    void copySelectionToOtherSide(Side source);
+    bool otherSideEditable(Side side) const
     {
-        return side == DiffSide::left ? m_params.rightEditable : m_params.leftEditable;
+        return side == Side::left ? m_params.rightEditable : m_params.leftEditable;
     }
     bool copyActionsEnabled() const
     {
@@ -111,14 +111,14 @@ public:
     }
 
     // Input from the panes.
-    void pressOnRow(int row, DiffSide side, double xInRow, Qt::KeyboardModifiers modifiers);
-    void dragOnRow(int row, DiffSide side, double xInRow);
-    void showRowContextMenu(DiffSide side, int row, const QPoint &globalPos);
-    void setSelectedRow(std::optional<int> row, std::optional<DiffSide> side);
+    void pressOnRow(int row, Side side, double xInRow, Qt::KeyboardModifiers modifiers);
+    void dragOnRow(int row, Side side, double xInRow);
+    void showRowContextMenu(Side side, int row, const QPoint &globalPos);
+    void setSelectedRow(std::optional<int> row, std::optional<Side> side);
 
     // The description of a pane row, as the panes paint it.
-    DiffLine describeLine(int row, DiffSide side) const;
-    bool isBookmarked(int line, DiffSide side) const;
+    DiffLine describeLine(int row, Side side) const;
+    bool isBookmarked(int line, Side side) const;
     const DiffLineColours &colours() const { return m_colours; }
     DiffLineCache &lineCache() { return m_lineCache; }
 
@@ -139,15 +139,15 @@ private:
     void repaintAll();
     void restartBlink();
     void closeTypingGroup();
-    void beginTypingGroup(DiffSide side);
-    void snapshotBeforeEdit(DiffSide side);
-    void commitEdit(DiffSide side, int lineIndex, int column);
+    void beginTypingGroup(Side side);
+    void snapshotBeforeEdit(Side side);
+    void commitEdit(Side side, int lineIndex, int column);
     bool handleEditKey(QKeyEvent *event);
     bool handleCaretKey(QKeyEvent *event);
     std::optional<QPair<int, int>> deleteSelection();
-    void runCopy(DiffSide source, const std::function<QStringList()> &newTarget);
+    void runCopy(Side source, const std::function<QStringList()> &newTarget);
     void rebuildBookmarkLines();
-    std::optional<int> nearestRowWithLine(int from, int step, DiffSide side) const;
+    std::optional<int> nearestRowWithLine(int from, int step, Side side) const;
 
     DiffViewParams m_params;
     DiffViewModel m_model;
@@ -164,21 +164,21 @@ private:
     QTimer *m_typingTimer = nullptr;
 
     std::optional<int> m_caretRow;
-    std::optional<DiffSide> m_caretSide;
+    std::optional<Side> m_caretSide;
     int m_caretColumn = 0;
     bool m_caretVisible = false;
     std::optional<int> m_selectionAnchorRow;
     int m_selectionAnchorColumn = 0;
     std::optional<int> m_selectedRow;
-    std::optional<DiffSide> m_selectedRowSide;
+    std::optional<Side> m_selectedRowSide;
     std::optional<int> m_currentChange;
     std::optional<int> m_hoveredFoldRegion;
     bool m_copyBusy = false;
     bool m_syncScroll = true;
     bool m_keepViewOnNextRows = false;
-    std::optional<QPair<int, DiffSide>> m_keepCaretLine;
+    std::optional<QPair<int, Side>> m_keepCaretLine;
     bool m_typingGroupOpen = false;
-    DiffSide m_typingGroupSide = DiffSide::left;
+    Side m_typingGroupSide = Side::left;
     std::optional<int> m_pendingAnchorLine;
     QSet<int> m_leftBookmarkLines;
     QSet<int> m_rightBookmarkLines;

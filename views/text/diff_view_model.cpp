@@ -205,7 +205,7 @@ void DiffViewModel::dropBuffers()
     m_rightLines.clear();
 }
 
-std::optional<int> DiffViewModel::bufferIndex(int row, DiffSide side) const
+std::optional<int> DiffViewModel::bufferIndex(int row, Side side) const
 {
     const std::optional<int> line = lineOf(this->row(row), side);
     if (!line)
@@ -213,7 +213,7 @@ std::optional<int> DiffViewModel::bufferIndex(int row, DiffSide side) const
     return *line - 1;
 }
 
-std::optional<QString> DiffViewModel::currentText(int row, DiffSide side) const
+std::optional<QString> DiffViewModel::currentText(int row, Side side) const
 {
     const DiffRow &r = this->row(row);
     if (!textOf(r, side))
@@ -228,7 +228,7 @@ std::optional<QString> DiffViewModel::currentText(int row, DiffSide side) const
     return textOf(r, side);
 }
 
-QString DiffViewModel::lineOfRow(int row, DiffSide side) const
+QString DiffViewModel::lineOfRow(int row, Side side) const
 {
     const std::optional<int> index = bufferIndex(row, side);
     const QStringList &lines = buffer(side);
@@ -238,14 +238,12 @@ QString DiffViewModel::lineOfRow(int row, DiffSide side) const
 }
 
 // What row contributes to the target of a copy from source (copyRowLines).
-std::optional<QString> DiffViewModel::rowContribution(DiffSide source, int index) const
+std::optional<QString> DiffViewModel::rowContribution(Side source, int index) const
 {
     const DiffRow &r = row(index);
-    const DiffSide target = otherSide(source);
-    const DiffStatus sourceOnly =
-        source == DiffSide::left ? DiffStatus::removed : DiffStatus::added;
-    const DiffStatus targetOnly =
-        source == DiffSide::left ? DiffStatus::added : DiffStatus::removed;
+    const Side target = otherSide(source);
+    const DiffStatus sourceOnly = source == Side::left ? DiffStatus::removed : DiffStatus::added;
+    const DiffStatus targetOnly = source == Side::left ? DiffStatus::added : DiffStatus::removed;
     if (r.status == DiffStatus::same)
         return currentText(index, target);
     if (r.status == DiffStatus::modified || r.status == DiffStatus::moved || r.status == sourceOnly)
@@ -255,10 +253,10 @@ std::optional<QString> DiffViewModel::rowContribution(DiffSide source, int index
     return std::nullopt;
 }
 
-QStringList DiffViewModel::copyRowLines(DiffSide source, int row) const
+QStringList DiffViewModel::copyRowLines(Side source, int row) const
 {
     QStringList out;
-    const DiffSide target = otherSide(source);
+    const Side target = otherSide(source);
     for (int k = 0; k < rowCount(); ++k) {
         if (this->row(k).isHeader)
             continue;
@@ -270,13 +268,13 @@ QStringList DiffViewModel::copyRowLines(DiffSide source, int row) const
     return out;
 }
 
-QStringList DiffViewModel::copyBlockLines(DiffSide source, int firstRow) const
+QStringList DiffViewModel::copyBlockLines(Side source, int firstRow) const
 {
     int end = firstRow;
     while (end < rowCount() && row(end).status != DiffStatus::same)
         ++end;
     QStringList out;
-    const DiffSide target = otherSide(source);
+    const Side target = otherSide(source);
     for (int k = 0; k < rowCount(); ++k) {
         if (row(k).isHeader)
             continue;
@@ -288,10 +286,10 @@ QStringList DiffViewModel::copyBlockLines(DiffSide source, int firstRow) const
     return out;
 }
 
-QStringList DiffViewModel::copySelectionLines(DiffSide source, int firstRow, int lastRow) const
+QStringList DiffViewModel::copySelectionLines(Side source, int firstRow, int lastRow) const
 {
     QStringList out;
-    const DiffSide target = otherSide(source);
+    const Side target = otherSide(source);
     for (int k = 0; k < rowCount(); ++k) {
         if (row(k).isHeader)
             continue;

@@ -9,13 +9,6 @@
 
 namespace quorvane {
 
-enum class DiffSide { left, right };
-
-inline DiffSide otherSide(DiffSide side)
-{
-    return side == DiffSide::left ? DiffSide::right : DiffSide::left;
-}
-
 struct DiffStats
 {
     int added = 0;
@@ -47,9 +40,9 @@ public:
     bool hasHeaderRows() const { return m_hasHeaderRows; }
     double leftContentWidth() const { return m_leftContentWidth; }
     double rightContentWidth() const { return m_rightContentWidth; }
-    double contentWidth(DiffSide side) const
+    double contentWidth(Side side) const
     {
-        return side == DiffSide::left ? m_leftContentWidth : m_rightContentWidth;
+        return side == Side::left ? m_leftContentWidth : m_rightContentWidth;
     }
 
     // Change runs, each named by its first row.
@@ -75,44 +68,41 @@ public:
     bool hasBuffers() const { return m_buffersBuilt; }
     void ensureBuffers();
     void dropBuffers();
-    QStringList &buffer(DiffSide side)
+    QStringList &buffer(Side side) { return side == Side::left ? m_leftLines : m_rightLines; }
+    const QStringList &buffer(Side side) const
     {
-        return side == DiffSide::left ? m_leftLines : m_rightLines;
+        return side == Side::left ? m_leftLines : m_rightLines;
     }
-    const QStringList &buffer(DiffSide side) const
+    int bufferCountAtBuild(Side side) const
     {
-        return side == DiffSide::left ? m_leftLines : m_rightLines;
-    }
-    int bufferCountAtBuild(DiffSide side) const
-    {
-        return side == DiffSide::left ? m_leftCountAtBuild : m_rightCountAtBuild;
+        return side == Side::left ? m_leftCountAtBuild : m_rightCountAtBuild;
     }
 
-    static std::optional<int> lineOf(const DiffRow &row, DiffSide side)
+    static std::optional<int> lineOf(const DiffRow &row, Side side)
     {
-        return side == DiffSide::left ? row.leftLine : row.rightLine;
+        return side == Side::left ? row.leftLine : row.rightLine;
     }
-    static const std::optional<QString> &textOf(const DiffRow &row, DiffSide side)
+    static const std::optional<QString> &textOf(const DiffRow &row, Side side)
     {
-        return side == DiffSide::left ? row.leftText : row.rightText;
+        return side == Side::left ? row.leftText : row.rightText;
     }
     // The row's current text on a side: the buffer's line when it holds it,
     // else the row's own text; none for a row without a line there.
-    std::optional<QString> currentText(int row, DiffSide side) const;
+    std::optional<QString> currentText(int row, Side side) const;
     // lineOfRow of the editing rules: the buffer's line or the empty text.
-    QString lineOfRow(int row, DiffSide side) const;
+    QString lineOfRow(int row, Side side) const;
     // Index into the side's buffer for the row, none without a line.
-    std::optional<int> bufferIndex(int row, DiffSide side) const;
+    std::optional<int> bufferIndex(int row, Side side) const;
 
     // New text of the target side when copying from source.
-    QStringList copyRowLines(DiffSide source, int row) const;
-    QStringList copyBlockLines(DiffSide source, int firstRow) const;
-    QStringList copySelectionLines(DiffSide source, int firstRow, int lastRow) const;
+    QStringList copyRowLines(Side source, int row) const;
+    QStringList copyBlockLines(Side source, int firstRow) const;
+    QStringList copySelectionLines(Side source, int firstRow, int lastRow) const;
 
 private:
     void rebuildDisplay();
     void rebuildBlockHeaders();
-    std::optional<QString> rowContribution(DiffSide source, int row) const;
+    std::optional<QString> rowContribution(Side source, int row) const;
 
     DiffRowList m_rows = makeRowList({});
     DiffStats m_stats;

@@ -345,14 +345,14 @@ void DiffViewBody::paintEvent(QPaintEvent *event)
         const int h = geometry.itemHeight(i);
         painter.save();
         painter.setClipRect(QRect(0, top, leftWidth, h));
-        paintPaneRow(painter, item.row, DiffSide::left, QRect(0, top, leftWidth, h));
+        paintPaneRow(painter, item.row, Side::left, QRect(0, top, leftWidth, h));
         painter.restore();
         const std::optional<int> region = model.regionOfRow(item.row);
         if (region && region == m_view->hoveredFoldRegion())
             painter.fillRect(QRect(0, top, leftWidth, h), withAlpha(c.gutter, 0.25));
         painter.save();
         painter.setClipRect(QRect(rightLeft, top, rightWidth, h));
-        paintPaneRow(painter, item.row, DiffSide::right, QRect(rightLeft, top, rightWidth, h));
+        paintPaneRow(painter, item.row, Side::right, QRect(rightLeft, top, rightWidth, h));
         painter.restore();
         paintConnectorCell(painter, item.row, QRect(leftWidth, top, connectorWidth, h));
     }
@@ -432,12 +432,12 @@ void DiffViewBody::paintBlockHeader(QPainter &painter, const DiffRow &header, do
     painter.restore();
 }
 
-void DiffViewBody::paintPaneRow(QPainter &painter, int row, DiffSide side, const QRect &rect)
+void DiffViewBody::paintPaneRow(QPainter &painter, int row, Side side, const QRect &rect)
 {
     const DiffLine line = m_view->describeLine(row, side);
     const LaidOutLine *laid = nullptr;
     if (!line.isPlaceholder)
-        laid = &m_view->lineCache().layoutFor(quint64(row) * 2 + (side == DiffSide::right), line,
+        laid = &m_view->lineCache().layoutFor(quint64(row) * 2 + (side == Side::right), line,
                                               m_view->colours());
     paintDiffLine(painter, rect, line, m_view->colours(), laid);
 }
@@ -533,9 +533,9 @@ void DiffViewBody::connectorClick(int row, double x)
         return;
     if (x < connectorWidth / 2.0) {
         if (m_view->params().rightEditable)
-            m_view->copyBlockToOtherSide(*run, DiffSide::left);
+            m_view->copyBlockToOtherSide(*run, Side::left);
     } else if (m_view->params().leftEditable) {
-        m_view->copyBlockToOtherSide(*run, DiffSide::right);
+        m_view->copyBlockToOtherSide(*run, Side::right);
     }
 }
 
@@ -556,7 +556,7 @@ void DiffViewBody::mousePressEvent(QMouseEvent *event)
             connectorClick(hit->row, hit->xInColumn);
         return;
     }
-    const DiffSide side = hit->column == Hit::Column::left ? DiffSide::left : DiffSide::right;
+    const Side side = hit->column == Hit::Column::left ? Side::left : Side::right;
     if (event->button() == Qt::RightButton) {
         m_view->showRowContextMenu(side, hit->row, event->globalPos());
         return;
@@ -572,8 +572,8 @@ void DiffViewBody::mouseMoveEvent(QMouseEvent *event)
     const std::optional<Hit> hit = hitAt(event->pos());
     updateHover(hit);
     if (m_dragging && (event->buttons() & Qt::LeftButton) && hit && hit->row >= 0) {
-        const DiffSide side = m_dragging->second;
-        const bool sameColumn = (side == DiffSide::left) == (hit->column == Hit::Column::left);
+        const Side side = m_dragging->second;
+        const bool sameColumn = (side == Side::left) == (hit->column == Hit::Column::left);
         if (sameColumn && hit->column != Hit::Column::connector && hit->row != m_dragging->first)
             m_view->dragOnRow(hit->row, side, hit->xInColumn);
     }

@@ -103,7 +103,7 @@ protected:
     bool viewportEvent(QEvent *event) override;
 
 private:
-    void paintPaneRow(QPainter &painter, int row, DiffSide side, const QRect &rect);
+    void paintPaneRow(QPainter &painter, int row, Side side, const QRect &rect);
     void paintFoldItem(QPainter &painter, int region, int top);
     void paintConnectorCell(QPainter &painter, int row, const QRect &rect);
     void paintBlockHeader(QPainter &painter, const DiffRow &header, double top, bool pinned);
@@ -113,7 +113,7 @@ private:
     DiffView *m_view;
     std::optional<int> m_hoveredPaneRow;
     std::optional<int> m_hoveredConnectorRow;
-    std::optional<QPair<int, DiffSide>> m_dragging;
+    std::optional<QPair<int, Side>> m_dragging;
 };
 
 } // namespace quorvane
