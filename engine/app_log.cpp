@@ -30,8 +30,8 @@ QString isoTime(const LogRecord &r)
     if (d.year() >= 0 && d.year() <= 9999)
         year = QStringLiteral("%1").arg(d.year(), 4, 10, QLatin1Char('0'));
     else
-        year = (d.year() < 0 ? QStringLiteral("-") : QStringLiteral("+"))
-               + QStringLiteral("%1").arg(qAbs(d.year()), 6, 10, QLatin1Char('0'));
+        year = (d.year() < 0 ? QStringLiteral("-") : QStringLiteral("+")) +
+               QStringLiteral("%1").arg(qAbs(d.year()), 6, 10, QLatin1Char('0'));
     QString s = QStringLiteral("%1-%2-%3T%4:%5:%6.%7")
                     .arg(year)
                     .arg(d.month(), 2, 10, QLatin1Char('0'))
@@ -88,7 +88,10 @@ void log(LogLevel level, const QString &message, const std::optional<QString> &e
         s.buffer.pop_front();
 }
 
-void info(const QString &message) { log(LogLevel::info, message); }
+void info(const QString &message)
+{
+    log(LogLevel::info, message);
+}
 
 void severe(const QString &message, const QString &error, const QString &stackTrace)
 {
@@ -129,9 +132,9 @@ void logWarning(const QString &message, const std::optional<QString> &error)
 
 QString formatLogRecord(const LogRecord &record)
 {
-    return QLatin1Char('[') + isoTime(record) + QStringLiteral("] [") + logLevelName(record.level)
-           + QStringLiteral("] ") + record.loggerName + QStringLiteral(": ") + record.message
-           + QStringLiteral("\n  error: ") + record.error.value_or(QStringLiteral("null"));
+    return QLatin1Char('[') + isoTime(record) + QStringLiteral("] [") + logLevelName(record.level) +
+           QStringLiteral("] ") + record.loggerName + QStringLiteral(": ") + record.message +
+           QStringLiteral("\n  error: ") + record.error.value_or(QStringLiteral("null"));
 }
 
 QString diagnosticsText()

@@ -11,11 +11,12 @@ class QuorvaneError : public std::runtime_error
 {
 public:
     QuorvaneError(QString typeName, QString kindName, QString message)
-        : std::runtime_error((typeName + QLatin1Char('(') + kindName + QStringLiteral(", ")
-                              + message + QLatin1Char(')'))
-                                 .toStdString()),
-          m_typeName(std::move(typeName)), m_kindName(std::move(kindName)),
-          m_message(std::move(message))
+        : std::runtime_error((typeName + QLatin1Char('(') + kindName + QStringLiteral(", ") +
+                              message + QLatin1Char(')'))
+                                 .toStdString())
+        , m_typeName(std::move(typeName))
+        , m_kindName(std::move(kindName))
+        , m_message(std::move(message))
     {
     }
 
@@ -31,13 +32,13 @@ private:
 };
 
 // Helper for concrete error types: KindEnum is an enum class, kindName maps it.
-template <typename Derived, typename KindEnum>
-class KindedError : public QuorvaneError
+template <typename Derived, typename KindEnum> class KindedError : public QuorvaneError
 {
 public:
     KindedError(const char *typeName, KindEnum kind, const QString &message,
                 const QString &kindText)
-        : QuorvaneError(QString::fromLatin1(typeName), kindText, message), m_kind(kind)
+        : QuorvaneError(QString::fromLatin1(typeName), kindText, message)
+        , m_kind(kind)
     {
     }
     KindEnum kind() const { return m_kind; }
