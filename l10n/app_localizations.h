@@ -55,7 +55,7 @@ public:
 
 // The message catalogue in one language. Every user-visible text of the program
 // is one accessor here, named by its message key (a key that is a C++ keyword
-// gets a trailing "_": export_(), auto_()). Accessors without parameters return
+// gets a trailing "_": m_export(), m_auto()). Accessors without parameters return
 // a constant text and never allocate; the others build a new text, with integers
 // in plain ASCII digits and plural forms chosen by the language's CLDR rules.
 //

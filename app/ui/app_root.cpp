@@ -103,7 +103,7 @@ bool systemPrefersDark()
 AppRoot::AppRoot(QSettings *store, AppLaunch launch,
                  std::function<void(AppState *)> onAppStateReady, QObject *parent)
     : QObject(parent)
-    , store_(store)
+    , m_store(store)
 {
     // Read the platform's palette before ours is installed over it.
     platformPalette();
@@ -111,32 +111,32 @@ AppRoot::AppRoot(QSettings *store, AppLaunch launch,
     // language already find the toolkit's locale switched.
     connect(&LocalizationScope::instance(), &LocalizationScope::localeChanged, this,
             &AppRoot::applyToolkitLocale);
-    tabManager_ = std::make_unique<TabManager>(store);
-    appState_ = std::make_unique<AppState>(tabManager_.get(), store, std::move(launch));
+    m_tabManager = std::make_unique<TabManager>(store);
+    m_appState = std::make_unique<AppState>(m_tabManager.get(), store, std::move(launch));
     if (onAppStateReady)
-        onAppStateReady(appState_.get());
+        onAppStateReady(m_appState.get());
 }
 
 AppRoot::~AppRoot()
 {
-    delete window_.data();
+    delete m_window.data();
     // Reverse order of creation; a pending autosave is dropped, not written.
-    appState_->dispose();
-    tabManager_->dispose();
-    appState_.reset();
-    tabManager_.reset();
-    if (toolkitTexts_)
-        QCoreApplication::removeTranslator(toolkitTexts_.get());
+    m_appState->dispose();
+    m_tabManager->dispose();
+    m_appState.reset();
+    m_tabManager.reset();
+    if (m_toolkitTexts)
+        QCoreApplication::removeTranslator(m_toolkitTexts.get());
 }
 
 AppSettings *AppRoot::settings()
 {
-    if (!settings_) {
-        settings_ = std::make_unique<AppSettings>(store_);
-        connect(settings_.get(), &AppSettings::changed, this, &AppRoot::applySettings);
+    if (!m_settings) {
+        m_settings = std::make_unique<AppSettings>(m_store);
+        connect(m_settings.get(), &AppSettings::changed, this, &AppRoot::applySettings);
         applySettings();
     }
-    return settings_.get();
+    return m_settings.get();
 }
 
 HomeScreen *AppRoot::homeWindow()
@@ -146,12 +146,12 @@ HomeScreen *AppRoot::homeWindow()
 
 HomeScreen *AppRoot::homeWindow(HomeScreenServices services)
 {
-    if (!window_) {
+    if (!m_window) {
         AppSettings *s = settings();
-        window_ = new HomeScreen(appState_.get(), s, std::move(services));
-        window_->setAttribute(Qt::WA_DeleteOnClose, false);
+        m_window = new HomeScreen(m_appState.get(), s, std::move(services));
+        m_window->setAttribute(Qt::WA_DeleteOnClose, false);
     }
-    return window_;
+    return m_window;
 }
 
 void AppRoot::applySettings()
@@ -163,7 +163,7 @@ void AppRoot::applySettings()
 void AppRoot::applyTheme()
 {
     bool dark = false;
-    switch (settings_->themeMode()) {
+    switch (m_settings->themeMode()) {
     case ThemeMode::system:
         dark = systemPrefersDark();
         break;
@@ -174,10 +174,10 @@ void AppRoot::applyTheme()
         dark = true;
         break;
     }
-    if (themeApplied_ && dark == dark_)
+    if (m_themeApplied && dark == m_dark)
         return;
-    themeApplied_ = true;
-    dark_ = dark;
+    m_themeApplied = true;
+    m_dark = dark;
     const AppPalette &palette = AppPalette::forBrightness(dark);
     if (auto *app = qobject_cast<QApplication *>(QCoreApplication::instance())) {
         QApplication::setPalette(themePalette(palette));
@@ -187,7 +187,7 @@ void AppRoot::applyTheme()
 
 void AppRoot::applyLocale()
 {
-    LocalizationScope::instance().configure(settings_->locale().value_or(QString()),
+    LocalizationScope::instance().configure(m_settings->locale().value_or(QString()),
                                             QLocale::system().name());
     // Also when the scope did not change: the first call sets the toolkit up.
     applyToolkitLocale();
@@ -197,15 +197,15 @@ void AppRoot::applyToolkitLocale()
 {
     // The toolkit's own texts (standard dialogs and buttons) in the same language.
     const QString locale = LocalizationScope::instance().localeName();
-    if (locale == toolkitLocale_)
+    if (locale == m_toolkitLocale)
         return;
-    toolkitLocale_ = locale;
-    if (toolkitTexts_)
-        QCoreApplication::removeTranslator(toolkitTexts_.get());
-    toolkitTexts_ = std::make_unique<QTranslator>();
-    if (toolkitTexts_->load(QStringLiteral("qtbase_") + locale,
-                            QLibraryInfo::location(QLibraryInfo::TranslationsPath)))
-        QCoreApplication::installTranslator(toolkitTexts_.get());
+    m_toolkitLocale = locale;
+    if (m_toolkitTexts)
+        QCoreApplication::removeTranslator(m_toolkitTexts.get());
+    m_toolkitTexts = std::make_unique<QTranslator>();
+    if (m_toolkitTexts->load(QStringLiteral("qtbase_") + locale,
+                             QLibraryInfo::location(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(m_toolkitTexts.get());
     QLocale::setDefault(QLocale(locale));
 }
 

@@ -39,8 +39,8 @@ public:
             std::function<void(AppState *)> onAppStateReady = {}, QObject *parent = nullptr);
     ~AppRoot() override;
 
-    TabManager *tabManager() const { return tabManager_.get(); }
-    AppState *appState() const { return appState_.get(); }
+    TabManager *tabManager() const { return m_tabManager.get(); }
+    AppState *appState() const { return m_appState.get(); }
     // Created when first asked for; its construction reads the stored settings.
     AppSettings *settings();
 
@@ -48,7 +48,7 @@ public:
     HomeScreen *homeWindow();
     HomeScreen *homeWindow(HomeScreenServices services);
     // Whether the dark theme is in effect.
-    bool isDarkTheme() const { return dark_; }
+    bool isDarkTheme() const { return m_dark; }
 
     // Applies the theme mode and the language of the settings.
     void applySettings();
@@ -58,15 +58,15 @@ private:
     void applyLocale();
     void applyToolkitLocale();
 
-    QSettings *store_;
-    std::unique_ptr<TabManager> tabManager_;
-    std::unique_ptr<AppState> appState_;
-    std::unique_ptr<AppSettings> settings_;
-    QPointer<HomeScreen> window_;
-    std::unique_ptr<QTranslator> toolkitTexts_;
-    QString toolkitLocale_;
-    bool dark_ = false;
-    bool themeApplied_ = false;
+    QSettings *m_store;
+    std::unique_ptr<TabManager> m_tabManager;
+    std::unique_ptr<AppState> m_appState;
+    std::unique_ptr<AppSettings> m_settings;
+    QPointer<HomeScreen> m_window;
+    std::unique_ptr<QTranslator> m_toolkitTexts;
+    QString m_toolkitLocale;
+    bool m_dark = false;
+    bool m_themeApplied = false;
 };
 
 } // namespace quorvane

@@ -206,15 +206,15 @@ ShortcutMatch matchWindowShortcut(const QKeyEvent &event)
 HomeScreen::HomeScreen(AppState *state, AppSettings *settings, HomeScreenServices services,
                        QWidget *parent)
     : QWidget(parent)
-    , state_(state)
-    , settings_(settings)
-    , services_(std::move(services))
-    , header_(new AppHeader(this))
-    , strip_(new TabStrip(this))
-    , main_(new QStackedWidget(this))
-    , start_(new StartScreen(state, main_))
-    , stack_(new TabContentStack(state, settings, main_))
-    , geometrySave_(std::make_unique<GeometrySaveDebouncer>([this] { saveWindowGeometry(); }))
+    , m_state(state)
+    , m_settings(settings)
+    , m_services(std::move(services))
+    , m_header(new AppHeader(this))
+    , m_strip(new TabStrip(this))
+    , m_main(new QStackedWidget(this))
+    , m_start(new StartScreen(state, m_main))
+    , m_stack(new TabContentStack(state, settings, m_main))
+    , m_geometrySave(std::make_unique<GeometrySaveDebouncer>([this] { saveWindowGeometry(); }))
 {
     setObjectName(QStringLiteral("homeScreen"));
     setFocusPolicy(Qt::StrongFocus);
@@ -222,33 +222,33 @@ HomeScreen::HomeScreen(AppState *state, AppSettings *settings, HomeScreenService
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    column->addWidget(header_);
-    column->addWidget(strip_);
-    column->addWidget(main_, 1);
-    main_->addWidget(start_);
-    main_->addWidget(stack_);
+    column->addWidget(m_header);
+    column->addWidget(m_strip);
+    column->addWidget(m_main, 1);
+    m_main->addWidget(m_start);
+    m_main->addWidget(m_stack);
 
-    connect(header_, &AppHeader::filesRequested, this, &HomeScreen::openFilesAction);
-    connect(header_, &AppHeader::foldersRequested, this, &HomeScreen::compareFoldersAction);
-    connect(header_, &AppHeader::moreChosen, this, [this](const QString &value) {
+    connect(m_header, &AppHeader::filesRequested, this, &HomeScreen::openFilesAction);
+    connect(m_header, &AppHeader::foldersRequested, this, &HomeScreen::compareFoldersAction);
+    connect(m_header, &AppHeader::moreChosen, this, [this](const QString &value) {
         if (value == QLatin1String("merge"))
             openEmptyThreeWayTab();
         else if (value == QLatin1String("git"))
             pickAndOpenGitRepository();
     });
-    connect(header_, &AppHeader::workspaceChosen, this, [this](const QString &value) {
+    connect(m_header, &AppHeader::workspaceChosen, this, [this](const QString &value) {
         if (value == QLatin1String("save"))
             saveWorkspace();
         else if (value == QLatin1String("open"))
             openWorkspace();
     });
-    connect(header_, &AppHeader::helpChosen, this, &HomeScreen::onHelpChosen);
-    connect(header_, &AppHeader::settingsRequested, this, &HomeScreen::openSettingsPage);
-    connect(strip_, &TabStrip::tabSelected, this, [this](int i) { state_->selectTab(i); });
-    connect(strip_, &TabStrip::tabCloseRequested, this, &HomeScreen::closeTabWithPrompt);
-    connect(strip_, &TabStrip::newTabRequested, this,
-            [this] { state_->addTab(ComparisonType::file); });
-    connect(state_, &AppState::changed, this, &HomeScreen::rebuild);
+    connect(m_header, &AppHeader::helpChosen, this, &HomeScreen::onHelpChosen);
+    connect(m_header, &AppHeader::settingsRequested, this, &HomeScreen::openSettingsPage);
+    connect(m_strip, &TabStrip::tabSelected, this, [this](int i) { m_state->selectTab(i); });
+    connect(m_strip, &TabStrip::tabCloseRequested, this, &HomeScreen::closeTabWithPrompt);
+    connect(m_strip, &TabStrip::newTabRequested, this,
+            [this] { m_state->addTab(ComparisonType::file); });
+    connect(m_state, &AppState::changed, this, &HomeScreen::rebuild);
     connect(&LocalizationScope::instance(), &LocalizationScope::localeChanged, this,
             &HomeScreen::retranslate);
     rebuild();
@@ -257,31 +257,31 @@ HomeScreen::HomeScreen(AppState *state, AppSettings *settings, HomeScreenService
 HomeScreen::~HomeScreen()
 {
     // A move in the last half second before exit is not saved.
-    geometrySave_->cancel();
+    m_geometrySave->cancel();
 }
 
 void HomeScreen::rebuild()
 {
-    const TabManager &tabs = state_->tabManager();
+    const TabManager &tabs = m_state->tabManager();
     QVector<TabStripEntry> entries;
     entries.reserve(tabs.tabs().size());
     for (const ComparisonTab &tab : tabs.tabs())
         entries.append({iconForType(tab.type), tab.title, tab.identical});
     const int current = tabs.tabs().isEmpty() ? -1 : tabs.currentIndex();
-    strip_->setTabs(entries, current);
-    stack_->sync(tabs.tabs(), current);
-    main_->setCurrentWidget(tabs.tabs().isEmpty() ? start_ : static_cast<QWidget *>(stack_));
+    m_strip->setTabs(entries, current);
+    m_stack->sync(tabs.tabs(), current);
+    m_main->setCurrentWidget(tabs.tabs().isEmpty() ? m_start : static_cast<QWidget *>(m_stack));
 
     const QString title = QStringLiteral("Quorvane");
-    if (lastTitle_ != title) {
-        lastTitle_ = title;
+    if (m_lastTitle != title) {
+        m_lastTitle = title;
         QTimer::singleShot(0, this, [this, title] { setWindowTitle(title); });
     }
 }
 
 void HomeScreen::retranslate()
 {
-    header_->retranslate();
+    m_header->retranslate();
     update();
 }
 
@@ -292,7 +292,7 @@ bool HomeScreen::handleKey(QKeyEvent *event)
     case WindowShortcut::none:
         return false;
     case WindowShortcut::newTab:
-        state_->addTab(ComparisonType::file);
+        m_state->addTab(ComparisonType::file);
         break;
     case WindowShortcut::compareClipboard:
         compareClipboard();
@@ -307,12 +307,12 @@ bool HomeScreen::handleKey(QKeyEvent *event)
         openWorkspace();
         break;
     case WindowShortcut::closeTab:
-        if (!state_->tabManager().tabs().isEmpty())
-            closeTabWithPrompt(state_->tabManager().currentIndex());
+        if (!m_state->tabManager().tabs().isEmpty())
+            closeTabWithPrompt(m_state->tabManager().currentIndex());
         break;
     case WindowShortcut::selectTab:
-        if (match.tabIndex < state_->tabManager().tabs().size())
-            state_->selectTab(match.tabIndex);
+        if (match.tabIndex < m_state->tabManager().tabs().size())
+            m_state->selectTab(match.tabIndex);
         break;
     }
     return true;
@@ -321,7 +321,7 @@ bool HomeScreen::handleKey(QKeyEvent *event)
 void HomeScreen::keyPressEvent(QKeyEvent *event)
 {
     // While the settings page covers the window, its keys stay with it.
-    const bool pageOpen = settingsPage_ && settingsPage_->isVisible();
+    const bool pageOpen = m_settingsPage && m_settingsPage->isVisible();
     if (!pageOpen && handleKey(event)) {
         event->accept();
         return;
@@ -332,57 +332,57 @@ void HomeScreen::keyPressEvent(QKeyEvent *event)
 void HomeScreen::openFilesAction()
 {
     const QPointer<HomeScreen> self(this);
-    const QStringList chosen = services_.pickFiles(this);
+    const QStringList chosen = m_services.pickFiles(this);
     if (!self || chosen.isEmpty())
         return;
     QString second;
     if (chosen.size() == 1) {
-        second = services_.pickFile(this);
+        second = m_services.pickFile(this);
         if (!self || second.isEmpty())
             return;
     } else {
         second = chosen[1];
     }
-    state_->openComparison(chosen[0], second);
+    m_state->openComparison(chosen[0], second);
 }
 
 void HomeScreen::compareFoldersAction()
 {
     const QPointer<HomeScreen> self(this);
-    const QString first = services_.pickFolder(this);
+    const QString first = m_services.pickFolder(this);
     if (!self || first.isEmpty())
         return;
-    const QString second = services_.pickFolder(this);
+    const QString second = m_services.pickFolder(this);
     if (!self || second.isEmpty())
         return;
-    state_->openComparison(first, second);
+    m_state->openComparison(first, second);
 }
 
 void HomeScreen::openEmptyThreeWayTab()
 {
-    state_->openThreeWay(QString(), QString(), QString(), QString(),
-                         AppLocalizations::of(this).threeWayMergeTitle());
+    m_state->openThreeWay(QString(), QString(), QString(), QString(),
+                          AppLocalizations::of(this).threeWayMergeTitle());
 }
 
 void HomeScreen::pickAndOpenGitRepository()
 {
     const QPointer<HomeScreen> self(this);
-    const QString folder = services_.pickFolder(this);
+    const QString folder = m_services.pickFolder(this);
     if (!self || folder.isEmpty())
         return;
-    state_->openGitRepository(folder);
+    m_state->openGitRepository(folder);
 }
 
 void HomeScreen::saveWorkspace()
 {
     const AppLocalizations &l = AppLocalizations::of(this);
-    const TabManager &tabs = state_->tabManager();
+    const TabManager &tabs = m_state->tabManager();
     if (tabs.tabs().isEmpty()) {
         showNotice(l.noOpenTabsToSave(), kNoticeMs);
         return;
     }
     const QPointer<HomeScreen> self(this);
-    const QString path = services_.pickWorkspaceToSave(this);
+    const QString path = m_services.pickWorkspaceToSave(this);
     if (!self || path.isEmpty())
         return;
     try {
@@ -396,7 +396,7 @@ void HomeScreen::saveWorkspace()
 void HomeScreen::openWorkspace()
 {
     const QPointer<HomeScreen> self(this);
-    const QString path = services_.pickWorkspaceToOpen(this);
+    const QString path = m_services.pickWorkspaceToOpen(this);
     if (!self || path.isEmpty())
         return;
     const std::optional<Workspace> workspace = readWorkspaceFile(path);
@@ -406,20 +406,20 @@ void HomeScreen::openWorkspace()
         showNotice(AppLocalizations::of(this).couldNotReadWorkspaceFile(), kNoticeMs);
         return;
     }
-    state_->restoreWorkspace(*workspace);
+    m_state->restoreWorkspace(*workspace);
 }
 
 void HomeScreen::compareClipboard()
 {
     const QString text = QGuiApplication::clipboard()->text();
-    state_->setDocumentLines(kClipboardPath, text.split(QLatin1Char('\n')));
-    state_->addTab(ComparisonType::file, kClipboardPath, QString(), QStringLiteral("<clipboard>"));
+    m_state->setDocumentLines(kClipboardPath, text.split(QLatin1Char('\n')));
+    m_state->addTab(ComparisonType::file, kClipboardPath, QString(), QStringLiteral("<clipboard>"));
 }
 
 void HomeScreen::showNotice(const QString &text, int ms)
 {
-    if (services_.showNotice)
-        services_.showNotice(this, text, ms);
+    if (m_services.showNotice)
+        m_services.showNotice(this, text, ms);
 }
 
 bool HomeScreen::saveSides(const QStringList &paths)
@@ -427,7 +427,7 @@ bool HomeScreen::saveSides(const QStringList &paths)
     try {
         WriteGuard::run(paths, [&] {
             for (const QString &path : paths)
-                services_.saveSide(state_, path);
+                m_services.saveSide(m_state, path);
         });
         return true;
     } catch (const std::exception &error) {
@@ -439,13 +439,13 @@ bool HomeScreen::saveSides(const QStringList &paths)
 
 void HomeScreen::closeTabWithPrompt(int index)
 {
-    const QList<ComparisonTab> &tabs = state_->tabManager().tabs();
+    const QList<ComparisonTab> &tabs = m_state->tabManager().tabs();
     if (index < 0 || index >= tabs.size())
         return;
     const QString tabId = tabs[index].id;
-    const QStringList unsaved = unsavedPathsOfTab(*state_, tabs[index]);
+    const QStringList unsaved = unsavedPathsOfTab(*m_state, tabs[index]);
     if (unsaved.isEmpty()) {
-        state_->closeTab(index);
+        m_state->closeTab(index);
         return;
     }
     OverlayDialog *prompt = showTabUnsavedPrompt(this);
@@ -457,14 +457,14 @@ void HomeScreen::closeTabWithPrompt(int index)
             return; // the tab stays open with its edits
         if (answer == UnsavedAnswer::discard)
             for (const QString &path : unsaved) {
-                state_->discardDocument(path);
-                state_->discardEditedBytes(path);
+                m_state->discardDocument(path);
+                m_state->discardEditedBytes(path);
             }
         // The tab list may have changed while the prompt was open: close by id.
-        const QList<ComparisonTab> &now = state_->tabManager().tabs();
+        const QList<ComparisonTab> &now = m_state->tabManager().tabs();
         for (int i = 0; i < now.size(); ++i)
             if (now[i].id == tabId) {
-                state_->closeTab(i);
+                m_state->closeTab(i);
                 break;
             }
     });
@@ -472,15 +472,15 @@ void HomeScreen::closeTabWithPrompt(int index)
 
 bool HomeScreen::handleExitRequest()
 {
-    if (exitApproved_)
+    if (m_exitApproved)
         return true;
-    const QStringList unsaved = unsavedPathsOfAllTabs(*state_);
+    const QStringList unsaved = unsavedPathsOfAllTabs(*m_state);
     if (unsaved.isEmpty())
         return true;
-    if (exitPrompt_)
+    if (m_exitPrompt)
         return false;
-    exitPrompt_ = showExitUnsavedPrompt(this, int(unsaved.size()));
-    connect(exitPrompt_, &OverlayDialog::finished, this, [this, unsaved](int result) {
+    m_exitPrompt = showExitUnsavedPrompt(this, int(unsaved.size()));
+    connect(m_exitPrompt, &OverlayDialog::finished, this, [this, unsaved](int result) {
         int exitCode = 0;
         switch (unsavedAnswerFromResult(result)) {
         case UnsavedAnswer::cancel:
@@ -493,15 +493,15 @@ bool HomeScreen::handleExitRequest()
             break;
         case UnsavedAnswer::discard:
             for (const QString &path : unsaved) {
-                state_->discardDocument(path);
-                state_->discardEditedBytes(path);
+                m_state->discardDocument(path);
+                m_state->discardEditedBytes(path);
             }
             exitCode = 1;
             break;
         }
-        exitApproved_ = true;
-        if (state_->mergeMode()) {
-            services_.exitProcess(exitCode);
+        m_exitApproved = true;
+        if (m_state->mergeMode()) {
+            m_services.exitProcess(exitCode);
             return;
         }
         close();
@@ -524,7 +524,7 @@ void HomeScreen::openSettingsPage()
     if (QWidget *page = settingsPageBuilder()(this)) {
         // A page over the whole window; closing it returns to the window.
         page->setParent(this);
-        settingsPage_ = page;
+        m_settingsPage = page;
         page->setGeometry(rect());
         page->show();
         page->raise();
@@ -535,25 +535,25 @@ void HomeScreen::openSettingsPage()
 void HomeScreen::onHelpChosen(const QString &value)
 {
     if (value == QLatin1String("tutorial"))
-        settings_->startTutorial();
+        m_settings->startTutorial();
     else if (value == QLatin1String("shortcuts"))
         showShortcutsDialog(this);
-    else if (value == QLatin1String("docs") && services_.openUrl)
-        services_.openUrl(kDocumentationPage);
+    else if (value == QLatin1String("docs") && m_services.openUrl)
+        m_services.openUrl(kDocumentationPage);
 }
 
 void HomeScreen::startUp()
 {
-    if (startUpRan_)
+    if (m_startUpRan)
         return;
-    startUpRan_ = true;
+    m_startUpRan = true;
     const QPointer<HomeScreen> self(this);
     // The settings are read when AppSettings is made, so its loaded future is already done.
     offerSessionRestore([self] {
         if (!self)
             return;
-        if (!self->settings_->tutorialCompleted())
-            self->settings_->startTutorial();
+        if (!self->m_settings->tutorialCompleted())
+            self->m_settings->startTutorial();
         emit self->startUpFinished();
     });
 }
@@ -564,12 +564,12 @@ void HomeScreen::offerSessionRestore(std::function<void()> then)
         if (then)
             then();
     };
-    if (!isVisible() || !state_->takeRestoreOffer()) {
+    if (!isVisible() || !m_state->takeRestoreOffer()) {
         finish();
         return;
     }
     const std::optional<Workspace> workspace =
-        readWorkspaceFile(state_->tabManager().autosavePath());
+        readWorkspaceFile(m_state->tabManager().autosavePath());
     if (!workspace || !isVisible()) {
         finish();
         return;
@@ -578,7 +578,7 @@ void HomeScreen::offerSessionRestore(std::function<void()> then)
     const QPointer<HomeScreen> self(this);
     connect(offer, &OverlayDialog::finished, this, [self, workspace, finish](int result) {
         if (self && result == kRestoreAccepted && self->isVisible())
-            self->state_->restoreWorkspace(*workspace);
+            self->m_state->restoreWorkspace(*workspace);
         finish();
     });
 }
@@ -592,8 +592,8 @@ void HomeScreen::moveEvent(QMoveEvent *event)
 void HomeScreen::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    if (settingsPage_)
-        settingsPage_->setGeometry(rect());
+    if (m_settingsPage)
+        m_settingsPage->setGeometry(rect());
     scheduleGeometrySave();
 }
 
@@ -606,20 +606,20 @@ void HomeScreen::changeEvent(QEvent *event)
 
 bool HomeScreen::isGeometrySavePending() const
 {
-    return geometrySave_->isPending();
+    return m_geometrySave->isPending();
 }
 
 void HomeScreen::scheduleGeometrySave()
 {
-    if (geometryStore_ && isVisible() && !isMinimized())
-        geometrySave_->schedule();
+    if (m_geometryStore && isVisible() && !isMinimized())
+        m_geometrySave->schedule();
 }
 
 void HomeScreen::saveWindowGeometry()
 {
-    if (!geometryStore_)
+    if (!m_geometryStore)
         return;
-    writeWindowGeometry(*geometryStore_, QSizeF(size()), QPointF(pos()),
+    writeWindowGeometry(*m_geometryStore, QSizeF(size()), QPointF(pos()),
                         screenConfigSignature(currentDisplays()));
 }
 

@@ -91,13 +91,13 @@ public:
                QWidget *parent = nullptr);
     ~HomeScreen() override;
 
-    AppState *appState() const { return state_; }
-    AppSettings *settings() const { return settings_; }
-    AppHeader *header() const { return header_; }
-    TabStrip *tabStrip() const { return strip_; }
-    TabContentStack *contentStack() const { return stack_; }
-    QWidget *startScreen() const { return start_; }
-    QStackedWidget *mainArea() const { return main_; }
+    AppState *appState() const { return m_state; }
+    AppSettings *settings() const { return m_settings; }
+    AppHeader *header() const { return m_header; }
+    TabStrip *tabStrip() const { return m_strip; }
+    TabContentStack *contentStack() const { return m_stack; }
+    QWidget *startScreen() const { return m_start; }
+    QStackedWidget *mainArea() const { return m_main; }
 
     // Key handling of the window; true when the key was one of its shortcuts.
     bool handleKey(QKeyEvent *event);
@@ -120,7 +120,7 @@ public:
     void offerSessionRestore(std::function<void()> then = {});
 
     // Moves and resizes are saved here, debounced; none saves nothing.
-    void setGeometryStore(QSettings *store) { geometryStore_ = store; }
+    void setGeometryStore(QSettings *store) { m_geometryStore = store; }
     bool isGeometrySavePending() const;
 
     // The exit request: true when the window may close now. Otherwise a prompt
@@ -147,21 +147,21 @@ private:
     void scheduleGeometrySave();
     void saveWindowGeometry();
 
-    AppState *state_;
-    AppSettings *settings_;
-    HomeScreenServices services_;
-    AppHeader *header_;
-    TabStrip *strip_;
-    QStackedWidget *main_;
-    QWidget *start_;
-    TabContentStack *stack_;
-    QSettings *geometryStore_ = nullptr;
-    std::unique_ptr<GeometrySaveDebouncer> geometrySave_;
-    QPointer<OverlayDialog> exitPrompt_;
-    QPointer<QWidget> settingsPage_;
-    bool exitApproved_ = false;
-    bool startUpRan_ = false;
-    std::optional<QString> lastTitle_;
+    AppState *m_state;
+    AppSettings *m_settings;
+    HomeScreenServices m_services;
+    AppHeader *m_header;
+    TabStrip *m_strip;
+    QStackedWidget *m_main;
+    QWidget *m_start;
+    TabContentStack *m_stack;
+    QSettings *m_geometryStore = nullptr;
+    std::unique_ptr<GeometrySaveDebouncer> m_geometrySave;
+    QPointer<OverlayDialog> m_exitPrompt;
+    QPointer<QWidget> m_settingsPage;
+    bool m_exitApproved = false;
+    bool m_startUpRan = false;
+    std::optional<QString> m_lastTitle;
 };
 
 } // namespace quorvane

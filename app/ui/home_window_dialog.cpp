@@ -51,25 +51,25 @@ protected:
 
 OverlayDialog::OverlayDialog(QWidget *parent)
     : QWidget(parent)
-    , card_(new DialogCard(this))
-    , cardLayout_(new QVBoxLayout(card_))
+    , m_card(new DialogCard(this))
+    , m_cardLayout(new QVBoxLayout(m_card))
 {
     setObjectName(QStringLiteral("overlayDialog"));
     setFocusPolicy(Qt::StrongFocus);
-    cardLayout_->setContentsMargins(0, 0, 0, 0);
-    cardLayout_->setSpacing(0);
-    card_->setMinimumWidth(280);
-    card_->setMaximumWidth(560);
+    m_cardLayout->setContentsMargins(0, 0, 0, 0);
+    m_cardLayout->setSpacing(0);
+    m_card->setMinimumWidth(280);
+    m_card->setMaximumWidth(560);
     hide();
 }
 
 void OverlayDialog::openOver(QWidget *context)
 {
     QWidget *window = context ? context->window() : nullptr;
-    if (host_ != window) {
-        if (host_)
-            host_->removeEventFilter(this);
-        host_ = window;
+    if (m_host != window) {
+        if (m_host)
+            m_host->removeEventFilter(this);
+        m_host = window;
         setParent(window);
         if (window)
             window->installEventFilter(this);
@@ -86,16 +86,16 @@ void OverlayDialog::done(int result)
     if (!isVisible())
         return;
     hide();
-    if (host_)
-        host_->setFocus(Qt::OtherFocusReason);
+    if (m_host)
+        m_host->setFocus(Qt::OtherFocusReason);
     emit finished(result);
-    if (!reusable_)
+    if (!m_reusable)
         deleteLater();
 }
 
 QLabel *OverlayDialog::addTitle(const QString &text, int weight)
 {
-    auto *label = new QLabel(text, card_);
+    auto *label = new QLabel(text, m_card);
     label->setObjectName(QStringLiteral("dialogTitle"));
     label->setFont(elementFont(14, weight));
     label->setProperty("paletteRole", QStringLiteral("primaryText"));
@@ -106,7 +106,7 @@ QLabel *OverlayDialog::addTitle(const QString &text, int weight)
 
 QLabel *OverlayDialog::addBody(const QString &text, const QString &colorRole)
 {
-    auto *label = new QLabel(card_);
+    auto *label = new QLabel(m_card);
     label->setObjectName(QStringLiteral("dialogBody"));
     label->setTextFormat(Qt::RichText);
     // Line height 1.5: rich text is the one way QLabel spaces lines.
@@ -120,7 +120,7 @@ QLabel *OverlayDialog::addBody(const QString &text, const QString &colorRole)
     int widest = 0;
     for (const QString &line : text.split(QLatin1Char('\n')))
         widest = qMax(widest, QFontMetrics(label->font()).horizontalAdvance(line));
-    label->setMinimumWidth(qMin(widest + 4, card_->maximumWidth() - 48));
+    label->setMinimumWidth(qMin(widest + 4, m_card->maximumWidth() - 48));
     addSection(label, QMargins(24, 16, 24, 24));
     restyle();
     return label;
@@ -131,13 +131,13 @@ void OverlayDialog::addSection(QWidget *content, const QMargins &margins)
     auto *section = new QVBoxLayout;
     section->setContentsMargins(margins);
     section->addWidget(content);
-    cardLayout_->addLayout(section);
+    m_cardLayout->addLayout(section);
 }
 
 void OverlayDialog::restyle()
 {
     const AppPalette &pal = paletteOf(this);
-    for (QLabel *label : card_->findChildren<QLabel *>()) {
+    for (QLabel *label : m_card->findChildren<QLabel *>()) {
         const QString role = label->property("paletteRole").toString();
         if (role.isEmpty())
             continue;
@@ -156,29 +156,29 @@ void OverlayDialog::changeEvent(QEvent *event)
 
 QHBoxLayout *OverlayDialog::buttonRow()
 {
-    if (!buttonRow_) {
-        buttonRow_ = new QHBoxLayout;
-        buttonRow_->setContentsMargins(16, 0, 16, 12);
-        buttonRow_->setSpacing(8);
-        buttonRow_->addStretch(1);
-        cardLayout_->addLayout(buttonRow_);
+    if (!m_buttonRow) {
+        m_buttonRow = new QHBoxLayout;
+        m_buttonRow->setContentsMargins(16, 0, 16, 12);
+        m_buttonRow->setSpacing(8);
+        m_buttonRow->addStretch(1);
+        m_cardLayout->addLayout(m_buttonRow);
     }
-    return buttonRow_;
+    return m_buttonRow;
 }
 
 PlainTextButton *OverlayDialog::addButton(const QString &label, const QColor &color, int result,
                                           std::optional<int> weight)
 {
-    auto *button = new PlainTextButton(label, card_, color, weight);
+    auto *button = new PlainTextButton(label, m_card, color, weight);
     connect(button, &QAbstractButton::clicked, this, [this, result] { done(result); });
     buttonRow()->addWidget(button);
-    buttons_.append(button);
+    m_buttons.append(button);
     return button;
 }
 
 PlainTextButton *OverlayDialog::button(const QString &label) const
 {
-    for (PlainTextButton *b : buttons_)
+    for (PlainTextButton *b : m_buttons)
         if (b->text() == label)
             return b;
     return nullptr;
@@ -198,7 +198,7 @@ OverlayDialog *OverlayDialog::openDialogOf(const QWidget *window)
 
 bool OverlayDialog::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == host_ && event->type() == QEvent::Resize)
+    if (watched == m_host && event->type() == QEvent::Resize)
         fitToWindow();
     return QWidget::eventFilter(watched, event);
 }
@@ -208,11 +208,11 @@ void OverlayDialog::fitToWindow()
     if (!parentWidget())
         return;
     setGeometry(parentWidget()->rect());
-    card_->adjustSize();
-    const QSize size = card_->sizeHint().expandedTo(card_->minimumSizeHint());
-    const QSize cardSize(qBound(card_->minimumWidth(), size.width(), card_->maximumWidth()),
+    m_card->adjustSize();
+    const QSize size = m_card->sizeHint().expandedTo(m_card->minimumSizeHint());
+    const QSize cardSize(qBound(m_card->minimumWidth(), size.width(), m_card->maximumWidth()),
                          qMin(size.height(), height() - 48));
-    card_->setGeometry(QRect(
+    m_card->setGeometry(QRect(
         QPoint((width() - cardSize.width()) / 2, (height() - cardSize.height()) / 2), cardSize));
 }
 
@@ -225,7 +225,7 @@ void OverlayDialog::paintEvent(QPaintEvent *)
 void OverlayDialog::mousePressEvent(QMouseEvent *event)
 {
     event->accept();
-    if (dismissible_ && !card_->geometry().contains(event->pos()))
+    if (m_dismissible && !m_card->geometry().contains(event->pos()))
         done(kDismissed);
 }
 

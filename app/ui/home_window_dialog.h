@@ -26,17 +26,17 @@ public:
     explicit OverlayDialog(QWidget *parent = nullptr);
 
     // A click on the barrier dismisses the dialog when this is set; Esc always does.
-    void setDismissible(bool on) { dismissible_ = on; }
-    bool isDismissible() const { return dismissible_; }
+    void setDismissible(bool on) { m_dismissible = on; }
+    bool isDismissible() const { return m_dismissible; }
     // When set, the dialog hides instead of deleting itself when it finishes.
-    void setReusable(bool on) { reusable_ = on; }
+    void setReusable(bool on) { m_reusable = on; }
 
     // Shows the dialog over the top-level window of `context`.
     void openOver(QWidget *context);
     void done(int result);
     bool isOpen() const { return isVisible(); }
 
-    QWidget *card() const { return card_; }
+    QWidget *card() const { return m_card; }
     // The title, body and button rows that most dialogs use.
     QLabel *addTitle(const QString &text, int weight);
     // `colorRole` names a palette colour ("primaryText", "mutedText", "dimText"), so
@@ -49,7 +49,7 @@ public:
     // A row of buttons at the bottom right, each ending the dialog with its result.
     PlainTextButton *addButton(const QString &label, const QColor &color, int result,
                                std::optional<int> weight = std::nullopt);
-    QList<PlainTextButton *> buttons() const { return buttons_; }
+    QList<PlainTextButton *> buttons() const { return m_buttons; }
     PlainTextButton *button(const QString &label) const;
 
     // The dialog open over a window, or null.
@@ -65,19 +65,19 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     void changeEvent(QEvent *event) override;
 
-    QVBoxLayout *cardLayout() const { return cardLayout_; }
+    QVBoxLayout *cardLayout() const { return m_cardLayout; }
 
 private:
     void fitToWindow();
     QHBoxLayout *buttonRow();
 
-    QWidget *card_;
-    QVBoxLayout *cardLayout_;
-    QHBoxLayout *buttonRow_ = nullptr;
-    QList<PlainTextButton *> buttons_;
-    QPointer<QWidget> host_;
-    bool dismissible_ = true;
-    bool reusable_ = false;
+    QWidget *m_card;
+    QVBoxLayout *m_cardLayout;
+    QHBoxLayout *m_buttonRow = nullptr;
+    QList<PlainTextButton *> m_buttons;
+    QPointer<QWidget> m_host;
+    bool m_dismissible = true;
+    bool m_reusable = false;
 };
 
 } // namespace quorvane

@@ -54,32 +54,32 @@ QColor blendColor(const QColor &a, const QColor &b, qreal t)
 
 HoverFade::HoverFade(QWidget *owner, int durationMs, bool on)
     : QObject(owner)
-    , owner_(owner)
-    , animation_(new QVariantAnimation(this))
-    , on_(on)
+    , m_owner(owner)
+    , m_animation(new QVariantAnimation(this))
+    , m_on(on)
 {
-    animation_->setDuration(durationMs);
-    animation_->setStartValue(0.0);
-    animation_->setEndValue(1.0);
-    animation_->setCurrentTime(on ? durationMs : 0);
-    connect(animation_, &QVariantAnimation::valueChanged, owner_, [this] { owner_->update(); });
+    m_animation->setDuration(durationMs);
+    m_animation->setStartValue(0.0);
+    m_animation->setEndValue(1.0);
+    m_animation->setCurrentTime(on ? durationMs : 0);
+    connect(m_animation, &QVariantAnimation::valueChanged, m_owner, [this] { m_owner->update(); });
 }
 
 void HoverFade::setOn(bool on)
 {
-    if (on == on_)
+    if (on == m_on)
         return;
-    on_ = on;
-    animation_->setDirection(on ? QAbstractAnimation::Forward : QAbstractAnimation::Backward);
-    if (animation_->state() != QAbstractAnimation::Running)
-        animation_->start();
+    m_on = on;
+    m_animation->setDirection(on ? QAbstractAnimation::Forward : QAbstractAnimation::Backward);
+    if (m_animation->state() != QAbstractAnimation::Running)
+        m_animation->start();
 }
 
 qreal HoverFade::progress() const
 {
-    if (animation_->state() != QAbstractAnimation::Running)
-        return on_ ? 1.0 : 0.0;
-    return animation_->currentValue().toReal();
+    if (m_animation->state() != QAbstractAnimation::Running)
+        return m_on ? 1.0 : 0.0;
+    return m_animation->currentValue().toReal();
 }
 
 } // namespace quorvane

@@ -60,14 +60,14 @@ public:
 
     // Moves towards fully on or fully off; a no-op when already heading there.
     void setOn(bool on);
-    bool isOn() const { return on_; }
+    bool isOn() const { return m_on; }
     // 0 when off, 1 when on, in between while fading.
     qreal progress() const;
 
 private:
-    QWidget *owner_;
-    QVariantAnimation *animation_;
-    bool on_;
+    QWidget *m_owner;
+    QVariantAnimation *m_animation;
+    bool m_on;
 };
 
 } // namespace quorvane

@@ -23,7 +23,7 @@ class KeyChip : public QWidget
 public:
     KeyChip(const QString &keys, QWidget *parent)
         : QWidget(parent)
-        , keys_(keys)
+        , m_keys(keys)
     {
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     }
@@ -31,7 +31,7 @@ public:
     QSize sizeHint() const override
     {
         const QFontMetrics fm(font11());
-        return {fm.horizontalAdvance(keys_) + 12 + 2, fm.height() + 4 + 2};
+        return {fm.horizontalAdvance(m_keys) + 12 + 2, fm.height() + 4 + 2};
     }
 
 protected:
@@ -45,7 +45,7 @@ protected:
         p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 3, 3);
         p.setFont(font11());
         p.setPen(pal.mutedText);
-        p.drawText(rect(), Qt::AlignCenter, keys_);
+        p.drawText(rect(), Qt::AlignCenter, m_keys);
     }
 
 private:
@@ -56,7 +56,7 @@ private:
         f.setPixelSize(11);
         return f;
     }
-    QString keys_;
+    QString m_keys;
 };
 
 } // namespace
@@ -90,7 +90,7 @@ ShortcutsDialog::ShortcutsDialog(QWidget *parent)
     setDismissible(true);
     setReusable(true);
     const AppPalette &pal = paletteOf(this);
-    title_ = addTitle(QString(), QFont::DemiBold);
+    m_title = addTitle(QString(), QFont::DemiBold);
 
     auto *table = new QWidget;
     table->setObjectName(QStringLiteral("shortcutTable"));
@@ -122,15 +122,15 @@ ShortcutsDialog::ShortcutsDialog(QWidget *parent)
     scroll->setMinimumWidth(table->sizeHint().width() + 12);
     scroll->setMinimumHeight(qMin(table->sizeHint().height(), 480));
     cardLayout()->addWidget(scroll);
-    close_ = addButton(QString(), pal.accent, 0);
+    m_close = addButton(QString(), pal.accent, 0);
     retranslate();
 }
 
 void ShortcutsDialog::retranslate()
 {
     const AppLocalizations &l = AppLocalizations::of(this);
-    title_->setText(l.keyboardShortcuts());
-    close_->setText(l.close());
+    m_title->setText(l.keyboardShortcuts());
+    m_close->setText(l.close());
 }
 
 ShortcutsDialog *showShortcutsDialog(QWidget *context)

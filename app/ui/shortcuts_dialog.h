@@ -24,8 +24,8 @@ public:
     void retranslate();
 
 private:
-    QLabel *title_;
-    PlainTextButton *close_;
+    QLabel *m_title;
+    PlainTextButton *m_close;
 };
 
 // Shows the shortcuts dialog over the window of `context` and returns it. The

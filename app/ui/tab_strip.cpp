@@ -66,9 +66,9 @@ void TabCloseButton::paintEvent(QPaintEvent *)
 
 TabChip::TabChip(QWidget *parent)
     : QWidget(parent)
-    , close_(new TabCloseButton(this))
-    , activeFade_(new HoverFade(this, 100))
-    , hoverFade_(new HoverFade(this, 100))
+    , m_close(new TabCloseButton(this))
+    , m_activeFade(new HoverFade(this, 100))
+    , m_hoverFade(new HoverFade(this, 100))
 {
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover);
@@ -76,16 +76,16 @@ TabChip::TabChip(QWidget *parent)
     setMaximumWidth(TabStrip::kMaxChipWidth);
     // Chips keep their width; a row that does not fit scrolls.
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    connect(close_, &TabCloseButton::clicked, this, &TabChip::closeRequested);
+    connect(m_close, &TabCloseButton::clicked, this, &TabChip::closeRequested);
 }
 
 void TabChip::setEntry(const TabStripEntry &entry, bool active)
 {
     const bool grows =
-        entry.title != entry_.title || entry.identical != entry_.identical || active != active_;
-    entry_ = entry;
-    active_ = active;
-    activeFade_->setOn(active);
+        entry.title != m_entry.title || entry.identical != m_entry.identical || active != m_active;
+    m_entry = entry;
+    m_active = active;
+    m_activeFade->setOn(active);
     if (grows)
         updateGeometry();
     update();
@@ -94,16 +94,16 @@ void TabChip::setEntry(const TabStripEntry &entry, bool active)
 QSize TabChip::sizeHint() const
 {
     int width = kChipPaddingLeft + kIconSize + kIconGap +
-                QFontMetrics(titleFont(active_)).horizontalAdvance(entry_.title) + kCloseGap +
+                QFontMetrics(titleFont(m_active)).horizontalAdvance(m_entry.title) + kCloseGap +
                 kCloseSize + kChipPaddingRight + 1 + 2; // 2: rounding of the measured title
-    if (entry_.identical)
+    if (m_entry.identical)
         width += kMarkGap + QFontMetrics(markFont()).horizontalAdvance(kIdenticalMark);
     return {qMin(width, TabStrip::kMaxChipWidth), kChipHeight};
 }
 
 void TabChip::resizeEvent(QResizeEvent *)
 {
-    close_->move(width() - 1 - kChipPaddingRight - kCloseSize, (kChipHeight - kCloseSize) / 2);
+    m_close->move(width() - 1 - kChipPaddingRight - kCloseSize, (kChipHeight - kCloseSize) / 2);
 }
 
 void TabChip::paintEvent(QPaintEvent *)
@@ -114,30 +114,30 @@ void TabChip::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::TextAntialiasing);
 
     const QColor inactive =
-        blendColor(QColor(Qt::transparent), pal.surfaceRaised, hoverFade_->progress());
-    const QColor background = blendColor(inactive, pal.surface, activeFade_->progress());
+        blendColor(QColor(Qt::transparent), pal.surfaceRaised, m_hoverFade->progress());
+    const QColor background = blendColor(inactive, pal.surface, m_activeFade->progress());
     p.fillRect(rect(), background);
-    if (active_)
+    if (m_active)
         p.fillRect(QRect(0, height() - 2, width() - 1, 2), pal.accent);
     p.fillRect(QRect(width() - 1, 0, 1, height()), pal.border);
 
     int x = kChipPaddingLeft;
-    paintIcon(p, QRectF(x, (height() - kIconSize) / 2.0, kIconSize, kIconSize), entry_.icon,
-              kIconSize, active_ ? pal.accent : pal.dimText);
+    paintIcon(p, QRectF(x, (height() - kIconSize) / 2.0, kIconSize, kIconSize), m_entry.icon,
+              kIconSize, m_active ? pal.accent : pal.dimText);
     x += kIconSize + kIconGap;
 
     const int closeLeft = width() - 1 - kChipPaddingRight - kCloseSize;
     int markWidth = 0;
-    if (entry_.identical)
+    if (m_entry.identical)
         markWidth = kMarkGap + QFontMetrics(markFont()).horizontalAdvance(kIdenticalMark);
     const int titleSpace = qMax(0, closeLeft - kCloseGap - markWidth - x);
-    const QFont font = titleFont(active_);
-    const QString title = QFontMetrics(font).elidedText(entry_.title, Qt::ElideRight, titleSpace);
+    const QFont font = titleFont(m_active);
+    const QString title = QFontMetrics(font).elidedText(m_entry.title, Qt::ElideRight, titleSpace);
     p.setFont(font);
-    p.setPen(active_ ? pal.primaryText : pal.mutedText);
+    p.setPen(m_active ? pal.primaryText : pal.mutedText);
     const int titleWidth = QFontMetrics(font).horizontalAdvance(title);
     p.drawText(QRect(x, 0, titleSpace, height()), Qt::AlignVCenter | Qt::AlignLeft, title);
-    if (entry_.identical) {
+    if (m_entry.identical) {
         p.setFont(markFont());
         p.setPen(pal.dimText);
         p.drawText(QRect(x + titleWidth + kMarkGap, 0, markWidth, height()),
@@ -147,15 +147,15 @@ void TabChip::paintEvent(QPaintEvent *)
 
 void TabChip::enterEvent(QEvent *)
 {
-    hovered_ = true;
-    hoverFade_->setOn(true);
+    m_hovered = true;
+    m_hoverFade->setOn(true);
     update();
 }
 
 void TabChip::leaveEvent(QEvent *)
 {
-    hovered_ = false;
-    hoverFade_->setOn(false);
+    m_hovered = false;
+    m_hoverFade->setOn(false);
     update();
 }
 
@@ -184,52 +184,52 @@ void NewTabButton::paintEvent(QPaintEvent *)
 
 TabStrip::TabStrip(QWidget *parent)
     : QWidget(parent)
-    , scroll_(new QScrollArea(this))
-    , row_(new QWidget)
-    , rowLayout_(new QHBoxLayout(row_))
-    , newTab_(new NewTabButton(row_))
+    , m_scroll(new QScrollArea(this))
+    , m_row(new QWidget)
+    , m_rowLayout(new QHBoxLayout(m_row))
+    , m_newTab(new NewTabButton(m_row))
 {
     setFixedHeight(kHeight);
-    rowLayout_->setContentsMargins(0, 0, 0, 0);
-    rowLayout_->setSpacing(0);
-    rowLayout_->addWidget(newTab_, 0, Qt::AlignVCenter);
-    rowLayout_->addStretch(1);
-    row_->setAutoFillBackground(false);
+    m_rowLayout->setContentsMargins(0, 0, 0, 0);
+    m_rowLayout->setSpacing(0);
+    m_rowLayout->addWidget(m_newTab, 0, Qt::AlignVCenter);
+    m_rowLayout->addStretch(1);
+    m_row->setAutoFillBackground(false);
 
-    scroll_->setFrameShape(QFrame::NoFrame);
-    scroll_->setWidget(row_);
-    scroll_->setWidgetResizable(true);
-    scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidget(m_row);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // A horizontal bar would eat the strip's height; the wheel and overflow still scroll it.
-    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll_->viewport()->setAutoFillBackground(false);
-    scroll_->setGeometry(0, 0, width(), kHeight - 1);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    m_scroll->setGeometry(0, 0, width(), kHeight - 1);
 
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 1);
-    layout->addWidget(scroll_);
-    connect(newTab_, &NewTabButton::clicked, this, &TabStrip::newTabRequested);
-    scroll_->viewport()->installEventFilter(this);
-    row_->installEventFilter(this);
+    layout->addWidget(m_scroll);
+    connect(m_newTab, &NewTabButton::clicked, this, &TabStrip::newTabRequested);
+    m_scroll->viewport()->installEventFilter(this);
+    m_row->installEventFilter(this);
     setVisible(false);
 }
 
 void TabStrip::showCurrentChip()
 {
-    if (TabChip *current = chips_.value(currentIndex_))
-        scroll_->ensureWidgetVisible(current, 0, 0);
+    if (TabChip *current = m_chips.value(m_currentIndex))
+        m_scroll->ensureWidgetVisible(current, 0, 0);
 }
 
 bool TabStrip::eventFilter(QObject *watched, QEvent *event)
 {
     // A new chip widens the row later, when its layout has run.
-    if (watched == row_ && event->type() == QEvent::Resize)
+    if (watched == m_row && event->type() == QEvent::Resize)
         QTimer::singleShot(0, this, &TabStrip::showCurrentChip);
     // The row has no scroll bar of its own: the wheel moves it sideways.
-    if (watched == scroll_->viewport() && event->type() == QEvent::Wheel) {
+    if (watched == m_scroll->viewport() && event->type() == QEvent::Wheel) {
         const auto *wheel = static_cast<QWheelEvent *>(event);
         const QPoint delta = wheel->angleDelta();
-        QScrollBar *bar = scroll_->horizontalScrollBar();
+        QScrollBar *bar = m_scroll->horizontalScrollBar();
         bar->setValue(bar->value() - (delta.x() != 0 ? delta.x() : delta.y()) / 2);
         return true;
     }
@@ -238,21 +238,21 @@ bool TabStrip::eventFilter(QObject *watched, QEvent *event)
 
 void TabStrip::setTabs(const QVector<TabStripEntry> &entries, int currentIndex)
 {
-    while (chips_.size() > entries.size())
-        delete chips_.takeLast();
-    while (chips_.size() < entries.size()) {
-        auto *chip = new TabChip(row_);
-        const int index = chips_.size();
+    while (m_chips.size() > entries.size())
+        delete m_chips.takeLast();
+    while (m_chips.size() < entries.size()) {
+        auto *chip = new TabChip(m_row);
+        const int index = m_chips.size();
         connect(chip, &TabChip::selected, this, [this, index] { emit tabSelected(index); });
         connect(chip, &TabChip::closeRequested, this,
                 [this, index] { emit tabCloseRequested(index); });
-        rowLayout_->insertWidget(index, chip);
-        chips_.append(chip);
+        m_rowLayout->insertWidget(index, chip);
+        m_chips.append(chip);
     }
     for (int i = 0; i < entries.size(); ++i)
-        chips_[i]->setEntry(entries[i], i == currentIndex);
+        m_chips[i]->setEntry(entries[i], i == currentIndex);
     setVisible(!entries.isEmpty());
-    currentIndex_ = currentIndex;
+    m_currentIndex = currentIndex;
     showCurrentChip();
 }
 

@@ -41,10 +41,10 @@ public:
     explicit TabChip(QWidget *parent = nullptr);
 
     void setEntry(const TabStripEntry &entry, bool active);
-    const TabStripEntry &entry() const { return entry_; }
-    bool isActive() const { return active_; }
-    bool isHovered() const { return hovered_; }
-    TabCloseButton *closeButton() const { return close_; }
+    const TabStripEntry &entry() const { return m_entry; }
+    bool isActive() const { return m_active; }
+    bool isHovered() const { return m_hovered; }
+    TabCloseButton *closeButton() const { return m_close; }
 
     QSize sizeHint() const override;
 
@@ -60,12 +60,12 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    TabStripEntry entry_;
-    bool active_ = false;
-    bool hovered_ = false;
-    TabCloseButton *close_;
-    HoverFade *activeFade_;
-    HoverFade *hoverFade_;
+    TabStripEntry m_entry;
+    bool m_active = false;
+    bool m_hovered = false;
+    TabCloseButton *m_close;
+    HoverFade *m_activeFade;
+    HoverFade *m_hoverFade;
 };
 
 // The plus button at the end of the strip.
@@ -91,9 +91,9 @@ public:
     explicit TabStrip(QWidget *parent = nullptr);
 
     void setTabs(const QVector<TabStripEntry> &entries, int currentIndex);
-    int count() const { return chips_.size(); }
-    TabChip *chip(int index) const { return chips_.value(index); }
-    NewTabButton *newTabButton() const { return newTab_; }
+    int count() const { return m_chips.size(); }
+    TabChip *chip(int index) const { return m_chips.value(index); }
+    NewTabButton *newTabButton() const { return m_newTab; }
 
 signals:
     void tabSelected(int index);
@@ -107,12 +107,12 @@ protected:
 private:
     void showCurrentChip();
 
-    QScrollArea *scroll_;
-    QWidget *row_;
-    QHBoxLayout *rowLayout_;
-    QVector<TabChip *> chips_;
-    NewTabButton *newTab_;
-    int currentIndex_ = -1;
+    QScrollArea *m_scroll;
+    QWidget *m_row;
+    QHBoxLayout *m_rowLayout;
+    QVector<TabChip *> m_chips;
+    NewTabButton *m_newTab;
+    int m_currentIndex = -1;
 };
 
 } // namespace quorvane

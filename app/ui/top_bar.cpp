@@ -108,9 +108,9 @@ protected:
 
 HeaderActionButton::HeaderActionButton(char16_t icon, int iconSize, bool dropDown, QWidget *parent)
     : HoverButton(parent, 100)
-    , icon_(icon)
-    , iconSize_(iconSize)
-    , dropDown_(dropDown)
+    , m_icon(icon)
+    , m_iconSize(iconSize)
+    , m_dropDown(dropDown)
 {
     setFocusPolicy(Qt::NoFocus);
 }
@@ -124,9 +124,9 @@ void HeaderActionButton::setLabel(const QString &label)
 QSize HeaderActionButton::sizeHint() const
 {
     int width = 2 * kButtonPadX + QFontMetrics(buttonFont()).horizontalAdvance(text());
-    if (icon_)
-        width += iconSize_ + kIconGap;
-    if (dropDown_)
+    if (m_icon)
+        width += m_iconSize + kIconGap;
+    if (m_dropDown)
         width += kArrowSize;
     const int contentHeight = qMax(QFontMetrics(buttonFont()).height(), kArrowSize);
     return {width, contentHeight + 2 * kButtonPadY};
@@ -145,17 +145,17 @@ void HeaderActionButton::paintEvent(QPaintEvent *)
 
     const QColor ink = blendColor(pal.mutedText, pal.accent, t);
     int x = kButtonPadX;
-    if (icon_) {
-        drawIcon(p, QRectF(x, (height() - iconSize_) / 2.0, iconSize_, iconSize_), icon_, ink,
-                 iconSize_);
-        x += iconSize_ + kIconGap;
+    if (m_icon) {
+        drawIcon(p, QRectF(x, (height() - m_iconSize) / 2.0, m_iconSize, m_iconSize), m_icon, ink,
+                 m_iconSize);
+        x += m_iconSize + kIconGap;
     }
     p.setFont(buttonFont());
     p.setPen(ink);
     const int labelWidth = QFontMetrics(buttonFont()).horizontalAdvance(text());
     p.drawText(QRect(x, 0, labelWidth, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
     x += labelWidth;
-    if (dropDown_)
+    if (m_dropDown)
         drawIcon(p, QRectF(x, (height() - kArrowSize) / 2.0, kArrowSize, kArrowSize),
                  windowIcons::dropDown, ink, kArrowSize);
 }
@@ -172,9 +172,9 @@ WorkspaceMenuButton::WorkspaceMenuButton(QWidget *parent)
 
 HoverIconButton::HoverIconButton(char16_t icon, int side, int iconSize, QWidget *parent)
     : HoverButton(parent, 100)
-    , icon_(icon)
-    , side_(side)
-    , iconSize_(iconSize)
+    , m_icon(icon)
+    , m_side(side)
+    , m_iconSize(iconSize)
 {
     setFixedSize(side, side);
     setFocusPolicy(Qt::NoFocus);
@@ -189,7 +189,7 @@ void HoverIconButton::paintEvent(QPaintEvent *)
     p.setPen(Qt::NoPen);
     p.setBrush(blendColor(QColor(Qt::transparent), pal.surfaceRaised, t));
     p.drawRoundedRect(QRectF(rect()), 4, 4);
-    drawIcon(p, rect(), icon_, blendColor(pal.mutedText, pal.primaryText, t), iconSize_);
+    drawIcon(p, rect(), m_icon, blendColor(pal.mutedText, pal.primaryText, t), m_iconSize);
 }
 
 HelpButton::HelpButton(QWidget *parent)
@@ -206,17 +206,17 @@ SettingsButton::SettingsButton(QWidget *parent)
 
 PopupMenu::PopupMenu(const QVector<MenuEntry> &entries, QWidget *parent)
     : QFrame(parent, Qt::Popup | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint)
-    , entries_(entries)
+    , m_entries(entries)
 {
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_DeleteOnClose);
     setMouseTracking(true);
     const QFontMetrics fm(menuFont());
     int labelWidth = 0;
-    for (const MenuEntry &entry : entries_)
+    for (const MenuEntry &entry : m_entries)
         labelWidth = qMax(labelWidth, fm.horizontalAdvance(entry.label));
     const int cardWidth = qMax(112, 2 * kMenuPadX + kMenuIconSize + kMenuIconGap + labelWidth + 8);
-    const int cardHeight = 8 + kMenuRowHeight * int(entries_.size()) + 8;
+    const int cardHeight = 8 + kMenuRowHeight * int(m_entries.size()) + 8;
     setFixedSize(cardWidth + 2 * kMenuShadowMargin, cardHeight + 2 * kMenuShadowMargin);
 }
 
@@ -238,7 +238,7 @@ void PopupMenu::choose(const QString &value)
 QStringList PopupMenu::values() const
 {
     QStringList out;
-    for (const MenuEntry &entry : entries_)
+    for (const MenuEntry &entry : m_entries)
         out << entry.value;
     return out;
 }
@@ -246,7 +246,7 @@ QStringList PopupMenu::values() const
 QStringList PopupMenu::labels() const
 {
     QStringList out;
-    for (const MenuEntry &entry : entries_)
+    for (const MenuEntry &entry : m_entries)
         out << entry.label;
     return out;
 }
@@ -271,7 +271,7 @@ void PopupMenu::paintEvent(QPaintEvent *)
 
     const QPoint cursor = mapFromGlobal(QCursor::pos());
     p.setFont(menuFont());
-    for (int i = 0; i < entries_.size(); ++i) {
+    for (int i = 0; i < m_entries.size(); ++i) {
         const QRectF row(card.left(), card.top() + 8 + i * kMenuRowHeight, card.width(),
                          kMenuRowHeight);
         if (row.contains(cursor) && underMouse())
@@ -279,10 +279,10 @@ void PopupMenu::paintEvent(QPaintEvent *)
         drawIcon(p,
                  QRectF(row.left() + kMenuPadX, row.center().y() - kMenuIconSize / 2.0,
                         kMenuIconSize, kMenuIconSize),
-                 entries_[i].icon, pal.mutedText, kMenuIconSize);
+                 m_entries[i].icon, pal.mutedText, kMenuIconSize);
         p.setPen(pal.primaryText);
         p.drawText(row.adjusted(kMenuPadX + kMenuIconSize + kMenuIconGap, 0, -kMenuPadX, 0),
-                   Qt::AlignVCenter | Qt::AlignLeft, entries_[i].label);
+                   Qt::AlignVCenter | Qt::AlignLeft, m_entries[i].label);
     }
 }
 
@@ -305,20 +305,20 @@ void PopupMenu::mouseReleaseEvent(QMouseEvent *event)
     const int row = (event->pos().y() - kMenuShadowMargin - 8) / kMenuRowHeight;
     const bool inCard =
         QRect(kMenuShadowMargin, kMenuShadowMargin + 8, width() - 2 * kMenuShadowMargin,
-              kMenuRowHeight * int(entries_.size()))
+              kMenuRowHeight * int(m_entries.size()))
             .contains(event->pos());
-    if (inCard && row >= 0 && row < entries_.size())
-        choose(entries_[row].value);
+    if (inCard && row >= 0 && row < m_entries.size())
+        choose(m_entries[row].value);
 }
 
 AppHeader::AppHeader(QWidget *parent)
     : QWidget(parent)
-    , files_(new HeaderActionButton(windowIcons::file, 15, false, this))
-    , folders_(new HeaderActionButton(windowIcons::folder, 15, false, this))
-    , more_(new CompareMoreButton(this))
-    , workspace_(new WorkspaceMenuButton(this))
-    , help_(new HelpButton(this))
-    , settings_(new SettingsButton(this))
+    , m_files(new HeaderActionButton(windowIcons::file, 15, false, this))
+    , m_folders(new HeaderActionButton(windowIcons::folder, 15, false, this))
+    , m_more(new CompareMoreButton(this))
+    , m_workspace(new WorkspaceMenuButton(this))
+    , m_help(new HelpButton(this))
+    , m_settings(new SettingsButton(this))
 {
     setFixedHeight(kHeight);
     auto *row = new QHBoxLayout(this);
@@ -326,40 +326,40 @@ AppHeader::AppHeader(QWidget *parent)
     row->setSpacing(0);
     row->addWidget(new LogoMark(this), 0, Qt::AlignVCenter);
     row->addStretch(1);
-    row->addWidget(files_, 0, Qt::AlignVCenter);
+    row->addWidget(m_files, 0, Qt::AlignVCenter);
     row->addSpacing(4);
-    row->addWidget(folders_, 0, Qt::AlignVCenter);
+    row->addWidget(m_folders, 0, Qt::AlignVCenter);
     row->addSpacing(4);
-    row->addWidget(more_, 0, Qt::AlignVCenter);
+    row->addWidget(m_more, 0, Qt::AlignVCenter);
     row->addSpacing(8);
     row->addWidget(new BarDivider(this), 0, Qt::AlignVCenter);
     row->addSpacing(8);
-    row->addWidget(workspace_, 0, Qt::AlignVCenter);
+    row->addWidget(m_workspace, 0, Qt::AlignVCenter);
     row->addSpacing(4);
-    row->addWidget(help_, 0, Qt::AlignVCenter);
+    row->addWidget(m_help, 0, Qt::AlignVCenter);
     row->addSpacing(4);
-    row->addWidget(settings_, 0, Qt::AlignVCenter);
+    row->addWidget(m_settings, 0, Qt::AlignVCenter);
 
-    connect(files_, &QAbstractButton::clicked, this, &AppHeader::filesRequested);
-    connect(folders_, &QAbstractButton::clicked, this, &AppHeader::foldersRequested);
-    connect(settings_, &QAbstractButton::clicked, this, &AppHeader::settingsRequested);
-    connect(more_, &QAbstractButton::clicked, this, [this] {
+    connect(m_files, &QAbstractButton::clicked, this, &AppHeader::filesRequested);
+    connect(m_folders, &QAbstractButton::clicked, this, &AppHeader::foldersRequested);
+    connect(m_settings, &QAbstractButton::clicked, this, &AppHeader::settingsRequested);
+    connect(m_more, &QAbstractButton::clicked, this, [this] {
         const AppLocalizations &l = AppLocalizations::of(this);
-        showMenu(more_,
+        showMenu(m_more,
                  {{windowIcons::merge, l.threeWayMergeTitle(), QStringLiteral("merge")},
                   {windowIcons::branch, l.gitComparison(), QStringLiteral("git")}},
                  &AppHeader::moreChosen);
     });
-    connect(workspace_, &QAbstractButton::clicked, this, [this] {
+    connect(m_workspace, &QAbstractButton::clicked, this, [this] {
         const AppLocalizations &l = AppLocalizations::of(this);
-        showMenu(workspace_,
+        showMenu(m_workspace,
                  {{windowIcons::save, l.saveWorkspaceEllipsis(), QStringLiteral("save")},
                   {windowIcons::folderOpen, l.openWorkspaceEllipsis(), QStringLiteral("open")}},
                  &AppHeader::workspaceChosen);
     });
-    connect(help_, &QAbstractButton::clicked, this, [this] {
+    connect(m_help, &QAbstractButton::clicked, this, [this] {
         const AppLocalizations &l = AppLocalizations::of(this);
-        showMenu(help_,
+        showMenu(m_help,
                  {{windowIcons::tutorial, l.tutorial(), QStringLiteral("tutorial")},
                   {windowIcons::keyboard, l.viewKeyboardShortcuts(), QStringLiteral("shortcuts")},
                   {windowIcons::openInNew, l.openDocumentation(), QStringLiteral("docs")}},
@@ -371,26 +371,26 @@ AppHeader::AppHeader(QWidget *parent)
 void AppHeader::retranslate()
 {
     const AppLocalizations &l = AppLocalizations::of(this);
-    files_->setLabel(l.files());
-    files_->setToolTip(l.compareTwoFiles());
-    folders_->setLabel(l.folders());
-    folders_->setToolTip(l.compareTwoFolders());
-    more_->setLabel(l.more());
-    more_->setToolTip(l.moreComparisonTypes());
-    workspace_->setLabel(l.workspace());
-    workspace_->setToolTip(l.saveOpenWorkspace());
-    settings_->setToolTip(l.settings());
+    m_files->setLabel(l.files());
+    m_files->setToolTip(l.compareTwoFiles());
+    m_folders->setLabel(l.folders());
+    m_folders->setToolTip(l.compareTwoFolders());
+    m_more->setLabel(l.more());
+    m_more->setToolTip(l.moreComparisonTypes());
+    m_workspace->setLabel(l.workspace());
+    m_workspace->setToolTip(l.saveOpenWorkspace());
+    m_settings->setToolTip(l.settings());
 }
 
 void AppHeader::showMenu(QWidget *anchor, const QVector<MenuEntry> &entries,
                          void (AppHeader::*signal)(const QString &))
 {
-    if (menu_)
-        menu_->close();
-    menu_ = new PopupMenu(entries, this);
-    connect(menu_, &PopupMenu::chosen, this,
+    if (m_menu)
+        m_menu->close();
+    m_menu = new PopupMenu(entries, this);
+    connect(m_menu, &PopupMenu::chosen, this,
             [this, signal](const QString &value) { emit(this->*signal)(value); });
-    menu_->popupBelow(anchor);
+    m_menu->popupBelow(anchor);
 }
 
 void AppHeader::paintEvent(QPaintEvent *)

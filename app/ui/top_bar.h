@@ -27,9 +27,9 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    char16_t icon_;
-    int iconSize_;
-    bool dropDown_;
+    char16_t m_icon;
+    int m_iconSize;
+    bool m_dropDown;
 };
 
 // The label "More" and a drop-down arrow.
@@ -55,15 +55,15 @@ class HoverIconButton : public HoverButton
     Q_OBJECT
 public:
     HoverIconButton(char16_t icon, int side = 36, int iconSize = 18, QWidget *parent = nullptr);
-    QSize sizeHint() const override { return {side_, side_}; }
+    QSize sizeHint() const override { return {m_side, m_side}; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    char16_t icon_;
-    int side_;
-    int iconSize_;
+    char16_t m_icon;
+    int m_side;
+    int m_iconSize;
 };
 
 class HelpButton : public HoverIconButton
@@ -113,7 +113,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
-    QVector<MenuEntry> entries_;
+    QVector<MenuEntry> m_entries;
 };
 
 // The top bar of the home window.
@@ -125,14 +125,14 @@ public:
 
     explicit AppHeader(QWidget *parent = nullptr);
 
-    HeaderActionButton *filesButton() const { return files_; }
-    HeaderActionButton *foldersButton() const { return folders_; }
-    CompareMoreButton *moreButton() const { return more_; }
-    WorkspaceMenuButton *workspaceButton() const { return workspace_; }
-    HelpButton *helpButton() const { return help_; }
-    SettingsButton *settingsButton() const { return settings_; }
+    HeaderActionButton *filesButton() const { return m_files; }
+    HeaderActionButton *foldersButton() const { return m_folders; }
+    CompareMoreButton *moreButton() const { return m_more; }
+    WorkspaceMenuButton *workspaceButton() const { return m_workspace; }
+    HelpButton *helpButton() const { return m_help; }
+    SettingsButton *settingsButton() const { return m_settings; }
     // The menu that is open, or null.
-    PopupMenu *openMenu() const { return menu_ && menu_->isVisible() ? menu_.data() : nullptr; }
+    PopupMenu *openMenu() const { return m_menu && m_menu->isVisible() ? m_menu.data() : nullptr; }
 
     // Re-reads every text after a language change.
     void retranslate();
@@ -155,13 +155,13 @@ private:
     void showMenu(QWidget *anchor, const QVector<MenuEntry> &entries,
                   void (AppHeader::*signal)(const QString &));
 
-    HeaderActionButton *files_;
-    HeaderActionButton *folders_;
-    CompareMoreButton *more_;
-    WorkspaceMenuButton *workspace_;
-    HelpButton *help_;
-    SettingsButton *settings_;
-    QPointer<PopupMenu> menu_;
+    HeaderActionButton *m_files;
+    HeaderActionButton *m_folders;
+    CompareMoreButton *m_more;
+    WorkspaceMenuButton *m_workspace;
+    HelpButton *m_help;
+    SettingsButton *m_settings;
+    QPointer<PopupMenu> m_menu;
 };
 
 } // namespace quorvane

@@ -19,10 +19,10 @@ namespace quorvane {
 
 void ShellRequestRouter::setAppState(AppState *state)
 {
-    state_ = state;
-    if (!state_)
+    m_state = state;
+    if (!m_state)
         return;
-    const QList<Request> kept = std::exchange(pending_, {});
+    const QList<Request> kept = std::exchange(m_pending, {});
     for (const Request &request : kept)
         run(request);
 }
@@ -32,10 +32,10 @@ void ShellRequestRouter::onOpenRequest(const QString &left, const QString &right
     Request request;
     request.left = left;
     request.right = right;
-    if (state_)
+    if (m_state)
         run(request);
     else
-        pending_.append(request);
+        m_pending.append(request);
     raise();
 }
 
@@ -44,10 +44,10 @@ void ShellRequestRouter::onMergeRequest(const MergeRequest &merge)
     Request request;
     request.merge = true;
     request.mergeRequest = merge;
-    if (state_)
+    if (m_state)
         run(request);
     else
-        pending_.append(request);
+        m_pending.append(request);
     raise();
 }
 
@@ -55,16 +55,16 @@ void ShellRequestRouter::run(const Request &request)
 {
     if (request.merge) {
         const MergeRequest &m = request.mergeRequest;
-        state_->openMerge(m.base, m.left, m.output, m.right);
+        m_state->openMerge(m.base, m.left, m.output, m.right);
     } else {
-        state_->openComparison(request.left, request.right);
+        m_state->openComparison(request.left, request.right);
     }
 }
 
 void ShellRequestRouter::raise()
 {
-    if (raise_)
-        raise_();
+    if (m_raise)
+        m_raise();
 }
 
 void raiseWindow(QWidget *window)

@@ -20,14 +20,14 @@ class AppState;
 class ShellRequestRouter
 {
 public:
-    void setRaiseWindow(std::function<void()> raise) { raise_ = std::move(raise); }
+    void setRaiseWindow(std::function<void()> raise) { m_raise = std::move(raise); }
     // Replays the kept requests into the state.
     void setAppState(AppState *state);
-    AppState *appState() const { return state_; }
+    AppState *appState() const { return m_state; }
 
     void onOpenRequest(const QString &left, const QString &right);
     void onMergeRequest(const MergeRequest &request);
-    int pendingCount() const { return int(pending_.size()); }
+    int pendingCount() const { return int(m_pending.size()); }
 
 private:
     struct Request
@@ -40,9 +40,9 @@ private:
     void run(const Request &request);
     void raise();
 
-    AppState *state_ = nullptr;
-    QList<Request> pending_;
-    std::function<void()> raise_;
+    AppState *m_state = nullptr;
+    QList<Request> m_pending;
+    std::function<void()> m_raise;
 };
 
 // Brings a window to the front: shown, not minimised, raised and focused.

@@ -20,32 +20,32 @@ protected:
         WindowFixture::SetUp();
         build();
     }
-    void closeCurrentWithKey() { QTest::keyClick(window_.get(), Qt::Key_W, Qt::ControlModifier); }
+    void closeCurrentWithKey() { QTest::keyClick(m_window.get(), Qt::Key_W, Qt::ControlModifier); }
 };
 
 TEST_F(CloseTabPrompt, TabsWithoutUnsavedSidesCloseAtOnce)
 {
-    state_->addTab(ComparisonType::file, kA, kB);
-    state_->addTab(ComparisonType::file, QStringLiteral("https://example.org/a.txt"), kB);
-    state_->setDocumentLines(QStringLiteral("https://example.org/a.txt"), {"edited"});
-    state_->addTab(ComparisonType::file, QStringLiteral("__clipboard__"), QString());
-    state_->setDocumentLines(QStringLiteral("__clipboard__"), {"x"});
-    state_->openGitRepository(QStringLiteral("/work/repo"));
-    state_->openComparison(QStringLiteral("/work"), QStringLiteral("/other"));
-    state_->setDocumentLines(QStringLiteral("/work"), {"folders never prompt"});
+    m_state->addTab(ComparisonType::file, kA, kB);
+    m_state->addTab(ComparisonType::file, QStringLiteral("https://example.org/a.txt"), kB);
+    m_state->setDocumentLines(QStringLiteral("https://example.org/a.txt"), {"edited"});
+    m_state->addTab(ComparisonType::file, QStringLiteral("__clipboard__"), QString());
+    m_state->setDocumentLines(QStringLiteral("__clipboard__"), {"x"});
+    m_state->openGitRepository(QStringLiteral("/work/repo"));
+    m_state->openComparison(QStringLiteral("/work"), QStringLiteral("/other"));
+    m_state->setDocumentLines(QStringLiteral("/work"), {"folders never prompt"});
     while (!tabs().isEmpty()) {
         closeCurrentWithKey();
         EXPECT_EQ(openDialog(), nullptr) << tabs().size();
     }
     // The remote side's edits stay in memory.
-    EXPECT_TRUE(state_->hasDocument(QStringLiteral("https://example.org/a.txt")));
+    EXPECT_TRUE(m_state->hasDocument(QStringLiteral("https://example.org/a.txt")));
 }
 
 TEST_F(CloseTabPrompt, AnswersOfTheTabPrompt)
 {
-    state_->addTab(ComparisonType::file, kA, kB);
-    state_->setDocumentLines(kB, {"edited"});
-    state_->setEditedBytes(kA, QByteArray("\x01\x02", 2));
+    m_state->addTab(ComparisonType::file, kA, kB);
+    m_state->setDocumentLines(kB, {"edited"});
+    m_state->setEditedBytes(kA, QByteArray("\x01\x02", 2));
 
     closeCurrentWithKey();
     ASSERT_NE(openDialog(), nullptr);
@@ -55,52 +55,52 @@ TEST_F(CloseTabPrompt, AnswersOfTheTabPrompt)
     ASSERT_NE(openDialog(), nullptr);
     answerDialog(QStringLiteral("Cancel"));
     EXPECT_EQ(tabs().size(), 1);
-    EXPECT_TRUE(state_->hasDocument(kB));
+    EXPECT_TRUE(m_state->hasDocument(kB));
 
-    failingSaves_ = QStringList{kB};
+    m_failingSaves = QStringList{kB};
     closeCurrentWithKey();
     answerDialog(QStringLiteral("Save"));
     EXPECT_EQ(tabs().size(), 1) << "a failed save keeps the tab";
-    EXPECT_TRUE(state_->hasDocument(kB));
-    EXPECT_TRUE(notices_.last().startsWith(QStringLiteral("Save failed: ")));
+    EXPECT_TRUE(m_state->hasDocument(kB));
+    EXPECT_TRUE(m_notices.last().startsWith(QStringLiteral("Save failed: ")));
 
-    failingSaves_.clear();
-    QTest::mouseClick(window_->tabStrip()->chip(0)->closeButton(), Qt::LeftButton);
+    m_failingSaves.clear();
+    QTest::mouseClick(m_window->tabStrip()->chip(0)->closeButton(), Qt::LeftButton);
     answerDialog(QStringLiteral("Save"));
     EXPECT_TRUE(tabs().isEmpty());
-    EXPECT_EQ(savedPaths_, (QStringList{kA, kB})) << "left, then right";
+    EXPECT_EQ(m_savedPaths, (QStringList{kA, kB})) << "left, then right";
 }
 
 TEST_F(CloseTabPrompt, DiscardDropsTheEditsAndCloses)
 {
-    state_->addTab(ComparisonType::file, kA, kB);
-    state_->setDocumentLines(kA, {"edited"});
-    state_->openThreeWay(QStringLiteral("/m/base"), QStringLiteral("/m/l"),
-                         QStringLiteral("/m/out"), QStringLiteral("/m/r"));
-    state_->setDocumentLines(QStringLiteral("/m/out"), {"merged"});
+    m_state->addTab(ComparisonType::file, kA, kB);
+    m_state->setDocumentLines(kA, {"edited"});
+    m_state->openThreeWay(QStringLiteral("/m/base"), QStringLiteral("/m/l"),
+                          QStringLiteral("/m/out"), QStringLiteral("/m/r"));
+    m_state->setDocumentLines(QStringLiteral("/m/out"), {"merged"});
     closeCurrentWithKey();
     answerDialog(QStringLiteral("Discard"));
     EXPECT_EQ(tabs().size(), 1);
-    EXPECT_FALSE(state_->hasDocument(QStringLiteral("/m/out")));
+    EXPECT_FALSE(m_state->hasDocument(QStringLiteral("/m/out")));
     closeCurrentWithKey();
     answerDialog(QStringLiteral("Discard"));
     EXPECT_TRUE(tabs().isEmpty());
-    EXPECT_FALSE(state_->hasDocument(kA));
-    EXPECT_TRUE(savedPaths_.isEmpty());
+    EXPECT_FALSE(m_state->hasDocument(kA));
+    EXPECT_TRUE(m_savedPaths.isEmpty());
 }
 
 TEST_F(CloseTabPrompt, MergeTabSavesOnlyItsOutput)
 {
-    state_->openThreeWay(QStringLiteral("/m/base"), QStringLiteral("/m/l"),
-                         QStringLiteral("/m/out"), QStringLiteral("/m/r"));
+    m_state->openThreeWay(QStringLiteral("/m/base"), QStringLiteral("/m/l"),
+                          QStringLiteral("/m/out"), QStringLiteral("/m/r"));
     // Edits of the inputs are not this tab's to save.
-    state_->setDocumentLines(QStringLiteral("/m/l"), {"left edit"});
-    state_->setDocumentLines(QStringLiteral("/m/out"), {"merged"});
+    m_state->setDocumentLines(QStringLiteral("/m/l"), {"left edit"});
+    m_state->setDocumentLines(QStringLiteral("/m/out"), {"merged"});
     closeCurrentWithKey();
     answerDialog(QStringLiteral("Save"));
     EXPECT_TRUE(tabs().isEmpty());
-    EXPECT_EQ(savedPaths_, (QStringList{"/m/out"}));
-    EXPECT_TRUE(state_->hasDocument(QStringLiteral("/m/l")));
+    EXPECT_EQ(m_savedPaths, (QStringList{"/m/out"}));
+    EXPECT_TRUE(m_state->hasDocument(QStringLiteral("/m/l")));
 }
 
 struct ExitCase
@@ -123,15 +123,15 @@ TEST_P(ExitPrompt, Answers)
     AppLaunch launch;
     launch.mergeMode = c.mergeMode;
     build(launch);
-    state_->addTab(ComparisonType::file, kA, kB);
-    state_->addTab(ComparisonType::file, kB, QStringLiteral("/work/c.txt"));
-    state_->setDocumentLines(kB, {"edited in both tabs"});
-    state_->setDocumentLines(kA, {"edited"});
+    m_state->addTab(ComparisonType::file, kA, kB);
+    m_state->addTab(ComparisonType::file, kB, QStringLiteral("/work/c.txt"));
+    m_state->setDocumentLines(kB, {"edited in both tabs"});
+    m_state->setDocumentLines(kA, {"edited"});
     if (c.failSave)
-        failingSaves_ = QStringList{kB};
+        m_failingSaves = QStringList{kB};
 
-    window_->close();
-    ASSERT_TRUE(window_->isVisible());
+    m_window->close();
+    ASSERT_TRUE(m_window->isVisible());
     OverlayDialog *prompt = openDialog();
     ASSERT_NE(prompt, nullptr);
     EXPECT_EQ(prompt->objectName(), QStringLiteral("exitUnsavedPrompt"));
@@ -142,14 +142,14 @@ TEST_P(ExitPrompt, Answers)
         << body->property("plainText").toString().toStdString();
 
     answerDialog(QString::fromUtf8(c.answer));
-    EXPECT_EQ(!window_->isVisible() || !exitCodes_.isEmpty(), c.expectClosed) << c.name;
+    EXPECT_EQ(!m_window->isVisible() || !m_exitCodes.isEmpty(), c.expectClosed) << c.name;
     if (c.expectedExitCode) {
-        EXPECT_EQ(exitCodes_, (QList<int>{*c.expectedExitCode})) << c.name;
+        EXPECT_EQ(m_exitCodes, (QList<int>{*c.expectedExitCode})) << c.name;
     } else {
-        EXPECT_TRUE(exitCodes_.isEmpty()) << c.name;
+        EXPECT_TRUE(m_exitCodes.isEmpty()) << c.name;
     }
     if (QString::fromUtf8(c.answer) == QStringLiteral("Save all") && !c.failSave) {
-        EXPECT_EQ(savedPaths_, (QStringList{kA, kB}));
+        EXPECT_EQ(m_savedPaths, (QStringList{kA, kB}));
     }
 }
 
@@ -167,18 +167,18 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(WindowFixture, ExitWithoutEditsAsksNothing)
 {
     build();
-    state_->addTab(ComparisonType::file, kA, kB);
-    state_->setDocumentLines(QStringLiteral("__clipboard__"), {"clip"});
-    EXPECT_TRUE(window_->close());
+    m_state->addTab(ComparisonType::file, kA, kB);
+    m_state->setDocumentLines(QStringLiteral("__clipboard__"), {"clip"});
+    EXPECT_TRUE(m_window->close());
     EXPECT_EQ(openDialog(), nullptr);
 }
 
 TEST_F(WindowFixture, OneUnsavedFileUsesTheSingularText)
 {
     build();
-    state_->addTab(ComparisonType::file, kA, kB);
-    state_->setDocumentLines(kA, {"edited"});
-    EXPECT_FALSE(window_->close());
+    m_state->addTab(ComparisonType::file, kA, kB);
+    m_state->setDocumentLines(kA, {"edited"});
+    EXPECT_FALSE(m_window->close());
     auto *body = openDialog()->findChild<QLabel *>(QStringLiteral("dialogBody"));
     EXPECT_EQ(body->property("plainText").toString(),
               QStringLiteral("1 file has unsaved changes across open tabs.\nDo you want to save "
@@ -188,15 +188,15 @@ TEST_F(WindowFixture, OneUnsavedFileUsesTheSingularText)
 TEST_F(WindowFixture, EditedBytesOfALocalSideCountAtExit)
 {
     build();
-    state_->addTab(ComparisonType::file, kA, kB);
-    state_->setEditedBytes(kB, QByteArray("\x00\xff", 2));
-    state_->setEditedBytes(QStringLiteral("https://example.org/b.bin"), QByteArray("x"));
-    EXPECT_FALSE(window_->close());
+    m_state->addTab(ComparisonType::file, kA, kB);
+    m_state->setEditedBytes(kB, QByteArray("\x00\xff", 2));
+    m_state->setEditedBytes(QStringLiteral("https://example.org/b.bin"), QByteArray("x"));
+    EXPECT_FALSE(m_window->close());
     auto *body = openDialog()->findChild<QLabel *>(QStringLiteral("dialogBody"));
     EXPECT_TRUE(body->property("plainText").toString().startsWith(QStringLiteral("1 file ")));
     answerDialog(QStringLiteral("Save all"));
-    EXPECT_EQ(savedPaths_, (QStringList{kB}));
-    EXPECT_FALSE(window_->isVisible());
+    EXPECT_EQ(m_savedPaths, (QStringList{kB}));
+    EXPECT_FALSE(m_window->isVisible());
 }
 
 } // namespace

@@ -20,21 +20,21 @@ class RootTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(dir_.isValid());
-        store_ = std::make_unique<QSettings>(dir_.filePath(QStringLiteral("prefs.ini")),
-                                             QSettings::IniFormat);
+        ASSERT_TRUE(m_dir.isValid());
+        m_store = std::make_unique<QSettings>(m_dir.filePath(QStringLiteral("prefs.ini")),
+                                              QSettings::IniFormat);
     }
-    QString autosavePath() const { return dir_.filePath(QStringLiteral("autosave.quorvane")); }
+    QString autosavePath() const { return m_dir.filePath(QStringLiteral("autosave.quorvane")); }
 
-    QTemporaryDir dir_;
-    std::unique_ptr<QSettings> store_;
+    QTemporaryDir m_dir;
+    std::unique_ptr<QSettings> m_store;
 };
 
 TEST_F(RootTest, StateIsReadyForTheCallbackAndAPendingAutosaveIsDroppedAtDisposal)
 {
     AppState *seen = nullptr;
     {
-        AppRoot root(store_.get(), AppLaunch{}, [&seen](AppState *state) { seen = state; });
+        AppRoot root(m_store.get(), AppLaunch{}, [&seen](AppState *state) { seen = state; });
         ASSERT_EQ(seen, root.appState());
         EXPECT_EQ(&seen->tabManager(), root.tabManager());
         root.tabManager()->setAutosavePath(autosavePath());
@@ -49,31 +49,31 @@ TEST_F(RootTest, StateIsReadyForTheCallbackAndAPendingAutosaveIsDroppedAtDisposa
 
 TEST_F(RootTest, WindowGeometryIsRestoredAndMovesAreSavedDebounced)
 {
-    writeWindowGeometry(*store_, QSizeF(900, 500), QPointF(40, 60),
+    writeWindowGeometry(*m_store, QSizeF(900, 500), QPointF(40, 60),
                         screenConfigSignature(currentDisplays()));
-    AppRoot root(store_.get(), AppLaunch{});
+    AppRoot root(m_store.get(), AppLaunch{});
     HomeScreen *window = root.homeWindow();
-    restoreWindowGeometry(window, store_.get());
+    restoreWindowGeometry(window, m_store.get());
     EXPECT_EQ(window->size(), QSize(900, 500));
     EXPECT_EQ(window->pos(), QPoint(40, 60));
     EXPECT_EQ(window->minimumSize(), QSize(820, 400));
 
-    window->setGeometryStore(store_.get());
+    window->setGeometryStore(m_store.get());
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     window->resize(1000, 600);
     EXPECT_TRUE(window->isGeometrySavePending());
-    EXPECT_EQ(readStoredWindowGeometry(*store_).width, std::optional<double>(900))
+    EXPECT_EQ(readStoredWindowGeometry(*m_store).width, std::optional<double>(900))
         << "nothing is written before the pause";
 }
 
 TEST_F(RootTest, OtherArrangementOfDisplaysOpensCentredAtTheSavedSize)
 {
-    writeWindowGeometry(*store_, QSizeF(900, 500), QPointF(3000, 60),
+    writeWindowGeometry(*m_store, QSizeF(900, 500), QPointF(3000, 60),
                         QStringLiteral("2:1x1@1.0,1x1@1.0"));
-    AppRoot root(store_.get(), AppLaunch{});
+    AppRoot root(m_store.get(), AppLaunch{});
     HomeScreen *window = root.homeWindow();
-    restoreWindowGeometry(window, store_.get());
+    restoreWindowGeometry(window, m_store.get());
     EXPECT_EQ(window->size(), QSize(900, 500));
     EXPECT_NE(window->pos(), QPoint(3000, 60));
 }

@@ -34,14 +34,14 @@ TEST_P(WindowShortcuts, KeyTable)
     const KeyCase c = GetParam();
     build();
     for (int i = 0; i < c.openTabs; ++i)
-        state_->addTab(ComparisonType::file);
+        m_state->addTab(ComparisonType::file);
     if (c.openTabs > 0)
-        state_->selectTab(0);
+        m_state->selectTab(0);
     QKeyEvent press(QEvent::KeyPress, c.key, c.modifiers);
-    EXPECT_EQ(window_->handleKey(&press), c.handled) << c.name;
+    EXPECT_EQ(m_window->handleKey(&press), c.handled) << c.name;
     EXPECT_EQ(int(tabs().size()), c.expectedTabs) << c.name;
     if (c.expectedCurrent >= 0) {
-        EXPECT_EQ(tabManager_->currentIndex(), c.expectedCurrent) << c.name;
+        EXPECT_EQ(m_tabManager->currentIndex(), c.expectedCurrent) << c.name;
     }
 }
 
@@ -79,10 +79,10 @@ TEST_F(WindowFixture, KeyReleaseIsIgnoredAndRepeatsOpenOneTabEach)
 {
     build();
     QKeyEvent release(QEvent::KeyRelease, Qt::Key_T, Qt::ControlModifier);
-    EXPECT_FALSE(window_->handleKey(&release));
+    EXPECT_FALSE(m_window->handleKey(&release));
     for (int i = 0; i < 3; ++i) {
         QKeyEvent repeat(QEvent::KeyPress, Qt::Key_T, Qt::ControlModifier, QString(), true);
-        EXPECT_TRUE(window_->handleKey(&repeat));
+        EXPECT_TRUE(m_window->handleKey(&repeat));
     }
     EXPECT_EQ(tabs().size(), 3);
 }
@@ -90,15 +90,15 @@ TEST_F(WindowFixture, KeyReleaseIsIgnoredAndRepeatsOpenOneTabEach)
 TEST_F(WindowFixture, WorkspaceKeysSaveAndOpenTheTabs)
 {
     build();
-    state_->addTab(ComparisonType::file, QStringLiteral("/x/a.txt"), QStringLiteral("/x/b.txt"));
-    saveWorkspaceAnswers_ = QStringList{tempPath(QStringLiteral("keys.quorvane"))};
-    QTest::keyClick(window_.get(), Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
-    EXPECT_EQ(notices_.last(), QStringLiteral("Workspace saved"));
+    m_state->addTab(ComparisonType::file, QStringLiteral("/x/a.txt"), QStringLiteral("/x/b.txt"));
+    m_saveWorkspaceAnswers = QStringList{tempPath(QStringLiteral("keys.quorvane"))};
+    QTest::keyClick(m_window.get(), Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(m_notices.last(), QStringLiteral("Workspace saved"));
     ASSERT_TRUE(QFile::exists(tempPath(QStringLiteral("keys.quorvane"))));
 
-    state_->closeTab(0);
-    openWorkspaceAnswers_ = QStringList{tempPath(QStringLiteral("keys.quorvane"))};
-    QTest::keyClick(window_.get(), Qt::Key_O, Qt::ControlModifier | Qt::ShiftModifier);
+    m_state->closeTab(0);
+    m_openWorkspaceAnswers = QStringList{tempPath(QStringLiteral("keys.quorvane"))};
+    QTest::keyClick(m_window.get(), Qt::Key_O, Qt::ControlModifier | Qt::ShiftModifier);
     ASSERT_EQ(tabs().size(), 1);
     EXPECT_EQ(tabs()[0].rightPath, QStringLiteral("/x/b.txt"));
 }
@@ -106,13 +106,13 @@ TEST_F(WindowFixture, WorkspaceKeysSaveAndOpenTheTabs)
 TEST_F(WindowFixture, ShortcutsReachTheWindowFromAFocusedChildButNotFromADialog)
 {
     build();
-    auto *field = new QLineEdit(window_.get());
+    auto *field = new QLineEdit(m_window.get());
     field->show();
     field->setFocus();
     QTest::keyClick(field, Qt::Key_T, Qt::ControlModifier);
     EXPECT_EQ(tabs().size(), 1) << "the field does not handle Ctrl+T, so the window does";
 
-    QTest::keyClick(window_.get(), Qt::Key_Slash, Qt::ControlModifier | Qt::ShiftModifier);
+    QTest::keyClick(m_window.get(), Qt::Key_Slash, Qt::ControlModifier | Qt::ShiftModifier);
     OverlayDialog *dialog = openDialog();
     ASSERT_NE(dialog, nullptr);
     QTest::keyClick(dialog, Qt::Key_T, Qt::ControlModifier);
@@ -135,12 +135,12 @@ TEST_P(CompareClipboard, OpensAClipboardTabWithTheTextAsLines)
 {
     build();
     QGuiApplication::clipboard()->setText(GetParam().text);
-    QTest::keyClick(window_.get(), Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier);
+    QTest::keyClick(m_window.get(), Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier);
     ASSERT_EQ(tabs().size(), 1);
     EXPECT_EQ(tabs()[0].leftPath, QStringLiteral("__clipboard__"));
     EXPECT_TRUE(tabs()[0].rightPath.isEmpty());
     EXPECT_EQ(tabs()[0].title, QStringLiteral("<clipboard>"));
-    EXPECT_EQ(state_->documentLines(QStringLiteral("__clipboard__")), GetParam().lines);
+    EXPECT_EQ(m_state->documentLines(QStringLiteral("__clipboard__")), GetParam().lines);
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, CompareClipboard,

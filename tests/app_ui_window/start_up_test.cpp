@@ -44,8 +44,8 @@ TEST_P(RestoreOffer, AnswersOfTheOffer)
     const RestoreCase c = GetParam();
     writeAutosave(tempPath(QStringLiteral("autosave.quorvane")), 2);
     build();
-    QSignalSpy finished(window_.get(), &HomeScreen::startUpFinished);
-    window_->startUp();
+    QSignalSpy finished(m_window.get(), &HomeScreen::startUpFinished);
+    m_window->startUp();
     OverlayDialog *offer = openDialog();
     ASSERT_NE(offer, nullptr);
     EXPECT_EQ(offer->objectName(), QStringLiteral("restoreOffer"));
@@ -59,7 +59,7 @@ TEST_P(RestoreOffer, AnswersOfTheOffer)
         QTest::mouseClick(offer, Qt::LeftButton, {}, QPoint(2, 2));
     EXPECT_EQ(int(tabs().size()), c.expectedTabs) << c.name;
     EXPECT_EQ(finished.count(), 1);
-    EXPECT_FALSE(state_->restoreOfferPending());
+    EXPECT_FALSE(m_state->restoreOfferPending());
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RestoreOffer,
@@ -74,17 +74,17 @@ TEST_F(WindowFixture, NoOfferWithLaunchPathsOrWithoutAutosave)
     launch.paths = QStringList{QStringLiteral("/x/a.txt"), QStringLiteral("/x/b.txt")};
     launch.type = ComparisonType::file;
     build(launch);
-    window_->startUp();
+    m_window->startUp();
     EXPECT_EQ(openDialog(), nullptr);
     EXPECT_EQ(tabs().size(), 1);
 }
 
 TEST_F(WindowFixture, StartUpStartsTheTourOnlyWhenNotCompleted)
 {
-    store_->setValue(QLatin1String(prefKeys::tutorialCompleted), false);
+    m_store->setValue(QLatin1String(prefKeys::tutorialCompleted), false);
     build();
-    window_->startUp();
-    EXPECT_EQ(settings_->tutorialStep(), std::optional<int>(0));
+    m_window->startUp();
+    EXPECT_EQ(m_settings->tutorialStep(), std::optional<int>(0));
 }
 
 TEST_F(WindowFixture, RequestsBeforeTheStateAreReplayedAndRaiseTheWindow)
@@ -99,7 +99,7 @@ TEST_F(WindowFixture, RequestsBeforeTheStateAreReplayedAndRaiseTheWindow)
     EXPECT_EQ(raised, 2);
     EXPECT_EQ(router.pendingCount(), 2);
     EXPECT_TRUE(tabs().isEmpty());
-    router.setAppState(state_.get());
+    router.setAppState(m_state.get());
     EXPECT_EQ(router.pendingCount(), 0);
     ASSERT_EQ(tabs().size(), 2);
     EXPECT_EQ(tabs()[0].leftPath, QStringLiteral("/x/a.txt"));
@@ -117,10 +117,10 @@ TEST_F(WindowFixture, OpenRequestOnTheLocalChannelOpensATabAndRaisesTheWindow)
     qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
 
     build();
-    window_->showMinimized();
+    m_window->showMinimized();
     ShellRequestRouter router;
-    router.setAppState(state_.get());
-    router.setRaiseWindow([this] { raiseWindow(window_.get()); });
+    router.setAppState(m_state.get());
+    router.setRaiseWindow([this] { raiseWindow(m_window.get()); });
     ShellRequestListener listener;
     listener.start([&router](const QString &l, const QString &r) { router.onOpenRequest(l, r); },
                    [&router](const MergeRequest &m) { router.onMergeRequest(m); });
@@ -136,8 +136,8 @@ TEST_F(WindowFixture, OpenRequestOnTheLocalChannelOpensATabAndRaisesTheWindow)
     ASSERT_EQ(tabs().size(), 1);
     EXPECT_EQ(tabs()[0].leftPath, QStringLiteral("/x/a.txt"));
     EXPECT_EQ(tabs()[0].rightPath, QStringLiteral("/x/b.txt"));
-    EXPECT_FALSE(window_->isMinimized());
-    EXPECT_TRUE(window_->isVisible());
+    EXPECT_FALSE(m_window->isMinimized());
+    EXPECT_TRUE(m_window->isVisible());
 
     if (oldRuntime.isNull())
         qunsetenv("XDG_RUNTIME_DIR");

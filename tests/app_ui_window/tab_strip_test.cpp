@@ -20,7 +20,7 @@ protected:
         WindowFixture::SetUp();
         build();
     }
-    TabStrip *strip() const { return window_->tabStrip(); }
+    TabStrip *strip() const { return m_window->tabStrip(); }
     void clickChip(int i)
     {
         QTest::mouseClick(strip()->chip(i), Qt::LeftButton, {}, QPoint(20, 10));
@@ -31,14 +31,14 @@ protected:
 TEST_F(TabStripTest, NoTabsShowsStartScreenAndTheFirstTabShowsTheStrip)
 {
     EXPECT_FALSE(strip()->isVisible());
-    EXPECT_EQ(window_->mainArea()->currentWidget(), window_->startScreen());
+    EXPECT_EQ(m_window->mainArea()->currentWidget(), m_window->startScreen());
 
-    EXPECT_EQ(window_->tabStrip()->geometry().height() * strip()->isVisible(), 0);
+    EXPECT_EQ(m_window->tabStrip()->geometry().height() * strip()->isVisible(), 0);
 
-    state_->addTab(ComparisonType::file);
+    m_state->addTab(ComparisonType::file);
     EXPECT_TRUE(strip()->isVisible());
     EXPECT_EQ(strip()->height(), TabStrip::kHeight);
-    EXPECT_EQ(window_->mainArea()->currentWidget(), window_->contentStack());
+    EXPECT_EQ(m_window->mainArea()->currentWidget(), m_window->contentStack());
     ASSERT_EQ(strip()->count(), 1);
     EXPECT_EQ(strip()->chip(0)->entry().title, QStringLiteral("File #1"));
     EXPECT_TRUE(strip()->chip(0)->isActive());
@@ -46,9 +46,9 @@ TEST_F(TabStripTest, NoTabsShowsStartScreenAndTheFirstTabShowsTheStrip)
 
 TEST_F(TabStripTest, PlusButtonOpensEmptyFileTabLikeCtrlT)
 {
-    state_->addTab(ComparisonType::file);
+    m_state->addTab(ComparisonType::file);
     QTest::mouseClick(strip()->newTabButton(), Qt::LeftButton);
-    QTest::keyClick(window_.get(), Qt::Key_T, Qt::ControlModifier);
+    QTest::keyClick(m_window.get(), Qt::Key_T, Qt::ControlModifier);
     ASSERT_EQ(tabs().size(), 3);
     EXPECT_EQ(titles(), (QStringList{"File #1", "File #2", "File #3"}));
     for (const ComparisonTab &tab : tabs()) {
@@ -56,7 +56,7 @@ TEST_F(TabStripTest, PlusButtonOpensEmptyFileTabLikeCtrlT)
         EXPECT_TRUE(tab.leftPath.isEmpty());
         EXPECT_TRUE(tab.rightPath.isEmpty());
     }
-    EXPECT_EQ(tabManager_->currentIndex(), 2);
+    EXPECT_EQ(m_tabManager->currentIndex(), 2);
     EXPECT_TRUE(strip()->chip(2)->isActive());
     EXPECT_FALSE(strip()->chip(0)->isActive());
 }
@@ -64,17 +64,17 @@ TEST_F(TabStripTest, PlusButtonOpensEmptyFileTabLikeCtrlT)
 TEST_F(TabStripTest, ClickingAChipSelectsItAndShowsItsScreen)
 {
     for (int i = 0; i < 3; ++i)
-        state_->addTab(ComparisonType::file);
-    TabPage *firstPage = window_->contentStack()->pageFor(tabs()[0].id);
+        m_state->addTab(ComparisonType::file);
+    TabPage *firstPage = m_window->contentStack()->pageFor(tabs()[0].id);
     clickChip(0);
-    EXPECT_EQ(tabManager_->currentIndex(), 0);
+    EXPECT_EQ(m_tabManager->currentIndex(), 0);
     EXPECT_TRUE(strip()->chip(0)->isActive());
-    EXPECT_EQ(window_->contentStack()->currentPage(), firstPage);
+    EXPECT_EQ(m_window->contentStack()->currentPage(), firstPage);
     clickChip(1);
-    EXPECT_EQ(tabManager_->currentIndex(), 1);
-    EXPECT_EQ(window_->contentStack()->currentPage()->tabId(), tabs()[1].id);
+    EXPECT_EQ(m_tabManager->currentIndex(), 1);
+    EXPECT_EQ(m_window->contentStack()->currentPage()->tabId(), tabs()[1].id);
     // Switching keeps every screen: the first tab's page is the same object.
-    EXPECT_EQ(window_->contentStack()->pageFor(tabs()[0].id), firstPage);
+    EXPECT_EQ(m_window->contentStack()->pageFor(tabs()[0].id), firstPage);
 }
 
 struct CloseCase
@@ -94,7 +94,7 @@ TEST_P(TabCloseRules, ActiveIndexAfterClosingFollowsTheRules)
 {
     const CloseCase c = GetParam();
     for (int i = 0; i < c.tabCount; ++i)
-        state_->addTab(ComparisonType::file);
+        m_state->addTab(ComparisonType::file);
     clickChip(c.active);
     const QString survivorId = c.expectedCurrentTitle.isEmpty() ? QString() : [&] {
         for (const ComparisonTab &tab : tabs())
@@ -102,22 +102,22 @@ TEST_P(TabCloseRules, ActiveIndexAfterClosingFollowsTheRules)
                 return tab.id;
         return QString();
     }();
-    TabPage *survivorPage = window_->contentStack()->pageFor(survivorId);
+    TabPage *survivorPage = m_window->contentStack()->pageFor(survivorId);
 
     clickClose(c.closed);
 
     EXPECT_EQ(tabs().size(), c.tabCount - 1);
-    EXPECT_EQ(tabManager_->activeIndex(), c.expectedActiveIndex);
+    EXPECT_EQ(m_tabManager->activeIndex(), c.expectedActiveIndex);
     if (c.expectedCurrentTitle.isEmpty()) {
-        EXPECT_EQ(tabManager_->currentIndex(), 0);
+        EXPECT_EQ(m_tabManager->currentIndex(), 0);
         EXPECT_FALSE(strip()->isVisible());
-        EXPECT_EQ(window_->mainArea()->currentWidget(), window_->startScreen());
+        EXPECT_EQ(m_window->mainArea()->currentWidget(), m_window->startScreen());
         return;
     }
-    EXPECT_EQ(tabManager_->currentTab()->title, c.expectedCurrentTitle);
-    EXPECT_TRUE(strip()->chip(tabManager_->currentIndex())->isActive());
+    EXPECT_EQ(m_tabManager->currentTab()->title, c.expectedCurrentTitle);
+    EXPECT_TRUE(strip()->chip(m_tabManager->currentIndex())->isActive());
     // The survivor keeps its screen although its position changed.
-    EXPECT_EQ(window_->contentStack()->currentPage(), survivorPage);
+    EXPECT_EQ(m_window->contentStack()->currentPage(), survivorPage);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -132,25 +132,25 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(TabStripTest, IdenticalTabShowsTheMarkAndKindIcons)
 {
-    state_->addTab(ComparisonType::file, QStringLiteral("a.txt"), QStringLiteral("b.txt"));
-    state_->openGitRepository(tempPath(QStringLiteral("repo")));
+    m_state->addTab(ComparisonType::file, QStringLiteral("a.txt"), QStringLiteral("b.txt"));
+    m_state->openGitRepository(tempPath(QStringLiteral("repo")));
     EXPECT_FALSE(strip()->chip(0)->entry().identical);
-    tabManager_->updateTab(tabs()[0].id, TabChanges{.identical = true});
+    m_tabManager->updateTab(tabs()[0].id, TabChanges{.identical = true});
     EXPECT_TRUE(strip()->chip(0)->entry().identical);
     EXPECT_NE(strip()->chip(0)->entry().icon, strip()->chip(1)->entry().icon);
 
     // The mark widens the chip; titles that overflow are cut at 260 pixels.
     const int markedWidth = strip()->chip(0)->sizeHint().width();
-    tabManager_->updateTab(tabs()[0].id, TabChanges{.identical = false});
+    m_tabManager->updateTab(tabs()[0].id, TabChanges{.identical = false});
     EXPECT_GT(markedWidth, strip()->chip(0)->sizeHint().width());
-    tabManager_->updateTab(tabs()[0].id, TabChanges{.title = QString(300, QLatin1Char('x'))});
+    m_tabManager->updateTab(tabs()[0].id, TabChanges{.title = QString(300, QLatin1Char('x'))});
     EXPECT_EQ(strip()->chip(0)->sizeHint().width(), TabStrip::kMaxChipWidth);
 }
 
 TEST_F(TabStripTest, UnavailableKindsShowAPlainPanel)
 {
-    state_->openGitRepository(tempPath(QStringLiteral("repo")));
-    TabPage *page = window_->contentStack()->currentPage();
+    m_state->openGitRepository(tempPath(QStringLiteral("repo")));
+    TabPage *page = m_window->contentStack()->currentPage();
     ASSERT_NE(page, nullptr);
     if (!hasTabScreen(ComparisonType::git)) {
         EXPECT_NE(qobject_cast<UnavailableScreen *>(page->screen()), nullptr);
@@ -161,8 +161,8 @@ TEST_F(TabStripTest, UnavailableKindsShowAPlainPanel)
 TEST_F(TabStripTest, TheWheelScrollsAnOverflowingRowSideways)
 {
     for (int i = 0; i < 30; ++i)
-        state_->addTab(ComparisonType::file, QString(), QString(),
-                       QStringLiteral("a long enough title %1").arg(i));
+        m_state->addTab(ComparisonType::file, QString(), QString(),
+                        QStringLiteral("a long enough title %1").arg(i));
     QTest::qWait(50);
     auto *scroll = strip()->findChild<QScrollArea *>();
     ASSERT_NE(scroll, nullptr);
@@ -182,7 +182,7 @@ TEST_F(TabStripTest, TheWheelScrollsAnOverflowingRowSideways)
 
 TEST_F(TabStripTest, HoverFlagsFollowThePointer)
 {
-    state_->addTab(ComparisonType::file);
+    m_state->addTab(ComparisonType::file);
     TabChip *chip = strip()->chip(0);
     EXPECT_FALSE(chip->isHovered());
     QEvent enter(QEvent::Enter);

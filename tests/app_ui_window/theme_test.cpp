@@ -36,25 +36,25 @@ class ThemeTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(dir_.isValid());
-        store_ = std::make_unique<QSettings>(dir_.filePath(QStringLiteral("prefs.ini")),
-                                             QSettings::IniFormat);
-        store_->setValue(QLatin1String(prefKeys::eulaAccepted), true);
-        store_->setValue(QLatin1String(prefKeys::tutorialCompleted), true);
-        root_ = std::make_unique<AppRoot>(store_.get(), AppLaunch{});
-        root_->tabManager()->setAutosavePath(dir_.filePath(QStringLiteral("autosave.quorvane")));
-        root_->appState()->load();
+        ASSERT_TRUE(m_dir.isValid());
+        m_store = std::make_unique<QSettings>(m_dir.filePath(QStringLiteral("prefs.ini")),
+                                              QSettings::IniFormat);
+        m_store->setValue(QLatin1String(prefKeys::eulaAccepted), true);
+        m_store->setValue(QLatin1String(prefKeys::tutorialCompleted), true);
+        m_root = std::make_unique<AppRoot>(m_store.get(), AppLaunch{});
+        m_root->tabManager()->setAutosavePath(m_dir.filePath(QStringLiteral("autosave.quorvane")));
+        m_root->appState()->load();
     }
     void TearDown() override
     {
-        root_->settings()->setThemeMode(ThemeMode::light);
-        root_->settings()->setLocale(std::nullopt);
-        root_->tabManager()->waitForAutosaveWrites();
-        root_.reset();
+        m_root->settings()->setThemeMode(ThemeMode::light);
+        m_root->settings()->setLocale(std::nullopt);
+        m_root->tabManager()->waitForAutosaveWrites();
+        m_root.reset();
     }
     HomeScreen *shownWindow()
     {
-        HomeScreen *window = root_->homeWindow();
+        HomeScreen *window = m_root->homeWindow();
         window->resize(1100, 640);
         window->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
@@ -77,26 +77,26 @@ protected:
         file.write(text);
     }
 
-    QTemporaryDir dir_;
-    std::unique_ptr<QSettings> store_;
-    std::unique_ptr<AppRoot> root_;
+    QTemporaryDir m_dir;
+    std::unique_ptr<QSettings> m_store;
+    std::unique_ptr<AppRoot> m_root;
 };
 
 TEST_F(ThemeTest, ThemeModePaintsTheBarsFromTheMatchingPalette)
 {
     for (const bool dark : {false, true}) {
-        root_->settings()->setThemeMode(dark ? ThemeMode::dark : ThemeMode::light);
-        EXPECT_EQ(root_->isDarkTheme(), dark);
+        m_root->settings()->setThemeMode(dark ? ThemeMode::dark : ThemeMode::light);
+        EXPECT_EQ(m_root->isDarkTheme(), dark);
         const AppPalette &pal = AppPalette::forBrightness(dark);
         HomeScreen *window = shownWindow();
-        AppState *state = root_->appState();
+        AppState *state = m_root->appState();
         while (!state->tabManager().tabs().isEmpty())
             state->closeTab(0);
         keep(window, dark ? QStringLiteral("home_window_start_dark")
                           : QStringLiteral("home_window_start_light"));
         // The file tab shows a real text comparison of two small sources.
-        const QString oldPath = dir_.filePath(QStringLiteral("old_parser.cpp"));
-        const QString newPath = dir_.filePath(QStringLiteral("parser.cpp"));
+        const QString oldPath = m_dir.filePath(QStringLiteral("old_parser.cpp"));
+        const QString newPath = m_dir.filePath(QStringLiteral("parser.cpp"));
         writeSample(oldPath, "int parse(const char *s)\n{\n    int n = 0;\n"
                              "    while (*s)\n        n = n * 10 + (*s++ - '0');\n"
                              "    return n;\n}\n");
@@ -143,9 +143,9 @@ TEST_F(ThemeTest, ThemeModePaintsTheBarsFromTheMatchingPalette)
 
 TEST_F(ThemeTest, SystemModeFollowsThePlatform)
 {
-    root_->settings()->setThemeMode(ThemeMode::dark);
-    root_->settings()->setThemeMode(ThemeMode::system);
-    EXPECT_EQ(root_->isDarkTheme(), systemPrefersDark());
+    m_root->settings()->setThemeMode(ThemeMode::dark);
+    m_root->settings()->setThemeMode(ThemeMode::system);
+    EXPECT_EQ(m_root->isDarkTheme(), systemPrefersDark());
     EXPECT_EQ(QApplication::palette().color(QPalette::Window),
               AppPalette::forBrightness(systemPrefersDark()).background);
 }
@@ -153,7 +153,7 @@ TEST_F(ThemeTest, SystemModeFollowsThePlatform)
 TEST_F(ThemeTest, DialogsAndMenusDrawTheirCardOnTheSurface)
 {
     for (const bool dark : {false, true}) {
-        root_->settings()->setThemeMode(dark ? ThemeMode::dark : ThemeMode::light);
+        m_root->settings()->setThemeMode(dark ? ThemeMode::dark : ThemeMode::light);
         const AppPalette &pal = AppPalette::forBrightness(dark);
         HomeScreen *window = shownWindow();
         const QString suffix = dark ? QStringLiteral("_dark") : QStringLiteral("_light");
@@ -207,7 +207,7 @@ TEST_F(ThemeTest, LocaleSettingWinsOverTheSystemLanguage)
     const QMetaObject::Connection seen =
         QObject::connect(&scope, &LocalizationScope::localeChanged,
                          [&toolkitLocaleSeen] { toolkitLocaleSeen = QLocale().name(); });
-    root_->settings()->setLocale(QStringLiteral("de"));
+    m_root->settings()->setLocale(QStringLiteral("de"));
     QObject::disconnect(seen);
     EXPECT_EQ(changes.count(), 1) << "one change, so the screens rebuild once";
     EXPECT_TRUE(toolkitLocaleSeen.startsWith(QStringLiteral("de")))
@@ -216,7 +216,7 @@ TEST_F(ThemeTest, LocaleSettingWinsOverTheSystemLanguage)
     HomeScreen *window = shownWindow();
     EXPECT_EQ(window->header()->filesButton()->label(), AppLocalizations::current().files());
     EXPECT_NE(window->header()->filesButton()->label(), QStringLiteral("Files"));
-    root_->settings()->setLocale(std::nullopt);
+    m_root->settings()->setLocale(std::nullopt);
     EXPECT_EQ(window->header()->filesButton()->label(), QStringLiteral("Files"));
 }
 

@@ -19,7 +19,7 @@ protected:
         WindowFixture::SetUp();
         build();
     }
-    AppHeader *header() const { return window_->header(); }
+    AppHeader *header() const { return m_window->header(); }
     PopupMenu *openMenuOf(QAbstractButton *button)
     {
         QTest::mouseClick(button, Qt::LeftButton);
@@ -89,7 +89,7 @@ TEST_F(TopBarTest, EscapeClosesAMenuWithoutRunningAnything)
     QCoreApplication::processEvents();
     EXPECT_EQ(header()->openMenu(), nullptr);
     EXPECT_TRUE(tabs().isEmpty());
-    EXPECT_EQ(pickerCalls_, 0);
+    EXPECT_EQ(m_pickerCalls, 0);
 }
 
 TEST_F(TopBarTest, MergeItemAlwaysOpensANewEmptyThreeWayTab)
@@ -103,12 +103,12 @@ TEST_F(TopBarTest, MergeItemAlwaysOpensANewEmptyThreeWayTab)
         EXPECT_TRUE(tab.basePath.isEmpty() && tab.leftPath.isEmpty() && tab.rightPath.isEmpty() &&
                     tab.outputPath.isEmpty());
     }
-    EXPECT_EQ(tabManager_->currentIndex(), 1);
+    EXPECT_EQ(m_tabManager->currentIndex(), 1);
 }
 
 TEST_F(TopBarTest, GitItemPicksAFolderAndOpensAGitTab)
 {
-    folderAnswers_ = QStringList{QString(), tempPath(QStringLiteral("repo/"))};
+    m_folderAnswers = QStringList{QString(), tempPath(QStringLiteral("repo/"))};
     choose(header()->moreButton(), QStringLiteral("git"));
     EXPECT_TRUE(tabs().isEmpty()) << "a cancelled picker opens nothing";
     choose(header()->moreButton(), QStringLiteral("git"));
@@ -132,8 +132,8 @@ class OpenFilesAction : public TopBarTest, public ::testing::WithParamInterface<
 TEST_P(OpenFilesAction, PicksTwoFiles)
 {
     const PickCase c = GetParam();
-    fileAnswers_ = c.files;
-    singleFileAnswers_ = c.single;
+    m_fileAnswers = c.files;
+    m_singleFileAnswers = c.single;
     QTest::mouseClick(header()->filesButton(), Qt::LeftButton);
     if (c.expectedSides.isEmpty()) {
         EXPECT_TRUE(tabs().isEmpty()) << c.name;
@@ -157,10 +157,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, OpenFilesAction,
 
 TEST_F(TopBarTest, FoldersActionNeedsBothFolders)
 {
-    folderAnswers_ = QStringList{dir_.path(), QString()};
+    m_folderAnswers = QStringList{m_dir.path(), QString()};
     QTest::mouseClick(header()->foldersButton(), Qt::LeftButton);
     EXPECT_TRUE(tabs().isEmpty());
-    folderAnswers_ = QStringList{dir_.path(), dir_.path()};
+    m_folderAnswers = QStringList{m_dir.path(), m_dir.path()};
     QTest::mouseClick(header()->foldersButton(), Qt::LeftButton);
     ASSERT_EQ(tabs().size(), 1);
     EXPECT_EQ(tabs()[0].type, ComparisonType::directory);
@@ -169,18 +169,18 @@ TEST_F(TopBarTest, FoldersActionNeedsBothFolders)
 TEST_F(TopBarTest, WorkspaceSaveAndOpen)
 {
     choose(header()->workspaceButton(), QStringLiteral("save"));
-    EXPECT_EQ(notices_, (QStringList{"No open tabs to save"}));
+    EXPECT_EQ(m_notices, (QStringList{"No open tabs to save"}));
 
-    state_->addTab(ComparisonType::file, QStringLiteral("/x/a.txt"), QStringLiteral("/x/b.txt"));
-    state_->openGitRepository(QStringLiteral("/x/repo"));
-    saveWorkspaceAnswers_ = QStringList{tempPath(QStringLiteral("review"))};
+    m_state->addTab(ComparisonType::file, QStringLiteral("/x/a.txt"), QStringLiteral("/x/b.txt"));
+    m_state->openGitRepository(QStringLiteral("/x/repo"));
+    m_saveWorkspaceAnswers = QStringList{tempPath(QStringLiteral("review"))};
     choose(header()->workspaceButton(), QStringLiteral("save"));
-    EXPECT_EQ(notices_.last(), QStringLiteral("Workspace saved"));
+    EXPECT_EQ(m_notices.last(), QStringLiteral("Workspace saved"));
     ASSERT_TRUE(QFile::exists(tempPath(QStringLiteral("review.quorvane"))));
 
-    state_->closeTab(0);
-    state_->closeTab(0);
-    openWorkspaceAnswers_ = QStringList{tempPath(QStringLiteral("review.quorvane"))};
+    m_state->closeTab(0);
+    m_state->closeTab(0);
+    m_openWorkspaceAnswers = QStringList{tempPath(QStringLiteral("review.quorvane"))};
     choose(header()->workspaceButton(), QStringLiteral("open"));
     EXPECT_EQ(titles(), (QStringList{"a.txt \u2194 b.txt", "Git: repo"}));
 
@@ -188,19 +188,19 @@ TEST_F(TopBarTest, WorkspaceSaveAndOpen)
     ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
     broken.write("{\"version\": 2}");
     broken.close();
-    openWorkspaceAnswers_ = QStringList{broken.fileName()};
-    QTest::keyClick(window_.get(), Qt::Key_O, Qt::ControlModifier | Qt::ShiftModifier);
-    EXPECT_EQ(notices_.last(), QStringLiteral("Could not read workspace file"));
+    m_openWorkspaceAnswers = QStringList{broken.fileName()};
+    QTest::keyClick(m_window.get(), Qt::Key_O, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(m_notices.last(), QStringLiteral("Could not read workspace file"));
     EXPECT_EQ(tabs().size(), 2) << "the tabs stay as they were";
 }
 
 TEST_F(TopBarTest, HelpMenuEntries)
 {
     choose(header()->helpButton(), QStringLiteral("tutorial"));
-    EXPECT_EQ(settings_->tutorialStep(), std::optional<int>(0));
+    EXPECT_EQ(m_settings->tutorialStep(), std::optional<int>(0));
     choose(header()->helpButton(), QStringLiteral("docs"));
-    ASSERT_EQ(openedUrls_.size(), 1);
-    EXPECT_TRUE(openedUrls_[0].startsWith(QStringLiteral("https://")));
+    ASSERT_EQ(m_openedUrls.size(), 1);
+    EXPECT_TRUE(m_openedUrls[0].startsWith(QStringLiteral("https://")));
     choose(header()->helpButton(), QStringLiteral("shortcuts"));
     ASSERT_NE(openDialog(), nullptr);
     EXPECT_EQ(openDialog()->objectName(), QStringLiteral("shortcutsDialog"));
@@ -216,16 +216,16 @@ TEST_F(TopBarTest, GearOpensTheSettingsPageOverTheWindow)
     QTest::mouseClick(header()->settingsButton(), Qt::LeftButton);
     registerSettingsPage({});
     ASSERT_TRUE(page);
-    EXPECT_EQ(page->parentWidget(), window_.get());
+    EXPECT_EQ(page->parentWidget(), m_window.get());
     EXPECT_TRUE(page->isVisible());
-    EXPECT_EQ(page->geometry(), window_->rect());
+    EXPECT_EQ(page->geometry(), m_window->rect());
     // Keys go to the page while it is open, not to the window's shortcuts.
     QTest::keyClick(page, Qt::Key_T, Qt::ControlModifier);
     EXPECT_TRUE(tabs().isEmpty());
-    window_->resize(1100, 720);
-    EXPECT_EQ(page->geometry(), window_->rect()) << "the page keeps covering the window";
+    m_window->resize(1100, 720);
+    EXPECT_EQ(page->geometry(), m_window->rect()) << "the page keeps covering the window";
     page->close();
-    QTest::keyClick(window_.get(), Qt::Key_T, Qt::ControlModifier);
+    QTest::keyClick(m_window.get(), Qt::Key_T, Qt::ControlModifier);
     EXPECT_EQ(tabs().size(), 1) << "closing the page returns the keys to the window";
 }
 

@@ -19,65 +19,65 @@ QString takeFront(QStringList &list)
 
 void WindowFixture::SetUp()
 {
-    ASSERT_TRUE(dir_.isValid());
-    store_ = std::make_unique<QSettings>(dir_.filePath(QStringLiteral("prefs.ini")),
-                                         QSettings::IniFormat);
+    ASSERT_TRUE(m_dir.isValid());
+    m_store = std::make_unique<QSettings>(m_dir.filePath(QStringLiteral("prefs.ini")),
+                                          QSettings::IniFormat);
     // Nothing of the licence page or the tour gets in the way of these tests.
-    store_->setValue(QLatin1String(prefKeys::eulaAccepted), true);
-    store_->setValue(QLatin1String(prefKeys::tutorialCompleted), true);
+    m_store->setValue(QLatin1String(prefKeys::eulaAccepted), true);
+    m_store->setValue(QLatin1String(prefKeys::tutorialCompleted), true);
 }
 
 void WindowFixture::build(AppLaunch launch)
 {
-    tabManager_ = std::make_unique<TabManager>(store_.get());
-    tabManager_->setAutosavePath(dir_.filePath(QStringLiteral("autosave.quorvane")));
-    state_ = std::make_unique<AppState>(tabManager_.get(), store_.get(), std::move(launch));
-    settings_ = std::make_unique<AppSettings>(store_.get());
+    m_tabManager = std::make_unique<TabManager>(m_store.get());
+    m_tabManager->setAutosavePath(m_dir.filePath(QStringLiteral("autosave.quorvane")));
+    m_state = std::make_unique<AppState>(m_tabManager.get(), m_store.get(), std::move(launch));
+    m_settings = std::make_unique<AppSettings>(m_store.get());
 
     HomeScreenServices services;
     services.pickFiles = [this](QWidget *) {
-        ++pickerCalls_;
-        return fileAnswers_.isEmpty() ? QStringList() : fileAnswers_.takeFirst();
+        ++m_pickerCalls;
+        return m_fileAnswers.isEmpty() ? QStringList() : m_fileAnswers.takeFirst();
     };
     services.pickFile = [this](QWidget *) {
-        ++pickerCalls_;
-        return takeFront(singleFileAnswers_);
+        ++m_pickerCalls;
+        return takeFront(m_singleFileAnswers);
     };
     services.pickFolder = [this](QWidget *) {
-        ++pickerCalls_;
-        return takeFront(folderAnswers_);
+        ++m_pickerCalls;
+        return takeFront(m_folderAnswers);
     };
-    services.pickWorkspaceToSave = [this](QWidget *) { return takeFront(saveWorkspaceAnswers_); };
-    services.pickWorkspaceToOpen = [this](QWidget *) { return takeFront(openWorkspaceAnswers_); };
-    services.exitProcess = [this](int code) { exitCodes_ << code; };
-    services.openUrl = [this](const QString &url) { openedUrls_ << url; };
-    services.showNotice = [this](QWidget *, const QString &text, int) { notices_ << text; };
+    services.pickWorkspaceToSave = [this](QWidget *) { return takeFront(m_saveWorkspaceAnswers); };
+    services.pickWorkspaceToOpen = [this](QWidget *) { return takeFront(m_openWorkspaceAnswers); };
+    services.exitProcess = [this](int code) { m_exitCodes << code; };
+    services.openUrl = [this](const QString &url) { m_openedUrls << url; };
+    services.showNotice = [this](QWidget *, const QString &text, int) { m_notices << text; };
     services.saveSide = [this](AppState *state, const QString &path) {
-        if (failingSaves_.contains(path))
+        if (m_failingSaves.contains(path))
             throw std::runtime_error("disk full");
-        savedPaths_ << path;
+        m_savedPaths << path;
         state->discardDocument(path);
         state->discardEditedBytes(path);
     };
-    window_ = std::make_unique<HomeScreen>(state_.get(), settings_.get(), services);
-    window_->resize(1000, 700);
-    window_->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
-    state_->load();
+    m_window = std::make_unique<HomeScreen>(m_state.get(), m_settings.get(), services);
+    m_window->resize(1000, 700);
+    m_window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_window.get()));
+    m_state->load();
 }
 
 void WindowFixture::TearDown()
 {
-    window_.reset();
-    if (state_)
-        state_->dispose();
-    if (tabManager_) {
-        tabManager_->waitForAutosaveWrites();
-        tabManager_->dispose();
+    m_window.reset();
+    if (m_state)
+        m_state->dispose();
+    if (m_tabManager) {
+        m_tabManager->waitForAutosaveWrites();
+        m_tabManager->dispose();
     }
-    settings_.reset();
-    state_.reset();
-    tabManager_.reset();
+    m_settings.reset();
+    m_state.reset();
+    m_tabManager.reset();
 }
 
 QStringList WindowFixture::titles() const
@@ -90,7 +90,7 @@ QStringList WindowFixture::titles() const
 
 OverlayDialog *WindowFixture::openDialog() const
 {
-    return OverlayDialog::openDialogOf(window_.get());
+    return OverlayDialog::openDialogOf(m_window.get());
 }
 
 void WindowFixture::answerDialog(const QString &label)

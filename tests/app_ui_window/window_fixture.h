@@ -24,33 +24,33 @@ protected:
     // Builds state and window; `prepare` may seed the store or the autosave first.
     void build(AppLaunch launch = {});
 
-    QString tempPath(const QString &name) const { return dir_.filePath(name); }
-    const QList<ComparisonTab> &tabs() const { return tabManager_->tabs(); }
+    QString tempPath(const QString &name) const { return m_dir.filePath(name); }
+    const QList<ComparisonTab> &tabs() const { return m_tabManager->tabs(); }
     QStringList titles() const;
     // The dialog open over the window, or null.
     class OverlayDialog *openDialog() const;
     // Clicks the dialog button with this label; fails when there is none.
     void answerDialog(const QString &label);
 
-    QTemporaryDir dir_;
-    std::unique_ptr<QSettings> store_;
-    std::unique_ptr<TabManager> tabManager_;
-    std::unique_ptr<AppState> state_;
-    std::unique_ptr<AppSettings> settings_;
-    std::unique_ptr<HomeScreen> window_;
+    QTemporaryDir m_dir;
+    std::unique_ptr<QSettings> m_store;
+    std::unique_ptr<TabManager> m_tabManager;
+    std::unique_ptr<AppState> m_state;
+    std::unique_ptr<AppSettings> m_settings;
+    std::unique_ptr<HomeScreen> m_window;
 
     // Scripted answers of the pickers, consumed front first; empty means cancelled.
-    QList<QStringList> fileAnswers_;
-    QStringList singleFileAnswers_;
-    QStringList folderAnswers_;
-    QStringList saveWorkspaceAnswers_;
-    QStringList openWorkspaceAnswers_;
-    QStringList notices_;
-    QStringList openedUrls_;
-    QList<int> exitCodes_;
-    QStringList savedPaths_;
-    QStringList failingSaves_;
-    int pickerCalls_ = 0;
+    QList<QStringList> m_fileAnswers;
+    QStringList m_singleFileAnswers;
+    QStringList m_folderAnswers;
+    QStringList m_saveWorkspaceAnswers;
+    QStringList m_openWorkspaceAnswers;
+    QStringList m_notices;
+    QStringList m_openedUrls;
+    QList<int> m_exitCodes;
+    QStringList m_savedPaths;
+    QStringList m_failingSaves;
+    int m_pickerCalls = 0;
 };
 
 } // namespace quorvane::testing
