@@ -128,4 +128,19 @@ const DiffOptions &defaultDiffOptions()
     return defaults;
 }
 
+DiffRowList makeRowList(std::vector<DiffRow> rows)
+{
+    return std::make_shared<const std::vector<DiffRow>>(std::move(rows));
+}
+
+DiffRowList makeRowListFrom(QList<DiffRow> &&rows)
+{
+    std::vector<DiffRow> out;
+    out.reserve(size_t(rows.size()));
+    for (DiffRow &row : rows)
+        out.push_back(std::move(row));
+    rows.clear();
+    return makeRowList(std::move(out));
+}
+
 } // namespace quorvane

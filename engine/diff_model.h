@@ -3,6 +3,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -150,5 +151,14 @@ struct EditOp
 };
 
 using EditScript = std::vector<EditOp>;
+
+// A finished diff result: made once and shared, never changed, by the screens,
+// the diff-result cache and the printers. A view tells a new result from the
+// one it has by the object.
+using DiffRowList = std::shared_ptr<const std::vector<DiffRow>>;
+
+DiffRowList makeRowList(std::vector<DiffRow> rows);
+// Moves the rows of a line diff's list into a shared result.
+DiffRowList makeRowListFrom(QList<DiffRow> &&rows);
 
 } // namespace quorvane

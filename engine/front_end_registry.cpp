@@ -1,7 +1,6 @@
 #include "front_end_registry.h"
 
 #include "language_for_path.h"
-#include "structural_matcher.h"
 
 #include <QHash>
 #include <QReadWriteLock>
@@ -26,9 +25,6 @@ Registry &registry()
 
 void registerFrontEnd(const QString &language, FrontEndParser parser)
 {
-    // A registered front end is of use only when the line diff reaches the matcher.
-    if (parser)
-        installStructuralMatcher();
     Registry &r = registry();
     QWriteLocker locker(&r.lock);
     if (parser)

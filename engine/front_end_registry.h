@@ -13,8 +13,7 @@ namespace quorvane {
 using FrontEndParser = std::function<std::optional<UsirNode>(const QString &source)>;
 
 // Registers (or replaces) the front end of a language id. Normally called once per
-// language at start-up; safe to call while workers parse. Registering also
-// installs the structural matcher as the line diff's `semantic` comparison.
+// language at start-up; safe to call while workers parse.
 void registerFrontEnd(const QString &language, FrontEndParser parser);
 
 // Removes a language's front end (tests use it to restore the registry).

@@ -2,7 +2,6 @@
 
 #include "engine/line_normalization.h"
 #include "engine/moved_blocks.h"
-#include "engine/semantic_hook.h"
 #include "engine/sequence_diff.h"
 #include "engine/structural_stitching.h"
 
@@ -42,18 +41,8 @@ DiffRow rightOnlyRow(int rightLine, const QString &text)
     return row;
 }
 
-std::optional<int> shifted(const std::optional<int> &line, int by)
-{
-    return line ? std::optional<int>(*line + by) : std::nullopt;
-}
-
-bool wantsSemantic(const DiffOptions &options)
-{
-    return options.algorithm == DiffAlgorithm::semantic && options.semanticLanguage.has_value();
-}
-
-// Interns both slices through one fresh map and runs the chosen algorithm;
-// `semantic` that got no rows is always Myers.
+// Interns both slices through one fresh map and runs the chosen algorithm; the
+// structural algorithm is the text comparison's business, here it is Myers.
 EditScript sequenceScript(const QStringList &left, const QStringList &right,
                           const DiffOptions &options)
 {
@@ -132,20 +121,6 @@ QList<DiffRow> diffSegment(const QStringList &left, const QStringList &right,
     const QStringList b = right.mid(rightStart, rightEnd - rightStart);
     if (a.isEmpty() && b.isEmpty())
         return {};
-    if (wantsSemantic(options)) {
-        if (std::optional<QList<DiffRow>> rows = runSemanticLineDiff(a, b, options)) {
-            QList<DiffRow> out;
-            out.reserve(rows->size());
-            for (DiffRow row : *rows) {
-                row.leftLine = shifted(row.leftLine, leftStart);
-                row.partnerLeftLine = shifted(row.partnerLeftLine, leftStart);
-                row.rightLine = shifted(row.rightLine, rightStart);
-                row.partnerRightLine = shifted(row.partnerRightLine, rightStart);
-                out.append(row);
-            }
-            return out;
-        }
-    }
     QList<DiffRow> out;
     appendScriptRows(sequenceScript(a, b, options), a, b, leftStart, rightStart, out);
     return out;
@@ -180,11 +155,6 @@ QList<DiffRow> diffWholeFile(const QStringList &left, const QStringList &right,
 {
     if (left.size() + right.size() > positionalDiffThreshold)
         return positionalDiff(left, right, options);
-    if (wantsSemantic(options)) {
-        // The structural matcher pairs and detects moves itself.
-        if (std::optional<QList<DiffRow>> rows = runSemanticLineDiff(left, right, options))
-            return *rows;
-    }
     QList<DiffRow> rows;
     appendScriptRows(sequenceScript(left, right, options), left, right, 0, 0, rows);
     return pairedWithMoves(rows, options);
@@ -208,22 +178,22 @@ QList<DiffRow> pairAdjacentChanges(const QList<DiffRow> &rows)
     return out;
 }
 
-QList<DiffRow> computeLineDiff(const QStringList &left, const QStringList &right,
-                               const DiffOptions &options)
+std::optional<QList<DiffRow>> diffAroundAnchors(const QStringList &left, const QStringList &right,
+                                                const DiffOptions &options,
+                                                const StretchDiff &stretch)
 {
     if (options.anchors.isEmpty())
-        return diffWholeFile(left, right, options);
+        return std::nullopt;
     const QList<AnchorPair> anchors =
         keepOrderedAnchors(options.anchors, left.size(), right.size());
     if (anchors.isEmpty())
-        return diffWholeFile(left, right, options);
+        return std::nullopt;
 
     QList<DiffRow> rows;
     int previousLeft = 0;
     int previousRight = 0;
     for (const AnchorPair &anchor : anchors) {
-        rows += diffSegment(left, right, options, previousLeft, anchor.leftLine - 1, previousRight,
-                            anchor.rightLine - 1);
+        rows += stretch(previousLeft, anchor.leftLine - 1, previousRight, anchor.rightLine - 1);
         // Anchored lines are judged on their raw texts, whatever the options.
         const QString &l = left[anchor.leftLine - 1];
         const QString &r = right[anchor.rightLine - 1];
@@ -232,9 +202,18 @@ QList<DiffRow> computeLineDiff(const QStringList &left, const QStringList &right
         previousLeft = anchor.leftLine;
         previousRight = anchor.rightLine;
     }
-    rows +=
-        diffSegment(left, right, options, previousLeft, left.size(), previousRight, right.size());
+    rows += stretch(previousLeft, left.size(), previousRight, right.size());
     return pairedWithMovesAroundStructure(rows, options);
+}
+
+QList<DiffRow> computeLineDiff(const QStringList &left, const QStringList &right,
+                               const DiffOptions &options)
+{
+    std::optional<QList<DiffRow>> anchored =
+        diffAroundAnchors(left, right, options, [&](int ls, int le, int rs, int re) {
+            return diffSegment(left, right, options, ls, le, rs, re);
+        });
+    return anchored ? *std::move(anchored) : diffWholeFile(left, right, options);
 }
 
 } // namespace quorvane

@@ -4,6 +4,8 @@
 
 #include <QList>
 #include <QStringList>
+#include <functional>
+#include <optional>
 
 namespace quorvane {
 
@@ -25,6 +27,18 @@ QList<AnchorPair> keepOrderedAnchors(const QList<AnchorPair> &anchors, int leftC
 QList<DiffRow> diffSegment(const QStringList &left, const QStringList &right,
                            const DiffOptions &options, int leftStart, int leftEnd, int rightStart,
                            int rightEnd);
+
+// The rows of one stretch between anchors, [leftStart, leftEnd) x [rightStart,
+// rightEnd) (0-based), numbered as lines of the whole lists.
+using StretchDiff =
+    std::function<QList<DiffRow>(int leftStart, int leftEnd, int rightStart, int rightEnd)>;
+
+// The anchored comparison: each stretch between the honoured anchors through
+// `stretch`, each anchor's own row, then pairing and moves over the whole list.
+// None when no anchor is honoured.
+std::optional<QList<DiffRow>> diffAroundAnchors(const QStringList &left, const QStringList &right,
+                                                const DiffOptions &options,
+                                                const StretchDiff &stretch);
 
 QList<DiffRow> diffWholeFile(const QStringList &left, const QStringList &right,
                              const DiffOptions &options);

@@ -4,7 +4,6 @@
 #include "language_for_path.h"
 #include "line_diff.h"
 #include "line_normalization.h"
-#include "semantic_hook.h"
 #include "structural_rules.h"
 
 #include <QFutureInterface>
@@ -649,16 +648,6 @@ QList<DiffRow> markMovedDeclarationHeaders(const QList<DiffRow> &rows)
         out[block.header] = header;
     }
     return out;
-}
-
-void installStructuralMatcher()
-{
-    setSemanticLineDiff([](const QStringList &left, const QStringList &right,
-                           const DiffOptions &options) -> std::optional<QList<DiffRow>> {
-        if (!options.semanticLanguage)
-            return std::nullopt;
-        return computeSemanticDiff(left, right, *options.semanticLanguage, options);
-    });
 }
 
 } // namespace quorvane

@@ -52,7 +52,4 @@ QList<DiffRow> finishSemanticRows(const QList<DiffRow> &rows, const DiffOptions 
 QList<DiffRow> detectSemanticMoves(const QList<DiffRow> &rows, const DiffOptions &options);
 QList<DiffRow> markMovedDeclarationHeaders(const QList<DiffRow> &rows);
 
-// Makes the line diff use this matcher for the `semantic` algorithm.
-void installStructuralMatcher();
-
 } // namespace quorvane

@@ -370,22 +370,24 @@ std::optional<DecodedText> readTextFile(const QString &path, bool normalizeLineE
     return decodeTextBytes(*bytes, normalizeLineEndings);
 }
 
+QString decodeBytesWithEncoding(const QByteArray &bytes, const QString &encoding)
+{
+    if (encoding == QLatin1String(encodingName::utf8))
+        return decodeUtf8Lenient(bytes);
+    if (encoding == QLatin1String(encodingName::utf16Le))
+        return decodeUtf16(bytes, 0, true);
+    if (encoding == QLatin1String(encodingName::utf16Be))
+        return decodeUtf16(bytes, 0, false);
+    return decodeIso8859_1(bytes);
+}
+
 std::optional<QStringList> decodeFileWithEncoding(const QString &path, const QString &encoding,
                                                   bool normalizeLineEndings)
 {
     const std::optional<QByteArray> bytes = readAll(path);
     if (!bytes)
         return std::nullopt;
-    QString text;
-    if (encoding == QLatin1String(encodingName::utf8))
-        text = decodeUtf8Lenient(*bytes);
-    else if (encoding == QLatin1String(encodingName::utf16Le))
-        text = decodeUtf16(*bytes, 0, true);
-    else if (encoding == QLatin1String(encodingName::utf16Be))
-        text = decodeUtf16(*bytes, 0, false);
-    else
-        text = decodeIso8859_1(*bytes);
-    return splitLines(text, normalizeLineEndings);
+    return splitLines(decodeBytesWithEncoding(*bytes, encoding), normalizeLineEndings);
 }
 
 bool isTextFile(const QString &path)

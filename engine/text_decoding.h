@@ -29,7 +29,9 @@ inline const char *const latin1 = "Latin-1";
 DecodedText decodeTextBytes(const QByteArray &bytes, bool normalizeLineEndings = false);
 // None on any read error.
 std::optional<DecodedText> readTextFile(const QString &path, bool normalizeLineEndings = false);
-// Decodes in the encoding the user chose (an unknown name means ISO-8859-1).
+// Decodes in the encoding the user chose (an unknown name means ISO-8859-1):
+// UTF-8 leniently, UTF-16 from byte 0 (a byte-order mark stays in the text).
+QString decodeBytesWithEncoding(const QByteArray &bytes, const QString &encoding);
 std::optional<QStringList> decodeFileWithEncoding(const QString &path, const QString &encoding,
                                                   bool normalizeLineEndings);
 

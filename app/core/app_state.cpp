@@ -201,14 +201,14 @@ void AppState::setBookmarks(const QString &path, const QList<Bookmark> &bookmark
     emit changed();
 }
 
-std::optional<QList<DiffRow>> AppState::getCachedDiff(const QString &key)
+DiffRowList AppState::getCachedDiff(const QString &key)
 {
     return m_diffCache.get(key);
 }
 
-void AppState::putCachedDiff(const QString &key, const QList<DiffRow> &rows)
+void AppState::putCachedDiff(const QString &key, DiffRowList rows)
 {
-    m_diffCache.put(key, rows);
+    m_diffCache.put(key, std::move(rows));
 }
 
 void AppState::addPathHistory(const QString &path)

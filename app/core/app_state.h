@@ -93,8 +93,8 @@ public:
 
     DiffResultCache &diffCache() { return m_diffCache; }
     const DiffResultCache &diffCache() const { return m_diffCache; }
-    std::optional<QList<DiffRow>> getCachedDiff(const QString &key);
-    void putCachedDiff(const QString &key, const QList<DiffRow> &rows);
+    DiffRowList getCachedDiff(const QString &key);
+    void putCachedDiff(const QString &key, DiffRowList rows);
 
     const QStringList &pathHistory() const { return m_pathHistory; }
     void addPathHistory(const QString &path);

@@ -9,24 +9,24 @@ DiffResultCache::DiffResultCache(int capacity)
 {
 }
 
-std::optional<QList<DiffRow>> DiffResultCache::get(const QString &key)
+DiffRowList DiffResultCache::get(const QString &key)
 {
     const auto found = m_entries.constFind(key);
     if (found == m_entries.constEnd())
-        return std::nullopt;
+        return nullptr;
     m_order.removeOne(key);
     m_order.append(key);
     return *found;
 }
 
-void DiffResultCache::put(const QString &key, const QList<DiffRow> &rows)
+void DiffResultCache::put(const QString &key, DiffRowList rows)
 {
     if (m_entries.contains(key)) {
         m_order.removeOne(key);
     } else if (m_entries.size() >= m_capacity && !m_order.isEmpty()) {
         m_entries.remove(m_order.takeFirst());
     }
-    m_entries.insert(key, rows);
+    m_entries.insert(key, std::move(rows));
     m_order.append(key);
 }
 

@@ -13,7 +13,7 @@ inline constexpr int defaultDiffCacheSize = 50;
 
 // Least recently used map from a comparison's cache key to its rows. Keys are
 // opaque to the cache except for invalidatePath, which drops every key that
-// begins with a path. Row lists are implicitly shared with the screens.
+// begins with a path. Row lists are shared with the screens, never copied.
 class DiffResultCache
 {
 public:
@@ -23,8 +23,8 @@ public:
     int capacity() const { return m_capacity; }
     int size() const { return int(m_entries.size()); }
 
-    std::optional<QList<DiffRow>> get(const QString &key);
-    void put(const QString &key, const QList<DiffRow> &rows);
+    DiffRowList get(const QString &key);
+    void put(const QString &key, DiffRowList rows);
     void invalidatePath(const QString &path);
 
     // Least recently used first.
@@ -32,7 +32,7 @@ public:
 
 private:
     int m_capacity;
-    QHash<QString, QList<DiffRow>> m_entries;
+    QHash<QString, DiffRowList> m_entries;
     QList<QString> m_order;
 };
 

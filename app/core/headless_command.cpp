@@ -5,8 +5,7 @@
 #include "app/core/headless_folder_walk.h"
 #include "app/core/headless_options.h"
 #include "app/core/path_classification.h"
-#include "engine/language_for_path.h"
-#include "engine/line_diff.h"
+#include "engine/text_comparison.h"
 #include "engine/text_decoding.h"
 #include "views/documents/hex_diff_rows.h"
 
@@ -42,18 +41,6 @@ CliOption valueOption(const char *name, const char *valueName, const char *help)
     option.valueName = QString::fromUtf8(valueName);
     option.help = QString::fromUtf8(help);
     return option;
-}
-
-struct TextSides
-{
-    QStringList left;
-    QStringList right;
-    DiffOptions options;
-};
-
-QList<DiffRow> lineDiffWorker(const TextSides &sides)
-{
-    return computeLineDiff(sides.left, sides.right, sides.options);
 }
 
 QList<HexDiffRow> hexRowsWorker(const BytePair &pair)
@@ -168,39 +155,28 @@ void printHeadlessUsage(QIODevice &out)
     write(out, text);
 }
 
-std::optional<QString> semanticLanguageForPair(const QString &leftPath, const QString &rightPath)
-{
-    for (const QString &path : {leftPath, rightPath}) {
-        const std::optional<QString> language = languageForPath(path);
-        if (language && isSemanticLanguage(*language))
-            return language;
-    }
-    return std::nullopt;
-}
-
 bool compareFilesForCli(const QString &leftPath, const QString &rightPath, HeadlessFormat format,
-                        const DiffOptions &options, QIODevice &out)
+                        const DiffOptions &options, QIODevice &out, const QString &leftName,
+                        const QString &rightName)
 {
     if (isTextPath(leftPath) && isTextPath(rightPath)) {
-        // The two sides decode at the same time; decoding is most of the work
-        // for large files.
-        const bool normalize = options.ignoreLineEndings;
-        QFuture<std::optional<DecodedText>> leftRead =
-            QtConcurrent::run([leftPath, normalize] { return readTextFile(leftPath, normalize); });
-        std::optional<DecodedText> right = readTextFile(rightPath, normalize);
-        std::optional<DecodedText> left = leftRead.result();
-        if (!left)
+        TextComparisonRequest request;
+        request.left = {leftPath, leftName};
+        request.right = {rightPath, rightName};
+        request.options = options;
+        request.fallbackAlgorithm = DiffAlgorithm::myers;
+        TextComparison compared =
+            QtConcurrent::run([&request] { return compareTexts(request); }).result();
+        if (!compared.left.lines)
             throw HeadlessError(cannotRead(leftPath));
-        if (!right)
+        if (!compared.right.lines)
             throw HeadlessError(cannotRead(rightPath));
-        TextSides sides{std::move(left->lines), std::move(right->lines), options};
-        QList<DiffRow> rows = QtConcurrent::run(lineDiffWorker, sides).result();
+        const std::vector<DiffRow> &rows = *compared.rows;
         writeTextDiffOutput(rows, leftPath, rightPath, format, out);
         const bool identical = std::all_of(rows.begin(), rows.end(), [](const DiffRow &row) {
             return row.status == DiffStatus::same;
         });
-        finishWith(rows);
-        finishWith(sides);
+        finishWith(compared);
         return identical;
     }
     std::optional<QByteArray> left = readFileBytesOrNull(leftPath);
@@ -263,13 +239,8 @@ int runHeadlessCommand(const QStringList &arguments, QIODevice &out, QIODevice &
     options.ignoreLineEndings = parsed.flag(QStringLiteral("ignore-line-endings"));
     options.ignoreTrailingWhitespace = parsed.flag(QStringLiteral("ignore-trailing-whitespace"));
     options.ignoreAllWhitespace = parsed.flag(QStringLiteral("ignore-whitespace"));
-    options.algorithm = algo == QLatin1String("patience")    ? DiffAlgorithm::patience
-                        : algo == QLatin1String("histogram") ? DiffAlgorithm::histogram
-                        : algo == QLatin1String("semantic")  ? DiffAlgorithm::semantic
-                                                             : DiffAlgorithm::myers;
+    options.algorithm = diffAlgorithmFromName(algo).value_or(DiffAlgorithm::myers);
     options.detectMoves = true;
-    if (options.algorithm == DiffAlgorithm::semantic)
-        options.semanticLanguage = semanticLanguageForPair(leftArgument, rightArgument);
 
     CliRemoteOptions remote;
     remote.authHeaders = parsed.values(QStringLiteral("auth-header"));
@@ -315,7 +286,8 @@ int runHeadlessCommand(const QStringList &arguments, QIODevice &out, QIODevice &
         if (leftInfo.isDir() || rightInfo.isDir())
             identical = compareDirectoriesForCli(*left, *right, format, out);
         else
-            identical = compareFilesForCli(*left, *right, format, options, out);
+            identical = compareFilesForCli(*left, *right, format, options, out, leftArgument,
+                                           rightArgument);
         if (!exitCode)
             return 0;
         return identical ? 0 : 1;

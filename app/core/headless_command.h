@@ -16,15 +16,13 @@ QList<CliOption> headlessOptionTable();
 
 void printHeadlessUsage(QIODevice &out);
 
-// The structural language of the first path, else of the second; none when
-// neither names one.
-std::optional<QString> semanticLanguageForPair(const QString &leftPath, const QString &rightPath);
-
 // Compares two local files as text (both named as text) or else as bytes, prints
 // the result and answers whether they are identical. A file that exists but
-// cannot be read is an error (HeadlessError), not an empty side.
+// cannot be read is an error (HeadlessError), not an empty side. The structural
+// languages are told by the names (the paths as typed; the paths when empty).
 bool compareFilesForCli(const QString &leftPath, const QString &rightPath, HeadlessFormat format,
-                        const DiffOptions &options, QIODevice &out);
+                        const DiffOptions &options, QIODevice &out,
+                        const QString &leftName = QString(), const QString &rightName = QString());
 
 // `quorvane --headless compare <left> <right> [options]`: the whole argument
 // list (the mode switch included) in, the exit code out: 0 (identical, or any

@@ -89,7 +89,7 @@ struct PatchRow
     bool plusNoEol = false;
 };
 
-std::vector<PatchRow> patchRowsOf(const QList<DiffRow> &rows)
+std::vector<PatchRow> patchRowsOf(const std::vector<DiffRow> &rows)
 {
     int leftCount = 0;
     int rightCount = 0;
@@ -108,7 +108,7 @@ std::vector<PatchRow> patchRowsOf(const QList<DiffRow> &rows)
 
     std::vector<PatchRow> patch;
     patch.reserve(size_t(rows.size()));
-    for (int i = 0; i < rows.size(); ++i) {
+    for (int i = 0; i < int(rows.size()); ++i) {
         const DiffRow &row = rows.at(i);
         if (row.isHeader)
             continue;
@@ -127,8 +127,8 @@ std::vector<PatchRow> patchRowsOf(const QList<DiffRow> &rows)
     return patch;
 }
 
-void writeUnifiedText(const QList<DiffRow> &rows, const QString &leftPath, const QString &rightPath,
-                      QIODevice &out)
+void writeUnifiedText(const std::vector<DiffRow> &rows, const QString &leftPath,
+                      const QString &rightPath, QIODevice &out)
 {
     OutputBuffer buffer(out);
     buffer.add("--- ");
@@ -236,7 +236,7 @@ HeadlessFormat headlessFormatFromName(const QString &name)
     return HeadlessFormat::unified;
 }
 
-void writeTextDiffOutput(const QList<DiffRow> &rows, const QString &leftPath,
+void writeTextDiffOutput(const std::vector<DiffRow> &rows, const QString &leftPath,
                          const QString &rightPath, HeadlessFormat format, QIODevice &out)
 {
     switch (format) {

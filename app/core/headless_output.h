@@ -20,7 +20,7 @@ HeadlessFormat headlessFormatFromName(const QString &name);
 // final line break rather than a line, and a last line without one is marked
 // "\ No newline at end of file". Header rows of a structural comparison stand
 // for whole declarations and are left out of the unified form.
-void writeTextDiffOutput(const QList<DiffRow> &rows, const QString &leftPath,
+void writeTextDiffOutput(const std::vector<DiffRow> &rows, const QString &leftPath,
                          const QString &rightPath, HeadlessFormat format, QIODevice &out);
 
 void writeBinaryDiffOutput(const QList<HexDiffRow> &rows, const QString &leftPath,

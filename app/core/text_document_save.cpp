@@ -28,16 +28,8 @@ QString headText(const QByteArray &head, const TextFileFormat &format)
     const int skip = format.byteOrderMark ? (format.encoding == QLatin1String("UTF-8") ? 3 : 2) : 0;
     const QByteArray body = head.mid(skip);
     if (format.encoding == QLatin1String("UTF-16 LE") ||
-        format.encoding == QLatin1String("UTF-16 BE")) {
-        QString text;
-        const int units = int(body.size() / 2);
-        text.reserve(units);
-        for (int i = 0; i < units; ++i)
-            text.append(QChar(format.encoding == QLatin1String("UTF-16 LE")
-                                  ? utf16LeCodeUnitAt(body, i)
-                                  : utf16BeCodeUnitAt(body, i)));
-        return text;
-    }
+        format.encoding == QLatin1String("UTF-16 BE"))
+        return decodeBytesWithEncoding(body, format.encoding);
     // CR and LF are single bytes in UTF-8 and windows-1252 alike.
     return QString::fromLatin1(body);
 }

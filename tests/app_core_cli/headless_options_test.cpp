@@ -76,11 +76,4 @@ TEST(HeadlessOptions, UsageListsOptionsWithValuesAndMarksDefaults)
     EXPECT_TRUE(usage.contains("paths, e.g.\n                                      --auth-header"));
 }
 
-TEST(HeadlessOptions, SemanticLanguageOfThePair)
-{
-    EXPECT_EQ(semanticLanguageForPair("a.py", "b.txt"), QStringLiteral("python"));
-    EXPECT_EQ(semanticLanguageForPair("a.txt", "b.rs"), QStringLiteral("rust"));
-    EXPECT_EQ(semanticLanguageForPair("a.txt", "b.txt"), std::nullopt);
-}
-
 } // namespace

@@ -47,7 +47,8 @@ QByteArray text(const QList<DiffRow> &rows, HeadlessFormat format)
 {
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
-    writeTextDiffOutput(rows, QStringLiteral("L"), QStringLiteral("R"), format, buffer);
+    writeTextDiffOutput(std::vector<DiffRow>(rows.begin(), rows.end()), QStringLiteral("L"),
+                        QStringLiteral("R"), format, buffer);
     return buffer.data();
 }
 

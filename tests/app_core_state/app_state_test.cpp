@@ -204,8 +204,8 @@ TEST_F(AppStateFixture, DiscardDocumentDropsUndoEntriesAndCachedResults)
     auto state = makeState();
     state->openFileComparison("/w/a.txt", "/w/b.txt");
     *tabs.currentTab()->undoStack = {{"/w/a.txt", {"old"}}, {"/w/b.txt", {"keep"}}};
-    state->putCachedDiff("/w/a.txt|/w/b.txt|k", {});
-    state->putCachedDiff("/w/b.txt|/w/a.txt|k", {});
+    state->putCachedDiff("/w/a.txt|/w/b.txt|k", makeRowList({}));
+    state->putCachedDiff("/w/b.txt|/w/a.txt|k", makeRowList({}));
     QSignalSpy changed(state.get(), &AppState::changed);
 
     state->setDocumentLines("/w/a.txt", {"x", "y"});
@@ -215,8 +215,8 @@ TEST_F(AppStateFixture, DiscardDocumentDropsUndoEntriesAndCachedResults)
 
     EXPECT_FALSE(state->hasDocument("/w/a.txt"));
     EXPECT_EQ(*tabs.currentTab()->undoStack, (UndoStack{{"/w/b.txt", {"keep"}}}));
-    EXPECT_EQ(state->getCachedDiff("/w/a.txt|/w/b.txt|k"), std::nullopt);
-    EXPECT_TRUE(state->getCachedDiff("/w/b.txt|/w/a.txt|k").has_value());
+    EXPECT_EQ(state->getCachedDiff("/w/a.txt|/w/b.txt|k"), nullptr);
+    EXPECT_NE(state->getCachedDiff("/w/b.txt|/w/a.txt|k"), nullptr);
     EXPECT_EQ(changed.count(), 2);
 
     state->setEditedBytes("__clipboard__", QByteArray("\x00\x01", 2));

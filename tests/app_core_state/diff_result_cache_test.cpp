@@ -8,12 +8,17 @@ using quorvane::testing::CaseName;
 
 namespace {
 
-QList<DiffRow> rowsWith(const QString &text)
+DiffRowList rowsWith(const QString &text)
 {
     DiffRow row;
     row.leftLine = 1;
     row.leftText = text;
-    return {row};
+    return makeRowList({row});
+}
+
+std::vector<DiffRow> rowsOf(const DiffRowList &rows)
+{
+    return rows ? *rows : std::vector<DiffRow>();
 }
 
 // Runs a script of "+key" (put), "?key" (get) and "-prefix" (invalidate).
@@ -52,7 +57,7 @@ TEST_P(DiffResultCacheTest, KeepsLeastRecentlyUsedOrder)
     EXPECT_EQ(cache.order(), c.order);
     EXPECT_EQ(cache.size(), c.order.size());
     for (const QString &key : c.order)
-        EXPECT_EQ(cache.get(key), rowsWith(key)) << key.toStdString();
+        EXPECT_EQ(rowsOf(cache.get(key)), *rowsWith(key)) << key.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -74,7 +79,15 @@ TEST(DiffResultCacheTest, PutReplacesRows)
     DiffResultCache cache(3);
     cache.put("k", rowsWith("old"));
     cache.put("k", rowsWith("new"));
-    EXPECT_EQ(cache.get("k"), rowsWith("new"));
+    EXPECT_EQ(rowsOf(cache.get("k")), *rowsWith("new"));
     EXPECT_EQ(cache.size(), 1);
-    EXPECT_EQ(cache.get("absent"), std::nullopt);
+    EXPECT_EQ(cache.get("absent"), nullptr);
+}
+
+TEST(DiffResultCacheTest, HandsOutTheStoredListItself)
+{
+    DiffResultCache cache(3);
+    const DiffRowList rows = rowsWith("a");
+    cache.put("k", rows);
+    EXPECT_EQ(cache.get("k"), rows);
 }

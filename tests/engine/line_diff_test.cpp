@@ -1,6 +1,5 @@
 #include "engine/line_diff.h"
 #include "engine/moved_blocks.h"
-#include "engine/semantic_hook.h"
 
 #include "engine_test_printers.h"
 
@@ -208,50 +207,6 @@ TEST(LineDiffTest, DiffSegmentNumbersWholeLists)
     const QStringList right = words("a x c d");
     EXPECT_EQ(shape(diffSegment(left, right, defaultDiffOptions(), 1, 3, 1, 3)), "-2 +2 =3/3");
     EXPECT_TRUE(diffSegment(left, right, defaultDiffOptions(), 2, 2, 4, 4).isEmpty());
-}
-
-TEST(LineDiffTest, SemanticHookUsedAndShifted)
-{
-    int calls = 0;
-    setSemanticLineDiff([&](const QStringList &l, const QStringList &r,
-                            const DiffOptions &o) -> std::optional<QList<DiffRow>> {
-        ++calls;
-        if (*o.semanticLanguage != "go")
-            return std::nullopt;
-        DiffRow header;
-        header.isHeader = true;
-        header.status = DiffStatus::moved;
-        header.partnerRightLine = 1;
-        DiffRow row;
-        row.leftLine = 1;
-        row.rightLine = 1;
-        row.leftText = l.first();
-        row.rightText = r.first();
-        row.status = DiffStatus::modified;
-        return QList<DiffRow>{header, row};
-    });
-    const QStringList left = words("a b c");
-    const QStringList right = words("a q c");
-    DiffOptions o = DiffOptions().copyWith(
-        {.algorithm = DiffAlgorithm::semantic, .semanticLanguage = QString("go")});
-    const auto whole = computeLineDiff(left, right, o);
-    EXPECT_EQ(whole.size(), 2); // as the matcher answered
-    EXPECT_TRUE(whole[0].isHeader);
-
-    const auto anchored =
-        computeLineDiff(left, right, o.copyWith({.anchors = QList<AnchorPair>{{1, 1}}}));
-    ASSERT_EQ(anchored.size(), 3);
-    EXPECT_EQ(anchored[1].partnerRightLine, 2);
-    EXPECT_EQ(anchored[2].leftLine, 2);
-    EXPECT_EQ(anchored[2].leftText, QString("b"));
-
-    // A language the matcher refuses falls back to Myers.
-    const auto fallback =
-        computeLineDiff(left, right, o.copyWith({.semanticLanguage = QString("x")}));
-    EXPECT_EQ(shape(fallback), "=1/1 ~2/2 =3/3");
-    EXPECT_EQ(calls, 3);
-    setSemanticLineDiff({});
-    EXPECT_EQ(shape(computeLineDiff(left, right, o)), "=1/1 ~2/2 =3/3");
 }
 
 TEST(MovedBlocksTest, FunctionMovedToBottom)

@@ -2,7 +2,7 @@
 #include "engine/front_end_registry.h"
 #include "engine/language_for_path.h"
 #include "engine/line_diff.h"
-#include "engine/semantic_hook.h"
+#include "engine/text_comparison.h"
 
 #include <gtest/gtest.h>
 
@@ -107,9 +107,8 @@ TEST(FrontEndRegistry, DispatchesAndFallsBackToNone)
     EXPECT_FALSE(hasFrontEnd(lang));
 }
 
-TEST(FrontEndRegistry, RegisteringConnectsTheLineDiffToTheMatcher)
+TEST(FrontEndRegistry, ARegisteredFrontEndServesTheTextComparison)
 {
-    setSemanticLineDiff({});
     const QString lang = QStringLiteral("java");
     registerFrontEnd(lang, [](const QString &src) -> std::optional<UsirNode> {
         return makeUsirNode(usirFileEndLine(src), 0, QStringLiteral("usir.file"), std::nullopt,
@@ -118,10 +117,13 @@ TEST(FrontEndRegistry, RegisteringConnectsTheLineDiffToTheMatcher)
     });
     const DiffOptions options = defaultDiffOptions().copyWith(
         {.algorithm = DiffAlgorithm::semantic, .semanticLanguage = lang});
-    const QList<DiffRow> rows =
-        computeLineDiff({QStringLiteral("class A {}")}, {QStringLiteral("class A { }")}, options);
+    const QStringList left{QStringLiteral("class A {}")};
+    const QStringList right{QStringLiteral("class A { }")};
+    const DiffRowList rows = compareTextLines(left, right, options, DiffAlgorithm::myers);
     unregisterFrontEnd(lang);
-    ASSERT_FALSE(rows.isEmpty());
-    EXPECT_TRUE(rows.first().isHeader);
-    EXPECT_EQ(rows.first().entityName, QStringLiteral("A"));
+    ASSERT_FALSE(rows->empty());
+    EXPECT_TRUE(rows->front().isHeader);
+    EXPECT_EQ(rows->front().entityName, QStringLiteral("A"));
+    // Without the front end the same request is a line diff.
+    EXPECT_FALSE(compareTextLines(left, right, options, DiffAlgorithm::myers)->front().isHeader);
 }

@@ -3,6 +3,7 @@
 #include "engine/front_end_registry.h"
 #include "engine/line_diff.h"
 #include "engine/structural_matcher.h"
+#include "engine/text_comparison.h"
 
 #include <gtest/gtest.h>
 
@@ -47,12 +48,29 @@ QString describe(const DiffRow &row)
     return s;
 }
 
-QStringList describe(const QList<DiffRow> &rows)
+template <typename Rows> QStringList describe(const Rows &rows)
 {
     QStringList out;
     for (const DiffRow &row : rows)
         out.append(describe(row));
     return out;
+}
+
+QStringList describe(const DiffRowList &rows)
+{
+    return describe(*rows);
+}
+
+std::vector<DiffRow> vectorOf(const QList<DiffRow> &rows)
+{
+    return {rows.begin(), rows.end()};
+}
+
+// The text comparison's rows of two line lists, Myers standing in.
+DiffRowList compared(const QStringList &left, const QStringList &right, const DiffOptions &options,
+                     DiffAlgorithm fallback = DiffAlgorithm::myers)
+{
+    return compareTextLines(left, right, options, fallback);
 }
 
 DiffOptions semanticOptions(bool moves = true)
@@ -80,7 +98,6 @@ protected:
             const QString id = QString::fromLatin1(lang);
             registerFrontEnd(id, [id](const QString &src) { return parseToy(src, id); });
         }
-        installStructuralMatcher();
     }
     void TearDown() override
     {
@@ -305,34 +322,64 @@ TEST(StructuralMatcher, LinesAreNeitherRepeatedNorLost)
     }
 }
 
-TEST_F(ToyFrontEnds, LineDiffEntryUsesTheMatcherOrFallsBackToMyers)
+TEST_F(ToyFrontEnds, TextComparisonUsesTheMatcherOrFallsBack)
 {
     const QStringList left = L({"fn f() {", "a();", "}"});
     const QStringList right = L({"fn f() {", "b();", "}"});
     const QStringList structural({"b1 H~ f", "b1 = 1/1*", "b1 ~ 2/2", "b1 = 3/3"});
-    EXPECT_EQ(describe(computeLineDiff(left, right, semanticOptions())), structural);
+    EXPECT_EQ(describe(compared(left, right, semanticOptions())), structural);
 
     // An unsupported right language parses with the left one.
-    EXPECT_EQ(describe(computeLineDiff(
-                  left, right, semanticOptions().copyWith({.rightSemanticLanguage = "ruby"}))),
+    EXPECT_EQ(describe(compared(left, right,
+                                semanticOptions().copyWith({.rightSemanticLanguage = "ruby"}))),
               structural);
     // A right side in another language compares with that language's comments.
-    EXPECT_EQ(
-        describe(computeLineDiff(L({"x = 1", "fn f() {", "}"}), L({"x = 1 # c", "fn f() {", "}"}),
-                                 semanticOptions().copyWith({.rightSemanticLanguage = "python"})))
-            .at(0),
-        QStringLiteral("b1 = 1/1*"));
+    EXPECT_EQ(describe(compared(L({"x = 1", "fn f() {", "}"}), L({"x = 1 # c", "fn f() {", "}"}),
+                                semanticOptions().copyWith({.rightSemanticLanguage = "python"})))
+                  .at(0),
+              QStringLiteral("b1 = 1/1*"));
 
-    const QList<DiffRow> myers = computeLineDiff(
-        left, right, defaultDiffOptions().copyWith({.algorithm = DiffAlgorithm::myers}));
-    // A side that does not parse, and an unsupported left language, give the Myers rows.
-    EXPECT_EQ(computeLineDiff(L({"!", "a"}), L({"!", "b"}), semanticOptions()),
-              computeLineDiff(L({"!", "a"}), L({"!", "b"}),
-                              defaultDiffOptions().copyWith({.algorithm = DiffAlgorithm::myers})));
-    EXPECT_EQ(
-        computeLineDiff(left, right, semanticOptions().copyWith({.semanticLanguage = "ruby"})),
-        myers);
+    // A side that does not parse, an unsupported left language and no language at all
+    // give the rows of the algorithm the caller stands in, whichever it is.
+    // Myers and histogram pair these differently.
+    const QStringList a = L({"!", "a", "b", "c", "c"});
+    const QStringList b = L({"!", "c", "c", "b", "b"});
+    for (const DiffAlgorithm fallback : {DiffAlgorithm::myers, DiffAlgorithm::histogram}) {
+        const auto lineRows = [&](const QStringList &l, const QStringList &r) {
+            return vectorOf(
+                computeLineDiff(l, r, defaultDiffOptions().copyWith({.algorithm = fallback})));
+        };
+        EXPECT_EQ(*compared(a, b, semanticOptions(), fallback), lineRows(a, b));
+        EXPECT_EQ(*compared(left, right, semanticOptions().copyWith({.semanticLanguage = "ruby"}),
+                            fallback),
+                  lineRows(left, right));
+        EXPECT_EQ(*compared(left, right,
+                            semanticOptions().copyWith({.semanticLanguage = noLanguage}), fallback),
+                  lineRows(left, right));
+    }
+    EXPECT_NE(describe(compared(a, b, semanticOptions(), DiffAlgorithm::myers)),
+              describe(compared(a, b, semanticOptions(), DiffAlgorithm::histogram)));
     EXPECT_FALSE(computeSemanticDiff(left, right, QStringLiteral("ruby"), semanticOptions()));
+
+    // The line diff alone never reaches the matcher: the structural algorithm is Myers there.
+    EXPECT_EQ(computeLineDiff(left, right, semanticOptions()),
+              computeLineDiff(left, right,
+                              defaultDiffOptions().copyWith({.algorithm = DiffAlgorithm::myers})));
+}
+
+TEST_F(ToyFrontEnds, TextComparisonOfLargeFilesIsALineDiff)
+{
+    // Above the line diff's whole-file limit the matcher does not run either.
+    QStringList left{QStringLiteral("fn f() {"), QStringLiteral("a();"), QStringLiteral("}")};
+    while (left.size() <= positionalDiffThreshold / 2)
+        left.append(QStringLiteral("line %1").arg(left.size()));
+    QStringList right = left;
+    right[1] = QStringLiteral("b();");
+    const DiffRowList rows = compared(left, right, semanticOptions());
+    EXPECT_FALSE(rows->front().isHeader);
+    EXPECT_EQ(*rows,
+              vectorOf(computeLineDiff(
+                  left, right, semanticOptions().copyWith({.algorithm = DiffAlgorithm::myers}))));
 }
 
 TEST_F(ToyFrontEnds, BackgroundEntryAnswersTheSameRows)
@@ -376,7 +423,7 @@ TEST_F(ToyFrontEnds, AnchoredStretchesKeepTheMatchersRows)
             expected << "b5 - 9/-*"
                      << "b5 = 10/7"
                      << "b5 + -/8";
-        EXPECT_EQ(describe(computeLineDiff(left, right, options)), expected) << moves;
+        EXPECT_EQ(describe(compared(left, right, options)), expected) << moves;
     }
 }
 

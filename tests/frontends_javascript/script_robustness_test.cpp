@@ -1,4 +1,5 @@
 #include "engine/line_diff.h"
+#include "engine/text_comparison.h"
 #include "frontends/registration/built_in_front_ends.h"
 #include "script_test_support.h"
 
@@ -90,10 +91,10 @@ TEST_P(ScriptDeepNesting, FailsWithoutCrashingAndFallsBack)
     const QStringList left = source.split(QLatin1Char('\n'));
     QStringList right = left;
     right.append(QStringLiteral("extra();"));
-    const QList<DiffRow> rows = computeLineDiff(left, right, options);
-    ASSERT_FALSE(rows.isEmpty());
-    EXPECT_EQ(rows.back().status, DiffStatus::added);
-    EXPECT_FALSE(rows.back().blockId.has_value()); // a line diff, not a structural one
+    const DiffRowList rows = compareTextLines(left, right, options, DiffAlgorithm::myers);
+    ASSERT_FALSE(rows->empty());
+    EXPECT_EQ(rows->back().status, DiffStatus::added);
+    EXPECT_FALSE(rows->back().blockId.has_value()); // a line diff, not a structural one
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ScriptDeepNesting, ::testing::ValuesIn(kDeepCases),

@@ -42,34 +42,6 @@ TEST(TextCompareRun, ContentHashAndCacheKey)
               QStringLiteral("1_2_000021||||0_auto_UTF-8"));
 }
 
-TEST(TextCompareRun, SemanticLanguagesSettleForThePair)
-{
-    struct Case
-    {
-        const char *left, *right;
-        DiffAlgorithm algorithm;
-        std::optional<QString> language, rightLanguage;
-    };
-    const Case cases[] = {
-        {"a.txt", "b.txt", DiffAlgorithm::histogram, std::nullopt, std::nullopt},
-        {"a.dart", "b.py", DiffAlgorithm::semantic, "dart", "python"},
-        {"a.dart", "b.txt", DiffAlgorithm::semantic, "dart", std::nullopt},
-        {"a.txt", "b.rs", DiffAlgorithm::semantic, "rust", std::nullopt},
-        {"a.go", "b.go", DiffAlgorithm::semantic, "go", std::nullopt},
-    };
-    for (const Case &c : cases) {
-        const DiffOptions options =
-            settleSemanticLanguages(DiffOptions().copyWith({.algorithm = DiffAlgorithm::semantic}),
-                                    QLatin1String(c.left), QLatin1String(c.right));
-        EXPECT_EQ(options.algorithm, c.algorithm) << c.left << " " << c.right;
-        EXPECT_EQ(options.semanticLanguage, c.language) << c.left << " " << c.right;
-        EXPECT_EQ(options.rightSemanticLanguage, c.rightLanguage) << c.left << " " << c.right;
-    }
-    // Other algorithms are left alone.
-    const DiffOptions myers = DiffOptions().copyWith({.algorithm = DiffAlgorithm::myers});
-    EXPECT_EQ(settleSemanticLanguages(myers, "a.txt", "b.txt"), myers);
-}
-
 TEST(TextCompareRun, OneRowPatchAfterAnEdit)
 {
     DiffRow moved = row(DiffStatus::moved, 3, std::nullopt, "m", std::nullopt);

@@ -306,7 +306,10 @@ TEST_F(TextCompareViewTest, EncodingBarShowsLabelsAndRereadsWithTheChosenEncodin
     EXPECT_EQ(view->chosenEncoding(false), QStringLiteral("UTF-16 BE"));
     EXPECT_EQ(view->encodingLabel(false), QStringLiteral("UTF-16 BE"));
     EXPECT_EQ(view->lineEndingLabel(false), QStringLiteral("CRLF"));
-    EXPECT_FALSE(view->diffView()->model().row(0).rightText->contains(QLatin1Char('!')));
+    // The edit is gone (the first row has no right side: the bytes read backwards
+    // hold no line break).
+    for (const DiffRow &row : view->diffView()->model().rows())
+        EXPECT_FALSE(row.rightText.value_or(QString()).contains(QLatin1Char('!')));
     EXPECT_EQ(bar->picker(false)->labelText(), QStringLiteral("UTF-16 BE \u25BE  \u00B7  CRLF"));
 
     // Without edits nothing is asked.

@@ -5,11 +5,6 @@
 
 namespace quorvane {
 
-DiffRowList makeRowList(std::vector<DiffRow> rows)
-{
-    return std::make_shared<const std::vector<DiffRow>>(std::move(rows));
-}
-
 static bool isFoldable(const DiffRow &row)
 {
     return !row.isHeader && row.status == DiffStatus::same;

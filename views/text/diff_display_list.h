@@ -9,12 +9,6 @@
 
 namespace quorvane {
 
-// The rows a view shows, shared so that a view can tell a new list (another
-// object) from the one it already has.
-using DiffRowList = std::shared_ptr<const std::vector<DiffRow>>;
-
-DiffRowList makeRowList(std::vector<DiffRow> rows);
-
 // A run of at least seven unchanged rows: three context rows on each side stay
 // visible when it is collapsed, the middle is replaced by one fold item.
 struct FoldRegion

@@ -1,9 +1,6 @@
 #include "views/text/text_compare_run.h"
 
-#include "engine/language_for_path.h"
-#include "engine/line_diff.h"
 #include "engine/line_normalization.h"
-#include "engine/semantic_hook.h"
 #include "engine/text_decoding.h"
 
 namespace quorvane {
@@ -30,65 +27,27 @@ QString diffCacheKey(const QString &leftHash, const QString &rightHash, const Di
         .join(QLatin1Char('_'));
 }
 
-SideText readSide(const SideSource &source, bool normalizeLineEndings)
+TextSource sideSource(const QString &path, std::optional<QStringList> document,
+                      std::optional<QString> chosenEncoding)
 {
-    SideText out;
-    if (source.path == clipboardPath) {
-        out.lines = source.document.value_or(QStringList());
-        out.fromMemory = true;
-    } else if (source.document) {
-        out.lines = source.document;
-        out.fromMemory = true;
-    } else if (!source.chosenEncoding) {
-        if (std::optional<DecodedText> decoded = readTextFile(source.path, normalizeLineEndings)) {
-            out.lines = decoded->lines;
-            out.encoding = decoded->encoding;
-            out.lineEnding = decoded->lineEnding;
-        }
-    } else {
-        out.lines =
-            decodeFileWithEncoding(source.path, *source.chosenEncoding, normalizeLineEndings);
-        if (out.lines)
-            out.encoding = source.chosenEncoding;
-    }
-    if (out.lines)
-        out.hash = contentHash(*out.lines);
-    return out;
+    TextSource source;
+    source.path = path;
+    source.lines = path == clipboardPath ? document.value_or(QStringList()) : std::move(document);
+    source.chosenEncoding = std::move(chosenEncoding);
+    return source;
 }
 
-DiffOptions settleSemanticLanguages(const DiffOptions &options, const QString &leftPath,
-                                    const QString &rightPath)
+CompareResult readSides(const CompareRequest &request)
 {
-    if (options.algorithm != DiffAlgorithm::semantic)
-        return options;
-    const std::optional<QString> leftLanguage = languageForPath(leftPath);
-    const std::optional<QString> rightLanguage = languageForPath(rightPath);
-    const std::optional<QString> l = isSemanticLanguage(leftLanguage) ? leftLanguage : std::nullopt;
-    const std::optional<QString> r =
-        isSemanticLanguage(rightLanguage) ? rightLanguage : std::nullopt;
-    const std::optional<QString> primary = l ? l : r;
-    if (!primary)
-        return options.copyWith({.algorithm = DiffAlgorithm::histogram,
-                                 .semanticLanguage = noLanguage,
-                                 .rightSemanticLanguage = noLanguage});
-    const std::optional<QString> second = l && r && *l != *r ? r : std::nullopt;
-    if (primary == options.semanticLanguage && second == options.rightSemanticLanguage)
-        return options;
-    return options.copyWith({.semanticLanguage = primary, .rightSemanticLanguage = second});
-}
-
-std::vector<DiffRow> compareLines(const QStringList &left, const QStringList &right,
-                                  const DiffOptions &options)
-{
-    if (options.algorithm == DiffAlgorithm::semantic && options.semanticLanguage) {
-        if (std::optional<QList<DiffRow>> rows = runSemanticLineDiff(left, right, options))
-            return std::vector<DiffRow>(rows->begin(), rows->end());
-    }
-    DiffOptions lineOptions = options;
-    if (lineOptions.algorithm == DiffAlgorithm::semantic)
-        lineOptions.algorithm = DiffAlgorithm::histogram;
-    const QList<DiffRow> rows = computeLineDiff(left, right, lineOptions);
-    return std::vector<DiffRow>(rows.begin(), rows.end());
+    CompareResult result;
+    const bool normalize = request.options.ignoreLineEndings;
+    result.left = readTextSide(request.left, normalize);
+    result.right = readTextSide(request.right, normalize);
+    if (result.left.lines)
+        result.leftHash = contentHash(*result.left.lines);
+    if (result.right.lines)
+        result.rightHash = contentHash(*result.right.lines);
+    return result;
 }
 
 std::optional<std::vector<DiffRow>> tryPatchRow(int lineIndex, bool isLeft,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/diff_model.h"
+#include "engine/text_comparison.h"
 
 #include <QString>
 #include <QStringList>
@@ -18,53 +19,34 @@ QString diffCacheKey(const QString &leftHash, const QString &rightHash, const Di
                      const std::optional<QString> &leftEncoding,
                      const std::optional<QString> &rightEncoding);
 
-// One side as the screen hands it to the reading worker.
-struct SideSource
-{
-    QString path;
-    std::optional<QStringList> document; // in-memory lines (clipboard, edits, fetched)
-    std::optional<QString> chosenEncoding;
-};
-
-struct SideText
-{
-    std::optional<QStringList> lines; // none: unreadable
-    std::optional<QString> encoding;  // none: keep the label shown so far
-    std::optional<QString> lineEnding;
-    bool fromMemory = false;
-    QString hash;
-};
-
-// Reads one side by the screen's rules (clipboard, in-memory document, detected
-// or chosen encoding). Runs in a worker.
-SideText readSide(const SideSource &source, bool normalizeLineEndings);
+// One side as the screen hands it to the reading worker: the clipboard is its
+// in-memory document (or nothing), any other side its document when it has one,
+// else its file.
+TextSource sideSource(const QString &path, std::optional<QStringList> document,
+                      std::optional<QString> chosenEncoding);
 
 struct CompareRequest
 {
-    SideSource left;
-    SideSource right;
+    TextSource left;
+    TextSource right;
     DiffOptions options;
 };
 
 struct CompareResult
 {
-    SideText left;
-    SideText right;
-    DiffOptions options; // after the semantic language settlement
+    TextSide left;
+    TextSide right;
+    QString leftHash;
+    QString rightHash;
     std::optional<QString> cacheKey;
-    std::optional<std::vector<DiffRow>> rows; // none: the screen looks up the cache first
     std::optional<QString> error;
 };
 
-// Settles the semantic languages of the options for the two paths: falls back to
-// histogram without one, fills in the left and the right language otherwise.
-DiffOptions settleSemanticLanguages(const DiffOptions &options, const QString &leftPath,
-                                    const QString &rightPath);
+// Reads both sides by the screen's rules and hashes what was read. Runs in a worker.
+CompareResult readSides(const CompareRequest &request);
 
-// The line diff (or the structural one when asked for and possible) of two
-// line lists. Runs in a worker.
-std::vector<DiffRow> compareLines(const QStringList &left, const QStringList &right,
-                                  const DiffOptions &options);
+// The screen stands in histogram for the structural comparison where that cannot run.
+inline constexpr DiffAlgorithm screenFallbackAlgorithm = DiffAlgorithm::histogram;
 
 // The one-row patch after an edit that kept the line count; none when the edit
 // cannot be placed on one row.

@@ -68,23 +68,6 @@ private:
     int m_phase = 0;
 };
 
-QString decodeMemoryBytes(const QByteArray &bytes, const QString &encoding)
-{
-    if (encoding == QLatin1String("UTF-8"))
-        return decodeUtf8Lenient(bytes);
-    if (encoding == QLatin1String("UTF-16 LE") || encoding == QLatin1String("UTF-16 BE")) {
-        QString text;
-        const int units = int(bytes.size() / 2);
-        text.reserve(units);
-        for (int i = 0; i < units; ++i)
-            text.append(QChar(encoding == QLatin1String("UTF-16 LE")
-                                  ? utf16LeCodeUnitAt(bytes, i)
-                                  : utf16BeCodeUnitAt(bytes, i)));
-        return text;
-    }
-    return QString::fromLatin1(bytes);
-}
-
 } // namespace
 
 struct TextCompareView::Run
@@ -251,9 +234,10 @@ void TextCompareView::loadAndCompare(bool silent, std::function<void()> done)
     refreshChrome();
 
     CompareRequest request;
-    request.left = {m_tab.leftPath, m_state.documentLines(m_tab.leftPath), m_leftChosenEncoding};
-    request.right = {m_tab.rightPath, m_state.documentLines(m_tab.rightPath),
-                     m_rightChosenEncoding};
+    request.left =
+        sideSource(m_tab.leftPath, m_state.documentLines(m_tab.leftPath), m_leftChosenEncoding);
+    request.right =
+        sideSource(m_tab.rightPath, m_state.documentLines(m_tab.rightPath), m_rightChosenEncoding);
     request.options = m_options;
 
     ++m_running;
@@ -263,15 +247,13 @@ void TextCompareView::loadAndCompare(bool silent, std::function<void()> done)
         onSidesRead(run, watcher->result());
     });
     watcher->setFuture(QtConcurrent::run([request]() {
-        CompareResult result;
         try {
-            const bool normalize = request.options.ignoreLineEndings;
-            result.left = readSide(request.left, normalize);
-            result.right = readSide(request.right, normalize);
+            return readSides(request);
         } catch (const std::exception &e) {
+            CompareResult result;
             result.error = QString::fromUtf8(e.what());
+            return result;
         }
-        return result;
     }));
 }
 
@@ -290,14 +272,14 @@ void TextCompareView::onSidesRead(const std::shared_ptr<Run> &run, CompareResult
         return;
     }
     // Settled once and stored, so the options bar shows what is compared.
-    const DiffOptions settled = settleSemanticLanguages(m_options, m_tab.leftPath, m_tab.rightPath);
+    const DiffOptions settled = settleSemanticLanguages(m_options, m_tab.leftPath, m_tab.rightPath,
+                                                        screenFallbackAlgorithm);
     if (!(settled == m_options)) {
         m_options = settled;
         refreshChrome();
     }
-    result.options = settled;
     if (!result.left.fromMemory && !result.right.fromMemory)
-        result.cacheKey = diffCacheKey(result.left.hash, result.right.hash, settled,
+        result.cacheKey = diffCacheKey(result.leftHash, result.rightHash, settled,
                                        m_leftChosenEncoding, m_rightChosenEncoding);
     m_progressValue = 0.15;
     m_progressLabel = texts::computingDiff();
@@ -305,19 +287,18 @@ void TextCompareView::onSidesRead(const std::shared_ptr<Run> &run, CompareResult
     run->sides = result;
 
     if (result.cacheKey) {
-        if (std::optional<QList<DiffRow>> cached = m_state.getCachedDiff(*result.cacheKey)) {
-            onRowsReady(run, std::vector<DiffRow>(cached->begin(), cached->end()));
+        if (DiffRowList cached = m_state.getCachedDiff(*result.cacheKey)) {
+            onRowsReady(run, std::move(cached));
             return;
         }
     }
-    auto *watcher = new QFutureWatcher<std::vector<DiffRow>>(this);
-    connect(watcher, &QFutureWatcher<std::vector<DiffRow>>::finished, this, [this, watcher, run] {
+    auto *watcher = new QFutureWatcher<DiffRowList>(this);
+    connect(watcher, &QFutureWatcher<DiffRowList>::finished, this, [this, watcher, run] {
         watcher->deleteLater();
         try {
-            std::vector<DiffRow> rows = watcher->result();
+            DiffRowList rows = watcher->result();
             if (run->sides.cacheKey)
-                m_state.putCachedDiff(*run->sides.cacheKey,
-                                      QList<DiffRow>(rows.begin(), rows.end()));
+                m_state.putCachedDiff(*run->sides.cacheKey, rows);
             onRowsReady(run, std::move(rows));
         } catch (const std::exception &e) {
             if (run->generation == m_generation)
@@ -326,13 +307,17 @@ void TextCompareView::onSidesRead(const std::shared_ptr<Run> &run, CompareResult
                 finishRun(run, false);
         }
     });
-    const QStringList left = *result.left.lines;
-    const QStringList right = *result.right.lines;
-    watcher->setFuture(
-        QtConcurrent::run([left, right, settled]() { return compareLines(left, right, settled); }));
+    TextComparisonRequest request;
+    request.left.path = m_tab.leftPath;
+    request.left.lines = *result.left.lines;
+    request.right.path = m_tab.rightPath;
+    request.right.lines = *result.right.lines;
+    request.options = settled;
+    request.fallbackAlgorithm = screenFallbackAlgorithm;
+    watcher->setFuture(QtConcurrent::run([request]() { return compareTexts(request).rows; }));
 }
 
-void TextCompareView::onRowsReady(const std::shared_ptr<Run> &run, std::vector<DiffRow> rows)
+void TextCompareView::onRowsReady(const std::shared_ptr<Run> &run, DiffRowList rows)
 {
     if (run->generation != m_generation) {
         finishRun(run, false);
@@ -350,7 +335,7 @@ void TextCompareView::onRowsReady(const std::shared_ptr<Run> &run, std::vector<D
     stopProgressTimer();
 
     const CompareResult &sides = run->sides;
-    m_rows = makeRowList(std::move(rows));
+    m_rows = std::move(rows);
     m_loading = false;
     m_progressValue.reset();
     m_progressLabel.reset();
@@ -576,7 +561,7 @@ void TextCompareView::redecodeFromBytes(bool left, const QString &encoding)
         const QStringList lines = m_state.documentLines(path).value_or(QStringList());
         bytes = encodeUtf8(lines.join(QLatin1Char('\n')));
     }
-    const QString text = decodeMemoryBytes(*bytes, encoding);
+    const QString text = decodeBytesWithEncoding(*bytes, encoding);
     m_state.setDocumentLines(path, splitLines(text, m_options.ignoreLineEndings));
     (left ? m_leftEncoding : m_rightEncoding) = encoding;
 }

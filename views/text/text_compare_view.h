@@ -90,7 +90,7 @@ protected:
 private:
     struct Run;
     void onSidesRead(const std::shared_ptr<Run> &run, CompareResult result);
-    void onRowsReady(const std::shared_ptr<Run> &run, std::vector<DiffRow> rows);
+    void onRowsReady(const std::shared_ptr<Run> &run, DiffRowList rows);
     void finishRun(const std::shared_ptr<Run> &run, bool ok);
     void failRun(const std::shared_ptr<Run> &run, const QString &message);
     void startProgressTimer();

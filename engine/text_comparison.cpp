@@ -1,0 +1,144 @@
+#include "engine/text_comparison.h"
+
+#include "engine/language_for_path.h"
+#include "engine/line_diff.h"
+#include "engine/structural_matcher.h"
+#include "engine/text_decoding.h"
+
+#include <QtConcurrent>
+
+namespace quorvane {
+
+namespace {
+
+std::optional<QString> structuralLanguageOf(const QString &name)
+{
+    std::optional<QString> language = languageForPath(name);
+    return isSemanticLanguage(language) ? language : std::nullopt;
+}
+
+std::optional<int> shifted(const std::optional<int> &line, int by)
+{
+    return line ? std::optional<int>(*line + by) : std::nullopt;
+}
+
+// Structural rows of a stretch, numbered as lines of the whole lists.
+std::optional<QList<DiffRow>> structuralStretch(const QStringList &left, const QStringList &right,
+                                                const DiffOptions &options, int leftStart,
+                                                int leftEnd, int rightStart, int rightEnd)
+{
+    std::optional<QList<DiffRow>> rows = computeSemanticDiff(
+        left.mid(leftStart, leftEnd - leftStart), right.mid(rightStart, rightEnd - rightStart),
+        *options.semanticLanguage, options);
+    if (rows && (leftStart > 0 || rightStart > 0)) {
+        for (DiffRow &row : *rows) {
+            row.leftLine = shifted(row.leftLine, leftStart);
+            row.partnerLeftLine = shifted(row.partnerLeftLine, leftStart);
+            row.rightLine = shifted(row.rightLine, rightStart);
+            row.partnerRightLine = shifted(row.partnerRightLine, rightStart);
+        }
+    }
+    return rows;
+}
+
+QList<DiffRow> structuralOrLineRows(const QStringList &left, const QStringList &right,
+                                    const DiffOptions &options, DiffAlgorithm fallbackAlgorithm)
+{
+    if (options.algorithm != DiffAlgorithm::semantic)
+        return computeLineDiff(left, right, options);
+    const DiffOptions lineOptions = options.copyWith({.algorithm = fallbackAlgorithm});
+    if (!options.semanticLanguage)
+        return computeLineDiff(left, right, lineOptions);
+
+    std::optional<QList<DiffRow>> anchored =
+        diffAroundAnchors(left, right, options, [&](int ls, int le, int rs, int re) {
+            if (ls == le && rs == re)
+                return QList<DiffRow>();
+            if (std::optional<QList<DiffRow>> rows =
+                    structuralStretch(left, right, options, ls, le, rs, re))
+                return *rows;
+            return diffSegment(left, right, lineOptions, ls, le, rs, re);
+        });
+    if (anchored)
+        return *anchored;
+    // Whole files too large for a line diff are too large for the matcher.
+    if (left.size() + right.size() <= positionalDiffThreshold) {
+        // The matcher pairs and detects moves itself.
+        if (std::optional<QList<DiffRow>> rows =
+                computeSemanticDiff(left, right, *options.semanticLanguage, options))
+            return *rows;
+    }
+    return computeLineDiff(left, right, lineOptions);
+}
+
+} // namespace
+
+TextSide readTextSide(const TextSource &source, bool normalizeLineEndings)
+{
+    TextSide side;
+    if (source.lines) {
+        side.lines = source.lines;
+        side.fromMemory = true;
+    } else if (!source.chosenEncoding) {
+        if (std::optional<DecodedText> decoded = readTextFile(source.path, normalizeLineEndings)) {
+            side.lines = std::move(decoded->lines);
+            side.encoding = std::move(decoded->encoding);
+            side.lineEnding = std::move(decoded->lineEnding);
+        }
+    } else {
+        side.lines =
+            decodeFileWithEncoding(source.path, *source.chosenEncoding, normalizeLineEndings);
+        if (side.lines)
+            side.encoding = source.chosenEncoding;
+    }
+    return side;
+}
+
+DiffOptions settleSemanticLanguages(const DiffOptions &options, const QString &leftName,
+                                    const QString &rightName, DiffAlgorithm fallbackAlgorithm)
+{
+    if (options.algorithm != DiffAlgorithm::semantic)
+        return options;
+    const std::optional<QString> l = structuralLanguageOf(leftName);
+    const std::optional<QString> r = structuralLanguageOf(rightName);
+    const std::optional<QString> primary = l ? l : r;
+    if (!primary)
+        return options.copyWith({.algorithm = fallbackAlgorithm,
+                                 .semanticLanguage = noLanguage,
+                                 .rightSemanticLanguage = noLanguage});
+    const std::optional<QString> second = l && r && *l != *r ? r : std::nullopt;
+    if (primary == options.semanticLanguage && second == options.rightSemanticLanguage)
+        return options;
+    return options.copyWith({.semanticLanguage = primary, .rightSemanticLanguage = second});
+}
+
+DiffRowList compareTextLines(const QStringList &left, const QStringList &right,
+                             const DiffOptions &options, DiffAlgorithm fallbackAlgorithm)
+{
+    return makeRowListFrom(structuralOrLineRows(left, right, options, fallbackAlgorithm));
+}
+
+TextComparison compareTexts(const TextComparisonRequest &request)
+{
+    TextComparison out;
+    const bool normalize = request.options.ignoreLineEndings;
+    if (request.left.lines || request.right.lines) {
+        out.left = readTextSide(request.left, normalize);
+        out.right = readTextSide(request.right, normalize);
+    } else {
+        // Decoding is most of the work for large files: the sides decode at the same time.
+        QFuture<TextSide> leftRead = QtConcurrent::run(
+            [&request, normalize] { return readTextSide(request.left, normalize); });
+        out.right = readTextSide(request.right, normalize);
+        out.left = leftRead.result();
+    }
+    const auto nameOf = [](const TextSource &s) { return s.name.isEmpty() ? s.path : s.name; };
+    out.options = settleSemanticLanguages(request.options, nameOf(request.left),
+                                          nameOf(request.right), request.fallbackAlgorithm);
+    if (out.left.lines && out.right.lines)
+        out.rows = compareTextLines(*out.left.lines, *out.right.lines, out.options,
+                                    request.fallbackAlgorithm);
+    return out;
+}
+
+} // namespace quorvane
