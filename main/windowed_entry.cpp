@@ -1,7 +1,7 @@
 #include "main/windowed_entry.h"
 
 #include "app/core/launch_options.h"
-#include "app/core/shell_request_listener.h"
+#include "app/core/shell_request_sender.h"
 #include "app/ui/windowed_app.h"
 #include "engine/app_log.h"
 #include "frontends/registration/built_in_front_ends.h"
@@ -9,6 +9,8 @@
 
 #include <QCoreApplication>
 #include <QStringList>
+
+#include <cstdio>
 
 namespace {
 
@@ -48,14 +50,19 @@ extern "C" Q_DECL_EXPORT int quorvaneWindowedMain(int *argc, char **argv)
         mergeRequest = quorvane::parseMergeArguments(arguments);
         if (!mergeRequest)
             return 2;
-        bool handedOver = false;
+        std::optional<int> handedOver;
         {
             QCoreApplication handOff(*argc, argv);
             handedOver = quorvane::sendMergeToRunningInstance(
-                mergeRequest->base, mergeRequest->left, mergeRequest->output, mergeRequest->right);
+                mergeRequest->base, mergeRequest->left, mergeRequest->output, mergeRequest->right,
+                [](const QString &line) {
+                    std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
+                    std::fflush(stderr);
+                });
         }
+        // The running instance took the merge: end as its merge ended.
         if (handedOver)
-            return 0;
+            return *handedOver;
     }
     return quorvane::startWindowedApp(*argc, argv, arguments, mergeRequest);
 }

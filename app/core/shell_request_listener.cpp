@@ -1,91 +1,124 @@
 #include "app/core/shell_request_listener.h"
 
-#include "app/core/shell_request_channel.h"
-#include "engine/text_decoding.h"
+#include "platform/file_owner.h"
 
-#include <QElapsedTimer>
 #include <QFile>
-#include <QRandomGenerator>
-#include <QSaveFile>
+#include <QLockFile>
+#include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
-
-#include <nlohmann/json.hpp>
 
 namespace quorvane {
 
 namespace {
 
 constexpr int connectionIdleMs = 10000;
-constexpr int sendConnectMs = 2000;
-constexpr int sendAnswerMs = 5000;
 
-// Writes a file readable by the user only, replacing it atomically.
-void writePrivateFile(const QString &path, const QByteArray &content)
+void writeChannelFile(const QString &path, const QByteArray &content)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() ||
-        !file.setPermissions(QFile::ReadOwner | QFile::WriteOwner) || !file.commit())
+    if (const std::optional<QString> error = writeOwnerOnlyFile(path, content))
         throw ShellRequestError(ShellRequestErrorKind::portFile, QStringLiteral("cannot write ") +
                                                                      path + QStringLiteral(": ") +
-                                                                     file.errorString());
+                                                                     *error);
 }
 
-bool sameToken(const QByteArray &a, const QByteArray &b)
+// What one connection has read so far.
+struct Connection
 {
-    if (a.size() != b.size())
-        return false;
-    unsigned char difference = 0;
-    for (int i = 0; i < a.size(); ++i)
-        difference |= static_cast<unsigned char>(a.at(i) ^ b.at(i));
-    return difference == 0;
-}
-
-// A string member trimmed at both ends; an absent member counts as empty, any
-// other type as unusable.
-std::optional<QString> stringMember(const nlohmann::json &object, const char *name)
-{
-    const auto it = object.find(name);
-    if (it == object.end())
-        return QString();
-    if (!it->is_string())
-        return std::nullopt;
-    return QString::fromStdString(it->get<std::string>()).trimmed();
-}
+    QByteArray buffer;
+    bool done = false;
+    QTimer *idle = nullptr;
+};
 
 } // namespace
+
+QString shellRequestErrorKindName(ShellRequestErrorKind kind)
+{
+    switch (kind) {
+    case ShellRequestErrorKind::listen:
+        return QStringLiteral("listen");
+    case ShellRequestErrorKind::portFile:
+        return QStringLiteral("portFile");
+    case ShellRequestErrorKind::noFolder:
+        return QStringLiteral("noFolder");
+    case ShellRequestErrorKind::taken:
+        return QStringLiteral("taken");
+    }
+    return QString();
+}
 
 ShellRequestListener::ShellRequestListener(QObject *parent)
     : QObject(parent)
 {
 }
 
-ShellRequestListener::~ShellRequestListener() = default;
+ShellRequestListener::~ShellRequestListener()
+{
+    stop();
+}
 
 void ShellRequestListener::start(OpenCallback onOpen, MergeCallback onMerge)
 {
+    stop();
+    m_files = shellChannelFiles();
+    if (!m_files)
+        throw ShellRequestError(ShellRequestErrorKind::noFolder,
+                                QStringLiteral("no private per-user folder for the channel"));
+    // The lock tells a later start that this instance is alive, so it leaves
+    // the files alone; a lock left by a process that has ended counts as free.
+    auto lock = std::make_unique<QLockFile>(m_files->lockFile);
+    lock->setStaleLockTime(0);
+    if (!lock->tryLock(0)) {
+        m_files.reset();
+        throw ShellRequestError(ShellRequestErrorKind::taken,
+                                QStringLiteral("another running instance holds the channel"));
+    }
+    m_lock = std::move(lock);
     m_onOpen = std::move(onOpen);
     m_onMerge = std::move(onMerge);
+    m_token = randomHex(shellRequestTokenBytes);
 
-    QByteArray random(shellRequestTokenBytes, Qt::Uninitialized);
-    QRandomGenerator::system()->generate(
-        reinterpret_cast<quint32 *>(random.data()),
-        reinterpret_cast<quint32 *>(random.data() + random.size()));
-    m_token = random.toHex();
-
-    delete m_server;
     m_server = new QTcpServer(this);
-    if (!m_server->listen(QHostAddress::LocalHost, 0))
-        throw ShellRequestError(ShellRequestErrorKind::listen, m_server->errorString());
+    if (!m_server->listen(QHostAddress::LocalHost, 0)) {
+        const QString error = m_server->errorString();
+        stop();
+        throw ShellRequestError(ShellRequestErrorKind::listen, error);
+    }
     connect(m_server, &QTcpServer::newConnection, this, [this] {
         while (QTcpSocket *socket = m_server->nextPendingConnection())
             handleConnection(socket);
     });
 
-    // The token first: a sender that finds the new port also finds its token.
-    writePrivateFile(tokenFilePath(), m_token);
-    writePrivateFile(portFilePath(), QByteArray::number(m_server->serverPort()));
+    try {
+        // The token first: a sender that finds the new port also finds its token.
+        writeChannelFile(m_files->tokenFile, m_token);
+        writeChannelFile(m_files->portFile, QByteArray::number(m_server->serverPort()));
+    } catch (const ShellRequestError &) {
+        stop();
+        throw;
+    }
+}
+
+void ShellRequestListener::stop()
+{
+    const QList<QTcpSocket *> pending = m_pendingMerges.keys();
+    for (QTcpSocket *socket : pending)
+        sendOutcome(socket, unfinishedMergeCode);
+    const quint16 listened = port();
+    delete m_server;
+    m_server = nullptr;
+    if (m_files && !m_token.isEmpty()) {
+        // Only while they are still ours: a later start may have replaced them.
+        if (readTokenFile(m_files->tokenFile) == m_token) {
+            if (readPortFile(m_files->portFile) == listened)
+                QFile::remove(m_files->portFile);
+            QFile::remove(m_files->tokenFile);
+        }
+    }
+    m_token.clear();
+    m_files.reset();
+    m_lock.reset(); // unlocks and removes the lock file
 }
 
 quint16 ShellRequestListener::port() const
@@ -96,119 +129,100 @@ quint16 ShellRequestListener::port() const
 ShellRequestListener::Decision ShellRequestListener::decideLine(const QByteArray &line) const
 {
     Decision decision;
-    if (m_token.isEmpty() || !decodeUtf8Strict(line))
+    const std::optional<ReceivedShellRequest> received = verifiedRequestLine(line, m_token);
+    if (!received)
         return decision;
-    const nlohmann::json value =
-        nlohmann::json::parse(line.constData(), line.constData() + line.size(), nullptr, false);
-    if (!value.is_object())
+    decision.nonce = received->nonce;
+    const ShellRequest &request = received->request;
+    const QString left = request.left.trimmed();
+    const QString right = request.right.trimmed();
+    if (left.isEmpty() || right.isEmpty())
         return decision;
-    const auto token = value.find("token");
-    if (token == value.end() || !token->is_string() ||
-        !sameToken(QByteArray::fromStdString(token->get<std::string>()), m_token))
-        return decision;
-    const auto action = value.find("action");
-    if (action == value.end() || !action->is_string())
-        return decision;
-    const std::string name = action->get<std::string>();
-    const std::optional<QString> left = stringMember(value, "left");
-    const std::optional<QString> right = stringMember(value, "right");
-    if (!left || !right || left->isEmpty() || right->isEmpty())
-        return decision;
-    if (name == "open") {
+    if (request.action == ShellAction::open) {
         decision.accepted = bool(m_onOpen);
-        decision.left = *left;
-        decision.right = *right;
-    } else if (name == "merge") {
-        const std::optional<QString> base = stringMember(value, "base");
-        const std::optional<QString> output = stringMember(value, "output");
-        if (!base || !output || base->isEmpty() || output->isEmpty())
-            return decision;
-        decision.accepted = bool(m_onMerge);
-        decision.isMerge = true;
-        decision.merge = MergeRequest{*base, *left, *right, *output};
+        decision.left = left;
+        decision.right = right;
+        return decision;
     }
+    const QString base = request.base.trimmed();
+    const QString output = request.output.trimmed();
+    if (base.isEmpty() || output.isEmpty())
+        return decision;
+    decision.accepted = bool(m_onMerge);
+    decision.isMerge = true;
+    decision.merge = MergeRequest{base, left, right, output};
     return decision;
 }
 
 void ShellRequestListener::handleConnection(QTcpSocket *socket)
 {
     socket->setParent(this);
-    auto *buffer = new QByteArray;
-    auto *done = new bool(false);
-    auto *idle = new QTimer(socket);
-    idle->setSingleShot(true);
-    connect(idle, &QTimer::timeout, socket, [socket] { socket->abort(); });
-    idle->start(connectionIdleMs);
+    auto state = std::make_shared<Connection>();
+    state->idle = new QTimer(socket);
+    state->idle->setSingleShot(true);
+    connect(state->idle, &QTimer::timeout, socket, [socket] { socket->abort(); });
+    state->idle->start(connectionIdleMs);
 
-    connect(socket, &QTcpSocket::readyRead, this, [this, socket, buffer, done] {
-        if (*done) {
+    connect(socket, &QTcpSocket::readyRead, this, [this, socket, state] {
+        if (state->done) {
             socket->readAll(); // one request per connection: the rest is not read
             return;
         }
-        buffer->append(socket->readAll());
+        state->buffer.append(socket->readAll());
         int end = -1;
-        for (int i = 0; i < buffer->size(); ++i) {
-            if (buffer->at(i) == '\n' || buffer->at(i) == '\r') {
+        for (int i = 0; i < state->buffer.size(); ++i) {
+            if (state->buffer.at(i) == '\n' || state->buffer.at(i) == '\r') {
                 end = i;
                 break;
             }
         }
-        if (end < 0 && buffer->size() <= maxShellRequestBytes)
+        if (end < 0 && state->buffer.size() <= maxShellRequestBytes)
             return;
-        *done = true;
+        state->done = true;
         // A line longer than the cap is refused whole.
-        finish(socket, end >= 0 && end <= maxShellRequestBytes ? buffer->left(end) : QByteArray());
+        const QByteArray line =
+            end >= 0 && end <= maxShellRequestBytes ? state->buffer.left(end) : QByteArray();
+        state->buffer.clear();
+        const Decision decision = decideLine(line);
+        if (decision.accepted && decision.isMerge)
+            state->idle->stop(); // a merge may stay open as long as its tab does
+        finish(socket, decision);
     });
-    connect(socket, &QTcpSocket::disconnected, this, [socket, buffer, done] {
-        delete buffer;
-        delete done;
+    connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
+        m_pendingMerges.remove(socket);
         socket->deleteLater();
     });
 }
 
-void ShellRequestListener::finish(QTcpSocket *socket, const QByteArray &line)
+void ShellRequestListener::finish(QTcpSocket *socket, const Decision &decision)
 {
-    const Decision decision = decideLine(line);
-    socket->write(encodeAcknowledgementLine(decision.accepted));
-    socket->disconnectFromHost();
-    if (!decision.accepted)
+    socket->write(encodeAcknowledgementLine(decision.accepted, m_token, decision.nonce));
+    if (!decision.accepted || !decision.isMerge) {
+        socket->disconnectFromHost();
+        if (decision.accepted)
+            m_onOpen(decision.left, decision.right);
         return;
-    if (decision.isMerge)
-        m_onMerge(decision.merge);
-    else
-        m_onOpen(decision.left, decision.right);
+    }
+    m_pendingMerges.insert(socket, decision.nonce);
+    const QPointer<ShellRequestListener> self(this);
+    const QPointer<QTcpSocket> connection(socket);
+    m_onMerge(decision.merge, [self, connection](int code) {
+        if (self && connection)
+            self->sendOutcome(connection, code);
+    });
 }
 
-bool sendMergeToRunningInstance(const QString &base, const QString &left, const QString &output,
-                                const QString &right)
+void ShellRequestListener::sendOutcome(QTcpSocket *socket, int code)
 {
-    const std::optional<quint16> port = readPortFile(portFilePath());
-    const std::optional<QString> token = readTokenFile(tokenFilePath());
-    if (!port || !token)
-        return false;
-    QTcpSocket socket;
-    socket.connectToHost(QHostAddress::LocalHost, *port);
-    if (!socket.waitForConnected(sendConnectMs))
-        return false;
-    const QByteArray request =
-        encodeMergeRequestLine(MergeRequest{base, left, right, output}, *token);
-    if (socket.write(request) != request.size())
-        return false;
-    QByteArray answer;
-    QElapsedTimer clock;
-    clock.start();
-    while (!answer.contains('\n') && answer.size() < 1024) {
-        const qint64 remainingMs = sendAnswerMs - clock.elapsed();
-        if (remainingMs <= 0)
-            return false;
-        if (socket.bytesAvailable() == 0 && !socket.waitForReadyRead(int(remainingMs))) {
-            answer += socket.readAll();
-            break;
-        }
-        answer += socket.readAll();
-    }
-    const int end = answer.indexOf('\n');
-    return end >= 0 && acknowledgementAccepted(answer.left(end));
+    const auto found = m_pendingMerges.find(socket);
+    if (found == m_pendingMerges.end())
+        return;
+    const QByteArray nonce = found.value();
+    m_pendingMerges.erase(found);
+    socket->write(encodeOutcomeLine(code, m_token, nonce));
+    // Out before the connection closes, also when the event loop has ended.
+    socket->flush();
+    socket->disconnectFromHost();
 }
 
 } // namespace quorvane

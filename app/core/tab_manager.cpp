@@ -6,10 +6,10 @@
 #include "app/core/path_classification.h"
 #include "app/core/workspace_file.h"
 #include "engine/app_log.h"
+#include "platform/file_owner.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QSettings>
 #include <QThreadPool>
 #include <algorithm>
@@ -48,13 +48,8 @@ QString defaultSidesTitle(const QString &left, const QString &right)
 // Writes an autosave snapshot atomically, readable by the owner only.
 void writeAutosaveSnapshot(const QString &path, const QByteArray &text)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw WorkspaceError(WorkspaceErrorKind::io, file.errorString());
-    // Restricted before anything is written, so the snapshot is never readable by others.
-    if (!file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
-        file.write(text) != text.size() || !file.commit())
-        throw WorkspaceError(WorkspaceErrorKind::io, file.errorString());
+    if (const std::optional<QString> error = writeOwnerOnlyFile(path, text))
+        throw WorkspaceError(WorkspaceErrorKind::io, *error);
 }
 
 std::string utf8(const QString &text)
@@ -111,7 +106,7 @@ TabManager::TabManager(QSettings *store, QObject *parent)
     , m_clock(std::make_shared<StateClock>())
     , m_autosaveTimer(makeOneShotTimer())
     , m_autosaveWriter(std::make_unique<QThreadPool>())
-    , m_autosavePath(autosaveFilePath())
+    , m_autosavePath(autosaveFilePath().value_or(QString()))
 {
     // One writer thread: autosaves land in the order they were taken, so the
     // file always ends up holding the newest state of the tabs.
@@ -357,7 +352,8 @@ bool TabManager::isAutosavePending() const
 
 void TabManager::autosave()
 {
-    if (m_disposed)
+    // No path: no private folder to keep it in, so no autosave.
+    if (m_disposed || m_autosavePath.isEmpty())
         return;
     const QString path = m_autosavePath;
     if (m_tabs.isEmpty()) {

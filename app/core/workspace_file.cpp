@@ -2,11 +2,11 @@
 
 #include "app/core/location_secrets.h"
 #include "platform/file_owner.h"
+#include "platform/user_runtime_folder.h"
 
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
-#include <QStandardPaths>
 #include <QTextCodec>
 #include <QtConcurrent>
 #include <cmath>
@@ -110,16 +110,6 @@ bool isValidUtf8(const QByteArray &bytes)
     QTextCodec::ConverterState state;
     codec->toUnicode(bytes.constData(), int(bytes.size()), &state);
     return state.invalidChars == 0 && state.remainingChars == 0;
-}
-
-QString runtimeFolder()
-{
-#ifdef Q_OS_WIN
-    return QDir::tempPath();
-#else
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    return folder.isEmpty() ? QDir::tempPath() : folder;
-#endif
 }
 
 } // namespace
@@ -229,9 +219,12 @@ std::optional<Workspace> readWorkspaceFile(const QString &path)
     }
 }
 
-QString autosaveFilePath()
+std::optional<QString> autosaveFilePath()
 {
-    return QDir(runtimeFolder()).filePath(QStringLiteral("quorvane_autosave.quorvane"));
+    const std::optional<QString> folder = userRuntimeFolder();
+    if (!folder)
+        return std::nullopt;
+    return QDir(*folder).filePath(QStringLiteral("quorvane_autosave.quorvane"));
 }
 
 bool autosaveExists(const QString &path)

@@ -76,9 +76,9 @@ Workspace parseWorkspace(const nlohmann::json &object);
 // None for a missing, unreadable, non-UTF-8, non-JSON or malformed file.
 std::optional<Workspace> readWorkspaceFile(const QString &path);
 
-// The autosave file, "quorvane_autosave.quorvane" in the per-user runtime
-// folder (the per-user temporary folder on Windows).
-QString autosaveFilePath();
+// The autosave file, "quorvane_autosave.quorvane" in the per-user folder of
+// the program's own files; none when there is no such folder (no autosave).
+std::optional<QString> autosaveFilePath();
 // The file exists and is not empty.
 bool autosaveExists(const QString &path);
 // Worth offering at start: exists, not empty, owned by the current user and

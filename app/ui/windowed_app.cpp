@@ -3,7 +3,9 @@
 #include "app/core/app_settings.h"
 #include "app/core/app_state.h"
 #include "app/core/launch_options.h"
+#include "app/core/preferences_store.h"
 #include "app/core/shell_request_listener.h"
+#include "app/core/tab_manager.h"
 #include "app/ui/app_root.h"
 #include "app/ui/home_window.h"
 #include "app/ui/licences.h"
@@ -19,9 +21,13 @@ namespace quorvane {
 
 void ShellRequestRouter::setAppState(AppState *state)
 {
+    if (m_state)
+        QObject::disconnect(m_state, nullptr, &m_connections, nullptr);
     m_state = state;
     if (!m_state)
         return;
+    QObject::connect(m_state, &AppState::changed, &m_connections,
+                     [this] { finishClosedMergeTabs(); });
     const QList<Request> kept = std::exchange(m_pending, {});
     for (const Request &request : kept)
         run(request);
@@ -39,11 +45,13 @@ void ShellRequestRouter::onOpenRequest(const QString &left, const QString &right
     raise();
 }
 
-void ShellRequestRouter::onMergeRequest(const MergeRequest &merge)
+void ShellRequestRouter::onMergeRequest(const MergeRequest &merge,
+                                        std::function<void(int code)> finish)
 {
     Request request;
     request.merge = true;
     request.mergeRequest = merge;
+    request.finish = std::move(finish);
     if (m_state)
         run(request);
     else
@@ -56,8 +64,23 @@ void ShellRequestRouter::run(const Request &request)
     if (request.merge) {
         const MergeRequest &m = request.mergeRequest;
         m_state->openMerge(m.base, m.left, m.output, m.right);
+        const QList<ComparisonTab> &tabs = m_state->tabManager().tabs();
+        if (request.finish && !tabs.isEmpty())
+            m_mergeTabs.append({tabs.last().id, request.finish});
     } else {
         m_state->openComparison(request.left, request.right);
+    }
+}
+
+// Until the merge screen reports a clean save, a closed merge tab ends its
+// hand-off as unfinished.
+void ShellRequestRouter::finishClosedMergeTabs()
+{
+    for (qsizetype i = m_mergeTabs.size() - 1; i >= 0; --i) {
+        if (m_state->tabManager().tabById(m_mergeTabs[i].tabId))
+            continue;
+        const auto finish = m_mergeTabs.takeAt(i).finish;
+        finish(unfinishedMergeCode);
     }
 }
 
@@ -102,27 +125,32 @@ int startWindowedApp(int &argc, char **argv, const QStringList &arguments,
     setUpFonts();
     registerLicenceTexts();
 
-    QSettings store;
+    // Owner-only: it holds the path history and the recent comparisons.
+    const std::unique_ptr<QSettings> store = openPreferencesStore();
     const AppLaunch launch = launchOptionsFromArguments(arguments, mergeRequest);
 
     ShellRequestRouter router;
     registerExePath();
     ShellRequestListener listener;
     try {
-        listener.start([&router](const QString &left,
-                                 const QString &right) { router.onOpenRequest(left, right); },
-                       [&router](const MergeRequest &request) { router.onMergeRequest(request); });
+        listener.start(
+            [&router](const QString &left, const QString &right) {
+                router.onOpenRequest(left, right);
+            },
+            [&router](const MergeRequest &request, ShellRequestListener::MergeFinish finish) {
+                router.onMergeRequest(request, std::move(finish));
+            });
     } catch (const std::exception &error) {
         // Without the channel this instance still works; only hand-offs miss it.
         logWarning(QStringLiteral("Local request listener not started"),
                    QString::fromUtf8(error.what()));
     }
 
-    AppRoot root(&store, launch, [&router](AppState *state) { router.setAppState(state); });
+    AppRoot root(store.get(), launch, [&router](AppState *state) { router.setAppState(state); });
     HomeScreen *window = root.homeWindow();
     router.setRaiseWindow([window] { raiseWindow(window); });
-    restoreWindowGeometry(window, &store);
-    window->setGeometryStore(&store);
+    restoreWindowGeometry(window, store.get());
+    window->setGeometryStore(store.get());
     window->show();
     window->activateWindow();
     window->setFocus(Qt::ActiveWindowFocusReason);

@@ -3,6 +3,7 @@
 #include "app/core/merge_request.h"
 
 #include <QList>
+#include <QObject>
 #include <QStringList>
 #include <functional>
 #include <optional>
@@ -16,7 +17,8 @@ class AppState;
 // Routes the requests of the local channel to the application state. The
 // listener starts before the state exists; requests that arrive before then
 // are kept and replayed in order once the state is there, never dropped.
-// Every request also brings the window to the front.
+// Every request also brings the window to the front. A handed-off merge is
+// told its outcome when its tab closes (the sender waits for it).
 class ShellRequestRouter
 {
 public:
@@ -26,7 +28,7 @@ public:
     AppState *appState() const { return m_state; }
 
     void onOpenRequest(const QString &left, const QString &right);
-    void onMergeRequest(const MergeRequest &request);
+    void onMergeRequest(const MergeRequest &request, std::function<void(int code)> finish = {});
     int pendingCount() const { return int(m_pending.size()); }
 
 private:
@@ -36,13 +38,22 @@ private:
         QString left;
         QString right;
         MergeRequest mergeRequest;
+        std::function<void(int code)> finish;
+    };
+    struct MergeTab
+    {
+        QString tabId;
+        std::function<void(int code)> finish;
     };
     void run(const Request &request);
     void raise();
+    void finishClosedMergeTabs();
 
     AppState *m_state = nullptr;
     QList<Request> m_pending;
+    QList<MergeTab> m_mergeTabs;
     std::function<void()> m_raise;
+    QObject m_connections; // ends the router's connections with it
 };
 
 // Brings a window to the front: shown, not minimised, raised and focused.

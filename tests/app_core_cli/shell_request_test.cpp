@@ -1,35 +1,50 @@
 #include "app/core/launch_options.h"
 #include "app/core/shell_request_channel.h"
 #include "app/core/shell_request_listener.h"
+#include "app/core/shell_request_sender.h"
 #include "cli_test_files.h"
+#include "platform/user_runtime_folder.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFuture>
 #include <QHostAddress>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QtConcurrent>
+#include <cstring>
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <unistd.h>
 
 using namespace quorvane;
 
 namespace {
 
-// Every test gets its own runtime folder, so no port file of a real instance
-// is touched.
-class ShellRequest : public ::testing::Test
+// Every test gets its own runtime folder, so no file of a real instance is
+// touched.
+class ShellChannel : public ::testing::Test
 {
 protected:
     QTemporaryDir runtime;
     QByteArray previous = qgetenv("XDG_RUNTIME_DIR");
     QList<std::pair<QString, QString>> opened;
     QList<MergeRequest> merges;
+    QList<ShellRequestListener::MergeFinish> finishes;
     ShellRequestListener listener;
 
     void SetUp() override { qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit()); }
-    void TearDown() override { qputenv("XDG_RUNTIME_DIR", previous); }
+    void TearDown() override
+    {
+        listener.stop();
+        qputenv("XDG_RUNTIME_DIR", previous);
+    }
+
+    ShellChannelFiles files() const { return shellChannelFiles().value(); }
 
     void start()
     {
@@ -37,27 +52,35 @@ protected:
             [this](const QString &l, const QString &r) {
                 opened.append({l, r});
             },
-            [this](const MergeRequest &m) { merges.append(m); });
+            [this](const MergeRequest &m, ShellRequestListener::MergeFinish finish) {
+                merges.append(m);
+                finishes.append(std::move(finish));
+            });
     }
 
-    QByteArray token() const { return readTokenFile(tokenFilePath()).value_or(QString()).toUtf8(); }
+    QByteArray token() const { return readTokenFile(files().tokenFile).value_or(QByteArray()); }
 
-    // Runs blocking sender work on another thread while this one serves.
-    template <typename F> auto serveWhile(F work)
+    // Runs blocking sender work on another thread while this one serves;
+    // `meanwhile` runs on this thread once per round until it returns true.
+    template <typename F> auto serveWhile(F work, const std::function<bool()> &meanwhile = {})
     {
         QFuture<decltype(work())> future = QtConcurrent::run(work);
         QElapsedTimer clock;
         clock.start();
-        while (!future.isFinished() && clock.elapsed() < 20000)
+        bool done = !meanwhile;
+        while (!future.isFinished() && clock.elapsed() < 20000) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            if (!done)
+                done = meanwhile();
+        }
         // Let the listener finish the connection's callbacks.
         for (int i = 0; i < 5; ++i)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         return future.result();
     }
 
-    // Sends raw bytes and returns the answer line (empty when the connection
-    // closed without one).
+    // Sends raw bytes and returns what came back until the listener closed
+    // (at most 3 s of silence).
     QByteArray exchange(const QByteArray &bytes)
     {
         const quint16 port = listener.port();
@@ -68,99 +91,281 @@ protected:
                 return QByteArray("no connection");
             socket.write(bytes);
             QByteArray answer;
-            while (!answer.contains('\n') && socket.waitForReadyRead(3000))
+            while (socket.waitForReadyRead(3000))
                 answer += socket.readAll();
-            return answer;
+            return answer + socket.readAll();
         });
+    }
+
+    std::optional<int> handOff(const std::function<bool()> &meanwhile = {})
+    {
+        return serveWhile([] { return sendMergeToRunningInstance("b", "l", "o", "r"); }, meanwhile);
     }
 };
 
-TEST_F(ShellRequest, StartWritesPrivatePortAndTokenFiles)
+const QByteArray nonceA(2 * shellRequestNonceBytes, 'a');
+
+QByteArray readBytes(const QString &path)
 {
-    start();
-    QFile portFile(portFilePath());
-    ASSERT_TRUE(portFile.open(QIODevice::ReadOnly));
-    EXPECT_EQ(portFile.readAll(), QByteArray::number(listener.port()));
-    EXPECT_EQ(token().size(), 2 * shellRequestTokenBytes);
-    for (const QString &path : {portFilePath(), tokenFilePath()}) {
-        const QFile::Permissions p = QFile::permissions(path);
-        EXPECT_TRUE(p.testFlag(QFile::ReadOwner) && p.testFlag(QFile::WriteOwner));
-        EXPECT_EQ(p & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther),
-                  0)
-            << path.toStdString();
-    }
-    EXPECT_TRUE(portFilePath().startsWith(runtime.path()));
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-TEST_F(ShellRequest, DecidesEachRequestLine)
+TEST_F(ShellChannel, StartWritesPrivateFilesAndStopRemovesOnlyItsOwn)
+{
+    start();
+    EXPECT_EQ(readPortFile(files().portFile), listener.port());
+    EXPECT_EQ(token().size(), 2 * shellRequestTokenBytes);
+    EXPECT_TRUE(files().portFile.startsWith(runtime.path()));
+    for (const QString &path : {files().portFile, files().tokenFile})
+        EXPECT_EQ(QFile::permissions(path) & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser),
+                  QFile::ReadOwner | QFile::WriteOwner)
+            << path.toStdString();
+    listener.stop();
+    EXPECT_FALSE(QFile::exists(files().portFile));
+    EXPECT_FALSE(QFile::exists(files().tokenFile));
+
+    // Files that a later start has written are not this listener's to remove.
+    start();
+    cli_test::writeFile(runtime.path(), "quorvane_token.txt", QByteArray(64, 'b'));
+    listener.stop();
+    EXPECT_TRUE(QFile::exists(files().portFile));
+    EXPECT_EQ(readTokenFile(files().tokenFile), QByteArray(64, 'b'));
+}
+
+TEST_F(ShellChannel, ASecondListenerLeavesTheLiveOnesFilesAlone)
+{
+    start();
+    const QByteArray port = readBytes(files().portFile);
+    const QByteArray firstToken = token();
+    ShellRequestListener second;
+    try {
+        second.start({}, {});
+        ADD_FAILURE() << "the second listener took the channel";
+    } catch (const ShellRequestError &error) {
+        EXPECT_EQ(error.kind(), ShellRequestErrorKind::taken);
+    }
+    EXPECT_EQ(readBytes(files().portFile), port);
+    EXPECT_EQ(token(), firstToken);
+    listener.stop();
+    second.start({}, {});
+    EXPECT_EQ(readPortFile(files().portFile), second.port());
+}
+
+TEST_F(ShellChannel, DecidesEachRequestLine)
 {
     start();
     const QByteArray t = token();
+    const ShellRequest open{ShellAction::open, "  a.txt ", "b.txt"};
+    const ShellRequest merge{ShellAction::merge, "l", "r", "o", "x"};
+    const QByteArray good = encodeRequestLine(open, nonceA, t);
+    QByteArray tampered = good;
+    tampered.replace("b.txt", "c.txt");
+    QByteArray noNonce = good;
+    noNonce.replace("\"nonce\"", "\"nonse\"");
     struct Case
     {
         QByteArray line;
         bool accepted;
     };
     const std::vector<Case> cases = {
-        {R"({"action":"open","left":"  a.txt ","right":"b.txt","token":")" + t + "\"}", true},
-        {R"({"action":"open","left":"a","token":")" + t + "\"}", false},
-        {R"({"action":"open","left":"a","right":"","token":")" + t + "\"}", false},
-        {R"({"action":"OPEN","left":"a","right":"b","token":")" + t + "\"}", false},
-        {R"({"action":"open","left":1,"right":"b","token":")" + t + "\"}", false},
-        {R"({"action":"open","left":"a","right":"b"})", false},
-        {R"({"action":"open","left":"a","right":"b","token":"0000"})", false},
-        {R"({"action":"merge","base":"o","left":"l","right":"r","output":"","token":")" + t + "\"}",
+        {good, true},
+        {encodeRequestLine(merge, nonceA, t), true},
+        {encodeRequestLine(open, nonceA, QByteArray(64, '0')), false}, // another start's token
+        {tampered, false},
+        {noNonce, false},
+        {encodeRequestLine(open, "short", t), false},
+        {encodeRequestLine({ShellAction::open, "a", ""}, nonceA, t), false},
+        {encodeRequestLine({ShellAction::merge, "l", "r", "o", " "}, nonceA, t), false},
+        {R"({"action":"OPEN","left":"a","right":"b","nonce":")" + nonceA + R"(","mac":"00"})",
          false},
-        {R"({"action":"merge","base":"o","left":"l","right":"r","output":"x","token":")" + t +
-             "\"}",
-         true},
+        {R"({"action":"open","left":1,"right":"b","nonce":")" + nonceA + R"(","mac":"00"})", false},
+        // The token itself, as older senders sent it, is no proof.
+        {R"({"action":"open","left":"a","right":"b","token":")" + t + "\"}", false},
         {"[1,2]", false},
         {"not json", false},
-        {R"({"action":"open","left":"\xff","right":"b","token":")" + t + "\"}", false},
+        {encodeRequestLine({ShellAction::open, "\xff", "b"}, nonceA, t)
+             .replace("\xef\xbf\xbd", "\xff"),
+         false},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(listener.decideLine(c.line).accepted, c.accepted) << c.line.constData();
-    const auto decision = listener.decideLine(cases[0].line);
+        EXPECT_EQ(listener.decideLine(c.line.trimmed()).accepted, c.accepted) << c.line.constData();
+    const auto decision = listener.decideLine(good.trimmed());
     EXPECT_EQ(decision.left, QStringLiteral("a.txt"));
+    EXPECT_EQ(decision.nonce, nonceA);
 }
 
-TEST_F(ShellRequest, OneAnsweredRequestPerConnection)
+TEST_F(ShellChannel, OneAnsweredRequestPerConnection)
 {
     start();
-    const QByteArray open = encodeOpenRequestLine(" a.txt", "b.txt ", QString::fromUtf8(token()));
-    EXPECT_EQ(exchange(open + open), QByteArray("{\"ok\":true}\n"));
-    EXPECT_EQ(opened, (QList<std::pair<QString, QString>>{{"a.txt", "b.txt"}}));
+    const QByteArray open =
+        encodeRequestLine({ShellAction::open, " a.txt", "b.txt "}, nonceA, token());
+    EXPECT_EQ(exchange(open + open), encodeAcknowledgementLine(true, token(), nonceA));
+    EXPECT_TRUE(acknowledgementVerified(exchange(open).trimmed(), token(), nonceA));
+    EXPECT_EQ(opened, (QList<std::pair<QString, QString>>{{"a.txt", "b.txt"}, {"a.txt", "b.txt"}}));
     // A line without end beyond the cap is refused without being read further.
     EXPECT_EQ(exchange(QByteArray(maxShellRequestBytes + 10, 'x')), QByteArray("{\"ok\":false}\n"));
-    EXPECT_EQ(exchange(encodeOpenRequestLine("a", "b", "wrong")), QByteArray("{\"ok\":false}\n"));
-    EXPECT_EQ(opened.size(), 1);
+    EXPECT_EQ(exchange(encodeRequestLine({ShellAction::open, "a", "b"}, nonceA, "wrong")),
+              QByteArray("{\"ok\":false}\n"));
+    EXPECT_EQ(opened.size(), 2);
 }
 
-TEST_F(ShellRequest, MergeHandOffNeedsTheListenersAnswer)
+TEST_F(ShellChannel, HandedOffMergeEndsWithTheOutcome)
 {
     start();
-    EXPECT_TRUE(serveWhile([] { return sendMergeToRunningInstance("b", "l", "o", "r"); }));
-    ASSERT_EQ(merges.size(), 1);
+    // The tab's outcome, as the window sends it; then the listener stopping
+    // with the merge still open ends it as unfinished.
+    for (int code : {0, 1, 3}) {
+        const std::optional<int> result = handOff([this, code] {
+            if (finishes.isEmpty())
+                return false;
+            finishes.takeFirst()(code);
+            return true;
+        });
+        EXPECT_EQ(result, code);
+    }
+    EXPECT_EQ(merges.size(), 3);
     EXPECT_EQ(merges.first(), (MergeRequest{"b", "l", "r", "o"}));
 
-    // A token file of another start: refused, nothing opens.
-    cli_test::writeFile(runtime.path(), "quorvane_token.txt", QByteArray(64, 'a'));
-    EXPECT_FALSE(serveWhile([] { return sendMergeToRunningInstance("b", "l", "o", "r"); }));
-    EXPECT_EQ(merges.size(), 1);
+    const std::optional<int> stopped = handOff([this] {
+        if (finishes.isEmpty())
+            return false;
+        listener.stop();
+        return true;
+    });
+    EXPECT_EQ(stopped, unfinishedMergeCode);
+    // A late finish after the stop writes nothing and does not crash.
+    finishes.takeFirst()(0);
 }
 
-TEST_F(ShellRequest, StaleOrMissingPortFile)
+// A peer on the channel's port that is not the listener: it answers every
+// request line with what `answer` makes of it.
+class RoguePeer
 {
-    EXPECT_FALSE(sendMergeToRunningInstance("b", "l", "o", "r")); // no files at all
+public:
+    explicit RoguePeer(std::function<QByteArray(const QByteArray &line)> answer)
+        : m_answer(std::move(answer))
+    {
+        m_server.listen(QHostAddress::LocalHost, 0);
+        QObject::connect(&m_server, &QTcpServer::newConnection, [this] {
+            QTcpSocket *socket = m_server.nextPendingConnection();
+            QObject::connect(socket, &QTcpSocket::readyRead, [this, socket] {
+                m_buffer += socket->readAll();
+                if (!m_buffer.contains('\n'))
+                    return;
+                socket->write(m_answer(m_buffer.left(m_buffer.indexOf('\n'))));
+                socket->flush();
+                socket->disconnectFromHost();
+            });
+        });
+    }
+    quint16 port() const { return m_server.serverPort(); }
+
+private:
+    QTcpServer m_server;
+    QByteArray m_buffer;
+    std::function<QByteArray(const QByteArray &)> m_answer;
+};
+
+QByteArray nonceOf(const QByteArray &line)
+{
+    const QJsonObject object = QJsonDocument::fromJson(line).object();
+    return object.value("nonce").toString().toLatin1();
+}
+
+TEST_F(ShellChannel, SenderTakesOnlyAVerifiedAnswer)
+{
+    const QByteArray t(64, 'c');
+    const QByteArray other(64, 'd');
+    struct Case
+    {
+        const char *name;
+        std::function<QByteArray(const QByteArray &)> answer;
+        std::optional<int> code;
+    };
+    const std::vector<Case> cases = {
+        {"no MAC", [](const QByteArray &) { return QByteArray("{\"ok\":true}\n"); }, std::nullopt},
+        {"MAC under another token",
+         [&](const QByteArray &l) { return encodeAcknowledgementLine(true, other, nonceOf(l)); },
+         std::nullopt},
+        {"MAC of another nonce",
+         [&](const QByteArray &) { return encodeAcknowledgementLine(true, t, nonceA); },
+         std::nullopt},
+        {"refusal",
+         [&](const QByteArray &l) { return encodeAcknowledgementLine(false, t, nonceOf(l)); },
+         std::nullopt},
+        {"silence", [](const QByteArray &) { return QByteArray(); }, std::nullopt},
+        {"forged outcome",
+         [&](const QByteArray &l) {
+             return encodeAcknowledgementLine(true, t, nonceOf(l)) +
+                    encodeOutcomeLine(0, other, nonceOf(l));
+         },
+         unfinishedMergeCode},
+        {"outcome",
+         [&](const QByteArray &l) {
+             return encodeAcknowledgementLine(true, t, nonceOf(l)) +
+                    encodeOutcomeLine(0, t, nonceOf(l));
+         },
+         0},
+    };
+    for (const Case &c : cases) {
+        RoguePeer peer(c.answer);
+        cli_test::writeFile(runtime.path(), "quorvane_port.txt", QByteArray::number(peer.port()));
+        cli_test::writeFile(runtime.path(), "quorvane_token.txt", t);
+        EXPECT_EQ(handOff(), c.code) << c.name;
+    }
+}
+
+TEST_F(ShellChannel, StaleMissingOrRefusedFolder)
+{
+    EXPECT_EQ(handOff(), std::nullopt); // no files at all
+    cli_test::writeFile(runtime.path(), "quorvane_token.txt", QByteArray(64, 'c'));
     quint16 port = 0;
     {
-        ShellRequestListener ended;
-        ended.start({}, {});
-        port = ended.port();
+        QTcpServer ended;
+        ended.listen(QHostAddress::LocalHost, 0);
+        port = ended.serverPort();
     }
-    ASSERT_TRUE(QFile::exists(portFilePath()));
-    EXPECT_EQ(readPortFile(portFilePath()), port);
-    EXPECT_FALSE(sendMergeToRunningInstance("b", "l", "o", "r"));
+    cli_test::writeFile(runtime.path(), "quorvane_port.txt", QByteArray::number(port));
+    EXPECT_EQ(handOff(), std::nullopt);
+
+    // A runtime folder others may enter is not used, nor the toolkit's fallback
+    // (here a file in its place).
+    QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                              QFile::ReadGroup | QFile::ExeGroup);
+    const QString tmp = runtime.path() + "/tmp";
+    QDir().mkpath(tmp);
+    QFile::setPermissions(tmp, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                   QFile::ReadOther | QFile::WriteOther | QFile::ExeOther);
+    cli_test::writeFile(
+        tmp, QStringLiteral("runtime-") + QString::fromLocal8Bit(::getpwuid(::getuid())->pw_name),
+        "not a folder");
+    const QByteArray previousTmp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", tmp.toLocal8Bit());
+    // The folder the program makes instead: its own, mode 0700.
+    const std::optional<QString> own = userRuntimeFolder();
+    ASSERT_TRUE(own);
+    EXPECT_EQ(*own, tmp + "/quorvane-" + QString::number(::getuid()));
+    EXPECT_TRUE(isPrivateFolder(*own));
+    // Opened up afterwards (or made so by someone else): refused.
+    QFile::setPermissions(*own, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                    QFile::WriteOther | QFile::ExeOther);
+    EXPECT_EQ(userRuntimeFolder(), std::nullopt);
+    EXPECT_EQ(shellChannelFiles(), std::nullopt);
+    EXPECT_EQ(handOff(), std::nullopt);
+    try {
+        listener.start({}, {});
+        ADD_FAILURE() << "listening without a private folder";
+    } catch (const ShellRequestError &error) {
+        EXPECT_EQ(error.kind(), ShellRequestErrorKind::noFolder);
+    }
+    // A link to a private folder is no private folder.
+    QFile::setPermissions(*own, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QString link = tmp + "/link";
+    ASSERT_TRUE(QFile::link(*own, link));
+    EXPECT_FALSE(isPrivateFolder(link));
+    EXPECT_TRUE(isPrivateFolder(*own));
+    qputenv("TMPDIR", previousTmp);
 }
 
 TEST(ShellRequestChannel, PortFileAndAnswers)
@@ -174,15 +379,25 @@ TEST(ShellRequestChannel, PortFileAndAnswers)
         EXPECT_EQ(readPortFile(path), port) << content.constData();
     }
     EXPECT_EQ(readPortFile(dir.path() + "/missing"), std::nullopt);
-    EXPECT_TRUE(acknowledgementAccepted(encodeAcknowledgementLine(true)));
-    EXPECT_FALSE(acknowledgementAccepted(encodeAcknowledgementLine(false)));
-    EXPECT_FALSE(acknowledgementAccepted("{\"ok\":1}"));
-    EXPECT_FALSE(acknowledgementAccepted("garbage"));
-    EXPECT_EQ(
-        encodeMergeRequestLine({"b\"", "l", "r", "o"}, "t"),
-        QByteArray(
-            R"({"action":"merge","base":"b\"","left":"l","right":"r","output":"o","token":"t"})"
-            "\n"));
+
+    const QByteArray t(64, 'e');
+    const QByteArray ack = encodeAcknowledgementLine(true, t, nonceA).trimmed();
+    EXPECT_TRUE(acknowledgementVerified(ack, t, nonceA));
+    EXPECT_FALSE(acknowledgementVerified(ack, t, QByteArray(64, 'b')));
+    EXPECT_FALSE(acknowledgementVerified(encodeAcknowledgementLine(false, t, nonceA), t, nonceA));
+    EXPECT_FALSE(acknowledgementVerified(QByteArray(ack).replace("true", "1"), t, nonceA));
+    EXPECT_FALSE(acknowledgementVerified("garbage", t, nonceA));
+    const QByteArray outcome = encodeOutcomeLine(1, t, nonceA).trimmed();
+    EXPECT_EQ(verifiedOutcome(outcome, t, nonceA), 1);
+    // The acknowledgement's MAC is no outcome's, and a code cannot be swapped.
+    EXPECT_EQ(verifiedOutcome(QByteArray(outcome).replace(":1,", ":0,"), t, nonceA), std::nullopt);
+    EXPECT_EQ(verifiedOutcome(QByteArray(ack).replace("\"ok\":true", "\"code\":0"), t, nonceA),
+              std::nullopt);
+    EXPECT_EQ(encodeRequestLine({ShellAction::merge, "l", "r", "b\"", "o"}, nonceA, t)
+                  .left(int(std::strlen(R"({"action":"merge","base":"b\"","left":"l","right":"r",)"
+                                        R"("output":"o","nonce":")"))),
+              QByteArray(R"({"action":"merge","base":"b\"","left":"l","right":"r","output":"o",)"
+                         R"("nonce":")"));
 }
 
 TEST(MergeArguments, ValuesInBothSpellings)

@@ -1,10 +1,15 @@
+#include "app/core/app_settings.h"
+#include "app/core/preferences_store.h"
 #include "app/core/tab_manager.h"
 #include "app/core/workspace_file.h"
+#include "platform/user_runtime_folder.h"
 #include "state_test_support.h"
 
+#include <QDir>
 #include <QFile>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <unistd.h>
 
 using namespace quorvane;
@@ -243,5 +248,71 @@ TEST(AutosaveFileTest, OnlyOwnReadableFilesAreOffered)
     EXPECT_FALSE(QFile::exists(path));
     clearAutosave(path); // nothing to delete is fine
 
-    EXPECT_TRUE(autosaveFilePath().endsWith("/quorvane_autosave.quorvane"));
+    EXPECT_EQ(autosaveFilePath(), userRuntimeFolder().value() + "/quorvane_autosave.quorvane");
+}
+
+TEST(AutosaveFileTest, OffWithoutAPrivateFolder)
+{
+    // A runtime folder others may enter, and the folder names the program
+    // could fall back to taken by plain files.
+    TempStore store;
+    const QString runtime = store.path("runtime");
+    const QString tmp = store.path("tmp");
+    QDir().mkpath(runtime);
+    QDir().mkpath(tmp);
+    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                       QFile::ReadOther | QFile::WriteOther | QFile::ExeOther);
+    writeFile(tmp + "/runtime-" + QString::fromLocal8Bit(::getpwuid(::getuid())->pw_name), "x");
+    writeFile(tmp + "/quorvane-" + QString::number(::getuid()), "x");
+    const QByteArray oldRuntime = qgetenv("XDG_RUNTIME_DIR");
+    const QByteArray oldTmp = qgetenv("TMPDIR");
+    qputenv("XDG_RUNTIME_DIR", runtime.toLocal8Bit());
+    qputenv("TMPDIR", tmp.toLocal8Bit());
+
+    EXPECT_EQ(autosaveFilePath(), std::nullopt);
+    {
+        TabManager manager(store.settings.get());
+        EXPECT_TRUE(manager.autosavePath().isEmpty());
+        manager.addTab("/a", "/b", std::nullopt, ComparisonType::file);
+        manager.autosave();
+        manager.waitForAutosaveWrites();
+        manager.removeTab(0);
+        manager.waitForAutosaveWrites();
+        manager.dispose();
+    }
+    // Nothing was written beside the files that block the folder names.
+    EXPECT_EQ(QDir(runtime).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
+    EXPECT_EQ(QDir(tmp).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).size(), 2);
+    EXPECT_EQ(QDir(store.dir.path()).entryList({"*quorvane*"}, QDir::Files), QStringList());
+
+    qputenv("XDG_RUNTIME_DIR", oldRuntime);
+    qputenv("TMPDIR", oldTmp);
+}
+
+TEST(PreferencesStoreTest, SettingsFileIsOwnerOnly)
+{
+    TempStore store;
+    const auto ownerOnly = [](const QString &path) {
+        return (QFile::permissions(path) &
+                ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser)) ==
+               (QFile::ReadOwner | QFile::WriteOwner);
+    };
+    // A new file, and one an earlier version left readable by everyone.
+    const QString fresh = store.path("fresh/prefs.ini");
+    const QString old = store.path("old.ini");
+    writeFile(old, "[General]\nx=1\n");
+    QFile::setPermissions(old, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
+                                   QFile::ReadOther);
+    for (const QString &path : {fresh, old}) {
+        QSettings settings(path, QSettings::IniFormat);
+        restrictPreferencesStore(settings);
+        EXPECT_TRUE(ownerOnly(path)) << path.toStdString();
+        settings.setValue(prefKeys::pathHistory, R"(["/a"])");
+        settings.sync();
+        ASSERT_EQ(settings.status(), QSettings::NoError);
+        // The rewrite keeps the permissions.
+        EXPECT_TRUE(ownerOnly(path)) << path.toStdString();
+        EXPECT_EQ(QSettings(path, QSettings::IniFormat).value(prefKeys::pathHistory).toString(),
+                  R"(["/a"])");
+    }
 }

@@ -94,8 +94,10 @@ TEST_F(WindowFixture, RequestsBeforeTheStateAreReplayedAndRaiseTheWindow)
     int raised = 0;
     router.setRaiseWindow([&raised] { ++raised; });
     router.onOpenRequest(QStringLiteral("/x/a.txt"), QStringLiteral("/x/b.txt"));
+    QList<int> outcomes;
     router.onMergeRequest({QStringLiteral("/m/base"), QStringLiteral("/m/l"),
-                           QStringLiteral("/m/r"), QStringLiteral("/m/out")});
+                           QStringLiteral("/m/r"), QStringLiteral("/m/out")},
+                          [&outcomes](int code) { outcomes.append(code); });
     EXPECT_EQ(raised, 2);
     EXPECT_EQ(router.pendingCount(), 2);
     EXPECT_TRUE(tabs().isEmpty());
@@ -105,6 +107,11 @@ TEST_F(WindowFixture, RequestsBeforeTheStateAreReplayedAndRaiseTheWindow)
     EXPECT_EQ(tabs()[0].leftPath, QStringLiteral("/x/a.txt"));
     EXPECT_TRUE(tabs()[1].isThreeWayTab());
     EXPECT_EQ(tabs()[1].outputPath, QStringLiteral("/m/out"));
+    // The handed-off merge ends when its tab closes, not with another tab.
+    state_->closeTab(0);
+    EXPECT_TRUE(outcomes.isEmpty());
+    state_->closeTab(0);
+    EXPECT_EQ(outcomes, QList<int>{1});
 }
 
 TEST_F(WindowFixture, OpenRequestOnTheLocalChannelOpensATabAndRaisesTheWindow)
@@ -123,15 +130,18 @@ TEST_F(WindowFixture, OpenRequestOnTheLocalChannelOpensATabAndRaisesTheWindow)
     router.setRaiseWindow([this] { raiseWindow(m_window.get()); });
     ShellRequestListener listener;
     listener.start([&router](const QString &l, const QString &r) { router.onOpenRequest(l, r); },
-                   [&router](const MergeRequest &m) { router.onMergeRequest(m); });
-    const std::optional<QString> token = readTokenFile(tokenFilePath());
+                   [&router](const MergeRequest &m, ShellRequestListener::MergeFinish finish) {
+                       router.onMergeRequest(m, std::move(finish));
+                   });
+    const std::optional<QByteArray> token = readTokenFile(shellChannelFiles().value().tokenFile);
     ASSERT_TRUE(token);
 
     QTcpSocket socket;
     socket.connectToHost(QStringLiteral("127.0.0.1"), listener.port());
     ASSERT_TRUE(socket.waitForConnected(5000));
-    socket.write(
-        encodeOpenRequestLine(QStringLiteral("/x/a.txt"), QStringLiteral("/x/b.txt"), *token));
+    socket.write(encodeRequestLine(
+        {ShellAction::open, QStringLiteral("/x/a.txt"), QStringLiteral("/x/b.txt")},
+        randomHex(shellRequestNonceBytes), *token));
     EXPECT_TRUE(QTest::qWaitFor([this] { return !tabs().isEmpty(); }, 5000));
     ASSERT_EQ(tabs().size(), 1);
     EXPECT_EQ(tabs()[0].leftPath, QStringLiteral("/x/a.txt"));
