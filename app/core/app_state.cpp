@@ -30,7 +30,9 @@ QStringList pathHistoryFromJson(const QString &text)
         for (const json &element : document) {
             if (!element.is_string())
                 return {};
-            history.append(QString::fromStdString(element.get<std::string>()));
+            // Entries kept by earlier versions may still hold secrets.
+            history.append(
+                withoutLocationSecrets(QString::fromStdString(element.get<std::string>())));
         }
         return history;
     } catch (const std::exception &) {

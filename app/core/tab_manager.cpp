@@ -83,8 +83,11 @@ QList<RecentComparison> recentComparisonsFromJson(const QString &text)
         if (!element.is_object())
             throw std::runtime_error("recent comparison is not an object");
         RecentComparison entry;
-        entry.leftPath = QString::fromStdString(element.at("leftPath").get<std::string>());
-        entry.rightPath = QString::fromStdString(element.at("rightPath").get<std::string>());
+        // Entries kept by earlier versions may still hold secrets.
+        entry.leftPath = withoutLocationSecrets(
+            QString::fromStdString(element.at("leftPath").get<std::string>()));
+        entry.rightPath = withoutLocationSecrets(
+            QString::fromStdString(element.at("rightPath").get<std::string>()));
         const auto type = element.find("type");
         const QString typeName = type != element.end() && type->is_string()
                                      ? QString::fromStdString(type->get<std::string>())

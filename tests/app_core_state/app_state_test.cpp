@@ -245,6 +245,10 @@ TEST_F(AppStateFixture, PathHistoryIsUniqueBoundedStoredAndFreeOfSecrets)
     EXPECT_TRUE(stored.startsWith(R"(["scp://me@host/x","https://acct)"));
     EXPECT_FALSE(stored.contains("SECRET"));
     EXPECT_FALSE(stored.contains(":pw@"));
+
+    // A history an earlier version stored with secrets is read without them.
+    store.settings->setValue("pathHistory", R"(["ftp://u:pw@h/a;x","https://h/b?x=1;token=t"])");
+    EXPECT_EQ(makeState()->pathHistory(), (QStringList{"ftp://u@h/a;x", "https://h/b?x=1"}));
 }
 
 TEST_F(AppStateFixture, ProfileChangesNotifyAndPersist)

@@ -330,6 +330,15 @@ TEST_F(TabManagerFixture, RecentListKeepsNoSecrets)
     EXPECT_FALSE(store.settings->value("recentComparisons").toString().contains("hunter2"));
     // The tab itself keeps what the user opened.
     EXPECT_EQ(manager.tabs().first().leftPath, "ftp://bob:hunter2@host/a.txt");
+
+    // A list an earlier version stored with secrets is read without them.
+    store.settings->setValue("recentComparisons",
+                             R"([{"leftPath":"bob:pw@host:/a","rightPath":"https://h/b#token=t",)"
+                             R"("type":"file","timestamp":"2024-01-01T00:00:00"}])");
+    manager.loadRecentComparisons();
+    ASSERT_EQ(manager.recentComparisons().size(), 1);
+    EXPECT_EQ(manager.recentComparisons().first().leftPath, "bob@host:/a");
+    EXPECT_EQ(manager.recentComparisons().first().rightPath, "https://h/b");
 }
 
 TEST_F(TabManagerFixture, BrokenRecentListLoadsEmptyWithWarning)
