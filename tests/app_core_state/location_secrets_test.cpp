@@ -37,8 +37,7 @@ TEST(LocationSecretsTest, RemovesPasswordsAndCredentialParameters)
         {"https://s3.example.com/b/o?AWSAccessKeyId=AK&Signature=zz&Expires=1",
          "https://s3.example.com/b/o?Expires=1"},
         {"https://h/a?x=1;Access_Token=t;y=2", "https://h/a?x=1;y=2"},
-        {"https://h/a?token=1&api_key=2&private_token=3&code=4&%74oken=5&keep",
-         "https://h/a?keep"},
+        {"https://h/a?token=1&api_key=2&private_token=3&code=4&%74oken=5&keep", "https://h/a?keep"},
         {"https://gitlab.example/raw?private_token=abc#L10", "https://gitlab.example/raw#L10"},
         // Fragments.
         {"https://h/cb#access_token=t&token_type=bearer", "https://h/cb#token_type=bearer"},

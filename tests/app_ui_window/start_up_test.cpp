@@ -108,9 +108,9 @@ TEST_F(WindowFixture, RequestsBeforeTheStateAreReplayedAndRaiseTheWindow)
     EXPECT_TRUE(tabs()[1].isThreeWayTab());
     EXPECT_EQ(tabs()[1].outputPath, QStringLiteral("/m/out"));
     // The handed-off merge ends when its tab closes, not with another tab.
-    state_->closeTab(0);
+    m_state->closeTab(0);
     EXPECT_TRUE(outcomes.isEmpty());
-    state_->closeTab(0);
+    m_state->closeTab(0);
     EXPECT_EQ(outcomes, QList<int>{1});
 }
 
