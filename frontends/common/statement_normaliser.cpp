@@ -43,9 +43,9 @@ StatementNormaliser::StatementNormaliser(NormaliserRules rules, QStringList &rul
 StmtList StatementNormaliser::normaliseStatementList(const StmtList &statements, bool functionTail)
 {
     NestingGuard guard(m_depth, kMaxNormaliseDepth);
-    if (m_rules.guardClause && functionTail && statements.size() >= 2 &&
+    if (m_rules.guardClause && statements.size() >= 2 &&
         statements.front()->kind == StmtKind::ifStmt) {
-        if (StmtPtr folded = tryGuardClause(statements))
+        if (StmtPtr folded = tryGuardClause(statements, functionTail))
             return {folded};
     }
     StmtList out;
@@ -102,21 +102,25 @@ StmtPtr StatementNormaliser::normaliseStatement(const StmtPtr &s)
     return s;
 }
 
-StmtPtr StatementNormaliser::tryGuardClause(const StmtList &statements)
+StmtPtr StatementNormaliser::tryGuardClause(const StmtList &statements, bool functionTail)
 {
     const StmtPtr &guard = statements.front();
     if (guard->elseBranch || !guard->condition.negatedOperand ||
         !isBlockOfOne(guard->thenBranch, StmtKind::returnStmt))
         return nullptr;
     const ParsedStmt &ret = *guard->thenBranch->statements.front();
-    if (ret.value && !m_rules.guardAcceptsValue)
+    // A bare return at the function's tail leaves just as falling off the end does, so
+    // it may vanish. A returned value stays, as the else branch: the rewrite then keeps
+    // what the code does wherever the guard stands.
+    if (ret.value ? !m_rules.guardAcceptsValue : !functionTail)
         return nullptr;
     recordRule(m_ruleList, QStringLiteral("guard-clause"));
     const StmtList rest(statements.begin() + 1, statements.end());
     StmtPtr block = makeBlockStmt(rest.front()->startLine, rest.back()->endLine,
-                                  normaliseStatementList(rest, true));
+                                  normaliseStatementList(rest, functionTail));
+    StmtPtr elseBranch = ret.value ? guard->thenBranch : nullptr;
     return makeIfStmt(guard->startLine, rest.back()->endLine, *guard->condition.negatedOperand,
-                      block, nullptr);
+                      block, elseBranch);
 }
 
 StmtPtr StatementNormaliser::tryReturnIfFold(const StmtPtr &s)

@@ -10,7 +10,7 @@ namespace quorvane {
 struct NormaliserRules
 {
     bool guardClause = true;
-    bool guardAcceptsValue = false; // a guard may return a value (ignored by the rewrite)
+    bool guardAcceptsValue = false; // a guard may return a value (kept as the else branch)
     bool ifNegSwap = true;
     bool returnIfFold = true;
     bool whileTrueBreak = false;
@@ -30,7 +30,7 @@ public:
     StmtPtr normaliseStatement(const StmtPtr &statement);
 
 private:
-    StmtPtr tryGuardClause(const StmtList &statements);
+    StmtPtr tryGuardClause(const StmtList &statements, bool functionTail);
     StmtPtr tryReturnIfFold(const StmtPtr &statement);
     StmtPtr tryWhileTrueBreak(const StmtPtr &loop);
     StmtPtr normaliseBody(const StmtPtr &body);

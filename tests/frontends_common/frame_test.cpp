@@ -129,15 +129,77 @@ TEST(FrontEndFrame, GuardClauseOnlyWhereTheReturnEndsTheFunction)
         EXPECT_EQ(rules,
                   (QStringList{QStringLiteral("if-noblock"), QStringLiteral("if-neg-swap")}));
     }
+}
+
+// A statement list in a compact form: blocks in braces, ifs with their condition.
+QString show(const StmtPtr &s)
+{
+    switch (s->kind) {
+    case StmtKind::block: {
+        QStringList parts;
+        for (const StmtPtr &child : s->statements)
+            parts << show(child);
+        return QLatin1Char('{') + parts.join(QLatin1Char(' ')) + QLatin1Char('}');
+    }
+    case StmtKind::ifStmt:
+        return QStringLiteral("if(") + s->condition.text + QLatin1Char(')') + show(s->thenBranch) +
+               (s->elseBranch ? QStringLiteral(" else ") + show(s->elseBranch) : QString());
+    case StmtKind::returnStmt:
+        return s->value ? QStringLiteral("return ") + s->value->text : QStringLiteral("return");
+    default:
+        return s->text;
+    }
+}
+
+QString show(const StmtList &list)
+{
+    QStringList parts;
+    for (const StmtPtr &s : list)
+        parts << show(s);
+    return parts.join(QLatin1Char(' '));
+}
+
+// A returned value never vanishes: the guard's return becomes the else branch, which
+// keeps what the code does wherever the guard stands. Only a bare return at the
+// function's tail goes.
+TEST(FrontEndFrame, GuardClauseKeepsAReturnedValue)
+{
+    auto guardReturning = [](std::optional<ParsedExpr> value) {
+        return makeIfStmt(1, 1, negated("ok"),
+                          makeBlockStmt(1, 1, {makeReturnStmt(1, 1, std::move(value))}), nullptr);
+    };
+    const StmtPtr bare = guardReturning(std::nullopt);
+    const StmtPtr valued = guardReturning(expr("v"));
+    const StmtPtr call = makeExprStmt(2, 2, QStringLiteral("a ( ) ;"));
+    const struct
     {
-        // A guard returning a value only counts where the language allows it.
-        const StmtPtr valued = makeIfStmt(
-            1, 1, negated("ok"), makeBlockStmt(1, 1, {makeReturnStmt(1, 1, expr("1"))}), nullptr);
+        const char *name;
+        StmtList list;
+        bool functionTail;
+        bool acceptsValue;
+        const char *out;
+    } cases[] = {
+        {"bareAtTail", {bare, call}, true, false, "if(ok){a ( ) ;}"},
+        {"bareInside", {bare, call}, false, false, "if(ok){} else {return} a ( ) ;"},
+        {"valueAtTail", {valued, call}, true, true, "if(ok){a ( ) ;} else {return v}"},
+        {"valueInside", {valued, call}, false, true, "if(ok){a ( ) ;} else {return v}"},
+        {"valueNotAccepted", {valued, call}, true, false, "if(ok){} else {return v} a ( ) ;"},
+        // The rest inherits the place of the list: a bare guard in it goes only at the tail.
+        {"restAtTail", {valued, bare, call}, true, true, "if(ok){if(ok){a ( ) ;}} else {return v}"},
+        {"restInside",
+         {valued, bare, call},
+         false,
+         true,
+         "if(ok){if(ok){} else {return} a ( ) ;} else {return v}"},
+    };
+    for (const auto &c : cases) {
         QStringList rules;
-        NormaliserRules withValue;
-        withValue.guardAcceptsValue = true;
-        StatementNormaliser n(withValue, rules);
-        EXPECT_EQ(n.normaliseStatementList({valued, list[1]}, true).size(), 1u);
+        NormaliserRules options;
+        options.guardAcceptsValue = c.acceptsValue;
+        StatementNormaliser n(options, rules);
+        EXPECT_EQ(show(n.normaliseStatementList(c.list, c.functionTail)).toStdString(),
+                  std::string(c.out))
+            << c.name;
     }
 }
 
