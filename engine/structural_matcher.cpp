@@ -238,30 +238,9 @@ private:
         return lines.mid(r->from, r->to - r->from + 1);
     }
 
-    // A line as the inner diffs compare it: without its line comment and, except where
-    // indentation is syntax, without its indentation.
-    static int indentOf(const QString &line)
-    {
-        int indent = 0;
-        while (indent < line.size() && line[indent].isSpace())
-            ++indent;
-        return indent;
-    }
-
     static QStringList compareForms(const QStringList &lines, const QString &language)
     {
-        QStringList bodies;
-        bodies.reserve(lines.size());
-        for (const QString &line : lines)
-            bodies.append(line.mid(indentOf(line)));
-        QStringList out = stripLineComments(bodies, language);
-        if (indentationIsSyntax(language)) {
-            for (int i = 0; i < out.size(); ++i) {
-                if (!out[i].isEmpty())
-                    out[i].prepend(lines[i].left(indentOf(lines[i])));
-            }
-        }
-        return out;
+        return layoutFreeLines(lines, language);
     }
 
     int nextBlockId() { return ++m_blockCounter; }

@@ -1,6 +1,8 @@
 #include "structural_rules.h"
 
 #include <QHash>
+#include <QSet>
+#include <vector>
 
 namespace quorvane {
 
@@ -33,11 +35,119 @@ bool opensRustCharLiteral(const QString &line, int i)
 
 // What a line leaves open for the lines after it: a literal (with its quote) or a
 // block comment. Markers on those lines belong to the literal or the comment.
+// Scripts also carry what decides whether the next "/" opens a regular expression.
 struct ScanCarry
 {
     enum class Kind { none, literal, blockComment };
     Kind kind = Kind::none;
     QChar quote;
+    bool slashOpensRegex = true;
+    std::vector<bool> parenOpensHeader; // per open "(": the header of if, while or for
+};
+
+bool isScriptLanguage(const QString &language)
+{
+    return language == QLatin1String("javascript") || language == QLatin1String("typescript");
+}
+
+bool isScriptWordChar(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') ||
+           u == u'_' || u == u'$' || u > 127;
+}
+
+// The end of a regular-expression literal whose "/" is at i, flags included, or -1 when
+// it does not close on the line.
+int scriptRegexEnd(const QString &line, int i)
+{
+    const int n = static_cast<int>(line.size());
+    bool inClass = false;
+    for (int j = i + 1; j < n; ++j) {
+        const QChar c = line[j];
+        if (c == QLatin1Char('\\')) {
+            ++j;
+        } else if (c == QLatin1Char('[')) {
+            inClass = true;
+        } else if (c == QLatin1Char(']')) {
+            inClass = false;
+        } else if (c == QLatin1Char('/') && !inClass) {
+            ++j;
+            while (j < n && isScriptWordChar(line[j]))
+                ++j;
+            return j;
+        }
+    }
+    return -1;
+}
+
+// Tracks, character by character outside literals and comments, whether a "/" would
+// open a regular expression: after an operand (a name, a number, a literal, a closing
+// bracket of an expression) it is a division. Mirrors the script tokenizer's rule.
+class ScriptSlashState
+{
+public:
+    explicit ScriptSlashState(ScanCarry *carry)
+        : m_carry(carry)
+    {
+        if (carry) {
+            m_regex = carry->slashOpensRegex;
+            m_parens = carry->parenOpensHeader;
+        }
+    }
+    ~ScriptSlashState()
+    {
+        if (m_carry) {
+            m_carry->slashOpensRegex = m_regex;
+            m_carry->parenOpensHeader = std::move(m_parens);
+        }
+    }
+    ScriptSlashState(const ScriptSlashState &) = delete;
+    ScriptSlashState &operator=(const ScriptSlashState &) = delete;
+
+    bool slashOpensRegex() const { return m_regex; }
+    void afterOperand()
+    {
+        m_regex = false;
+        m_lastWord.clear();
+        m_afterDot = false;
+    }
+    // Reads the word or number at i; returns the index after it.
+    int word(const QString &line, int i)
+    {
+        int j = i;
+        while (j < line.size() && isScriptWordChar(line[j]))
+            ++j;
+        const QStringView w = QStringView(line).mid(i, j - i);
+        m_regex = !m_afterDot && regexMayFollowScriptWord(w);
+        m_lastWord = m_afterDot ? QString() : w.toString();
+        m_afterDot = false;
+        return j;
+    }
+    void punctuation(QChar c, QChar next)
+    {
+        if (c == QLatin1Char('(')) {
+            m_parens.push_back(m_lastWord == QLatin1String("if") ||
+                               m_lastWord == QLatin1String("while") ||
+                               m_lastWord == QLatin1String("for"));
+            m_regex = true;
+        } else if (c == QLatin1Char(')')) {
+            m_regex = !m_parens.empty() && m_parens.back();
+            if (!m_parens.empty())
+                m_parens.pop_back();
+        } else {
+            m_regex = c != QLatin1Char(']');
+        }
+        m_afterDot = c == QLatin1Char('.') && next != QLatin1Char('.');
+        m_lastWord.clear();
+    }
+
+private:
+    ScanCarry *m_carry;
+    bool m_regex = true;
+    std::vector<bool> m_parens;
+    QString m_lastWord;
+    bool m_afterDot = false;
 };
 
 // Character literals never span lines; in these languages "'" opens one.
@@ -70,6 +180,8 @@ LineScan scanLine(const QString &line, const QString &language, ScanCarry *carry
                                  language == QLatin1String("typescript") ||
                                  language == QLatin1String("go");
     const bool rust = language == QLatin1String("rust");
+    const bool script = isScriptLanguage(language);
+    ScriptSlashState slash(carry);
     const int n = static_cast<int>(line.size());
     int i = 0;
     if (carry && carry->kind == ScanCarry::Kind::literal) {
@@ -82,6 +194,7 @@ LineScan scanLine(const QString &line, const QString &language, ScanCarry *carry
         scan.literals.append({0, close + 1});
         i = close + 1;
         carry->kind = ScanCarry::Kind::none;
+        slash.afterOperand();
     } else if (carry && carry->kind == ScanCarry::Kind::blockComment) {
         const int close = line.indexOf(QLatin1String("*/"));
         if (close < 0) {
@@ -129,7 +242,25 @@ LineScan scanLine(const QString &line, const QString &language, ScanCarry *carry
             }
             scan.literals.append({i, j + 1});
             i = j + 1;
+            slash.afterOperand();
             continue;
+        }
+        if (script) {
+            if (c == QLatin1Char('/') && slash.slashOpensRegex()) {
+                const int end = scriptRegexEnd(line, i);
+                if (end > 0) {
+                    scan.literals.append({i, end});
+                    i = end;
+                    slash.afterOperand();
+                    continue;
+                }
+            }
+            if (isScriptWordChar(c)) {
+                i = slash.word(line, i);
+                continue;
+            }
+            if (!c.isSpace())
+                slash.punctuation(c, i + 1 < n ? line[i + 1] : QChar());
         }
         ++i;
     }
@@ -188,13 +319,26 @@ QString comparisonText(const QStringList &lines, const QString &language, bool d
     QStringList kept;
     ScanCarry carry;
     for (const QString &raw : lines) {
-        const QString indent = leadingWhitespace(raw);
+        // A line that goes on with a literal opened above is that literal's text, its
+        // leading white space and its line break included.
+        const bool continuesLiteral = carry.kind == ScanCarry::Kind::literal && !kept.isEmpty();
+        const QString indent = continuesLiteral ? QString() : leadingWhitespace(raw);
         const QString line = raw.mid(indent.size());
-        if (line.isEmpty())
+        if (line.isEmpty() && !continuesLiteral)
             continue;
         const LineScan scan = scanLine(line, language, &carry);
         // A literal left open may hold significant whitespace: keep such a line whole.
-        QString levelled = scan.open ? line.trimmed() : levelWhitespace(line, scan, drop);
+        QString levelled;
+        if (!scan.open)
+            levelled = levelWhitespace(line, scan, drop);
+        else if (carry.kind == ScanCarry::Kind::literal)
+            levelled = line;
+        else
+            levelled = line.trimmed();
+        if (continuesLiteral) {
+            kept.last() += QLatin1Char('\n') + levelled;
+            continue;
+        }
         if (levelled.isEmpty())
             continue;
         kept.append(keepIndent ? indent + levelled : levelled);
@@ -205,6 +349,17 @@ QString comparisonText(const QStringList &lines, const QString &language, bool d
 }
 
 } // namespace
+
+bool regexMayFollowScriptWord(QStringView word)
+{
+    static const QSet<QString> words = {
+        QStringLiteral("return"), QStringLiteral("typeof"), QStringLiteral("instanceof"),
+        QStringLiteral("in"),     QStringLiteral("of"),     QStringLiteral("new"),
+        QStringLiteral("delete"), QStringLiteral("void"),   QStringLiteral("throw"),
+        QStringLiteral("case"),   QStringLiteral("do"),     QStringLiteral("else"),
+        QStringLiteral("yield"),  QStringLiteral("await"),  QStringLiteral("default")};
+    return words.contains(word.toString());
+}
 
 bool indentationIsSyntax(const QString &language)
 {
@@ -293,6 +448,28 @@ QStringList stripLineComments(const QStringList &lines, const QString &language)
     ScanCarry carry;
     for (const QString &line : lines)
         out.append(withoutLineComment(line, language, &carry));
+    return out;
+}
+
+QStringList layoutFreeLines(const QStringList &lines, const QString &language)
+{
+    const bool keepIndent = indentationIsSyntax(language);
+    QStringList out;
+    out.reserve(lines.size());
+    ScanCarry carry;
+    for (const QString &line : lines) {
+        if (carry.kind == ScanCarry::Kind::literal) {
+            // The line break the literal holds leads the line, so that even an empty
+            // line inside a literal is text and never a blank line.
+            out.append(QLatin1Char('\n') + withoutLineComment(line, language, &carry));
+            continue;
+        }
+        const QString indent = leadingWhitespace(line);
+        QString body = withoutLineComment(line.mid(indent.size()), language, &carry);
+        if (keepIndent && !body.isEmpty())
+            body.prepend(indent);
+        out.append(body);
+    }
     return out;
 }
 

@@ -30,6 +30,11 @@ QString stripLineComment(const QString &line, const QString &language);
 // line goes on over the next, so its markers are never taken for a comment there.
 QStringList stripLineComments(const QStringList &lines, const QString &language);
 
+// Each line as a line diff inside a declaration compares it: without its line comment
+// and its indentation. Python keeps the indentation, which is syntax, and a line that
+// goes on with a literal opened above keeps it too, as the literal's text.
+QStringList layoutFreeLines(const QStringList &lines, const QString &language);
+
 // The lines as one comparison text: comments and blank lines dropped, whitespace runs
 // outside literals collapsed. Python keeps each line's indentation, which is syntax.
 QString stripCommentsCollapsed(const QStringList &lines, const QString &language);
@@ -37,6 +42,11 @@ QString stripCommentsCollapsed(const QStringList &lines, const QString &language
 // Like stripCommentsCollapsed but with all whitespace outside literals removed: equal
 // for two texts whose tokens are equal whatever their layout.
 QString stripCommentsTokens(const QStringList &lines, const QString &language);
+
+// Whether a "/" right after this JavaScript or TypeScript word opens a regular-expression
+// literal: after an operator word ("return", "typeof", "case", ...) an operand follows;
+// after any other word (a name, "this", a literal word) it is a division.
+bool regexMayFollowScriptWord(QStringView word);
 
 // True for languages whose indentation is syntax.
 bool indentationIsSyntax(const QString &language);

@@ -24,7 +24,7 @@ UsirNode UsirStatementBuilder::buildStatement(const ParsedStmt &s)
     const int b = s.endLine - 1;
     switch (s.kind) {
     case StmtKind::exprStmt:
-        return makeUsirNode(b, a, QStringLiteral("usir.expr"), collapseWhitespace(s.text));
+        return makeUsirNode(b, a, QStringLiteral("usir.expr"), s.text);
     case StmtKind::returnStmt: {
         std::vector<UsirNode> children;
         if (s.value)
@@ -60,7 +60,7 @@ UsirNode UsirStatementBuilder::buildStatement(const ParsedStmt &s)
         return makeUsirNode(b, a, QStringLiteral("usir.block"), std::nullopt, std::move(children));
     }
     }
-    return makeUsirNode(b, a, QStringLiteral("usir.expr"), collapseWhitespace(s.text));
+    return makeUsirNode(b, a, QStringLiteral("usir.expr"), s.text);
 }
 
 UsirNode UsirStatementBuilder::buildExpression(const ParsedExpr &e)
@@ -76,7 +76,7 @@ UsirNode UsirStatementBuilder::buildExpression(const ParsedExpr &e)
         children.push_back(buildExpression(*e.elseExpr));
         return makeUsirNode(b, a, QStringLiteral("usir.if"), std::nullopt, std::move(children));
     }
-    return makeUsirNode(b, a, QStringLiteral("usir.expr"), collapseWhitespace(e.text));
+    return makeUsirNode(b, a, QStringLiteral("usir.expr"), e.text);
 }
 
 BuiltBody buildFunctionBody(const StmtList &body, const NormaliserRules &rules,

@@ -11,7 +11,9 @@ namespace quorvane {
 
 // Turns statement and expression records into usir nodes (0-based lines). A
 // conditional expression becomes "usir.if" and records "ternary→if" when the language
-// shows conditionals that way.
+// shows conditionals that way. Record texts are token texts joined by single spaces and
+// become values as they stand: collapsing white space would reach inside literals,
+// where it is content.
 class UsirStatementBuilder
 {
 public:

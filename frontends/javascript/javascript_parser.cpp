@@ -2,6 +2,7 @@
 
 #include "engine/usir_node.h"
 #include "frontends/common/front_end_error.h"
+#include "frontends/common/shared_line_digest.h"
 
 #include <algorithm>
 
@@ -50,6 +51,7 @@ JavaScriptParser::JavaScriptParser(TokenList tokens, bool typeScriptMode, int de
 std::vector<ScriptDecl> JavaScriptParser::parseItems(bool outermost)
 {
     std::vector<ScriptDecl> items;
+    std::vector<std::pair<int, int>> itemTokens;
     while (!isAtEnd()) {
         while (is(TokKind::semi))
             advance();
@@ -65,7 +67,14 @@ std::vector<ScriptDecl> JavaScriptParser::parseItems(bool outermost)
         }
         try {
             if (std::optional<ScriptDecl> item = parseItem()) {
+                // An item's lines run to where its last token ends: a literal may go on
+                // over lines, and its text is the item's.
+                const SourceToken &last = at(m_pos - 1);
+                item->endLine =
+                    std::max(item->endLine,
+                             last.line + static_cast<int>(last.text.count(QLatin1Char('\n'))));
                 items.push_back(std::move(*item));
+                itemTokens.emplace_back(before, m_pos);
                 countParsed();
             } else if (m_pos == before) {
                 advance();
@@ -79,6 +88,12 @@ std::vector<ScriptDecl> JavaScriptParser::parseItems(bool outermost)
                 advance();
             }
         }
+    }
+    if (outermost) {
+        const SharedLineDigest lines(m_tokens);
+        for (size_t i = 0; i < items.size(); ++i)
+            items[i].sharedLineDigest = lines.of(itemTokens[i].first, itemTokens[i].second,
+                                                 items[i].startLine, items[i].endLine);
     }
     return items;
 }
@@ -676,7 +691,7 @@ ScriptDecl JavaScriptParser::parseTypeAlias(int start)
         int to = m_pos;
         if (to > mark && at(to - 1).kind == TokKind::semi)
             --to;
-        d.typeText = collapseWhitespace(joinTokens(mark, to));
+        d.typeText = joinTokens(mark, to);
     } else {
         d.endLine = skipExpression();
     }

@@ -42,6 +42,8 @@ struct ScriptDecl
     QString headerText;
     // Token ranges [from, to) that the body statements stand for.
     std::vector<std::pair<int, int>> bodyRanges;
+    // Top-level items: the digest of the other tokens on the item's lines.
+    QString sharedLineDigest;
 };
 
 } // namespace quorvane

@@ -1,5 +1,6 @@
 #include "script_tokenizer.h"
 
+#include "engine/structural_rules.h"
 #include "frontends/common/front_end_error.h"
 
 #include <QHash>
@@ -42,6 +43,11 @@ bool endsStatementWord(const QString &w)
     return words.contains(w);
 }
 
+bool opensStatementHeader(const QString &w)
+{
+    return w == QLatin1String("if") || w == QLatin1String("while") || w == QLatin1String("for");
+}
+
 class ScriptTokenizer
 {
 public:
@@ -59,22 +65,22 @@ public:
         while (m_pos < m_n)
             step();
         if (m_depth == 0 && statementEnds())
-            emit(TokKind::semi, QStringLiteral(";"), m_line);
-        emit(TokKind::eof, QString(), m_line);
+            emitToken(TokKind::semi, QStringLiteral(";"), m_line);
+        emitToken(TokKind::eof, QString(), m_line);
         return std::move(m_tokens);
     }
 
 private:
     char16_t at(int i) const { return i < m_n ? m_src[i] : u'\0'; }
 
-    void emit(TokKind kind, QString text, int line)
+    void emitToken(TokKind kind, QString text, int line)
     {
         m_tokens.push_back(SourceToken{kind, std::move(text), line});
     }
 
     void emitSlice(TokKind kind, int from, int to, int line)
     {
-        emit(kind, intern(from, to).text, line);
+        emitToken(kind, intern(from, to).text, line);
     }
 
     // One shared string per distinct token text: names and operators repeat, and a
@@ -120,14 +126,24 @@ private:
         }
     }
 
+    // Whether a "/" here opens a regular-expression literal, judged by the token before
+    // it: an operand (a name, a literal, a closing bracket of an expression) is followed
+    // by a division, anything else by an operand.
     bool regexAllowed() const
     {
         if (m_tokens.empty())
             return true;
         const SourceToken &t = m_tokens.back();
         switch (t.kind) {
-        case TokKind::keyword:
-            return !endsStatementWord(t.text);
+        case TokKind::keyword: {
+            // After "." a keyword is a property name, an operand.
+            const bool property =
+                m_tokens.size() >= 2 && m_tokens[m_tokens.size() - 2].kind == TokKind::dot;
+            return !property && regexMayFollowScriptWord(t.text);
+        }
+        case TokKind::rparen:
+            // The condition of if, while or for is followed by a statement.
+            return m_lastParenClosedHeader;
         case TokKind::lbrace:
         case TokKind::rbrace:
         case TokKind::lparen:
@@ -362,7 +378,7 @@ private:
         const int start = m_pos;
         if (c == u'\n') {
             if (m_depth == 0 && statementEnds())
-                emit(TokKind::semi, QStringLiteral(";"), m_line);
+                emitToken(TokKind::semi, QStringLiteral(";"), m_line);
             ++m_line;
             ++m_pos;
             return;
@@ -427,13 +443,16 @@ private:
             while (i < m_n && isWordChar(m_src[i]))
                 ++i;
             const Interned &word = intern(start, i);
-            emit(word.wordKind, word.text, m_line);
+            emitToken(word.wordKind, word.text, m_line);
             m_pos = i;
             return;
         }
         switch (c) {
         case u'(':
             ++m_depth;
+            m_parenOpensHeader.push_back(!m_tokens.empty() &&
+                                         m_tokens.back().kind == TokKind::keyword &&
+                                         opensStatementHeader(m_tokens.back().text));
             emitSlice(TokKind::lparen, start, start + 1, m_line);
             ++m_pos;
             return;
@@ -446,6 +465,11 @@ private:
         case u']':
             if (m_depth > 0)
                 --m_depth;
+            if (c == u')') {
+                m_lastParenClosedHeader = !m_parenOpensHeader.empty() && m_parenOpensHeader.back();
+                if (!m_parenOpensHeader.empty())
+                    m_parenOpensHeader.pop_back();
+            }
             emitSlice(c == u')' ? TokKind::rparen : TokKind::rbracket, start, start + 1, m_line);
             ++m_pos;
             return;
@@ -477,6 +501,9 @@ private:
     int m_pos = 0;
     int m_line = 1;
     int m_depth = 0;
+    // One entry per open "(": whether it opened the header of if, while or for.
+    std::vector<bool> m_parenOpensHeader;
+    bool m_lastParenClosedHeader = false;
     TokenList m_tokens;
     QHash<QStringView, Interned> m_interned;
 };

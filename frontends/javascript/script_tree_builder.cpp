@@ -1,5 +1,6 @@
 #include "script_tree_builder.h"
 
+#include "frontends/common/shared_line_digest.h"
 #include "frontends/common/usir_statement_builder.h"
 
 namespace quorvane {
@@ -18,10 +19,11 @@ std::optional<QString> textOrNone(const QString &text)
 }
 
 // Declarations carry the tokens outside their bodies as their value, so that a
-// changed parameter, type, modifier or heritage clause changes the hash.
+// changed parameter, type, modifier or heritage clause changes the hash. Values are
+// token texts as written: literals keep their white space.
 std::optional<QString> headerValue(const ScriptDecl &d)
 {
-    return textOrNone(collapseWhitespace(d.headerText));
+    return textOrNone(d.headerText);
 }
 
 void addName(std::vector<UsirNode> &children, const ScriptDecl &d)
@@ -50,7 +52,7 @@ std::optional<UsirNode> buildScriptDeclaration(const ScriptDecl &d)
         addName(children, d);
         return makeUsirNode(
             b, a, d.constant ? QStringLiteral("usir.constant") : QStringLiteral("usir.variable"),
-            textOrNone(collapseWhitespace(d.initializer)), std::move(children));
+            textOrNone(d.initializer), std::move(children));
     case ScriptDeclKind::classDecl: {
         addName(children, d);
         QStringList rules;
@@ -99,7 +101,7 @@ UsirNode buildScriptUsirFile(const std::vector<ScriptDecl> &items, int lineCount
     children.reserve(items.size());
     for (const ScriptDecl &item : items)
         if (std::optional<UsirNode> node = buildScriptDeclaration(item))
-            children.push_back(std::move(*node));
+            children.push_back(withSharedLineDigest(*node, item.sharedLineDigest));
     return makeUsirNode(std::max(0, lineCount - 1), 0, QStringLiteral("usir.file"), std::nullopt,
                         std::move(children));
 }

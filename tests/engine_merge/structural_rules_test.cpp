@@ -150,3 +150,47 @@ TEST(StructuralRules, KindsNamesAndLabels)
                            "implicit braces", "folded return", "new-rule"}));
     EXPECT_TRUE(normRuleLabels(makeUsirNode(0, 0, QStringLiteral("usir.class"))).isEmpty());
 }
+
+// In scripts a regular-expression literal is a literal wherever an operand may stand,
+// and the lines a literal runs over keep their leading white space and their breaks:
+// none of that is layout or a comment.
+TEST(StructuralRules, ScriptLiteralsAreNotLayout)
+{
+    const struct
+    {
+        const char *name;
+        QStringList left;
+        QStringList right;
+        bool equal;
+    } cases[] = {
+        {"slashesInClass", {"/[//]/; g(1);"}, {"/[//]/; g(2);"}, false},
+        {"regexAfterIf", {"if (a) /x/.test(s); // c"}, {"if (a) /x/.test(s); // d"}, true},
+        {"regexAfterReturn",
+         {"return /[//]/.test(s) && g(1)"},
+         {"return /[//]/.test(s) && g(2)"},
+         false},
+        {"regexSpaces", {"r = /a  b/;"}, {"r = /a b/;"}, false},
+        {"divisionThenComment", {"x = a / b; // one"}, {"x = a / b; // two"}, true},
+        {"divisionAfterCall", {"x = f(a) / 2 // c /"}, {"x = f(a) / 2 // d /"}, true},
+        {"regexOnNextLine",
+         {"return (", "/[//]/.test(s) && g(1))"},
+         {"return (", "/[//]/.test(s) && g(2))"},
+         false},
+        {"templateIndent", {"t = `a", "  b`;"}, {"t = `a", "b`;"}, false},
+        {"templateEmptyLine", {"t = `a", "", "b`;"}, {"t = `a", "b`;"}, false},
+        {"templateTrailingSpace", {"t = `a  ", "b`;"}, {"t = `a", "b`;"}, false},
+        {"continuedString", {"s = \"a\\", "  b\";"}, {"s = \"a\\", "b\";"}, false},
+        {"indentOutsideLiteral",
+         {"  t = `a", "  b`;", "    f();"},
+         {"t = `a", "  b`;", "f();"},
+         true},
+    };
+    const QString js = QStringLiteral("javascript");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(stripCommentsCollapsed(c.left, js) == stripCommentsCollapsed(c.right, js),
+                  c.equal);
+        EXPECT_EQ(stripCommentsTokens(c.left, js) == stripCommentsTokens(c.right, js), c.equal);
+        EXPECT_EQ(layoutFreeLines(c.left, js) == layoutFreeLines(c.right, js), c.equal);
+    }
+}

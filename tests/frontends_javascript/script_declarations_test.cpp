@@ -33,7 +33,7 @@ const DeclCase kDeclCases[] = {
     {"importFrom", false, u"import { a, b } from \"m\";", u"import(name\"m\")"},
     {"importWithoutSource", true, u"import fs = require('fs');", u"import(name\"\")"},
     {"reExport", false, u"export { a } from 'lib'; export { b };",
-     u"import(name\"lib\") import(name\"export\")"},
+     u"import(name\"lib\" shared_line) import(name\"export\" shared_line)"},
     {"exportDefaultObject", false, u"export default { a: 1 };", u"import(name\"default\")"},
     {"exportDefaultFunction", false, u"export default function () {}",
      u"function\"export default function ( )\"(name\"default\")"},

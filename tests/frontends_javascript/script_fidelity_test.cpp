@@ -1,11 +1,13 @@
 // Every token that is not layout or a comment must reach what the structural
 // comparison compares: changing any one of them is reported, while a reformat that
 // only moves whitespace and comments is not.
-#include "engine/diff_model.h"
-#include "engine/structural_matcher.h"
 #include "frontends/javascript/script_tokenizer.h"
 #include "frontends/registration/built_in_front_ends.h"
 #include "script_test_support.h"
+#include "tests/support/front_end_fidelity.h"
+
+#include <QFile>
+#include <algorithm>
 
 namespace quorvane {
 namespace {
@@ -241,79 +243,32 @@ function level(n: number): Level {
 )");
 }
 
-struct Mutation
+// A single line in the shape minifiers write: brace-less bodies followed by more code,
+// declarations back to back, regular expressions wherever an operand may stand.
+QString minifiedSource()
 {
-    int offset;
-    QString before;
-    QString after;
-};
-
-QString mutatedOperator(const QString &op)
-{
-    static const QHash<QString, QString> swaps = {
-        {"+", "-"},   {"-", "+"},     {"*", "%"},     {"<", ">"},   {">", "<"},   {"<=", ">="},
-        {">=", "<="}, {"===", "!=="}, {"!==", "==="}, {"+=", "-="}, {"-=", "+="}, {"++", "--"},
-        {"--", "++"}, {"&&", "||"},   {"||", "&&"},   {"??", "||"}, {"|", "&"},   {"&", "|"},
-        {">>", "<<"}, {"?.", "."},    {"...", ""},    {"=>", ">="}, {"%", "*"}};
-    return swaps.value(op, op == QLatin1String("*") ? QStringLiteral("%") : QStringLiteral("+"));
+    return QStringLiteral(
+        R"(function C(){if(a)x()}function F(){return 1}var z=1;const g=(a,b)=>a?b:c,h=5;)"
+        R"(class K{m(s){for(;;)if(q)break;return/[//]/.test(s)&&s.split(/  /)}n(){while(b))"
+        R"(if(a)x();return`t ${u}  v`}}let r=s.replace(/a\/b/g,"c"),t=typeof/x/;)"
+        R"(function P(o){if(!o)return;for(const k in o)if(o[k]===1)y(k);else z2(k)})"
+        R"(if(r)w();else{v(2)}function Q(n){do n--;while(n>0)return n?-n:n})");
 }
 
-// One mutation per identifier, literal and operator token, at its place in the text.
-std::vector<Mutation> mutations(const QString &source, bool typeScript)
+// A one-line TypeScript module of the kind a bundler emits.
+QString minifiedTypeScriptSource()
 {
-    std::vector<Mutation> out;
-    const TokenList tokens =
-        tokenizeScript(source, typeScript ? typeScriptKeywords() : javaScriptKeywords());
-    int cursor = 0;
-    for (const SourceToken &t : tokens) {
-        if (t.text.isEmpty())
-            continue;
-        while (cursor < source.size() && source.at(cursor).isSpace())
-            ++cursor;
-        if (!QStringView(source).mid(cursor).startsWith(t.text))
-            continue; // a ";" the tokenizer inserted
-        const int at = cursor;
-        cursor += static_cast<int>(t.text.size());
-        QString replacement;
-        switch (t.kind) {
-        case TokKind::ident:
-            replacement = t.text + QStringLiteral("Q");
-            break;
-        case TokKind::number:
-            replacement = t.text + QStringLiteral("7");
-            break;
-        case TokKind::string:
-            replacement = t.text.left(1) + QStringLiteral("z") + t.text.mid(1);
-            break;
-        case TokKind::op:
-        case TokKind::arrow:
-            replacement = mutatedOperator(t.text);
-            break;
-        default:
-            continue;
-        }
-        out.push_back(Mutation{at, t.text, replacement});
-    }
-    return out;
+    return QStringLiteral(
+        R"(import{a as b}from"./m";export const k:number=1;enum E{A=1,B=A|2}type T<U>=U[];)"
+        R"(interface I{f():void}class S<T> extends B implements I{private x:T[]=[];)"
+        R"(f(){if(this.x)g();for(let i=0;i<2;i++)h(i)}}function G(p:string):boolean{)"
+        R"(while(p)if(p.length>3)return!0;else p=p.slice(1);return/^\d+$/.test(p)})");
 }
 
-bool anyChange(const QList<DiffRow> &rows)
+std::vector<fidelity::Mutation> allMutations(const QString &source, bool typeScript)
 {
-    for (const DiffRow &row : rows)
-        if (row.status != DiffStatus::same)
-            return true;
-    return false;
-}
-
-// The changed rows, for a failure message.
-std::string changedRows(const QList<DiffRow> &rows)
-{
-    std::string out;
-    for (const DiffRow &row : rows)
-        if (row.status != DiffStatus::same)
-            out += "\n  " + row.leftText.value_or(QStringLiteral("-")).toStdString() + " | " +
-                   row.rightText.value_or(QStringLiteral("-")).toStdString();
-    return out;
+    return fidelity::tokenMutations(
+        source, tokenizeScript(source, typeScript ? typeScriptKeywords() : javaScriptKeywords()));
 }
 
 class ScriptFidelity : public ::testing::Test
@@ -321,38 +276,14 @@ class ScriptFidelity : public ::testing::Test
 protected:
     void SetUp() override { registerBuiltInFrontEnds(); }
 
-    static std::optional<QList<DiffRow>> compare(const QString &left, const QString &right,
-                                                 const QString &language)
-    {
-        DiffOptions options;
-        options.algorithm = DiffAlgorithm::semantic;
-        options.semanticLanguage = language;
-        return computeSemanticDiff(left.split(QLatin1Char('\n')), right.split(QLatin1Char('\n')),
-                                   language, options);
-    }
-
-    void expectEveryTokenChangeReported(const QString &source, const QString &language)
+    static void expectEveryTokenChangeReported(const QString &source, const QString &language,
+                                               size_t atLeast = 100)
     {
         const bool typeScript = language == QLatin1String("typescript");
         ASSERT_TRUE(typeScript ? parseTypeScriptSource(source) : parseJavaScriptSource(source));
-        const std::vector<Mutation> all = mutations(source, typeScript);
-        ASSERT_GT(all.size(), 100u);
-        int missed = 0;
-        for (const Mutation &m : all) {
-            QString changed = source;
-            changed.replace(m.offset, m.before.size(), m.after);
-            const std::optional<QList<DiffRow>> rows = compare(source, changed, language);
-            // A side that no longer parses falls back to the line diff, which reports
-            // the change anyway; only a structural answer can hide it.
-            if (rows && !anyChange(*rows)) {
-                ++missed;
-                const int line = static_cast<int>(source.left(m.offset).count(QLatin1Char('\n')));
-                ADD_FAILURE() << "unreported: line " << line + 1 << " '" << m.before.toStdString()
-                              << "' -> '" << m.after.toStdString() << "'";
-                if (missed > 10)
-                    return;
-            }
-        }
+        const std::vector<fidelity::Mutation> all = allMutations(source, typeScript);
+        ASSERT_GT(all.size(), atLeast);
+        fidelity::expectMutationsReported(source, language, all);
     }
 };
 
@@ -360,6 +291,7 @@ TEST_F(ScriptFidelity, EveryTypeScriptTokenChangeIsReported)
 {
     expectEveryTokenChangeReported(typeScriptSource(), QStringLiteral("typescript"));
     expectEveryTokenChangeReported(typedApplicationSource(), QStringLiteral("typescript"));
+    expectEveryTokenChangeReported(minifiedTypeScriptSource(), QStringLiteral("typescript"), 50);
 }
 
 TEST_F(ScriptFidelity, EveryJavaScriptTokenChangeIsReported)
@@ -369,27 +301,37 @@ TEST_F(ScriptFidelity, EveryJavaScriptTokenChangeIsReported)
     expectEveryTokenChangeReported(applicationSource(), QStringLiteral("typescript"));
     // TypeScript read as JavaScript: its own declarations are skipped statements there.
     expectEveryTokenChangeReported(typeScriptSource(), QStringLiteral("javascript"));
+    expectEveryTokenChangeReported(minifiedSource(), QStringLiteral("javascript"), 50);
 }
 
-// Deeper indentation, roomier brackets, argument lists over several lines, and
-// comments at line ends and between lines; no line break where one would end a
-// statement, and nothing inside a literal.
-QString reformat(const QString &source)
+// Released minified bundles from the system's packages (libjs-popper.js ships an
+// ES-module build made of top-level declarations on one line): the first "===" turned
+// into "!==", and a spread sample of other single-token changes, are all reported.
+TEST_F(ScriptFidelity, ChangesInReleasedMinifiedBundlesAreReported)
 {
-    QString out;
-    for (const QString &line : source.split(QLatin1Char('\n'))) {
-        QString l = line;
-        // Template literals keep their text: their layout is content.
-        if (!l.contains(QLatin1Char('`'))) {
-            l.replace(QStringLiteral("("), QStringLiteral("( "));
-            l.replace(QStringLiteral(","), QStringLiteral(" ,\n        "));
-            l.replace(QStringLiteral("{"), QStringLiteral("{  // open\n   "));
-        }
-        out += QStringLiteral("    ") + l + QStringLiteral("   // note\n");
-        out += QStringLiteral("\n  // between\n");
+    const char *const paths[] = {"/usr/share/javascript/popper.js/esm/popper.min.js",
+                                 "/usr/share/javascript/popper.js/esm/popper-utils.min.js"};
+    int read = 0;
+    for (const char *path : paths) {
+        QFile file(QString::fromLatin1(path));
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        ++read;
+        const QString source = QString::fromUtf8(file.readAll());
+        const std::optional<UsirNode> tree = parseJavaScriptSource(source);
+        ASSERT_TRUE(tree) << path;
+        ASSERT_GT(tree->children.size(), 10u) << path << ": no declarations read";
+        const std::vector<fidelity::Mutation> all = allMutations(source, false);
+        std::vector<fidelity::Mutation> sample = fidelity::everyNth(all, all.size() / 60);
+        const auto strictEquality = std::find_if(
+            all.begin(), all.end(), [](const auto &m) { return m.before == QLatin1String("==="); });
+        ASSERT_NE(strictEquality, all.end()) << path;
+        sample.push_back(*strictEquality);
+        SCOPED_TRACE(path);
+        fidelity::expectMutationsReported(source, QStringLiteral("javascript"), sample);
     }
-    out.chop(1);
-    return out;
+    if (read == 0)
+        GTEST_SKIP() << "no minified bundle installed (package libjs-popper.js)";
 }
 
 TEST_F(ScriptFidelity, ReformattingAndCommentsAreNotReported)
@@ -402,12 +344,9 @@ TEST_F(ScriptFidelity, ReformattingAndCommentsAreNotReported)
                  {javaScriptSource(), QStringLiteral("javascript")},
                  {applicationSource(), QStringLiteral("javascript")},
                  {typedApplicationSource(), QStringLiteral("typescript")}};
-    for (const auto &c : cases) {
-        const std::optional<QList<DiffRow>> rows =
-            compare(c.source, reformat(c.source), c.language);
-        ASSERT_TRUE(rows) << c.language.toStdString();
-        EXPECT_FALSE(anyChange(*rows)) << c.language.toStdString() << changedRows(*rows);
-    }
+    for (const auto &c : cases)
+        fidelity::expectReformatNotReported(c.source, fidelity::reformatWithComments(c.source),
+                                            c.language);
 }
 
 } // namespace

@@ -10,11 +10,12 @@
 namespace quorvane::script_test {
 
 // A compact text form of a tree: kind without "usir.", value in quotes, children in
-// parentheses. Lines are left out; tests that care check them directly.
+// parentheses. Lines are left out; tests that care check them directly. A shared-line
+// digest shows as its kind alone: its value is an opaque hash.
 inline QString dump(const UsirNode &node)
 {
     QString out = node.kind.startsWith(QLatin1String("usir.")) ? node.kind.mid(5) : node.kind;
-    if (node.value)
+    if (node.value && node.kind != QLatin1String("usir.shared_line"))
         out += QLatin1Char('"') + *node.value + QLatin1Char('"');
     if (!node.children.empty()) {
         QStringList parts;

@@ -44,7 +44,22 @@ TEST_P(ScriptTokens, Table)
 const TokCase kTokCases[] = {
     {"division", u"a / b / c", "ident:a@1 op:/@1 ident:b@1 op:/@1 ident:c@1 semi:;@1"},
     {"regexAfterEq", u"x = /ab+c/gi", "ident:x@1 eq:=@1 regex:/ab+c/gi@1 semi:;@1"},
-    {"divisionAfterReturn", u"return /a/", "keyword:return@1 op:/@1 ident:a@1 op:/@1"},
+    {"regexAfterOperatorWords", u"return /a/; typeof /b/; case /c/",
+     "keyword:return@1 regex:/a/@1 semi:;@1 keyword:typeof@1 regex:/b/@1 semi:;@1 "
+     "keyword:case@1 regex:/c/@1 semi:;@1"},
+    {"divisionAfterValueWords", u"this / a / null / b",
+     "keyword:this@1 op:/@1 ident:a@1 op:/@1 keyword:null@1 op:/@1 ident:b@1 semi:;@1"},
+    {"divisionAfterPropertyKeyword", u"x.return / a / b",
+     "ident:x@1 dot:.@1 keyword:return@1 op:/@1 ident:a@1 op:/@1 ident:b@1 semi:;@1"},
+    {"regexAfterControlHeader", u"if (a) /x y/.test(s); f(a) / b / c",
+     "keyword:if@1 lparen:(@1 ident:a@1 rparen:)@1 regex:/x y/@1 dot:.@1 ident:test@1 "
+     "lparen:(@1 ident:s@1 rparen:)@1 semi:;@1 ident:f@1 lparen:(@1 ident:a@1 rparen:)@1 "
+     "op:/@1 ident:b@1 op:/@1 ident:c@1 semi:;@1"},
+    {"regexAfterNestedHeader", u"while (f(a)) /[//]/g",
+     "keyword:while@1 lparen:(@1 ident:f@1 lparen:(@1 ident:a@1 rparen:)@1 rparen:)@1 "
+     "regex:/[//]/g@1 semi:;@1"},
+    {"regexKeepsItsWhiteSpace", u"s.split(/  /)",
+     "ident:s@1 dot:.@1 ident:split@1 lparen:(@1 regex:/  /@1 rparen:)@1 semi:;@1"},
     {"slashInClass", u"(/[/]x/)", "lparen:(@1 regex:/[/]x/@1 rparen:)@1 semi:;@1"},
     {"brokenRegex", u"(/a\n)", "lparen:(@1 op:/@1 ident:a@1 rparen:)@2 semi:;@2"},
     {"insertedSemi", u"a = 1\nb = 2",

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "engine/usir_node.h"
+#include "source_token.h"
+
+#include <QString>
+#include <cstdint>
+#include <vector>
+
+namespace quorvane {
+
+// What else stands on a top-level declaration's lines. The matcher compares a
+// declaration by its lines and calls them the same where the two trees agree under a
+// named rewrite, so whatever else shares those lines (another declaration, a statement
+// no rule reads, as all over minified code) must reach the declaration's hash too.
+class SharedLineDigest
+{
+public:
+    explicit SharedLineDigest(const TokenList &tokens);
+
+    // A digest of the tokens on 1-based lines [startLine, endLine] outside the token
+    // range [from, to); empty when there are none. A ";" that ends its line is left out:
+    // the line break ends the statement all the same.
+    QString of(int from, int to, int startLine, int endLine) const;
+
+private:
+    std::uint64_t rangeHash(int from, int to) const;
+
+    std::vector<int> m_startLines;       // per token
+    std::vector<int> m_endLines;         // per token: a literal may run over lines
+    std::vector<std::uint64_t> m_prefix; // polynomial hash of the kept tokens of [0, i)
+    std::vector<int> m_kept;             // how many tokens of [0, i) are kept
+    std::vector<std::uint64_t> m_powers; // kBase to the power of a kept count
+};
+
+// The declaration with a last child carrying the digest of what shares its lines, when
+// there is any.
+UsirNode withSharedLineDigest(const UsirNode &declaration, const QString &digest);
+
+} // namespace quorvane
