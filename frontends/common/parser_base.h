@@ -3,6 +3,8 @@
 #include "source_token.h"
 
 #include <QString>
+#include <utility>
+#include <vector>
 
 namespace quorvane {
 
@@ -35,6 +37,10 @@ public:
     void skipBalanced(TokKind open, TokKind close);
     // Texts of tokens [from, to), one space between them, stopping at eof.
     QString joinTokens(int from, int to) const;
+    // joinTokens of [from, to) without the tokens of the given ranges, which are sorted
+    // and [from, to) each: a declaration's text outside the bodies that its statements
+    // stand for.
+    QString textOutside(int from, int to, const std::vector<std::pair<int, int>> &ranges) const;
     // At "{": the tokens up to the matching "}" (consumed, not collected) plus a
     // synthetic eof on the closing line. Elsewhere: just that eof; nothing moves.
     TokenList collectBlockTokens();

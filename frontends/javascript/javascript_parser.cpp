@@ -144,30 +144,6 @@ std::optional<ScriptDecl> JavaScriptParser::parseItemAt()
     return std::nullopt;
 }
 
-QString JavaScriptParser::textOutside(int from, int to,
-                                      const std::vector<std::pair<int, int>> &ranges) const
-{
-    QString out;
-    int i = from;
-    size_t r = 0;
-    while (i < to) {
-        while (r < ranges.size() && ranges[r].second <= i)
-            ++r;
-        if (r < ranges.size() && ranges[r].first <= i) {
-            i = ranges[r].second;
-            continue;
-        }
-        const SourceToken &t = at(i);
-        if (t.kind == TokKind::eof)
-            break;
-        if (!out.isEmpty())
-            out.append(QLatin1Char(' '));
-        out.append(t.text);
-        ++i;
-    }
-    return out;
-}
-
 void JavaScriptParser::finishDecl(ScriptDecl &decl, int fromPos) const
 {
     switch (decl.kind) {

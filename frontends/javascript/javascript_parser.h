@@ -75,8 +75,6 @@ private:
     StmtPtr parseSimpleStatement();
     ParsedExpr parseParenCondition();
 
-    // Texts of [from, to) without the given ranges.
-    QString textOutside(int from, int to, const std::vector<std::pair<int, int>> &ranges) const;
     void finishDecl(ScriptDecl &decl, int fromPos) const;
 
     bool m_typeScript = false;

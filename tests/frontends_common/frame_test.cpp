@@ -65,6 +65,30 @@ TEST(FrontEndFrame, ParserMovesNeverPassTheEnd)
     EXPECT_TRUE(paren.isAtEnd());
 }
 
+TEST(FrontEndFrame, TextOutsideLeavesOutTheGivenRanges)
+{
+    const ParserBase p({tok(TokKind::ident, "f"), tok(TokKind::lparen, "("),
+                        tok(TokKind::rparen, ")"), tok(TokKind::lbrace, "{"),
+                        tok(TokKind::ident, "x"), tok(TokKind::rbrace, "}"),
+                        tok(TokKind::ident, "g"), tok(TokKind::eof, "")});
+    const struct
+    {
+        int from, to;
+        std::vector<std::pair<int, int>> ranges;
+        const char *text;
+    } cases[] = {
+        {0, 7, {}, "f ( ) { x } g"},
+        {0, 7, {{3, 6}}, "f ( ) g"},
+        {0, 7, {{1, 3}, {3, 6}}, "f g"},
+        {0, 7, {{0, 2}, {4, 5}}, ") { } g"},
+        {2, 5, {{0, 3}}, "{ x"},
+        {0, 100, {{6, 7}}, "f ( ) { x }"}, // stops at the end token
+        {0, 7, {{0, 7}}, ""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(p.textOutside(c.from, c.to, c.ranges), QString::fromUtf8(c.text)) << c.text;
+}
+
 TEST(FrontEndFrame, SingleOperandShapes)
 {
     const TokenList tokens = {
