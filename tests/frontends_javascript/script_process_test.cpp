@@ -51,6 +51,11 @@ const Pair kPairs[] = {
     {"negationOfPartIsAChange",
      "function f(a, b) {\n  if (!a && b) {\n    x();\n  } else {\n    y();\n  }\n}\n",
      "function f(a, b) {\n  if (a && b) {\n    y();\n  } else {\n    x();\n  }\n}\n", 1},
+    // Minified code: what shares a line with a rewritten declaration is compared too.
+    {"minifiedChange", "function C(){if(a)x()}function F(){return 1}",
+     "function C(){if(a)x()}function F(){return 2}", 1},
+    {"minifiedRewrite", "function C(){if(a)x()}function F(){return 1}",
+     "function C(){if(a){x()}}function F(){return 1}", 0},
 };
 
 TEST_F(ScriptCompareProcess, NormalisedPairsAreEqualAndRealChangesAreNot)
