@@ -1,7 +1,7 @@
 #include "structural_rules.h"
 
 #include <QHash>
-#include <QSet>
+#include <algorithm>
 #include <vector>
 
 namespace quorvane {
@@ -109,7 +109,7 @@ public:
     void afterOperand()
     {
         m_regex = false;
-        m_lastWord.clear();
+        m_wordOpensHeader = false;
         m_afterDot = false;
     }
     // Reads the word or number at i; returns the index after it.
@@ -120,16 +120,16 @@ public:
             ++j;
         const QStringView w = QStringView(line).mid(i, j - i);
         m_regex = !m_afterDot && regexMayFollowScriptWord(w);
-        m_lastWord = m_afterDot ? QString() : w.toString();
+        m_wordOpensHeader =
+            !m_afterDot &&
+            (w == QLatin1String("if") || w == QLatin1String("while") || w == QLatin1String("for"));
         m_afterDot = false;
         return j;
     }
     void punctuation(QChar c, QChar next)
     {
         if (c == QLatin1Char('(')) {
-            m_parens.push_back(m_lastWord == QLatin1String("if") ||
-                               m_lastWord == QLatin1String("while") ||
-                               m_lastWord == QLatin1String("for"));
+            m_parens.push_back(m_wordOpensHeader);
             m_regex = true;
         } else if (c == QLatin1Char(')')) {
             m_regex = !m_parens.empty() && m_parens.back();
@@ -139,14 +139,14 @@ public:
             m_regex = c != QLatin1Char(']');
         }
         m_afterDot = c == QLatin1Char('.') && next != QLatin1Char('.');
-        m_lastWord.clear();
+        m_wordOpensHeader = false;
     }
 
 private:
     ScanCarry *m_carry;
     bool m_regex = true;
     std::vector<bool> m_parens;
-    QString m_lastWord;
+    bool m_wordOpensHeader = false; // the last word was if, while or for
     bool m_afterDot = false;
 };
 
@@ -352,13 +352,14 @@ QString comparisonText(const QStringList &lines, const QString &language, bool d
 
 bool regexMayFollowScriptWord(QStringView word)
 {
-    static const QSet<QString> words = {
-        QStringLiteral("return"), QStringLiteral("typeof"), QStringLiteral("instanceof"),
-        QStringLiteral("in"),     QStringLiteral("of"),     QStringLiteral("new"),
-        QStringLiteral("delete"), QStringLiteral("void"),   QStringLiteral("throw"),
-        QStringLiteral("case"),   QStringLiteral("do"),     QStringLiteral("else"),
-        QStringLiteral("yield"),  QStringLiteral("await"),  QStringLiteral("default")};
-    return words.contains(word.toString());
+    static const QLatin1String words[] = {
+        QLatin1String("return"), QLatin1String("typeof"), QLatin1String("instanceof"),
+        QLatin1String("in"),     QLatin1String("of"),     QLatin1String("new"),
+        QLatin1String("delete"), QLatin1String("void"),   QLatin1String("throw"),
+        QLatin1String("case"),   QLatin1String("do"),     QLatin1String("else"),
+        QLatin1String("yield"),  QLatin1String("await"),  QLatin1String("default")};
+    return std::any_of(std::begin(words), std::end(words),
+                       [&](QLatin1String w) { return word == w; });
 }
 
 bool indentationIsSyntax(const QString &language)
