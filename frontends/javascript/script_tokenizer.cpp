@@ -126,6 +126,12 @@ private:
         }
     }
 
+    // After "." a word is a property name, an operand, whatever keyword it spells.
+    bool lastIsPropertyName() const
+    {
+        return m_tokens.size() >= 2 && m_tokens[m_tokens.size() - 2].kind == TokKind::dot;
+    }
+
     // Whether a "/" here opens a regular-expression literal, judged by the token before
     // it: an operand (a name, a literal, a closing bracket of an expression) is followed
     // by a division, anything else by an operand.
@@ -135,12 +141,8 @@ private:
             return true;
         const SourceToken &t = m_tokens.back();
         switch (t.kind) {
-        case TokKind::keyword: {
-            // After "." a keyword is a property name, an operand.
-            const bool property =
-                m_tokens.size() >= 2 && m_tokens[m_tokens.size() - 2].kind == TokKind::dot;
-            return !property && regexMayFollowScriptWord(t.text);
-        }
+        case TokKind::keyword:
+            return !lastIsPropertyName() && regexMayFollowScriptWord(t.text);
         case TokKind::rparen:
             // The condition of if, while or for is followed by a statement.
             return m_lastParenClosedHeader;
@@ -450,9 +452,9 @@ private:
         switch (c) {
         case u'(':
             ++m_depth;
-            m_parenOpensHeader.push_back(!m_tokens.empty() &&
-                                         m_tokens.back().kind == TokKind::keyword &&
-                                         opensStatementHeader(m_tokens.back().text));
+            m_parenOpensHeader.push_back(
+                !m_tokens.empty() && m_tokens.back().kind == TokKind::keyword &&
+                opensStatementHeader(m_tokens.back().text) && !lastIsPropertyName());
             emitSlice(TokKind::lparen, start, start + 1, m_line);
             ++m_pos;
             return;

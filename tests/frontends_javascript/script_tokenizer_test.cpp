@@ -49,8 +49,10 @@ const TokCase kTokCases[] = {
      "keyword:case@1 regex:/c/@1 semi:;@1"},
     {"divisionAfterValueWords", u"this / a / null / b",
      "keyword:this@1 op:/@1 ident:a@1 op:/@1 keyword:null@1 op:/@1 ident:b@1 semi:;@1"},
-    {"divisionAfterPropertyKeyword", u"x.return / a / b",
-     "ident:x@1 dot:.@1 keyword:return@1 op:/@1 ident:a@1 op:/@1 ident:b@1 semi:;@1"},
+    {"divisionAfterPropertyKeyword", u"x.return / a / b; x.if(c) / d / e",
+     "ident:x@1 dot:.@1 keyword:return@1 op:/@1 ident:a@1 op:/@1 ident:b@1 semi:;@1 "
+     "ident:x@1 dot:.@1 keyword:if@1 lparen:(@1 ident:c@1 rparen:)@1 op:/@1 ident:d@1 op:/@1 "
+     "ident:e@1 semi:;@1"},
     {"regexAfterControlHeader", u"if (a) /x y/.test(s); f(a) / b / c",
      "keyword:if@1 lparen:(@1 ident:a@1 rparen:)@1 regex:/x y/@1 dot:.@1 ident:test@1 "
      "lparen:(@1 ident:s@1 rparen:)@1 semi:;@1 ident:f@1 lparen:(@1 ident:a@1 rparen:)@1 "
