@@ -3,7 +3,8 @@
 // The fidelity harness every front end's tests share. A structural comparison may call
 // two declarations the same only when their tokens agree, comments and layout aside, or
 // a named rewrite explains the difference: so changing any one token of a source must
-// be reported, and moving only layout and comments must not.
+// be reported, and moving only layout and comments must not. A front end's test target
+// adds front_end_fidelity.cpp to its sources and registers the built-in front ends.
 
 #include "engine/diff_model.h"
 #include "frontends/common/source_token.h"
