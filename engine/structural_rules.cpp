@@ -35,13 +35,12 @@ bool opensRustCharLiteral(const QString &line, int i)
 
 // What a line leaves open for the lines after it: a literal (with its quote) or a
 // block comment. Markers on those lines belong to the literal or the comment.
-// Scripts also carry what decides whether the next "/" opens a regular expression.
+// Scripts also carry their open parentheses, for the regular-expression test.
 struct ScanCarry
 {
     enum class Kind { none, literal, blockComment };
     Kind kind = Kind::none;
     QChar quote;
-    bool slashOpensRegex = true;
     std::vector<bool> parenOpensHeader; // per open "(": the header of if, while or for
 };
 
@@ -83,24 +82,23 @@ int scriptRegexEnd(const QString &line, int i)
 
 // Tracks, character by character outside literals and comments, whether a "/" would
 // open a regular expression: after an operand (a name, a number, a literal, a closing
-// bracket of an expression) it is a division. Mirrors the script tokenizer's rule.
+// bracket of an expression) it is a division. Mirrors the script tokenizer's rule. A
+// line starts as after an operator: a line break may end the statement before it, and
+// reading a division as a literal only keeps more text, while the reverse could take
+// the rest of the line for a comment.
 class ScriptSlashState
 {
 public:
     explicit ScriptSlashState(ScanCarry *carry)
         : m_carry(carry)
     {
-        if (carry) {
-            m_regex = carry->slashOpensRegex;
+        if (carry)
             m_parens = carry->parenOpensHeader;
-        }
     }
     ~ScriptSlashState()
     {
-        if (m_carry) {
-            m_carry->slashOpensRegex = m_regex;
+        if (m_carry)
             m_carry->parenOpensHeader = std::move(m_parens);
-        }
     }
     ScriptSlashState(const ScriptSlashState &) = delete;
     ScriptSlashState &operator=(const ScriptSlashState &) = delete;

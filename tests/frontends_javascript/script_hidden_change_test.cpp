@@ -54,6 +54,8 @@ const HiddenCase kCases[] = {
      "function f(){ if(a) /[//]/.test(s); g(2); }", true},
     {"regexAfterReturn", "function f(){ return /[//]/.test(s) && g(1); }",
      "function f(){ return /[//]/.test(s) && g(2); }", true},
+    {"regexAfterLineBreak", "function f() {\n  x = a\n  /[//]/.test(s) && g(1)\n}",
+     "function f() {\n  x = a\n  /[//]/.test(s) && g(2)\n}", true},
     // Layout and named rewrites stay equal.
     {"rewriteOnSharedLine", "function C(){if(a)x()}function F(){return 1}",
      "function C(){if(a){x()}}function F(){return 1}", false},
