@@ -238,44 +238,100 @@ private:
         return lines.mid(r->from, r->to - r->from + 1);
     }
 
-    static QStringList compareForms(const QStringList &lines, const QString &language)
+    // What a line holds once layout is set aside: a comment-only line is neither
+    // blank nor code, so the inner diffs never pair it with either.
+    enum class LineClass { blank, comment, code };
+
+    struct CompareForms
     {
-        return layoutFreeLines(lines, language);
+        QStringList forms;
+        std::vector<LineClass> classes;
+    };
+
+    // Lines as the inner diffs compare them (layout and line comments aside); a
+    // comment-only line as its comment, so that a changed comment is a change and
+    // never matches a blank line.
+    static CompareForms compareForms(const QStringList &lines, const QString &language)
+    {
+        CompareForms out{layoutFreeLines(lines, language), {}};
+        out.classes.reserve(size_t(lines.size()));
+        for (int i = 0; i < lines.size(); ++i) {
+            QString &form = out.forms[i];
+            const QString trimmed = lines[i].trimmed();
+            if (!form.isEmpty()) {
+                out.classes.push_back(LineClass::code);
+            } else if (trimmed.isEmpty()) {
+                out.classes.push_back(LineClass::blank);
+            } else {
+                out.classes.push_back(LineClass::comment);
+                form = trimmed;
+            }
+        }
+        return out;
     }
 
     int nextBlockId() { return ++m_blockCounter; }
 
-    // The diff rows of two ranges; blank and comment-only insertions count as same.
-    QList<DiffRow> diffRanges(const OptRange &leftRange, const OptRange &rightRange,
-                              int blockId) const
+    // The rows of two ranges. Two lines are paired as the same only when their forms
+    // agree under the user's options, or when both are code inside a declaration that is
+    // the same as a whole (`normalised`); a comment is never paired with code or with a
+    // blank line that merely stands in its place. A line on one side only is no change when it is
+    // blank or a comment, or when its declaration is the same as a whole.
+    QList<DiffRow> diffRanges(const OptRange &leftRange, const OptRange &rightRange, int blockId,
+                              bool normalised = false) const
     {
-        const QStringList leftForms = compareForms(slice(m_left, leftRange), m_leftLanguage);
-        const QStringList rightForms = compareForms(slice(m_right, rightRange), m_rightLanguage);
-        const QList<DiffRow> inner = computeLineDiff(leftForms, rightForms, m_lineOptions);
+        const CompareForms left = compareForms(slice(m_left, leftRange), m_leftLanguage);
+        const CompareForms right = compareForms(slice(m_right, rightRange), m_rightLanguage);
+        const QList<DiffRow> inner = computeLineDiff(left.forms, right.forms, m_lineOptions);
         QList<DiffRow> out;
         out.reserve(inner.size());
-        for (const DiffRow &row : inner) {
-            DiffRow r;
-            if (row.leftLine) {
-                const int index = leftRange->from + *row.leftLine - 1;
-                r.leftLine = index + 1;
-                r.leftText = m_left[index];
-            }
-            if (row.rightLine) {
-                const int index = rightRange->from + *row.rightLine - 1;
-                r.rightLine = index + 1;
-                r.rightText = m_right[index];
-            }
-            r.status = row.status;
-            if (row.status == DiffStatus::moved)
-                r.status = row.leftLine ? DiffStatus::removed : DiffStatus::added;
-            if (r.status == DiffStatus::added && rightForms[*row.rightLine - 1].isEmpty())
-                r.status = DiffStatus::same;
-            if (r.status == DiffStatus::removed && leftForms[*row.leftLine - 1].isEmpty())
-                r.status = DiffStatus::same;
+        const auto append = [&](DiffRow r) {
             r.blockId = blockId;
             r.isBlockStart = out.isEmpty();
-            out.append(r);
+            out.append(std::move(r));
+        };
+        const auto oneSided = [&](bool rightSide, int index, LineClass lineClass) {
+            DiffRow r;
+            if (rightSide) {
+                r.rightLine = rightRange->from + index + 1;
+                r.rightText = m_right[rightRange->from + index];
+            } else {
+                r.leftLine = leftRange->from + index + 1;
+                r.leftText = m_left[leftRange->from + index];
+            }
+            const bool noChange = lineClass != LineClass::code || normalised;
+            r.status =
+                noChange ? DiffStatus::same : (rightSide ? DiffStatus::added : DiffStatus::removed);
+            append(std::move(r));
+        };
+        for (const DiffRow &row : inner) {
+            const int li = row.leftLine ? *row.leftLine - 1 : -1;
+            const int ri = row.rightLine ? *row.rightLine - 1 : -1;
+            if (li < 0 || ri < 0) {
+                if (li >= 0)
+                    oneSided(false, li, left.classes[size_t(li)]);
+                else
+                    oneSided(true, ri, right.classes[size_t(ri)]);
+                continue;
+            }
+            const LineClass lc = left.classes[size_t(li)];
+            const LineClass rc = right.classes[size_t(ri)];
+            // Equal forms are alike; a changed pair only when both lines are code.
+            const bool alike =
+                row.status == DiffStatus::same || (lc == LineClass::code && rc == LineClass::code);
+            if (!alike) {
+                oneSided(false, li, lc);
+                oneSided(true, ri, rc);
+                continue;
+            }
+            DiffRow r;
+            r.leftLine = leftRange->from + li + 1;
+            r.leftText = m_left[leftRange->from + li];
+            r.rightLine = rightRange->from + ri + 1;
+            r.rightText = m_right[rightRange->from + ri];
+            r.status = row.status == DiffStatus::same || normalised ? DiffStatus::same
+                                                                    : DiffStatus::modified;
+            append(std::move(r));
         }
         return out;
     }
@@ -354,38 +410,22 @@ private:
                stripCommentsTokens(rightText, m_rightLanguage);
     }
 
+    // Like one-sided blocks, a pair starts at the cursors: a declaration that ends on
+    // the line where the next one starts gives that line to the first.
     void pairedDeclarationRows(const UsirNode &l, const UsirNode &r)
     {
-        const OptRange lr = clamp(range(l.startLine, l.endLine), m_left);
-        const OptRange rr = clamp(range(r.startLine, r.endLine), m_right);
+        const OptRange lr = clamp(range(std::max(l.startLine, m_leftCursor), l.endLine), m_left);
+        const OptRange rr = clamp(range(std::max(r.startLine, m_rightCursor), r.endLine), m_right);
         if (!lr && !rr)
             return;
         const int blockId = nextBlockId();
-        QList<DiffRow> content;
+        const bool same = sameDeclaration(l, r, slice(m_left, lr), slice(m_right, rr));
+        const QList<DiffRow> content = diffRanges(lr, rr, blockId, same);
         DiffStatus headerStatus = DiffStatus::same;
-        if (!sameDeclaration(l, r, slice(m_left, lr), slice(m_right, rr))) {
-            content = diffRanges(lr, rr, blockId);
+        if (!same)
             for (const DiffRow &row : content)
                 if (row.status != DiffStatus::same)
                     headerStatus = DiffStatus::modified;
-        } else {
-            const int leftCount = lr ? lr->to - lr->from + 1 : 0;
-            const int rightCount = rr ? rr->to - rr->from + 1 : 0;
-            for (int i = 0; i < std::max(leftCount, rightCount); ++i) {
-                DiffRow row;
-                if (i < leftCount) {
-                    row.leftLine = lr->from + i + 1;
-                    row.leftText = m_left[lr->from + i];
-                }
-                if (i < rightCount) {
-                    row.rightLine = rr->from + i + 1;
-                    row.rightText = m_right[rr->from + i];
-                }
-                row.blockId = blockId;
-                row.isBlockStart = i == 0;
-                content.append(row);
-            }
-        }
         DiffRow header = blockHeaderRow(r, headerStatus, blockId);
         if (!header.entityName)
             header.entityName = declarationName(l);

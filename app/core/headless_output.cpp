@@ -120,8 +120,10 @@ std::vector<PatchRow> patchRowsOf(const std::vector<DiffRow> &rows)
             continue;
         p.minusNoEol = p.minus && *row.leftLine == leftCount;
         p.plusNoEol = p.plus && *row.rightLine == rightCount;
-        p.context =
-            row.status == DiffStatus::same && p.minus && p.plus && p.minusNoEol == p.plusNoEol;
+        // A structural row (it has a block) may call two different texts the same; the
+        // patch still has to change one into the other.
+        p.context = row.status == DiffStatus::same && p.minus && p.plus &&
+                    p.minusNoEol == p.plusNoEol && (!row.blockId || row.leftText == row.rightText);
         patch.push_back(p);
     }
     return patch;

@@ -126,6 +126,44 @@ TEST(TextOutput, StructuralHeaderRowsAreNotPatchLines)
               QByteArray("--- L\n+++ R\n@@ -1,1 +1,1 @@\n-a\n+b\n"));
 }
 
+// A structural comparison calls lines the same whose texts differ (a comment dropped, a
+// line only one side has inside an unchanged declaration); the patch still changes them.
+// A line diff's same rows differ only as the user asked to ignore, and stay context.
+TEST(TextOutput, StructuralSameRowsWhoseTextsDifferAreChanges)
+{
+    const auto structural = [](DiffRow row) {
+        row.blockId = 1;
+        return row;
+    };
+    const DiffRow dropped = structural(
+        changed(2, 2, QStringLiteral("x(); // why"), QStringLiteral("x();"), DiffStatus::same));
+    struct Case
+    {
+        const char *name;
+        QList<DiffRow> rows;
+        const char *expected;
+    };
+    const std::vector<Case> cases = {
+        {"a comment dropped from a line",
+         {structural(same(1, 1, QStringLiteral("a"))), dropped,
+          structural(same(3, 3, QStringLiteral("c")))},
+         "@@ -1,3 +1,3 @@\n a\n-x(); // why\n+x();\n c\n"},
+        {"a comment line only on the right",
+         {structural(same(1, 1, QStringLiteral("a"))),
+          structural(changed({}, 2, {}, QStringLiteral("// note"), DiffStatus::same))},
+         "@@ -1,1 +1,2 @@\n a\n+// note\n"},
+        {"a line diff's row equal under an option",
+         {changed(1, 1, QStringLiteral("A"), QStringLiteral("a"), DiffStatus::same)},
+         ""},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(text(withFinalBreak(c.rows), HeadlessFormat::unified),
+                  QByteArray("--- L\n+++ R\n") + c.expected)
+            << c.name;
+    // The json keeps the status the comparison gave.
+    EXPECT_TRUE(text({dropped}, HeadlessFormat::json).contains("\"status\": \"same\""));
+}
+
 TEST(TextOutput, SummaryCountsMovedRows)
 {
     QList<DiffRow> rows = {changed(1, {}, QStringLiteral("m"), {}, DiffStatus::moved),

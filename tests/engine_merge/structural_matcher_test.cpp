@@ -136,10 +136,10 @@ TEST(StructuralMatcher, PairingGapsAndBlocks)
          L({"fn Shape() {", "}", "enum E {", "}"}),
          L({"class Shape {", "}", "enum E {", "}"}),
          {"b1 H~ Shape", "b1 ~ 1/1*", "b1 = 2/2", "b2 H= E", "b2 = 3/3*", "b2 = 4/4"}},
-        {"body that only gained comments and blank lines is same, paired by position",
+        {"body that only gained comments and blank lines is same, its lines aligned",
          L({"fn f() {", "a();", "}"}),
          L({"fn f() {", "// why", "a();", "", "}"}),
-         {"b1 H= f", "b1 = 1/1*", "b1 = 2/2", "b1 = 3/3", "b1 = -/4", "b1 = -/5"}},
+         {"b1 H= f", "b1 = 1/1*", "b1 = -/2", "b1 = 2/3", "b1 = -/4", "b1 = 3/5"}},
         {"gap lines between declarations are line-diffed; a comment-only insertion is same",
          L({"package p", "fn f() {", "}", "var x = 1"}),
          L({"package p", "// note", "fn f() {", "}", "var x = 2"}),
@@ -320,6 +320,90 @@ TEST(StructuralMatcher, LinesAreNeitherRepeatedNorLost)
                                              shortRoot)),
                   QStringList({"b1 H= f", "b1 = 1/1*", "b1 = 2/2", "b2 = 3/3*"}));
     }
+}
+
+// Every line of each side shows once and in order, and a same row only pairs lines that
+// are alike: a comment is never paired with a blank line or with code. A comment or
+// blank line on one side only is no change, and nor is any line of a declaration that
+// is the same as a whole.
+TEST(StructuralMatcher, RowsListEachLineOnceAndPairOnlyLikeLines)
+{
+    struct Decl
+    {
+        const char *name;
+        int start;
+        int end;
+        QStringList rules = {};
+    };
+    struct Case
+    {
+        const char *name;
+        QStringList left;
+        std::vector<Decl> leftDecls;
+        QStringList right;
+        std::vector<Decl> rightDecls;
+        QStringList rows;
+    };
+    const QString go = QStringLiteral("go");
+    const auto tree = [&](const QStringList &lines, const std::vector<Decl> &decls, bool sameHash) {
+        std::vector<UsirNode> nodes;
+        for (const Decl &d : decls) {
+            // A tree that hashes by name only stands for a front end that found the two
+            // declarations equal after one of its rewrites.
+            const QStringList body = sameHash ? QStringList{QString::fromUtf8(d.name)} : lines;
+            const int bodyEnd = sameHash ? 0 : d.end;
+            const UsirNode n =
+                declNode(body, "usir.function", d.name, sameHash ? 0 : d.start, bodyEnd, go);
+            nodes.push_back(makeUsirNode(d.end, d.start, n.kind, n.value, n.children,
+                                         d.rules.isEmpty() ? std::optional<QVariantMap>()
+                                                           : QVariantMap{{"normRules", d.rules}}));
+        }
+        return fileNode(lines, std::move(nodes));
+    };
+    const Case cases[] = {
+        {"a removed declaration ending where a kept one starts gives that line once",
+         L({"fn a() {", "}fn b() {", "x();", "}"}),
+         {{"a", 0, 1}, {"b", 1, 3}},
+         L({"fn b() {", "x();", "}"}),
+         {{"b", 0, 2}},
+         {"b1 H- a", "b1 - 1/-*", "b1 - 2/-", "b2 H~ b", "b2 + -/1*", "b2 = 3/2", "b2 = 4/3"}},
+        {"a removed comment line is not paired with the blank line in its place",
+         L({"fn f() {", "// old", "a();", "}"}),
+         {{"f", 0, 3}},
+         L({"fn f() {", "", "a();", "}"}),
+         {{"f", 0, 3}},
+         {"b1 H= f", "b1 = 1/1*", "b1 = 2/-", "b1 = -/2", "b1 = 3/3", "b1 = 4/4"}},
+        {"a removed comment line is not paired with the code after it",
+         L({"fn f() {", "// old", "a();", "}"}),
+         {{"f", 0, 3}},
+         L({"fn f() {", "a();", "}"}),
+         {{"f", 0, 2}},
+         {"b1 H= f", "b1 = 1/1*", "b1 = 2/-", "b1 = 3/2", "b1 = 4/3"}},
+        {"a changed declaration keeps its comment and code lines apart",
+         L({"fn f() {", "// old", "a();", "}"}),
+         {{"f", 0, 3}},
+         L({"fn f() {", "b();", "a();", "}"}),
+         {{"f", 0, 3}},
+         {"b1 H~ f", "b1 = 1/1*", "b1 = 2/-", "b1 + -/2", "b1 = 3/3", "b1 = 4/4"}},
+    };
+    for (const Case &c : cases) {
+        const UsirNode lt = tree(c.left, c.leftDecls, false);
+        const UsirNode rt = tree(c.right, c.rightDecls, false);
+        EXPECT_EQ(
+            describe(semanticDiffTrees(c.left, c.right, go, lt, semanticOptions(false), go, rt)),
+            c.rows)
+            << c.name;
+    }
+    // A rewrite the front end names makes the declaration's code lines the same, also those
+    // only one side has.
+    const QStringList forLoop = L({"fn f() {", "for (i = 0; i < n; i++) {", "}", "}"});
+    const QStringList whileLoop = L({"fn f() {", "i = 0;", "while (i < n) {", "i++;", "}", "}"});
+    const UsirNode lt = tree(forLoop, {{"f", 0, 3, {"for-c→while"}}}, true);
+    const UsirNode rt = tree(whileLoop, {{"f", 0, 5}}, true);
+    EXPECT_EQ(
+        describe(semanticDiffTrees(forLoop, whileLoop, go, lt, semanticOptions(false), go, rt)),
+        QStringList({"b1 H= f for ↔ while", "b1 = 1/1*", "b1 = 2/2", "b1 = -/3", "b1 = -/4",
+                     "b1 = 3/5", "b1 = 4/6"}));
 }
 
 TEST_F(ToyFrontEnds, TextComparisonUsesTheMatcherOrFallsBack)
