@@ -1,0 +1,286 @@
+#include "corpus_pairs.h"
+
+#include "engine/language_for_path.h"
+#include "engine/text_decoding.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QSet>
+#include <algorithm>
+#include <map>
+#include <random>
+
+namespace quorvane::corpus {
+
+namespace {
+
+// Package folders of released sources: several releases of one library (bootstrap 3
+// and 4), one library in two packagings (lodash as CommonJS and as ES modules), its
+// type declarations, the TypeScript library files and minified builds.
+const char *const packageFolders[] = {
+    "/usr/share/javascript/jquery",    "/usr/share/javascript/underscore",
+    "/usr/share/javascript/bootstrap", "/usr/share/javascript/bootstrap4",
+    "/usr/share/javascript/jquery-ui", "/usr/share/javascript/popper.js",
+    "/usr/share/nodejs/lodash",        "/usr/share/nodejs/lodash-es",
+    "/usr/share/nodejs/@types/lodash", "/usr/share/nodejs/typescript/lib",
+    "/usr/share/nodejs/bootstrap",     "/usr/share/nodejs/@popperjs",
+};
+
+// Larger files add little but time: the rules that break show on small ones too.
+constexpr qint64 largestFile = 320 * 1024;
+
+std::optional<SourceFile> readSource(const QString &path)
+{
+    const std::optional<QString> language = languageForPath(path);
+    if (!isSemanticLanguage(language))
+        return std::nullopt;
+    QFile file(path);
+    if (file.size() > largestFile || !file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray bytes = file.readAll();
+    // Only sources whose lines give back their bytes: what the patch is checked
+    // against is the text the comparison saw.
+    DecodedText text = decodeTextBytes(bytes);
+    if (text.encoding != QLatin1String(encodingName::utf8) ||
+        text.lines.join(QLatin1Char('\n')).toUtf8() != bytes)
+        return std::nullopt;
+    return SourceFile{path, *language, std::move(text.lines)};
+}
+
+bool isCommentLine(const QString &line)
+{
+    return line.trimmed().startsWith(QLatin1String("//"));
+}
+
+enum class Kind { blank, comment, code };
+
+Kind kindOf(const QString &line)
+{
+    if (line.trimmed().isEmpty())
+        return Kind::blank;
+    return isCommentLine(line) ? Kind::comment : Kind::code;
+}
+
+// A top-level declaration as the edits see one: a line at column 0 that opens one, up
+// to the line that closes it at column 0 (or the line itself when it ends with ";").
+std::optional<std::pair<int, int>> declarationAt(const QStringList &lines, int from)
+{
+    static const char *const openers[] = {
+        "function ", "async function ", "var ",       "const ",   "let ",
+        "class ",    "export ",         "interface ", "declare ", "type "};
+    for (int k = 0; k < lines.size(); ++k) {
+        const int i = (from + k) % int(lines.size());
+        const QString &line = lines[i];
+        if (!std::any_of(std::begin(openers), std::end(openers),
+                         [&](const char *o) { return line.startsWith(QLatin1String(o)); }))
+            continue;
+        if (line.endsWith(QLatin1Char(';')))
+            return std::pair{i, i};
+        for (int j = i + 1; j < lines.size() && j < i + 300; ++j) {
+            const QString &end = lines[j];
+            if (end == QLatin1String("}") || end == QLatin1String("};") ||
+                end == QLatin1String("});"))
+                return std::pair{i, j};
+        }
+    }
+    return std::nullopt;
+}
+
+void removeRun(QStringList &lines, int at, int count)
+{
+    lines.erase(lines.begin() + at, lines.begin() + at + count);
+}
+
+} // namespace
+
+std::vector<SourceFile> corpusFiles()
+{
+    std::vector<SourceFile> files;
+    QSet<QString> seen;
+    for (const char *folder : packageFolders) {
+        QStringList paths;
+        QDirIterator it(QString::fromLatin1(folder), QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            paths.append(it.next());
+        paths.sort();
+        for (const QString &path : paths) {
+            const QString canonical = QFileInfo(path).canonicalFilePath();
+            if (canonical.isEmpty() || seen.contains(canonical))
+                continue;
+            seen.insert(canonical);
+            if (std::optional<SourceFile> source = readSource(path))
+                files.push_back(std::move(*source));
+        }
+    }
+    return files;
+}
+
+QStringList seededEdit(const QStringList &lines, unsigned seed)
+{
+    std::minstd_rand random(seed + 1);
+    const auto below = [&](int n) { return n > 0 ? int(random() % unsigned(n)) : 0; };
+    QStringList out = lines;
+    for (int step = 0; step < 4 && out.size() >= 4; ++step) {
+        const int n = int(out.size());
+        const int at = below(n);
+        switch (random() % 8) {
+        case 0: // delete lines
+            removeRun(out, at, std::min(1 + below(3), n - at));
+            break;
+        case 1: { // insert lines copied from elsewhere
+            const int from = below(n);
+            const QStringList copied = out.mid(from, 1 + below(3));
+            for (int i = 0; i < copied.size(); ++i)
+                out.insert(at + i, copied[i]);
+            break;
+        }
+        case 2: { // move a run of lines
+            const QStringList run = out.mid(at, 1 + below(8));
+            removeRun(out, at, int(run.size()));
+            const int to = below(int(out.size()) + 1);
+            for (int i = 0; i < run.size(); ++i)
+                out.insert(to + i, run[i]);
+            break;
+        }
+        case 3:
+            out.insert(at, QStringLiteral("// seeded note"));
+            break;
+        case 4: // delete a comment line
+            for (int k = 0; k < n; ++k)
+                if (isCommentLine(out[(at + k) % n])) {
+                    out.removeAt((at + k) % n);
+                    break;
+                }
+            break;
+        case 5: // delete a declaration
+            if (const auto decl = declarationAt(out, at))
+                removeRun(out, decl->first, decl->second - decl->first + 1);
+            break;
+        case 6: // move a declaration
+            if (const auto decl = declarationAt(out, at)) {
+                const QStringList run = out.mid(decl->first, decl->second - decl->first + 1);
+                removeRun(out, decl->first, int(run.size()));
+                const int to = below(int(out.size()) + 1);
+                for (int i = 0; i < run.size(); ++i)
+                    out.insert(to + i, run[i]);
+            }
+            break;
+        case 7: // join a line with the next, as minifiers do ("}" and "function f() {")
+            if (at + 1 < n) {
+                out[at] += out[at + 1];
+                out.removeAt(at + 1);
+            }
+            break;
+        }
+    }
+    return out;
+}
+
+std::vector<SourcePair> corpusPairs(const std::vector<SourceFile> &files)
+{
+    std::vector<SourcePair> pairs;
+    const auto add = [&](const char *what, const SourceFile &left, const SourceFile &right) {
+        if (left.language != right.language)
+            return;
+        pairs.push_back(
+            {std::string(what) + " " + left.path.toStdString() + " | " + right.path.toStdString(),
+             left.language, left.lines, right.lines});
+    };
+    std::map<QString, std::vector<size_t>> byName;
+    for (size_t i = 0; i < files.size(); ++i) {
+        const SourceFile &file = files[i];
+        pairs.push_back({"seeded " + file.path.toStdString(), file.language, file.lines,
+                         seededEdit(file.lines, unsigned(i))});
+        if (i > 0 && QFileInfo(files[i - 1].path).path() == QFileInfo(file.path).path())
+            add("neighbours", files[i - 1], file);
+        byName[QFileInfo(file.path).fileName()].push_back(i);
+    }
+    for (const auto &[name, indexes] : byName)
+        for (size_t k = 1; k < indexes.size(); ++k)
+            add("namesakes", files[indexes[k - 1]], files[indexes[k]]);
+    return pairs;
+}
+
+std::vector<std::string> rowFaults(const QList<DiffRow> &rows, const QStringList &left,
+                                   const QStringList &right)
+{
+    std::vector<std::string> faults;
+    const auto fault = [&](int row, const QString &what) {
+        if (faults.size() < 5)
+            faults.push_back(QStringLiteral("row %1: %2").arg(row).arg(what).toStdString());
+    };
+    int nextLeft = 1;
+    int nextRight = 1;
+    for (int i = 0; i < rows.size(); ++i) {
+        const DiffRow &row = rows[i];
+        if (row.isHeader || (!row.leftLine && !row.rightLine)) {
+            if (!row.isHeader || row.leftLine || row.rightLine || row.leftText || row.rightText)
+                fault(i, QStringLiteral("a row without lines that is not a bare header"));
+            continue;
+        }
+        if (row.leftLine) {
+            if (*row.leftLine != nextLeft)
+                fault(i, QStringLiteral("left line %1 where %2 is due")
+                             .arg(*row.leftLine)
+                             .arg(nextLeft));
+            nextLeft = *row.leftLine + 1;
+            if (*row.leftLine < 1 || *row.leftLine > left.size() ||
+                row.leftText != left[*row.leftLine - 1])
+                fault(i, QStringLiteral("left text is not left line %1").arg(*row.leftLine));
+        }
+        if (row.rightLine) {
+            if (*row.rightLine != nextRight)
+                fault(i, QStringLiteral("right line %1 where %2 is due")
+                             .arg(*row.rightLine)
+                             .arg(nextRight));
+            nextRight = *row.rightLine + 1;
+            if (*row.rightLine < 1 || *row.rightLine > right.size() ||
+                row.rightText != right[*row.rightLine - 1])
+                fault(i, QStringLiteral("right text is not right line %1").arg(*row.rightLine));
+        }
+        const bool both = row.leftLine && row.rightLine;
+        const bool shapeOk = [&] {
+            switch (row.status) {
+            case DiffStatus::modified:
+                return both;
+            case DiffStatus::removed:
+                return row.leftLine && !row.rightLine;
+            case DiffStatus::added:
+                return row.rightLine && !row.leftLine;
+            case DiffStatus::moved:
+                return !both;
+            case DiffStatus::same:
+                return true;
+            }
+            return false;
+        }();
+        if (!shapeOk)
+            fault(i, QStringLiteral("%1 row with lines %2/%3")
+                         .arg(diffStatusName(row.status))
+                         .arg(row.leftLine.value_or(0))
+                         .arg(row.rightLine.value_or(0)));
+        if (row.status == DiffStatus::same && both) {
+            const Kind l = kindOf(*row.leftText);
+            const Kind r = kindOf(*row.rightText);
+            if (l != r && (l == Kind::comment || r == Kind::comment))
+                fault(i, QStringLiteral("same row pairs '%1' with '%2'")
+                             .arg(*row.leftText, *row.rightText));
+        }
+    }
+    if (nextLeft - 1 != left.size())
+        faults.push_back(QStringLiteral("rows end at left line %1 of %2")
+                             .arg(nextLeft - 1)
+                             .arg(left.size())
+                             .toStdString());
+    if (nextRight - 1 != right.size())
+        faults.push_back(QStringLiteral("rows end at right line %1 of %2")
+                             .arg(nextRight - 1)
+                             .arg(right.size())
+                             .toStdString());
+    return faults;
+}
+
+} // namespace quorvane::corpus
