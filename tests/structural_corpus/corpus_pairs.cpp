@@ -204,7 +204,7 @@ std::vector<SourcePair> corpusPairs(const std::vector<SourceFile> &files)
     return pairs;
 }
 
-std::vector<std::string> rowFaults(const QList<DiffRow> &rows, const QStringList &left,
+std::vector<std::string> rowFaults(const std::vector<DiffRow> &rows, const QStringList &left,
                                    const QStringList &right)
 {
     std::vector<std::string> faults;
@@ -214,8 +214,8 @@ std::vector<std::string> rowFaults(const QList<DiffRow> &rows, const QStringList
     };
     int nextLeft = 1;
     int nextRight = 1;
-    for (int i = 0; i < rows.size(); ++i) {
-        const DiffRow &row = rows[i];
+    for (int i = 0; i < int(rows.size()); ++i) {
+        const DiffRow &row = rows[size_t(i)];
         if (row.isHeader || (!row.leftLine && !row.rightLine)) {
             if (!row.isHeader || row.leftLine || row.rightLine || row.leftText || row.rightText)
                 fault(i, QStringLiteral("a row without lines that is not a bare header"));

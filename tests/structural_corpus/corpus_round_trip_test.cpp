@@ -1,10 +1,11 @@
 // Released JavaScript and TypeScript sources, compared as pairs by every algorithm: the
 // rows list each line of each side once and in order, and the unified output applied
 // to the left file with `patch` and with `git apply` gives the right file byte for byte.
+// The suite checks every third pair; bench/structural_corpus.sh checks them all.
 #include "corpus_pairs.h"
 
 #include "app/core/headless_output.h"
-#include "engine/line_diff.h"
+#include "engine/text_comparison.h"
 #include "frontends/registration/built_in_front_ends.h"
 
 #include <QBuffer>
@@ -24,6 +25,14 @@ namespace {
 
 constexpr DiffAlgorithm lineAlgorithms[] = {DiffAlgorithm::histogram, DiffAlgorithm::myers,
                                             DiffAlgorithm::patience};
+
+// QUORVANE_CORPUS_STRIDE=1 checks every pair.
+size_t strideFromEnvironment()
+{
+    bool ok = false;
+    const int stride = qEnvironmentVariableIntValue("QUORVANE_CORPUS_STRIDE", &ok);
+    return ok && stride > 0 ? size_t(stride) : 3;
+}
 
 QByteArray bytesOf(const QStringList &lines)
 {
@@ -129,6 +138,7 @@ TEST(StructuralCorpus, RowsCoverEachSideOnceAndUnifiedOutputRoundTrips)
     const std::vector<SourceFile> files = corpusFiles();
     ASSERT_GE(files.size(), 300u) << "the corpus packages of scripts/setup are missing";
     const std::vector<SourcePair> pairs = corpusPairs(files);
+    const size_t stride = strideFromEnvironment();
 
     PatchBench bench;
     ASSERT_TRUE(bench.valid());
@@ -137,16 +147,20 @@ TEST(StructuralCorpus, RowsCoverEachSideOnceAndUnifiedOutputRoundTrips)
     int structural = 0; // semantic comparisons that gave declaration rows
     QElapsedTimer clock;
     clock.start();
-    for (size_t i = 0; i < pairs.size(); ++i) {
+    for (size_t i = 0; i < pairs.size(); i += stride) {
         const SourcePair &pair = pairs[i];
         const QByteArray leftBytes = bytesOf(pair.left);
         const QByteArray rightBytes = bytesOf(pair.right);
         lines += pair.left.size() + pair.right.size();
-        const DiffAlgorithm line = lineAlgorithms[i % std::size(lineAlgorithms)];
+        const DiffAlgorithm line = lineAlgorithms[(i / stride) % std::size(lineAlgorithms)];
         for (const DiffAlgorithm algorithm : {DiffAlgorithm::semantic, line}) {
             const DiffOptions options = defaultDiffOptions().copyWith(
                 {.algorithm = algorithm, .detectMoves = true, .semanticLanguage = pair.language});
-            const QList<DiffRow> rows = computeLineDiff(pair.left, pair.right, options);
+            // Myers stands in where the structural comparison cannot run, as on the
+            // command line.
+            const DiffRowList list =
+                compareTextLines(pair.left, pair.right, options, DiffAlgorithm::myers);
+            const std::vector<DiffRow> &rows = *list;
             structural += std::any_of(rows.begin(), rows.end(),
                                       [](const DiffRow &row) { return row.isHeader; });
             Comparison c{pair.label + " (" + diffAlgorithmName(algorithm).toStdString() + ")",
@@ -190,9 +204,9 @@ TEST(StructuralCorpus, RowsCoverEachSideOnceAndUnifiedOutputRoundTrips)
     }
     EXPECT_EQ(failed, 0);
     std::cout << "corpus: " << files.size() << " files, " << pairs.size() << " pairs; checked "
-              << comparisons.size() << " comparisons (" << lines << " lines), " << structural
-              << " structural, " << patched << " patches; diffs " << diffTime << " ms, all "
-              << clock.elapsed() << " ms\n";
+              << comparisons.size() << " comparisons (every " << stride << ". pair, " << lines
+              << " lines), " << structural << " structural, " << patched << " patches; diffs "
+              << diffTime << " ms, all " << clock.elapsed() << " ms\n";
 }
 
 } // namespace
