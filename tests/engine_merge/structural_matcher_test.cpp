@@ -343,6 +343,7 @@ TEST(StructuralMatcher, RowsListEachLineOnceAndPairOnlyLikeLines)
         QStringList right;
         std::vector<Decl> rightDecls;
         QStringList rows;
+        bool sameTrees = false;
     };
     const QString go = QStringLiteral("go");
     const auto tree = [&](const QStringList &lines, const std::vector<Decl> &decls, bool sameHash) {
@@ -385,25 +386,23 @@ TEST(StructuralMatcher, RowsListEachLineOnceAndPairOnlyLikeLines)
          L({"fn f() {", "b();", "a();", "}"}),
          {{"f", 0, 3}},
          {"b1 H~ f", "b1 = 1/1*", "b1 = 2/-", "b1 + -/2", "b1 = 3/3", "b1 = 4/4"}},
+        {"a rewrite the front end names makes all the declaration's code lines the same",
+         L({"fn f() {", "for (i = 0; i < n; i++) {", "}", "}"}),
+         {{"f", 0, 3, {"for-c→while"}}},
+         L({"fn f() {", "i = 0;", "while (i < n) {", "i++;", "}", "}"}),
+         {{"f", 0, 5}},
+         {"b1 H= f for ↔ while", "b1 = 1/1*", "b1 = 2/2", "b1 = -/3", "b1 = -/4", "b1 = 3/5",
+          "b1 = 4/6"},
+         true},
     };
     for (const Case &c : cases) {
-        const UsirNode lt = tree(c.left, c.leftDecls, false);
-        const UsirNode rt = tree(c.right, c.rightDecls, false);
+        const UsirNode lt = tree(c.left, c.leftDecls, c.sameTrees);
+        const UsirNode rt = tree(c.right, c.rightDecls, c.sameTrees);
         EXPECT_EQ(
             describe(semanticDiffTrees(c.left, c.right, go, lt, semanticOptions(false), go, rt)),
             c.rows)
             << c.name;
     }
-    // A rewrite the front end names makes the declaration's code lines the same, also those
-    // only one side has.
-    const QStringList forLoop = L({"fn f() {", "for (i = 0; i < n; i++) {", "}", "}"});
-    const QStringList whileLoop = L({"fn f() {", "i = 0;", "while (i < n) {", "i++;", "}", "}"});
-    const UsirNode lt = tree(forLoop, {{"f", 0, 3, {"for-c→while"}}}, true);
-    const UsirNode rt = tree(whileLoop, {{"f", 0, 5}}, true);
-    EXPECT_EQ(
-        describe(semanticDiffTrees(forLoop, whileLoop, go, lt, semanticOptions(false), go, rt)),
-        QStringList({"b1 H= f for ↔ while", "b1 = 1/1*", "b1 = 2/2", "b1 = -/3", "b1 = -/4",
-                     "b1 = 3/5", "b1 = 4/6"}));
 }
 
 TEST_F(ToyFrontEnds, TextComparisonUsesTheMatcherOrFallsBack)

@@ -212,6 +212,17 @@ std::vector<std::string> rowFaults(const std::vector<DiffRow> &rows, const QStri
         if (faults.size() < 5)
             faults.push_back(QStringLiteral("row %1: %2").arg(row).arg(what).toStdString());
     };
+    // One side of a row: its line is the next one due and its text is that line.
+    const auto side = [&](int i, const QString &name, const std::optional<int> &line,
+                          const std::optional<QString> &text, const QStringList &lines, int &next) {
+        if (!line)
+            return;
+        if (*line != next)
+            fault(i, QStringLiteral("%1 line %2 where %3 is due").arg(name).arg(*line).arg(next));
+        next = *line + 1;
+        if (*line < 1 || *line > lines.size() || text != lines[*line - 1])
+            fault(i, QStringLiteral("%1 text is not %1 line %2").arg(name).arg(*line));
+    };
     int nextLeft = 1;
     int nextRight = 1;
     for (int i = 0; i < int(rows.size()); ++i) {
@@ -221,26 +232,8 @@ std::vector<std::string> rowFaults(const std::vector<DiffRow> &rows, const QStri
                 fault(i, QStringLiteral("a row without lines that is not a bare header"));
             continue;
         }
-        if (row.leftLine) {
-            if (*row.leftLine != nextLeft)
-                fault(i, QStringLiteral("left line %1 where %2 is due")
-                             .arg(*row.leftLine)
-                             .arg(nextLeft));
-            nextLeft = *row.leftLine + 1;
-            if (*row.leftLine < 1 || *row.leftLine > left.size() ||
-                row.leftText != left[*row.leftLine - 1])
-                fault(i, QStringLiteral("left text is not left line %1").arg(*row.leftLine));
-        }
-        if (row.rightLine) {
-            if (*row.rightLine != nextRight)
-                fault(i, QStringLiteral("right line %1 where %2 is due")
-                             .arg(*row.rightLine)
-                             .arg(nextRight));
-            nextRight = *row.rightLine + 1;
-            if (*row.rightLine < 1 || *row.rightLine > right.size() ||
-                row.rightText != right[*row.rightLine - 1])
-                fault(i, QStringLiteral("right text is not right line %1").arg(*row.rightLine));
-        }
+        side(i, QStringLiteral("left"), row.leftLine, row.leftText, left, nextLeft);
+        side(i, QStringLiteral("right"), row.rightLine, row.rightText, right, nextRight);
         const bool both = row.leftLine && row.rightLine;
         const bool shapeOk = [&] {
             switch (row.status) {
