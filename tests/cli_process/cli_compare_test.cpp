@@ -205,7 +205,8 @@ TEST_F(CliCompare, SemanticWithoutLanguageIsALineDiff)
                "--- l.txt\n+++ r.txt\n@@ -1,2 +1,2 @@\n a\n-b\n+c\n", "");
 }
 
-// The unified output applies to the left file and gives the right file.
+// The unified output applies to the left file and gives the right file, also where the
+// structural comparison calls lines the same whose texts differ.
 TEST_F(CliCompare, UnifiedOutputIsAPatch)
 {
     QByteArray many;
@@ -218,6 +219,7 @@ TEST_F(CliCompare, UnifiedOutputIsAPatch)
         const char *name;
         QByteArray left;
         QByteArray right;
+        const char *algo = "histogram";
     };
     const std::vector<Case> cases = {
         {"edits at start and end", many, QByteArray(many).replace("line 1\n", "one\n") + "end\n"},
@@ -232,18 +234,27 @@ TEST_F(CliCompare, UnifiedOutputIsAPatch)
         {"crlf", "a\r\nb\r\nc\r\n", "a\r\nB\r\nc\r\nd\r\n"},
         {"crlf without final break", "a\r\nb\r\n", "a\r\nb"},
         {"empty lines", "\n\n\n", "\n\nx\n\n"},
+        {"structural: a comment line removed from an unchanged function",
+         "function f() {\n  // old\n  return 1;\n}\n", "function f() {\n\n  return 1;\n}\n",
+         "semantic"},
+        {"structural: a removed function ends where a kept one starts",
+         "function a() {\n}function b() {\n  return 1;\n}\n", "function b() {\n  return 1;\n}\n",
+         "semantic"},
+        {"structural: a reformatted function with a comment",
+         "function f(a,b) {\n  return a+b;\n}\n", "function f(a, b) {\n  return a + b; // sum\n}\n",
+         "semantic"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        file("a/f.txt", c.left);
-        file("b/f.txt", c.right);
-        const RunResult diff = compare("a/f.txt", "b/f.txt");
+        file("a/f.js", c.left);
+        file("b/f.js", c.right);
+        const RunResult diff = compare("a/f.js", "b/f.js", {"--algo", c.algo});
         ASSERT_EQ(diff.code, 0);
         const QString patchFile = writeFile(work + "/p.diff", diff.out);
         for (const QStringList &tool : {QStringList{"patch", "-s", "-p1", "-i", patchFile},
                                         QStringList{"git", "apply", patchFile}}) {
             SCOPED_TRACE(tool.first().toStdString());
-            const QString target = writeFile(work + "/apply/f.txt", c.left);
+            const QString target = writeFile(work + "/apply/f.js", c.left);
             QProcess process;
             process.setWorkingDirectory(work + "/apply");
             process.start(tool.first(), tool.mid(1));
