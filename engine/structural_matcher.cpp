@@ -396,13 +396,15 @@ private:
     // Two declarations count as the same only when their texts agree once comments and
     // layout are set aside, or when the trees agree and a named rewrite explains the
     // difference.
+    // What the trees say covers whole declarations, so it counts only when neither
+    // lost a line to the block before it (`whole`).
     bool sameDeclaration(const UsirNode &l, const UsirNode &r, const QStringList &leftText,
-                         const QStringList &rightText) const
+                         const QStringList &rightText, bool whole) const
     {
         if (stripCommentsCollapsed(leftText, m_leftLanguage) ==
             stripCommentsCollapsed(rightText, m_rightLanguage))
             return true;
-        if (l.hash != r.hash)
+        if (!whole || l.hash != r.hash)
             return false;
         if (hasNormRules(l) || hasNormRules(r))
             return true;
@@ -419,7 +421,8 @@ private:
         if (!lr && !rr)
             return;
         const int blockId = nextBlockId();
-        const bool same = sameDeclaration(l, r, slice(m_left, lr), slice(m_right, rr));
+        const bool whole = l.startLine >= m_leftCursor && r.startLine >= m_rightCursor;
+        const bool same = sameDeclaration(l, r, slice(m_left, lr), slice(m_right, rr), whole);
         const QList<DiffRow> content = diffRanges(lr, rr, blockId, same);
         DiffStatus headerStatus = DiffStatus::same;
         if (!same)
