@@ -273,10 +273,10 @@ private:
     int nextBlockId() { return ++m_blockCounter; }
 
     // The rows of two ranges. Two lines are paired as the same only when their forms
-    // agree under the user's options, or when both are code inside a declaration that is
-    // the same as a whole (`normalised`); a comment is never paired with code or with a
-    // blank line that merely stands in its place. A line on one side only is no change when it is
-    // blank or a comment, or when its declaration is the same as a whole.
+    // agree under the user's options, or when both are code inside a declaration that
+    // is the same as a whole (`normalised`): a comment is never paired with code, nor
+    // with the blank line that took its place. A line on one side only is no change
+    // when it is blank or a comment, or when its declaration is the same as a whole.
     QList<DiffRow> diffRanges(const OptRange &leftRange, const OptRange &rightRange, int blockId,
                               bool normalised = false) const
     {
@@ -395,9 +395,8 @@ private:
 
     // Two declarations count as the same only when their texts agree once comments and
     // layout are set aside, or when the trees agree and a named rewrite explains the
-    // difference.
-    // What the trees say covers whole declarations, so it counts only when neither
-    // lost a line to the block before it (`whole`).
+    // difference. The trees speak for whole declarations, so they count only when
+    // neither lost a line to the block before it (`whole`).
     bool sameDeclaration(const UsirNode &l, const UsirNode &r, const QStringList &leftText,
                          const QStringList &rightText, bool whole) const
     {
