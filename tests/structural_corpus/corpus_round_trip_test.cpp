@@ -1,7 +1,8 @@
-// Released JavaScript and TypeScript sources, compared as pairs by every algorithm: the
-// rows list each line of each side once and in order, and the unified output applied
-// to the left file with `patch` and with `git apply` gives the right file byte for byte.
-// The suite checks every third pair; bench/structural_corpus.sh checks them all.
+// Released JavaScript and TypeScript sources, each pair compared structurally and by
+// one of the line algorithms in turn: the rows list each line of each side once and in
+// order, and the unified output applied to the left file with `patch` and with
+// `git apply` gives the right file byte for byte. The suite checks every third pair;
+// bench/structural_corpus.sh checks them all.
 #include "corpus_pairs.h"
 
 #include "app/core/headless_output.h"
