@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <cstdint>
 #include <cstring>
 
@@ -401,6 +402,35 @@ bool isTextFile(const QString &path)
     if (file.error() != QFileDevice::NoError)
         return false;
     return !head.contains('\0');
+}
+
+QByteArray encodeWindows1252(const QString &text)
+{
+    static const QHash<char16_t, char> bytes = [] {
+        QHash<char16_t, char> table;
+        for (int b = 0; b < 256; ++b)
+            table.insert(windows1252CodePoint(static_cast<unsigned char>(b)), static_cast<char>(b));
+        return table;
+    }();
+    QByteArray out(text.size(), Qt::Uninitialized);
+    for (int i = 0; i < text.size(); ++i)
+        out[i] = bytes.value(text[i].unicode(), '?');
+    return out;
+}
+
+QByteArray droppedLeadingBytes(const QByteArray &head, const QString &encoding)
+{
+    if (encoding == QLatin1String(encodingName::utf8)) {
+        // The decoder drops one mark and a second one is removed from the text.
+        int marks = 0;
+        while (marks < 2 && startsWithUtf8Bom(head.mid(3 * marks)))
+            ++marks;
+        return head.left(3 * marks);
+    }
+    if (encoding == QLatin1String(encodingName::utf16Le) ||
+        encoding == QLatin1String(encodingName::utf16Be))
+        return head.left(2);
+    return {};
 }
 
 } // namespace quorvane

@@ -53,6 +53,13 @@ QString decodeUtf8Lenient(const QByteArray &bytes);
 // each unpaired surrogate is written as U+FFFD, everything else as is.
 QByteArray encodeUtf8(const QString &text);
 
+// The inverse of decodeWindows1252: each character back to its byte. Only for
+// texts that decodeWindows1252 made (other characters become '?').
+QByteArray encodeWindows1252(const QString &text);
+// The bytes decodeTextBytes dropped in front of the text it decoded as the
+// given encoding (byte-order marks), found from the file's first bytes.
+QByteArray droppedLeadingBytes(const QByteArray &head, const QString &encoding);
+
 // True when the first 8192 bytes hold no NUL byte; false on a read error.
 bool isTextFile(const QString &path);
 

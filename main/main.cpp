@@ -47,9 +47,7 @@ int runHeadless(int &argc, char **argv)
     // No display, no window, no port file: a core application only.
     QCoreApplication app(argc, argv);
     quorvane::configureLogging(true);
-    QStringList headlessArguments = app.arguments();
-    headlessArguments.removeFirst();
-    const int code = quorvane::runHeadlessCommand(headlessArguments);
+    const int code = quorvane::runHeadlessCommand(quorvane::headlessArgumentsOf(argc, argv));
     // Nothing is left to clean up: the temporary copies are gone and the
     // output is flushed, so the process ends without tearing down Qt.
     std::fflush(stdout);

@@ -1,11 +1,14 @@
 #include "app/core/file_bytes.h"
 
+#include "platform/directory_listing.h"
+
 #include <QFile>
 #include <QFileInfo>
 
 #ifdef Q_OS_UNIX
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 #include <algorithm>
@@ -60,12 +63,19 @@ namespace {
 class SequentialFile
 {
 public:
-    explicit SequentialFile(const QString &path)
+    explicit SequentialFile(const QByteArray &nativePath)
     {
 #ifdef Q_OS_UNIX
-        m_fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+        // Not blocking: a pipe put where a file was measured must not hang the
+        // walk in open(); only a regular file is read.
+        m_fd = ::open(nativePath.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        struct stat st;
+        if (m_fd >= 0 && (::fstat(m_fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+            ::close(m_fd);
+            m_fd = -1;
+        }
 #else
-        m_file.setFileName(path);
+        m_file.setFileName(QFile::decodeName(nativePath));
         m_open = m_file.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
 #endif
     }
@@ -119,6 +129,11 @@ private:
 } // namespace
 
 bool fileContentsEqual(const QString &leftPath, const QString &rightPath, qint64 size)
+{
+    return nativeFileContentsEqual(nativePathOf(leftPath), nativePathOf(rightPath), size);
+}
+
+bool nativeFileContentsEqual(const QByteArray &leftPath, const QByteArray &rightPath, qint64 size)
 {
     SequentialFile left(leftPath);
     SequentialFile right(rightPath);

@@ -17,5 +17,8 @@ bool filesIdentical(const QString &leftPath, const QString &rightPath);
 // The same for two files already known to be `size` bytes long each: compares
 // their first `size` bytes without measuring them again.
 bool fileContentsEqual(const QString &leftPath, const QString &rightPath, qint64 size);
+// The same for paths in the system's own form (see nativePathOf). Only regular
+// files are opened: anything else compares as unequal.
+bool nativeFileContentsEqual(const QByteArray &leftPath, const QByteArray &rightPath, qint64 size);
 
 } // namespace quorvane

@@ -5,15 +5,21 @@
 #include "app/core/headless_folder_walk.h"
 #include "app/core/headless_options.h"
 #include "app/core/path_classification.h"
+#include "engine/hex_diff_rows.h"
 #include "engine/text_comparison.h"
 #include "engine/text_decoding.h"
-#include "views/documents/hex_diff_rows.h"
 
+#include "platform/directory_listing.h"
+
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QtConcurrent>
 #include <algorithm>
 #include <cstdio>
+#include <exception>
+#include <new>
+#include <type_traits>
 
 namespace quorvane {
 
@@ -43,9 +49,42 @@ CliOption valueOption(const char *name, const char *valueName, const char *help)
     return option;
 }
 
-QList<HexDiffRow> hexRowsWorker(const BytePair &pair)
+// The largest text file compared: its text must fit in one string.
+constexpr qint64 maxTextFileBytes = (qint64(1) << 30) - 64;
+
+// Runs work in a background worker and waits for it. An exception of the
+// work (out of memory above all) reaches the caller as itself.
+template <typename Work> auto inWorker(Work work)
 {
-    return buildHexDiffRows(pair.left, pair.right);
+    using Result = std::invoke_result_t<Work>;
+    std::exception_ptr error;
+    QFuture<std::optional<Result>> future =
+        QtConcurrent::run([&work, &error]() -> std::optional<Result> {
+            try {
+                return work();
+            } catch (...) {
+                error = std::current_exception();
+                return std::nullopt;
+            }
+        });
+    std::optional<Result> result = future.result();
+    if (error)
+        std::rethrow_exception(error);
+    return std::move(*result);
+}
+
+// How the patch writes a side back: its detected encoding and the marks the
+// decoder dropped from the file's first bytes.
+PatchSideEncoding patchEncodingOf(const QString &path, const TextSide &text)
+{
+    PatchSideEncoding side;
+    if (!text.encoding)
+        return side;
+    side.encoding = *text.encoding;
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly))
+        side.leadingBytes = droppedLeadingBytes(file.read(6), side.encoding);
+    return side;
 }
 
 // Set for the program's own run, which ends the process right after printing:
@@ -62,17 +101,6 @@ template <typename T> void finishWith(T &value)
 QString cannotRead(const QString &path)
 {
     return QStringLiteral("cannot read ") + path;
-}
-
-// A folder on the top level must be listable; below it an unlistable folder
-// simply counts as empty.
-bool folderReadable(const QFileInfo &info)
-{
-#ifdef Q_OS_WIN
-    return info.isReadable();
-#else
-    return info.isReadable() && info.isExecutable();
-#endif
 }
 
 } // namespace
@@ -159,40 +187,54 @@ bool compareFilesForCli(const QString &leftPath, const QString &rightPath, Headl
                         const DiffOptions &options, QIODevice &out, const QString &leftName,
                         const QString &rightName)
 {
-    if (isTextPath(leftPath) && isTextPath(rightPath)) {
+    // Paths are printed as given and opened through a name Qt can open.
+    const OpenablePath leftOpenable(leftPath);
+    const OpenablePath rightOpenable(rightPath);
+    const QString &leftOpen = leftOpenable.path();
+    const QString &rightOpen = rightOpenable.path();
+    if (isTextPath(leftOpen) && isTextPath(rightOpen)) {
+        // A text is held whole as UTF-16; a larger file would not fit (and
+        // the file reader would give it as empty).
+        for (const QString *path : {&leftPath, &rightPath}) {
+            if (fileStatus(nativePathOf(*path), true).size > maxTextFileBytes)
+                throw HeadlessError(QStringLiteral("file too large to compare as text (over 1 "
+                                                   "GiB): ") +
+                                    *path);
+        }
         TextComparisonRequest request;
-        request.left = {leftPath, leftName};
-        request.right = {rightPath, rightName};
+        request.left = {leftOpen, leftName};
+        request.right = {rightOpen, rightName};
         request.options = options;
         request.fallbackAlgorithm = DiffAlgorithm::myers;
-        TextComparison compared =
-            QtConcurrent::run([&request] { return compareTexts(request); }).result();
+        TextComparison compared = inWorker([&request] { return compareTexts(request); });
         if (!compared.left.lines)
             throw HeadlessError(cannotRead(leftPath));
         if (!compared.right.lines)
             throw HeadlessError(cannotRead(rightPath));
         const std::vector<DiffRow> &rows = *compared.rows;
-        writeTextDiffOutput(rows, leftPath, rightPath, format, out);
+        writeTextDiffOutput(rows, leftPath, rightPath, format, out,
+                            patchEncodingOf(leftOpen, compared.left),
+                            patchEncodingOf(rightOpen, compared.right));
         const bool identical = std::all_of(rows.begin(), rows.end(), [](const DiffRow &row) {
             return row.status == DiffStatus::same;
         });
         finishWith(compared);
         return identical;
     }
-    std::optional<QByteArray> left = readFileBytesOrNull(leftPath);
-    if (!left)
+    // Read as a stream, in chunks: files of any size, in little memory.
+    QFile left(leftOpen);
+    QFile right(rightOpen);
+    if (!left.open(QIODevice::ReadOnly))
         throw HeadlessError(cannotRead(leftPath));
-    std::optional<QByteArray> right = readFileBytesOrNull(rightPath);
-    if (!right)
+    if (!right.open(QIODevice::ReadOnly))
         throw HeadlessError(cannotRead(rightPath));
-    const BytePair pair{std::move(*left), std::move(*right)};
-    QList<HexDiffRow> rows = QtConcurrent::run(hexRowsWorker, pair).result();
-    writeBinaryDiffOutput(rows, leftPath, rightPath, format, out);
-    const bool identical = std::all_of(rows.begin(), rows.end(), [](const HexDiffRow &row) {
-        return row.status == DiffStatus::same;
-    });
-    finishWith(rows);
-    return identical;
+    HexDiffRowReader rows(left, right);
+    try {
+        return writeBinaryDiffOutput(rows, leftPath, rightPath, format, out);
+    } catch (const HexReadError &error) {
+        throw HeadlessError(
+            cannotRead(error.kind() == HexReadErrorKind::left ? leftPath : rightPath));
+    }
 }
 
 int runHeadlessCommand(const QStringList &arguments, QIODevice &out, QIODevice &err,
@@ -270,20 +312,31 @@ int runHeadlessCommand(const QStringList &arguments, QIODevice &out, QIODevice &
         if (!right)
             return 2;
 
-        const QFileInfo leftInfo(*left);
-        const QFileInfo rightInfo(*right);
-        for (const auto &[path, info] :
-             {std::pair{*left, leftInfo}, std::pair{*right, rightInfo}}) {
-            if (!info.exists()) {
+        bool isFolder[2] = {false, false};
+        for (int side = 0; side < 2; ++side) {
+            const QString &path = side == 0 ? *left : *right;
+            const QByteArray native = nativePathOf(path);
+            const FileKind kind = fileStatus(native, true).kind;
+            if (kind == FileKind::missing) {
                 write(err, QStringLiteral("Error: path not found: ") + path + QLatin1Char('\n'));
                 return 2;
             }
-            if (info.isDir() && !folderReadable(info))
+            // Pipes, sockets and devices are never opened: reading one may
+            // never end.
+            if (kind != FileKind::file && kind != FileKind::folder)
+                throw HeadlessError(QStringLiteral("not a file or folder: ") + path);
+            // A folder on the top level must be listable; below it an
+            // unlistable folder simply counts as empty.
+            isFolder[side] = kind == FileKind::folder;
+            if (isFolder[side] && !folderReadable(native))
                 throw HeadlessError(cannotRead(path));
         }
+        if (isFolder[0] != isFolder[1])
+            throw HeadlessError(QStringLiteral("cannot compare a folder with a file: ") +
+                                (isFolder[0] ? *right : *left));
 
         bool identical = false;
-        if (leftInfo.isDir() || rightInfo.isDir())
+        if (isFolder[0])
             identical = compareDirectoriesForCli(*left, *right, format, out);
         else
             identical = compareFilesForCli(*left, *right, format, options, out, leftArgument,
@@ -294,18 +347,47 @@ int runHeadlessCommand(const QStringList &arguments, QIODevice &out, QIODevice &
     } catch (const QuorvaneError &error) {
         write(err, QStringLiteral("Error: ") + error.message() + QLatin1Char('\n'));
         return 2;
+    } catch (const std::bad_alloc &) {
+        write(err, QStringLiteral("Error: out of memory\n"));
+        return 2;
     } catch (const std::exception &error) {
         write(err, QStringLiteral("Error: ") + QString::fromUtf8(error.what()) + QLatin1Char('\n'));
         return 2;
     }
 }
 
+QStringList headlessArgumentsOf(int argc, char **argv)
+{
+    QStringList arguments;
+#ifdef Q_OS_UNIX
+    // An argument that is no valid text (a file name in another encoding) is
+    // kept by its display form, which the file calls map back to its bytes.
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray bytes(argv[i]);
+        if (decodeUtf8Strict(bytes)) {
+            arguments << QString::fromLocal8Bit(bytes);
+            continue;
+        }
+        const QString shown = displayNameOf(bytes);
+        registerNativePath(shown, bytes);
+        arguments << shown;
+    }
+#else
+    Q_UNUSED(argc);
+    Q_UNUSED(argv);
+    arguments = QCoreApplication::arguments().mid(1);
+#endif
+    return arguments;
+}
+
 int runHeadlessCommand(const QStringList &arguments)
 {
     QFile out;
     QFile err;
-    out.open(stdout, QIODevice::WriteOnly | QIODevice::Unbuffered);
-    err.open(stderr, QIODevice::WriteOnly | QIODevice::Unbuffered);
+    // On the descriptors, past the C library's buffers: a failed write is seen
+    // at once, not lost in a buffer flushed at exit.
+    out.open(fileno(stdout), QIODevice::WriteOnly | QIODevice::Unbuffered);
+    err.open(fileno(stderr), QIODevice::WriteOnly | QIODevice::Unbuffered);
     UnavailableRemoteFetcher fetcher;
     leaveResultsToProcessExit = true;
     const int code = runHeadlessCommand(arguments, out, err, fetcher);

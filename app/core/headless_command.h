@@ -30,6 +30,11 @@ bool compareFilesForCli(const QString &leftPath, const QString &rightPath, Headl
 int runHeadlessCommand(const QStringList &arguments, QIODevice &out, QIODevice &err,
                        RemoteFetcher &fetcher);
 
+// The program's arguments after its name, kept whole: on POSIX systems an
+// argument that is not valid UTF-8 (a file name) is given by its display form
+// and reaches the same file again.
+QStringList headlessArgumentsOf(int argc, char **argv);
+
 // The same on the process's standard streams with the built-in remote fetcher.
 int runHeadlessCommand(const QStringList &arguments);
 

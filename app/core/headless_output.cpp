@@ -1,5 +1,8 @@
 #include "app/core/headless_output.h"
 
+#include "app/core/headless_error.h"
+#include "engine/text_decoding.h"
+
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -12,7 +15,9 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-// Collects output and hands it to the device in large writes.
+// Collects output and hands it to the device in large writes. A write that
+// fails (a full disk, a closed file) is an error of the whole command:
+// finish() must end every successful output, the destructor writes nothing.
 class OutputBuffer
 {
 public:
@@ -21,7 +26,6 @@ public:
     {
         m_bytes.reserve(chunk);
     }
-    ~OutputBuffer() { flush(); }
 
     void add(const char *text) { add(QByteArray::fromRawData(text, int(qstrlen(text)))); }
     void add(const QByteArray &bytes)
@@ -34,39 +38,180 @@ public:
     void add(qint64 number) { add(QByteArray::number(number)); }
     void line() { add("\n"); }
 
-    // A reader that went away (a closed pipe) is not an error of the comparison.
+    void finish() { flush(); }
+
+private:
     void flush()
     {
         if (m_bytes.isEmpty())
             return;
-        m_device.write(m_bytes);
+        if (m_device.write(m_bytes) != m_bytes.size())
+            throw HeadlessError(QStringLiteral("cannot write output: ") + m_device.errorString());
         m_bytes.clear();
     }
 
-private:
     static constexpr int chunk = 1 << 20;
     QIODevice &m_device;
     QByteArray m_bytes;
 };
 
-void writeJson(const Json &value, QIODevice &out)
+// A JSON array written element by element, laid out as the whole array would
+// be dumped with an indent of two: memory stays at one element.
+class JsonArrayWriter
 {
-    // Unpaired surrogates of UTF-16 input cannot be written as UTF-8; they are
-    // replaced rather than failing the whole output.
-    std::string text = value.dump(2, ' ', false, Json::error_handler_t::replace);
-    text += '\n';
-    OutputBuffer buffer(out);
-    buffer.add(QByteArray::fromStdString(text));
+public:
+    explicit JsonArrayWriter(OutputBuffer &buffer)
+        : m_buffer(buffer)
+    {
+    }
+
+    void add(const Json &element)
+    {
+        // Unpaired surrogates of UTF-16 input cannot be written as UTF-8; they
+        // are replaced rather than failing the whole output.
+        std::string text = element.dump(2, ' ', false, Json::error_handler_t::replace);
+        QByteArray indented;
+        indented.reserve(int(text.size() + text.size() / 8 + 4));
+        indented += "  ";
+        for (char c : text) {
+            indented += c;
+            if (c == '\n') // JSON strings hold no raw line breaks
+                indented += "  ";
+        }
+        addRaw(indented);
+    }
+
+    // An element already laid out at the array's inner indent.
+    void addRaw(const QByteArray &element)
+    {
+        m_buffer.add(m_count++ == 0 ? "[\n" : ",\n");
+        m_buffer.add(element);
+    }
+
+    void finish()
+    {
+        m_buffer.add(m_count == 0 ? "[]\n" : "\n]\n");
+        m_buffer.finish();
+    }
+
+private:
+    OutputBuffer &m_buffer;
+    qint64 m_count = 0;
+};
+
+// The status names by value, for the writers that lay out rows themselves.
+const std::array<QByteArray, 5> &statusNames()
+{
+    static const std::array<QByteArray, 5> names = [] {
+        std::array<QByteArray, 5> table;
+        for (size_t i = 0; i < table.size(); ++i)
+            table[i] = diffStatusName(DiffStatus(i)).toLatin1();
+        return table;
+    }();
+    return names;
 }
 
-Json jsonText(const std::optional<QString> &text)
+// A text as a JSON string, escaped as the JSON dump escapes it (the bytes are
+// valid UTF-8: QString::toUtf8 writes nothing else).
+void addJsonString(QByteArray &out, const QString &text)
 {
-    return text ? Json(text->toStdString()) : Json(nullptr);
+    const QByteArray bytes = text.toUtf8();
+    out += '"';
+    for (const char c : bytes) {
+        switch (c) {
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\b':
+            out += "\\b";
+            break;
+        case '\f':
+            out += "\\f";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        default:
+            if (static_cast<unsigned char>(c) < 0x20) {
+                static const char hex[] = "0123456789abcdef";
+                out += "\\u00";
+                out += hex[(c >> 4) & 0xF];
+                out += hex[c & 0xF];
+            } else {
+                out += c;
+            }
+        }
+    }
+    out += '"';
 }
 
-Json jsonNumber(const std::optional<int> &number)
+// One object of a row array, laid out as the JSON dump lays it out: each
+// member on its own line, indented by four.
+class JsonRowObject
 {
-    return number ? Json(*number) : Json(nullptr);
+public:
+    // Starts the object in out, emptied first (its room is kept for the next row).
+    explicit JsonRowObject(QByteArray &out)
+        : m_out(out)
+    {
+        m_out.resize(0);
+        m_out += "  {\n";
+    }
+
+    // Starts a member; its value follows in the returned bytes.
+    QByteArray &member(const char *key)
+    {
+        m_out += m_members++ == 0 ? "    \"" : ",\n    \"";
+        m_out += key;
+        m_out += "\": ";
+        return m_out;
+    }
+
+    void status(DiffStatus status)
+    {
+        member("status") += '"';
+        m_out += statusNames()[size_t(status)];
+        m_out += '"';
+    }
+
+    void text(const char *key, const std::optional<QString> &text)
+    {
+        if (text)
+            addJsonString(member(key), *text);
+        else
+            member(key) += "null";
+    }
+
+    template <typename Number> void number(const char *key, const std::optional<Number> &number)
+    {
+        member(key) += number ? QByteArray::number(*number) : QByteArray("null");
+    }
+
+    void close() { m_out += "\n  }"; }
+
+private:
+    QByteArray &m_out;
+    int m_members = 0;
+};
+
+void textRowJson(QByteArray &out, const DiffRow &row)
+{
+    JsonRowObject object(out);
+    object.status(row.status);
+    object.number("leftLine", row.leftLine);
+    object.number("rightLine", row.rightLine);
+    object.text("leftContent", row.leftText);
+    object.text("rightContent", row.rightText);
+    object.close();
 }
 
 std::string statusName(DiffStatus status)
@@ -75,6 +220,31 @@ std::string statusName(DiffStatus status)
 }
 
 // ---- text comparison -------------------------------------------------------
+
+// Writes one side's lines back as the bytes they were read from.
+class LineEncoder
+{
+public:
+    explicit LineEncoder(const PatchSideEncoding &side)
+        : m_side(side)
+        , m_windows1252(side.encoding == QLatin1String(encodingName::latin1))
+    {
+    }
+
+    QByteArray bytes(int line, const std::optional<QString> &text) const
+    {
+        QByteArray out = line == 1 ? m_side.leadingBytes : QByteArray();
+        if (text)
+            out += m_windows1252 ? encodeWindows1252(*text) : encodeUtf8(*text);
+        return out;
+    }
+
+    bool sameAs(const LineEncoder &other) const { return m_side == other.m_side; }
+
+private:
+    PatchSideEncoding m_side;
+    bool m_windows1252;
+};
 
 // A row of the unified form, pointing into the diff rows: either a context line
 // (both sides) or a change that removes and/or adds one line. "NoEol" marks a
@@ -89,7 +259,8 @@ struct PatchRow
     bool plusNoEol = false;
 };
 
-std::vector<PatchRow> patchRowsOf(const std::vector<DiffRow> &rows)
+std::vector<PatchRow> patchRowsOf(const std::vector<DiffRow> &rows, const LineEncoder &left,
+                                  const LineEncoder &right)
 {
     int leftCount = 0;
     int rightCount = 0;
@@ -104,6 +275,17 @@ std::vector<PatchRow> patchRowsOf(const std::vector<DiffRow> &rows)
     auto realLine = [](const std::optional<int> &line, const std::optional<QString> &text,
                        int count) {
         return line && !(*line == count && (!text || text->isEmpty()));
+    };
+    // A context line is written once, with the left side's bytes. A line
+    // whose text both sides share but whose bytes differ (other encodings, a
+    // byte-order mark on one side) is a change of the file.
+    const bool sameEncoders = left.sameAs(right);
+    auto sameBytes = [&](const DiffRow &row) {
+        if (row.leftText != row.rightText ||
+            (sameEncoders && *row.leftLine > 1 && *row.rightLine > 1))
+            return true;
+        return left.bytes(*row.leftLine, row.leftText) ==
+               right.bytes(*row.rightLine, row.rightText);
     };
 
     std::vector<PatchRow> patch;
@@ -123,14 +305,16 @@ std::vector<PatchRow> patchRowsOf(const std::vector<DiffRow> &rows)
         // A structural row (it has a block) may call two different texts the same; the
         // patch still has to change one into the other.
         p.context = row.status == DiffStatus::same && p.minus && p.plus &&
-                    p.minusNoEol == p.plusNoEol && (!row.blockId || row.leftText == row.rightText);
+                    p.minusNoEol == p.plusNoEol &&
+                    (!row.blockId || row.leftText == row.rightText) && sameBytes(row);
         patch.push_back(p);
     }
     return patch;
 }
 
 void writeUnifiedText(const std::vector<DiffRow> &rows, const QString &leftPath,
-                      const QString &rightPath, QIODevice &out)
+                      const QString &rightPath, const LineEncoder &left, const LineEncoder &right,
+                      QIODevice &out)
 {
     OutputBuffer buffer(out);
     buffer.add("--- ");
@@ -140,7 +324,7 @@ void writeUnifiedText(const std::vector<DiffRow> &rows, const QString &leftPath,
     buffer.add(rightPath);
     buffer.line();
 
-    const std::vector<PatchRow> patch = patchRowsOf(rows);
+    const std::vector<PatchRow> patch = patchRowsOf(rows, left, right);
     const int n = int(patch.size());
     constexpr int contextLines = 3;
 
@@ -165,10 +349,9 @@ void writeUnifiedText(const std::vector<DiffRow> &rows, const QString &leftPath,
 
     auto hasOld = [](const PatchRow &p) { return p.minus; };
     auto hasNew = [](const PatchRow &p) { return p.context || p.plus; };
-    auto line = [&buffer](const char *mark, const std::optional<QString> &text, bool noEol) {
+    auto line = [&buffer](const char *mark, const QByteArray &bytes, bool noEol) {
         buffer.add(mark);
-        if (text)
-            buffer.add(*text);
+        buffer.add(bytes);
         buffer.line();
         if (noEol)
             buffer.add("\\ No newline at end of file\n");
@@ -202,16 +385,19 @@ void writeUnifiedText(const std::vector<DiffRow> &rows, const QString &leftPath,
         for (int i = first; i <= last; ++i) {
             const PatchRow &p = patch[size_t(i)];
             const DiffRow &row = rows.at(p.row);
+            const QByteArray leftBytes =
+                p.minus ? left.bytes(*row.leftLine, row.leftText) : QByteArray();
             if (p.context) {
-                line(" ", row.leftText, p.minusNoEol);
+                line(" ", leftBytes, p.minusNoEol);
                 continue;
             }
             if (p.minus)
-                line("-", row.leftText, p.minusNoEol);
+                line("-", leftBytes, p.minusNoEol);
             if (p.plus)
-                line("+", row.rightText, p.plusNoEol);
+                line("+", right.bytes(*row.rightLine, row.rightText), p.plusNoEol);
         }
     }
+    buffer.finish();
 }
 
 void writeSummaryCounts(OutputBuffer &buffer, qint64 added, qint64 removed, qint64 modified,
@@ -227,6 +413,40 @@ void writeSummaryCounts(OutputBuffer &buffer, qint64 added, qint64 removed, qint
     buffer.add(same);
 }
 
+// ---- byte comparison -------------------------------------------------------
+
+void addJsonBytes(QByteArray &out, const std::optional<QByteArray> &bytes)
+{
+    // Each byte's array element, ready made: a large pair has billions.
+    static const std::array<QByteArray, 256> elements = [] {
+        std::array<QByteArray, 256> table;
+        for (int b = 0; b < 256; ++b)
+            table[size_t(b)] = "\n      " + QByteArray::number(b);
+        return table;
+    }();
+    if (!bytes) {
+        out += "null";
+        return;
+    }
+    out += '[';
+    for (int i = 0; i < bytes->size(); ++i) {
+        if (i > 0)
+            out += ',';
+        out += elements[static_cast<unsigned char>(bytes->at(i))];
+    }
+    out += bytes->isEmpty() ? "]" : "\n    ]";
+}
+
+void binaryRowJson(QByteArray &out, const HexDiffRow &row)
+{
+    JsonRowObject object(out);
+    object.number("offset", row.leftOffset ? row.leftOffset : row.rightOffset);
+    object.status(row.status);
+    addJsonBytes(object.member("leftBytes"), row.leftBytes);
+    addJsonBytes(object.member("rightBytes"), row.rightBytes);
+    object.close();
+}
+
 } // namespace
 
 HeadlessFormat headlessFormatFromName(const QString &name)
@@ -239,21 +459,20 @@ HeadlessFormat headlessFormatFromName(const QString &name)
 }
 
 void writeTextDiffOutput(const std::vector<DiffRow> &rows, const QString &leftPath,
-                         const QString &rightPath, HeadlessFormat format, QIODevice &out)
+                         const QString &rightPath, HeadlessFormat format, QIODevice &out,
+                         const PatchSideEncoding &leftEncoding,
+                         const PatchSideEncoding &rightEncoding)
 {
     switch (format) {
     case HeadlessFormat::json: {
-        Json array = Json::array();
+        OutputBuffer buffer(out);
+        JsonArrayWriter array(buffer);
+        QByteArray element;
         for (const DiffRow &row : rows) {
-            Json object;
-            object["status"] = statusName(row.status);
-            object["leftLine"] = jsonNumber(row.leftLine);
-            object["rightLine"] = jsonNumber(row.rightLine);
-            object["leftContent"] = jsonText(row.leftText);
-            object["rightContent"] = jsonText(row.rightText);
-            array.push_back(std::move(object));
+            textRowJson(element, row);
+            array.addRaw(element);
         }
-        writeJson(array, out);
+        array.finish();
         return;
     }
     case HeadlessFormat::summary: {
@@ -269,81 +488,72 @@ void writeTextDiffOutput(const std::vector<DiffRow> &rows, const QString &leftPa
             buffer.add(moved);
         }
         buffer.line();
+        buffer.finish();
         return;
     }
     case HeadlessFormat::unified:
-        writeUnifiedText(rows, leftPath, rightPath, out);
+        writeUnifiedText(rows, leftPath, rightPath, LineEncoder(leftEncoding),
+                         LineEncoder(rightEncoding), out);
         return;
     }
 }
 
-void writeBinaryDiffOutput(const QList<HexDiffRow> &rows, const QString &leftPath,
+bool writeBinaryDiffOutput(HexDiffRowReader &rows, const QString &leftPath,
                            const QString &rightPath, HeadlessFormat format, QIODevice &out)
 {
+    OutputBuffer buffer(out);
     switch (format) {
     case HeadlessFormat::json: {
-        auto bytesJson = [](const std::optional<QByteArray> &bytes) {
-            if (!bytes)
-                return Json(nullptr);
-            Json array = Json::array();
-            for (char c : *bytes)
-                array.push_back(int(static_cast<unsigned char>(c)));
-            return array;
-        };
-        Json array = Json::array();
-        for (const HexDiffRow &row : rows) {
-            Json object;
-            const std::optional<qint64> offset = row.leftOffset ? row.leftOffset : row.rightOffset;
-            object["offset"] = offset ? Json(*offset) : Json(nullptr);
-            object["status"] = statusName(row.status);
-            object["leftBytes"] = bytesJson(row.leftBytes);
-            object["rightBytes"] = bytesJson(row.rightBytes);
-            array.push_back(std::move(object));
+        bool identical = true;
+        JsonArrayWriter array(buffer);
+        QByteArray element;
+        while (const std::optional<HexDiffRow> row = rows.next()) {
+            identical = identical && row->status == DiffStatus::same;
+            binaryRowJson(element, *row);
+            array.addRaw(element);
         }
-        writeJson(array, out);
-        return;
+        array.finish();
+        return identical;
     }
     case HeadlessFormat::summary: {
-        const qint64 same = std::count_if(rows.begin(), rows.end(), [](const HexDiffRow &r) {
-            return r.status == DiffStatus::same;
-        });
-        OutputBuffer buffer(out);
+        const HexRowCounts counts = rows.countRest();
         buffer.add("~");
-        buffer.add(qint64(rows.size()) - same);
+        buffer.add(counts.differing);
         buffer.add("  =");
-        buffer.add(same);
+        buffer.add(counts.same);
         buffer.line();
-        return;
+        buffer.finish();
+        return counts.differing == 0;
     }
     case HeadlessFormat::unified: {
-        const bool identical = std::all_of(rows.begin(), rows.end(), [](const HexDiffRow &r) {
-            return r.status == DiffStatus::same;
-        });
-        OutputBuffer buffer(out);
+        const bool identical = rows.countRest(true).differing == 0;
         buffer.add("Binary files ");
         buffer.add(leftPath);
         buffer.add(" and ");
         buffer.add(rightPath);
         buffer.add(identical ? " are identical\n" : " differ\n");
-        return;
+        buffer.finish();
+        return identical;
     }
     }
+    return false;
 }
 
 void writeDirectoryDiffOutput(const QList<FolderWalkEntry> &entries, const QString &leftFolder,
                               const QString &rightFolder, HeadlessFormat format, QIODevice &out)
 {
+    OutputBuffer buffer(out);
     switch (format) {
     case HeadlessFormat::json: {
-        Json array = Json::array();
+        JsonArrayWriter array(buffer);
         for (const FolderWalkEntry &entry : entries) {
             Json object;
             object["status"] = statusName(entry.status);
             object["path"] = entry.path.toStdString();
             object["isDir"] = entry.isDir;
-            array.push_back(std::move(object));
+            array.add(object);
         }
-        writeJson(array, out);
+        array.finish();
         return;
     }
     case HeadlessFormat::summary: {
@@ -365,13 +575,12 @@ void writeDirectoryDiffOutput(const QList<FolderWalkEntry> &entries, const QStri
                 ++rest;
             }
         }
-        OutputBuffer buffer(out);
         writeSummaryCounts(buffer, added, removed, modified, rest);
         buffer.line();
+        buffer.finish();
         return;
     }
     case HeadlessFormat::unified: {
-        OutputBuffer buffer(out);
         buffer.add("--- ");
         buffer.add(leftFolder);
         buffer.add("/\n+++ ");
@@ -394,6 +603,7 @@ void writeDirectoryDiffOutput(const QList<FolderWalkEntry> &entries, const QStri
             buffer.add(entry.path);
             buffer.add(entry.isDir ? "/\n" : "\n");
         }
+        buffer.finish();
         return;
     }
     }

@@ -2,7 +2,8 @@
 
 #include "app/core/headless_folder_walk.h"
 #include "engine/diff_model.h"
-#include "views/documents/hex_diff_rows.h"
+#include "engine/hex_diff_rows.h"
+#include "engine/text_decoding.h"
 
 #include <QIODevice>
 #include <QList>
@@ -15,15 +16,33 @@ enum class HeadlessFormat { unified, json, summary };
 // "json" and "summary" by name; anything else prints the unified form.
 HeadlessFormat headlessFormatFromName(const QString &name);
 
+// How one side's lines are written back in a patch: in the encoding the side
+// was read in (only UTF-8 and windows-1252 are written as such; other texts as
+// UTF-8), after the bytes the decoder dropped in front of the first line.
+struct PatchSideEncoding
+{
+    QString encoding = QString::fromLatin1(encodingName::utf8);
+    QByteArray leadingBytes;
+
+    friend bool operator==(const PatchSideEncoding &, const PatchSideEncoding &) = default;
+};
+
+// Every writer throws HeadlessError when the output cannot be written.
+
 // Line comparison. The unified form of a line diff is a patch that applies to
 // the left file and gives the right one: a side's last line, when empty, is the
 // final line break rather than a line, and a last line without one is marked
 // "\ No newline at end of file". Header rows of a structural comparison stand
 // for whole declarations and are left out of the unified form.
 void writeTextDiffOutput(const std::vector<DiffRow> &rows, const QString &leftPath,
-                         const QString &rightPath, HeadlessFormat format, QIODevice &out);
+                         const QString &rightPath, HeadlessFormat format, QIODevice &out,
+                         const PatchSideEncoding &leftEncoding = {},
+                         const PatchSideEncoding &rightEncoding = {});
 
-void writeBinaryDiffOutput(const QList<HexDiffRow> &rows, const QString &leftPath,
+// Byte comparison, read from the rows as they come: the summary and the unified
+// form only count, the json form writes each row as it is read. Answers
+// whether every row is the same.
+bool writeBinaryDiffOutput(HexDiffRowReader &rows, const QString &leftPath,
                            const QString &rightPath, HeadlessFormat format, QIODevice &out);
 
 void writeDirectoryDiffOutput(const QList<FolderWalkEntry> &entries, const QString &leftFolder,

@@ -1,9 +1,16 @@
 #include "app/core/file_bytes.h"
+#include "app/core/headless_error.h"
 #include "app/core/headless_folder_walk.h"
 #include "cli_test_files.h"
 
+#include <QLocalServer>
+
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace quorvane;
 using cli_test::makeFolder;
@@ -72,9 +79,11 @@ TEST_F(FolderWalk, LinkBackToAnAncestorIsNotWalkedAgain)
 {
     writeFile(left, QStringLiteral("sub/f.txt"), "1");
     writeFile(right, QStringLiteral("sub/f.txt"), "1");
-    ASSERT_TRUE(QFile::link(left, left + QStringLiteral("/sub/loop")));
-    ASSERT_TRUE(QFile::link(right, right + QStringLiteral("/sub/loop")));
-    EXPECT_EQ(walk(), (QStringList{"same sub/", "same sub/loop/", "same sub/f.txt"}));
+    ASSERT_TRUE(QFile::link(QStringLiteral(".."), left + QStringLiteral("/sub/loop")));
+    ASSERT_TRUE(QFile::link(QStringLiteral(".."), right + QStringLiteral("/sub/loop")));
+    // The link arrives at a folder already shown: it is listed as a link and
+    // compared by its target.
+    EXPECT_EQ(walk(), (QStringList{"same sub/", "same sub/loop", "same sub/f.txt"}));
 }
 
 TEST_F(FolderWalk, FileSideListsNothing)
@@ -84,6 +93,122 @@ TEST_F(FolderWalk, FileSideListsNothing)
     const QList<FolderWalkEntry> entries = walkDirectories(left, file);
     ASSERT_EQ(entries.size(), 1);
     EXPECT_EQ(entries.first().status, DiffStatus::removed);
+}
+
+// Files and links by raw name: names need not be valid text.
+void writeRaw(const QString &folder, const QByteArray &name, const QByteArray &bytes)
+{
+    const QByteArray path = QFile::encodeName(folder) + '/' + name;
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0) << path.constData();
+    ASSERT_EQ(::write(fd, bytes.constData(), size_t(bytes.size())), ssize_t(bytes.size()));
+    ::close(fd);
+}
+
+void linkRaw(const QByteArray &target, const QString &folder, const QByteArray &name)
+{
+    const QByteArray path = QFile::encodeName(folder) + '/' + name;
+    ASSERT_EQ(::symlink(target.constData(), path.constData()), 0) << path.constData();
+}
+
+TEST(DisplayName, ValidNamesAsTheyAreOthersQuotedWithoutLoss)
+{
+    const std::vector<std::pair<QByteArray, QString>> cases = {
+        {"plain.txt", QStringLiteral("plain.txt")},
+        {"caf\xC3\xA9 \"x\"", QString::fromUtf8("caf\xC3\xA9 \"x\"")},
+        {"caf\xE9.txt", QStringLiteral("\"caf\\xE9.txt\"")},
+        {"\xC3\xA9\xFF\x80", QString::fromUtf8("\"\xC3\xA9\\xFF\\x80\"")},
+        {"a\\b\xFE", QStringLiteral("\"a\\\\b\\xFE\"")},
+        // Names that would look like another name's display form are quoted too.
+        {"\"caf\\xE9.txt\"", QStringLiteral("\"\\\"caf\\\\xE9.txt\\\"\"")},
+        {"\xEF\xBB\xBFx", QString(QLatin1Char('"')) + QChar(0xFEFF) + QStringLiteral("x\"")},
+        {"\xED\xA0\x80", QStringLiteral("\"\\xED\\xA0\\x80\"")}, // an encoded surrogate
+    };
+    for (const auto &[name, shown] : cases)
+        EXPECT_EQ(displayNameOf(name), shown) << name.toHex().constData();
+}
+
+TEST_F(FolderWalk, NamesThatAreNotTextAreComparedByTheirBytes)
+{
+    writeRaw(left, "caf\xE9.txt", "1");
+    writeRaw(right, "caf\xE9.txt", "2");
+    writeRaw(left, "only\xFF", "");
+    // Two names with the same display text up to the quoting stay apart.
+    writeRaw(right, "\"only\\xFF\"", "");
+    writeRaw(left, "caf\xC3\xA9", "same");
+    writeRaw(right, "caf\xC3\xA9", "same");
+    ASSERT_TRUE(QDir().mkpath(left + QStringLiteral("/sub")));
+    ASSERT_TRUE(QDir().mkpath(right + QStringLiteral("/sub")));
+    writeRaw(left + QStringLiteral("/sub"), "\x81", "x");
+    writeRaw(right + QStringLiteral("/sub"), "\x81", "x");
+    EXPECT_EQ(walk(),
+              (QStringList{"same sub/", "same sub/\"\\x81\"", "added \"\\\"only\\\\xFF\\\"\"",
+                           "modified \"caf\\xE9.txt\"", "removed \"only\\xFF\"",
+                           QString::fromUtf8("same caf\xC3\xA9")}));
+}
+
+TEST_F(FolderWalk, EntriesThatAreNoFilesAreComparedByKindAndNeverOpened)
+{
+    auto fifo = [](const QString &folder, const char *name) {
+        ASSERT_EQ(::mkfifo(QFile::encodeName(folder + QLatin1Char('/') + name).constData(), 0644),
+                  0);
+    };
+    fifo(left, "pipe");
+    fifo(right, "pipe");
+    fifo(left, "pipe-or-file");
+    writeFile(right, QStringLiteral("pipe-or-file"), "");
+    QLocalServer socket;
+    ASSERT_TRUE(socket.listen(right + QStringLiteral("/pipe-or-socket")));
+    fifo(left, "pipe-or-socket");
+    linkRaw("/dev/null", left, "device");
+    linkRaw("/dev/null", right, "device");
+    linkRaw("/dev/null", left, "other-device");
+    linkRaw("/dev/zero", right, "other-device");
+    linkRaw("nowhere", left, "dangling");
+    linkRaw("nowhere", right, "dangling");
+    linkRaw("nowhere", left, "dangling-elsewhere");
+    linkRaw("elsewhere", right, "dangling-elsewhere");
+    EXPECT_EQ(walk(), (QStringList{"same dangling", "modified dangling-elsewhere", "same device",
+                                   "modified other-device", "same pipe", "modified pipe-or-file",
+                                   "modified pipe-or-socket"}));
+}
+
+TEST_F(FolderWalk, EachRealFolderIsWalkedOnce)
+{
+    // Each level links twice to the next one: without walking each folder
+    // once, 24 levels give 2^24 paths.
+    constexpr int levels = 24;
+    for (const QString &side : {left, right}) {
+        for (int i = 0; i <= levels; ++i) {
+            const QString level =
+                makeFolder(side, QStringLiteral("d%1").arg(i, 2, 10, QLatin1Char('0')));
+            if (i < levels) {
+                const QByteArray next = "../d" + QByteArray::number(i + 1).rightJustified(2, '0');
+                linkRaw(next, level, "x");
+                linkRaw(next, level, "y");
+            }
+        }
+    }
+    const QStringList entries = walk();
+    // Every level's folder once with its content, every other arrival a link.
+    EXPECT_EQ(entries.size(), 3 * levels + 1);
+    EXPECT_EQ(entries.mid(0, 4),
+              (QStringList{"same d00/", "same d00/x/", "same d00/x/x/", "same d00/x/x/x/"}));
+    EXPECT_TRUE(entries.contains("same d00/y"));
+    EXPECT_TRUE(entries.contains("same d01"));
+}
+
+TEST_F(FolderWalk, TooManyEntriesIsAnError)
+{
+    for (const char *name : {"a", "b", "c", "d"})
+        writeFile(left, QString::fromLatin1(name), "1");
+    EXPECT_EQ(walkDirectories(left, right, QString(), 4).size(), 4);
+    try {
+        walkDirectories(left, right, QString(), 3);
+        FAIL() << "no error";
+    } catch (const HeadlessError &error) {
+        EXPECT_EQ(error.message(), QStringLiteral("the folders hold more than 3 entries"));
+    }
 }
 
 TEST(FilesIdentical, ComparesEveryChunk)

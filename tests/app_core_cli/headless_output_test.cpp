@@ -2,6 +2,7 @@
 
 #include <QBuffer>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 using namespace quorvane;
 
@@ -185,15 +186,49 @@ TEST(TextOutput, JsonRowsKeepTheirKeyOrder)
     EXPECT_EQ(text({}, HeadlessFormat::json), QByteArray("[]\n"));
 }
 
+// The rows are written one by one, in the layout of the JSON library's dump.
+TEST(TextOutput, JsonRowsAsTheJsonLibraryWritesThem)
+{
+    const QList<QString> texts = {
+        QStringLiteral("plain"),
+        QStringLiteral("quote \" backslash \\ slash /"),
+        QStringLiteral("\t\r\b\f\n"),
+        QString::fromUtf8("\x01\x1f\x7f caf\xC3\xA9 \xF0\x9F\x98\x80"),
+        QString(QChar(0xD800)) + QStringLiteral("lone surrogate"),
+        QString(),
+    };
+    QList<DiffRow> rows;
+    nlohmann::ordered_json expected = nlohmann::ordered_json::array();
+    for (int i = 0; i < texts.size(); ++i) {
+        rows << changed(i + 1, {}, texts.at(i), {}, DiffStatus::removed);
+        nlohmann::ordered_json object;
+        object["status"] = "removed";
+        object["leftLine"] = i + 1;
+        object["rightLine"] = nullptr;
+        object["leftContent"] = texts.at(i).toStdString();
+        object["rightContent"] = nullptr;
+        expected.push_back(object);
+    }
+    const std::string dump =
+        expected.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + '\n';
+    EXPECT_EQ(text(rows, HeadlessFormat::json), QByteArray::fromStdString(dump));
+}
+
 TEST(BinaryOutput, AllThreeForms)
 {
-    QByteArray left(20, 'a');
-    const QList<HexDiffRow> rows = buildHexDiffRows(left, left.left(16));
+    QBuffer left, right;
+    left.setData(QByteArray(20, 'a'));
+    right.setData(QByteArray(16, 'a'));
+    left.open(QIODevice::ReadOnly);
+    right.open(QIODevice::ReadOnly);
     auto render = [&](HeadlessFormat format) {
+        left.seek(0);
+        right.seek(0);
+        HexDiffRowReader rows(left, right);
         QBuffer buffer;
         buffer.open(QIODevice::WriteOnly);
-        writeBinaryDiffOutput(rows, QStringLiteral("a.bin"), QStringLiteral("b.bin"), format,
-                              buffer);
+        EXPECT_FALSE(writeBinaryDiffOutput(rows, QStringLiteral("a.bin"), QStringLiteral("b.bin"),
+                                           format, buffer));
         return buffer.data();
     };
     EXPECT_EQ(render(HeadlessFormat::summary), QByteArray("~1  =2\n"));

@@ -81,8 +81,11 @@ TEST_F(CliCompare, FoldersInEachFormat)
         "  }\n"
         "]\n",
         "");
-    // A folder against a file: the file side lists nothing.
-    EXPECT_RUN(compare("L", "R/new.txt", {"-f", "summary"}), 0, "+0  -3  ~0  =0\n", "");
+    // A folder against a file is no comparison, whichever side the file is on.
+    EXPECT_RUN(compare("L", "R/new.txt", {"-f", "summary"}), 2, "",
+               "Error: cannot compare a folder with a file: R/new.txt\n");
+    EXPECT_RUN(compare("R/new.txt", "L"), 2, "",
+               "Error: cannot compare a folder with a file: R/new.txt\n");
     // Two empty folders are identical.
     makeDir("work/E1");
     makeDir("work/E2");
@@ -190,11 +193,10 @@ TEST_F(CliCompare, DecodesUtf16AndWindows1252)
         EXPECT_RUN(compare("u8.txt", other, {"--exit-code", "-f", "summary"}), 0,
                    "+0  -0  ~0  =3\n", "");
     }
+    // The patch holds each side's lines in that side's own encoding.
     file("cp2.txt", "h\xE9llo\n\x93r\x94\n");
     EXPECT_RUN(compare("cp.txt", "cp2.txt"), 0,
-               "--- cp.txt\n+++ cp2.txt\n@@ -1,2 +1,2 @@\n h\xC3\xA9llo\n"
-               "-\xE2\x80\x9Cq\xE2\x80\x9D\n+\xE2\x80\x9Cr\xE2\x80\x9D\n",
-               "");
+               "--- cp.txt\n+++ cp2.txt\n@@ -1,2 +1,2 @@\n h\xE9llo\n-\x93q\x94\n+\x93r\x94\n", "");
 }
 
 TEST_F(CliCompare, SemanticWithoutLanguageIsALineDiff)
@@ -243,6 +245,20 @@ TEST_F(CliCompare, UnifiedOutputIsAPatch)
         {"structural: a reformatted function with a comment",
          "function f(a,b) {\n  return a+b;\n}\n", "function f(a, b) {\n  return a + b; // sum\n}\n",
          "semantic"},
+        // Each side's lines go back in the encoding that side was read in.
+        {"windows-1252", "caf\xE9\n\x93q\x94\nsame\n", "caf\xE9!\n\x93q\x94\nsame\nna\xEFve\n"},
+        {"windows-1252 against UTF-8", "caf\xE9\nsame\n\x80\n",
+         "caf\xC3\xA9\nsame\n\xE2\x82\xAC\n"},
+        {"one byte that is not UTF-8", "caf\xC3\xA9\n\xFF\n", "caf\xC3\xA9\n"},
+        {"byte-order mark removed",
+         "\xEF\xBB\xBF"
+         "a\nb\n",
+         "a\nb\n"},
+        {"byte-order mark kept",
+         "\xEF\xBB\xBF"
+         "a\nb\n",
+         "\xEF\xBB\xBF"
+         "a\nc\n"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -264,6 +280,56 @@ TEST_F(CliCompare, UnifiedOutputIsAPatch)
             EXPECT_EQ(readAll(target), c.right) << diff.out.constData();
         }
     }
+}
+
+TEST_F(CliCompare, TreesWithNamesThatAreNotTextAndPipes)
+{
+    // Written through the shell: QProcess and QFile take names as text.
+    const RunResult setup =
+        run({"-c",
+             "mkdir -p L/sub R/sub && printf 1 > L/$'caf\\351.txt' && printf 2 > R/$'caf\\351.txt'"
+             " && printf x > L/sub/$'\\377' && mkfifo L/pipe R/pipe && printf t > $'top\\351.txt'"
+             " && printf u > $'other\\351.txt'"},
+            environment(), QString(), "/bin/bash");
+    ASSERT_EQ(setup.code, 0) << setup.err.constData();
+    EXPECT_RUN(compare("L", "R", {"--exit-code"}), 1,
+               "--- L/\n+++ R/\n[~] sub/\n[-] sub/\"\\xFF\"\n[~] \"caf\\xE9.txt\"\n[=] pipe\n", "");
+    // Such a name works on the command line too, for files and for folders.
+    EXPECT_RUN(headlessInShell("compare $'top\\351.txt' $'other\\351.txt' -f summary"), 0,
+               "+0  -0  ~1  =0\n", "");
+    EXPECT_RUN(headlessInShell("compare $'top\\351.txt' $'other\\351.txt'"), 0,
+               "--- \"top\\xE9.txt\"\n+++ \"other\\xE9.txt\"\n@@ -1,1 +1,1 @@\n-t\n"
+               "\\ No newline at end of file\n+u\n\\ No newline at end of file\n",
+               "");
+    EXPECT_RUN(headlessInShell("compare L/$'caf\\351.txt' R/$'caf\\351.txt' -f summary"), 0,
+               "+0  -0  ~1  =0\n", "");
+    EXPECT_RUN(headlessInShell("compare L/sub R/sub -f summary"), 0, "+0  -1  ~0  =0\n", "");
+    EXPECT_RUN(headlessInShell("compare $'missing\\351' L"), 2, "",
+               "Error: path not found: \"missing\\xE9\"\n");
+}
+
+TEST_F(CliCompare, BinaryFilesBeyondTwoGibibytes)
+{
+    // Sparse files: large, but next to no disk space.
+    constexpr qint64 size = (qint64(1) << 31) + 20;
+    for (const char *name : {"big1.bin", "big2.bin"}) {
+        QFile big(work + '/' + name);
+        ASSERT_TRUE(big.open(QIODevice::WriteOnly) && big.resize(size));
+    }
+    QFile changed(work + "/big2.bin");
+    ASSERT_TRUE(changed.open(QIODevice::ReadWrite) && changed.seek(size - 1) &&
+                changed.putChar('!'));
+    changed.close();
+    EXPECT_RUN(compare("big1.bin", "big2.bin", {"-f", "summary", "--exit-code"}), 1,
+               "~1  =268435458\n", "");
+    EXPECT_RUN(compare("big1.bin", "big1.bin", {"--exit-code"}), 0,
+               "Binary files big1.bin and big1.bin are identical\n", "");
+    // A text that large cannot be held: refused, never compared as empty.
+    QFile text(work + "/big.txt");
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly) && text.resize((qint64(1) << 30) + 1));
+    file("small.txt", "a\n");
+    EXPECT_RUN(compare("small.txt", "big.txt", {"-f", "summary"}), 2, "",
+               "Error: file too large to compare as text (over 1 GiB): big.txt\n");
 }
 
 } // namespace

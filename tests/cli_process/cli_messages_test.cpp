@@ -1,5 +1,7 @@
 #include "cli_process.h"
 
+#include <sys/stat.h>
+
 using namespace quorvane::cli_process;
 
 namespace {
@@ -62,6 +64,60 @@ TEST_F(CliMessages, ExistingButUnreadableSideIsAnError)
     ASSERT_TRUE(QFile::link("/proc/self/mem", work + "/memory.txt"));
     EXPECT_RUN(compare("memory.txt", present), 2, "", "Error: cannot read memory.txt\n");
     EXPECT_RUN(compare(present, "/proc/self/mem"), 2, "", "Error: cannot read /proc/self/mem\n");
+}
+
+TEST_F(CliMessages, OutputThatCannotBeWrittenIsAnError)
+{
+    file("a.txt", "a\nb\n");
+    file("b.txt", "a\nc\n");
+    file("a.bin", QByteArray(100, '\0'));
+    file("b.bin", QByteArray(100, '\1'));
+    file("L/f.txt", "1");
+    file("R/f.txt", "2");
+    const std::vector<QStringList> cases = {
+        {"a.txt", "b.txt"},
+        {"a.txt", "a.txt", "-f", "summary"},
+        {"a.txt", "b.txt", "-f", "json"},
+        {"a.bin", "b.bin"},
+        {"a.bin", "b.bin", "-f", "summary"},
+        {"a.bin", "b.bin", "-f", "json"},
+        {"L", "R"},
+        {"L", "R", "-f", "json", "--exit-code"},
+    };
+    for (const QStringList &arguments : cases) {
+        SCOPED_TRACE(arguments.join(' ').toStdString());
+        EXPECT_RUN(headless(QStringList{"compare"} + arguments, "/dev/full"), 2, "",
+                   "Error: cannot write output: No space left on device\n");
+    }
+}
+
+TEST_F(CliMessages, PipesAndDevicesAreNotOpened)
+{
+    const QString present = file("a.txt", "a\n");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(work + "/pipe.txt").constData(), 0644), 0);
+    EXPECT_RUN(compare("pipe.txt", present), 2, "", "Error: not a file or folder: pipe.txt\n");
+    EXPECT_RUN(compare(present, "/dev/zero"), 2, "", "Error: not a file or folder: /dev/zero\n");
+}
+
+TEST_F(CliMessages, OutOfMemoryIsAnError)
+{
+    // Under a limit on the address space that leaves room for a small
+    // comparison but not for two texts of 20 MB.
+    const QString limit = QStringLiteral("--as=%1").arg(160 << 20);
+    auto limited = [&](const QString &left, const QString &right) {
+        return run({limit, programPath(), "--headless", "compare", left, right, "-f", "summary"},
+                   headlessEnvironment(), QString(), QStringLiteral("prlimit"));
+    };
+    file("s1.txt", "a\n");
+    file("s2.txt", "b\n");
+    if (limited("s1.txt", "s2.txt").code != 0)
+        GTEST_SKIP() << "the program does not start under the address-space limit here";
+    QByteArray big;
+    for (int i = 0; i < 400000; ++i)
+        big += "line " + QByteArray::number(i) + ' ' + QByteArray(40, 'x') + '\n';
+    file("b1.txt", big);
+    file("b2.txt", big + "extra\n");
+    EXPECT_RUN(limited("b1.txt", "b2.txt"), 2, "", "Error: out of memory\n");
 }
 
 TEST_F(CliMessages, RemoteSideThatCannotBeFetched)

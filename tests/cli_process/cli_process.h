@@ -85,12 +85,17 @@ protected:
         return env;
     }
 
-    RunResult run(const QStringList &arguments, const QProcessEnvironment &env) const
+    // With an outputFile, standard output goes there instead of to the result.
+    RunResult run(const QStringList &arguments, const QProcessEnvironment &env,
+                  const QString &outputFile = QString(),
+                  const QString &program = programPath()) const
     {
         QProcess process;
         process.setWorkingDirectory(work);
         process.setProcessEnvironment(env);
-        process.start(programPath(), arguments);
+        if (!outputFile.isEmpty())
+            process.setStandardOutputFile(outputFile);
+        process.start(program, arguments);
         RunResult result;
         if (!process.waitForStarted(10000) || !process.waitForFinished(60000)) {
             process.kill();
@@ -104,10 +109,19 @@ protected:
         return result;
     }
 
-    RunResult headless(QStringList arguments) const
+    RunResult headless(QStringList arguments, const QString &outputFile = QString()) const
     {
         arguments.prepend(QStringLiteral("--headless"));
-        return run(arguments, headlessEnvironment());
+        return run(arguments, headlessEnvironment(), outputFile);
+    }
+
+    // A headless run through the shell: arguments are shell words, so they can
+    // hold bytes that are no valid text ($'\351').
+    RunResult headlessInShell(const QByteArray &words) const
+    {
+        return run({QStringLiteral("-c"), QString::fromLatin1("exec \"$0\" --headless " + words),
+                    programPath()},
+                   headlessEnvironment(), QString(), QStringLiteral("/bin/bash"));
     }
 
     RunResult compare(const QString &left, const QString &right,
