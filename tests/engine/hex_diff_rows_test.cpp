@@ -194,17 +194,27 @@ std::vector<StreamCase> streamCases()
     };
 }
 
+// Both inputs of a case, open for reading.
+struct Inputs
+{
+    explicit Inputs(const StreamCase &c)
+    {
+        left.setData(c.left);
+        right.setData(c.right);
+        left.open(QIODevice::ReadOnly);
+        right.open(QIODevice::ReadOnly);
+    }
+    QBuffer left;
+    QBuffer right;
+};
+
 TEST(HexDiffRowReader, StreamsTheRowsOfTheWholeInputs)
 {
     for (const StreamCase &c : streamCases()) {
         SCOPED_TRACE(c.name);
         const QList<HexDiffRow> whole = buildHexDiffRows(c.left, c.right);
-        QBuffer left, right;
-        left.setData(c.left);
-        right.setData(c.right);
-        left.open(QIODevice::ReadOnly);
-        right.open(QIODevice::ReadOnly);
-        HexDiffRowReader reader(left, right);
+        Inputs inputs(c);
+        HexDiffRowReader reader(inputs.left, inputs.right);
         int i = 0;
         while (std::optional<HexDiffRow> row = reader.next()) {
             ASSERT_LT(i, whole.size());
@@ -222,12 +232,8 @@ TEST(HexDiffRowReader, CountsWithoutBuildingRows)
         HexRowCounts expected;
         for (const HexDiffRow &row : buildHexDiffRows(c.left, c.right))
             ++(row.status == DiffStatus::same ? expected.same : expected.differing);
-        QBuffer left, right;
-        left.setData(c.left);
-        right.setData(c.right);
-        left.open(QIODevice::ReadOnly);
-        right.open(QIODevice::ReadOnly);
-        HexDiffRowReader reader(left, right);
+        Inputs inputs(c);
+        HexDiffRowReader reader(inputs.left, inputs.right);
         // One row read first: counting goes on from where the rows stopped.
         const std::optional<HexDiffRow> first = reader.next();
         HexRowCounts counts = reader.countRest();
@@ -235,10 +241,9 @@ TEST(HexDiffRowReader, CountsWithoutBuildingRows)
             ++(first->status == DiffStatus::same ? counts.same : counts.differing);
         EXPECT_EQ(counts, expected);
 
-        left.seek(0);
-        right.seek(0);
-        HexDiffRowReader again(left, right);
-        EXPECT_EQ(again.countRest(true).differing, expected.differing > 0 ? 1 : 0);
+        Inputs again(c);
+        HexDiffRowReader fresh(again.left, again.right);
+        EXPECT_EQ(fresh.countRest(true).differing, expected.differing > 0 ? 1 : 0);
     }
 }
 
