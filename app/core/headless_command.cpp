@@ -14,11 +14,12 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
-#include <QtConcurrent>
 #include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <new>
+#include <system_error>
+#include <thread>
 #include <type_traits>
 
 namespace quorvane {
@@ -52,22 +53,28 @@ CliOption valueOption(const char *name, const char *valueName, const char *help)
 // The largest text file compared: its text must fit in one string.
 constexpr qint64 maxTextFileBytes = (qint64(1) << 30) - 64;
 
-// Runs work in a background worker and waits for it. An exception of the
-// work (out of memory above all) reaches the caller as itself.
+// Runs work in a background worker of its own and waits for it. An exception
+// of the work (out of memory above all) reaches the caller as itself. When no
+// thread can be had (memory short) the caller runs the work itself: the
+// global pool would keep it queued for a thread that never starts.
 template <typename Work> auto inWorker(Work work)
 {
     using Result = std::invoke_result_t<Work>;
+    std::optional<Result> result;
     std::exception_ptr error;
-    QFuture<std::optional<Result>> future =
-        QtConcurrent::run([&work, &error]() -> std::optional<Result> {
-            try {
-                return work();
-            } catch (...) {
-                error = std::current_exception();
-                return std::nullopt;
-            }
-        });
-    std::optional<Result> result = future.result();
+    auto run = [&] {
+        try {
+            result.emplace(work());
+        } catch (...) {
+            error = std::current_exception();
+        }
+    };
+    try {
+        std::thread worker(run);
+        worker.join();
+    } catch (const std::system_error &) {
+        run();
+    }
     if (error)
         std::rethrow_exception(error);
     return std::move(*result);

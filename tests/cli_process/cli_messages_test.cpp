@@ -102,11 +102,14 @@ TEST_F(CliMessages, PipesAndDevicesAreNotOpened)
 TEST_F(CliMessages, OutOfMemoryIsAnError)
 {
     // Under a limit on the address space that leaves room for a small
-    // comparison but not for two texts of 20 MB.
+    // comparison but not for two texts of 20 MB. Small thread stacks keep
+    // the threads' share of the room small and steady.
     const QString limit = QStringLiteral("--as=%1").arg(160 << 20);
+    const QString stack = QStringLiteral("--stack=%1").arg(2 << 20);
     auto limited = [&](const QString &left, const QString &right) {
-        return run({limit, programPath(), "--headless", "compare", left, right, "-f", "summary"},
-                   headlessEnvironment(), QString(), QStringLiteral("prlimit"));
+        return run(
+            {limit, stack, programPath(), "--headless", "compare", left, right, "-f", "summary"},
+            headlessEnvironment(), QString(), QStringLiteral("prlimit"));
     };
     file("s1.txt", "a\n");
     file("s2.txt", "b\n");
