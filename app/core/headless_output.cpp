@@ -221,29 +221,88 @@ std::string statusName(DiffStatus status)
 
 // ---- text comparison -------------------------------------------------------
 
-// Writes one side's lines back as the bytes they were read from.
+// Writes one side's lines back as the bytes they were read from. patch splits
+// lines at each byte 0x0A: a UTF-16 line is its code units, the line break's
+// 0x00 byte going with the line before it (big-endian) or after it (little-
+// endian). A UTF-16 side holding a code unit with a byte 0x0A inside a line
+// cannot be cut like that and is written as UTF-8.
 class LineEncoder
 {
 public:
-    explicit LineEncoder(const PatchSideEncoding &side)
-        : m_side(side)
-        , m_windows1252(side.encoding == QLatin1String(encodingName::latin1))
+    enum class Form { utf8, windows1252, utf16Le, utf16Be };
+
+    LineEncoder(const PatchSideEncoding &side, const std::vector<DiffRow> &rows, Side of)
+        : m_leadingBytes(side.leadingBytes)
     {
+        if (side.encoding == QLatin1String(encodingName::latin1))
+            m_form = Form::windows1252;
+        else if (side.encoding == QLatin1String(encodingName::utf16Le))
+            m_form = Form::utf16Le;
+        else if (side.encoding == QLatin1String(encodingName::utf16Be))
+            m_form = Form::utf16Be;
+        if ((m_form == Form::utf16Le || m_form == Form::utf16Be) && !splitsAtLineBreaks(rows, of)) {
+            m_form = Form::utf8;
+            m_leadingBytes.clear();
+        }
     }
 
-    QByteArray bytes(int line, const std::optional<QString> &text) const
+    // The bytes of a line between the patch's mark and its line break.
+    QByteArray bytes(int line, const std::optional<QString> &text, bool breakFollows) const
     {
-        QByteArray out = line == 1 ? m_side.leadingBytes : QByteArray();
-        if (text)
-            out += m_windows1252 ? encodeWindows1252(*text) : encodeUtf8(*text);
+        QByteArray out;
+        if (line == 1)
+            out = m_leadingBytes;
+        else if (m_form == Form::utf16Le)
+            out += '\0'; // the second byte of the line break before
+        const QString content = text.value_or(QString());
+        switch (m_form) {
+        case Form::utf8:
+            out += encodeUtf8(content);
+            break;
+        case Form::windows1252:
+            out += encodeWindows1252(content);
+            break;
+        case Form::utf16Le:
+        case Form::utf16Be:
+            for (const QChar c : content) {
+                const char low = char(c.unicode() & 0xFF);
+                const char high = char(c.unicode() >> 8);
+                out += m_form == Form::utf16Le ? low : high;
+                out += m_form == Form::utf16Le ? high : low;
+            }
+            if (m_form == Form::utf16Be && breakFollows)
+                out += '\0'; // the first byte of the line break after
+            break;
+        }
         return out;
     }
 
-    bool sameAs(const LineEncoder &other) const { return m_side == other.m_side; }
+    // Whether an empty last line stands for the final line break. In
+    // little-endian UTF-16 it is the break's second byte: a line of its own.
+    bool emptyLastLineIsFinalBreak() const { return m_form != Form::utf16Le; }
+
+    bool sameAs(const LineEncoder &other) const
+    {
+        return m_form == other.m_form && m_leadingBytes == other.m_leadingBytes;
+    }
 
 private:
-    PatchSideEncoding m_side;
-    bool m_windows1252;
+    static bool splitsAtLineBreaks(const std::vector<DiffRow> &rows, Side of)
+    {
+        for (const DiffRow &row : rows) {
+            const std::optional<QString> &text = of == Side::left ? row.leftText : row.rightText;
+            if (!text)
+                continue;
+            for (const QChar c : *text) {
+                if ((c.unicode() & 0xFF) == 0x0A || (c.unicode() >> 8) == 0x0A)
+                    return false;
+            }
+        }
+        return true;
+    }
+
+    Form m_form = Form::utf8;
+    QByteArray m_leadingBytes;
 };
 
 // A row of the unified form, pointing into the diff rows: either a context line
@@ -272,20 +331,21 @@ std::vector<PatchRow> patchRowsOf(const std::vector<DiffRow> &rows, const LineEn
     }
     // The last line of a side is what follows its last line break: nothing when
     // empty, else a line without a break.
-    auto realLine = [](const std::optional<int> &line, const std::optional<QString> &text,
-                       int count) {
-        return line && !(*line == count && (!text || text->isEmpty()));
+    auto realLine = [](const LineEncoder &encoder, const std::optional<int> &line,
+                       const std::optional<QString> &text, int count) {
+        return line && !(encoder.emptyLastLineIsFinalBreak() && *line == count &&
+                         (!text || text->isEmpty()));
     };
     // A context line is written once, with the left side's bytes. A line
     // whose text both sides share but whose bytes differ (other encodings, a
     // byte-order mark on one side) is a change of the file.
     const bool sameEncoders = left.sameAs(right);
-    auto sameBytes = [&](const DiffRow &row) {
+    auto sameBytes = [&](const DiffRow &row, const PatchRow &p) {
         if (row.leftText != row.rightText ||
             (sameEncoders && *row.leftLine > 1 && *row.rightLine > 1))
             return true;
-        return left.bytes(*row.leftLine, row.leftText) ==
-               right.bytes(*row.rightLine, row.rightText);
+        return left.bytes(*row.leftLine, row.leftText, !p.minusNoEol) ==
+               right.bytes(*row.rightLine, row.rightText, !p.plusNoEol);
     };
 
     std::vector<PatchRow> patch;
@@ -296,8 +356,8 @@ std::vector<PatchRow> patchRowsOf(const std::vector<DiffRow> &rows, const LineEn
             continue;
         PatchRow p;
         p.row = i;
-        p.minus = realLine(row.leftLine, row.leftText, leftCount);
-        p.plus = realLine(row.rightLine, row.rightText, rightCount);
+        p.minus = realLine(left, row.leftLine, row.leftText, leftCount);
+        p.plus = realLine(right, row.rightLine, row.rightText, rightCount);
         if (!p.minus && !p.plus)
             continue;
         p.minusNoEol = p.minus && *row.leftLine == leftCount;
@@ -306,7 +366,7 @@ std::vector<PatchRow> patchRowsOf(const std::vector<DiffRow> &rows, const LineEn
         // patch still has to change one into the other.
         p.context = row.status == DiffStatus::same && p.minus && p.plus &&
                     p.minusNoEol == p.plusNoEol &&
-                    (!row.blockId || row.leftText == row.rightText) && sameBytes(row);
+                    (!row.blockId || row.leftText == row.rightText) && sameBytes(row, p);
         patch.push_back(p);
     }
     return patch;
@@ -386,7 +446,7 @@ void writeUnifiedText(const std::vector<DiffRow> &rows, const QString &leftPath,
             const PatchRow &p = patch[size_t(i)];
             const DiffRow &row = rows.at(p.row);
             const QByteArray leftBytes =
-                p.minus ? left.bytes(*row.leftLine, row.leftText) : QByteArray();
+                p.minus ? left.bytes(*row.leftLine, row.leftText, !p.minusNoEol) : QByteArray();
             if (p.context) {
                 line(" ", leftBytes, p.minusNoEol);
                 continue;
@@ -394,7 +454,7 @@ void writeUnifiedText(const std::vector<DiffRow> &rows, const QString &leftPath,
             if (p.minus)
                 line("-", leftBytes, p.minusNoEol);
             if (p.plus)
-                line("+", right.bytes(*row.rightLine, row.rightText), p.plusNoEol);
+                line("+", right.bytes(*row.rightLine, row.rightText, !p.plusNoEol), p.plusNoEol);
         }
     }
     buffer.finish();
@@ -492,8 +552,8 @@ void writeTextDiffOutput(const std::vector<DiffRow> &rows, const QString &leftPa
         return;
     }
     case HeadlessFormat::unified:
-        writeUnifiedText(rows, leftPath, rightPath, LineEncoder(leftEncoding),
-                         LineEncoder(rightEncoding), out);
+        writeUnifiedText(rows, leftPath, rightPath, LineEncoder(leftEncoding, rows, Side::left),
+                         LineEncoder(rightEncoding, rows, Side::right), out);
         return;
     }
 }

@@ -17,8 +17,9 @@ enum class HeadlessFormat { unified, json, summary };
 HeadlessFormat headlessFormatFromName(const QString &name);
 
 // How one side's lines are written back in a patch: in the encoding the side
-// was read in (only UTF-8 and windows-1252 are written as such; other texts as
-// UTF-8), after the bytes the decoder dropped in front of the first line.
+// was read in, after the bytes the decoder dropped in front of the first line
+// (byte-order marks). A UTF-16 side with a code unit that holds the byte 0x0A
+// (which patch takes for a line break) is written as UTF-8.
 struct PatchSideEncoding
 {
     QString encoding = QString::fromLatin1(encodingName::utf8);

@@ -207,6 +207,19 @@ TEST_F(CliCompare, SemanticWithoutLanguageIsALineDiff)
                "--- l.txt\n+++ r.txt\n@@ -1,2 +1,2 @@\n a\n-b\n+c\n", "");
 }
 
+// A text as UTF-16 with its byte-order mark.
+QByteArray utf16(const char *utf8, bool littleEndian)
+{
+    QByteArray bytes = littleEndian ? QByteArray("\xFF\xFE", 2) : QByteArray("\xFE\xFF", 2);
+    for (const QChar c : QString::fromUtf8(utf8)) {
+        const char low = char(c.unicode() & 0xFF);
+        const char high = char(c.unicode() >> 8);
+        bytes += littleEndian ? low : high;
+        bytes += littleEndian ? high : low;
+    }
+    return bytes;
+}
+
 // The unified output applies to the left file and gives the right file, also where the
 // structural comparison calls lines the same whose texts differ.
 TEST_F(CliCompare, UnifiedOutputIsAPatch)
@@ -259,6 +272,12 @@ TEST_F(CliCompare, UnifiedOutputIsAPatch)
          "a\nb\n",
          "\xEF\xBB\xBF"
          "a\nc\n"},
+        {"UTF-16 LE", utf16("a\nb\nc\n", true), utf16("a\nB\nc\nd\n", true)},
+        {"UTF-16 LE without final break", utf16("a\r\nb", true), utf16("a\r\nc\r\n", true)},
+        {"UTF-16 LE emptied", utf16("a\n", true), utf16("", true)},
+        {"UTF-16 BE", utf16("caf\xC3\xA9\nb\n", false), utf16("caf\xC3\xA9\nb", false)},
+        {"UTF-16 LE against UTF-8", utf16("a\nb\n", true), "a\nb\nc\n"},
+        {"UTF-8 against UTF-16 BE", "a\nb\n", utf16("a\nc\n", false)},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
