@@ -1,11 +1,10 @@
 #include "engine/text_comparison.h"
 
+#include "engine/background_work.h"
 #include "engine/language_for_path.h"
 #include "engine/line_diff.h"
 #include "engine/structural_matcher.h"
 #include "engine/text_decoding.h"
-
-#include <QtConcurrent>
 
 namespace quorvane {
 
@@ -127,10 +126,10 @@ TextComparison compareTexts(const TextComparisonRequest &request)
         out.right = readTextSide(request.right, normalize);
     } else {
         // Decoding is most of the work for large files: the sides decode at the same time.
-        QFuture<TextSide> leftRead = QtConcurrent::run(
+        BackgroundWork leftRead(
             [&request, normalize] { return readTextSide(request.left, normalize); });
         out.right = readTextSide(request.right, normalize);
-        out.left = leftRead.result();
+        out.left = leftRead.take();
     }
     const auto nameOf = [](const TextSource &s) { return s.name.isEmpty() ? s.path : s.name; };
     out.options = settleSemanticLanguages(request.options, nameOf(request.left),

@@ -5,6 +5,7 @@
 #include "app/core/headless_folder_walk.h"
 #include "app/core/headless_options.h"
 #include "app/core/path_classification.h"
+#include "engine/background_work.h"
 #include "engine/hex_diff_rows.h"
 #include "engine/text_comparison.h"
 #include "engine/text_decoding.h"
@@ -16,11 +17,7 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <cstdio>
-#include <exception>
 #include <new>
-#include <system_error>
-#include <thread>
-#include <type_traits>
 
 namespace quorvane {
 
@@ -52,33 +49,6 @@ CliOption valueOption(const char *name, const char *valueName, const char *help)
 
 // The largest text file compared: its text must fit in one string.
 constexpr qint64 maxTextFileBytes = (qint64(1) << 30) - 64;
-
-// Runs work in a background worker of its own and waits for it. An exception
-// of the work (out of memory above all) reaches the caller as itself. When no
-// thread can be had (memory short) the caller runs the work itself: the
-// global pool would keep it queued for a thread that never starts.
-template <typename Work> auto inWorker(Work work)
-{
-    using Result = std::invoke_result_t<Work>;
-    std::optional<Result> result;
-    std::exception_ptr error;
-    auto run = [&] {
-        try {
-            result.emplace(work());
-        } catch (...) {
-            error = std::current_exception();
-        }
-    };
-    try {
-        std::thread worker(run);
-        worker.join();
-    } catch (const std::system_error &) {
-        run();
-    }
-    if (error)
-        std::rethrow_exception(error);
-    return std::move(*result);
-}
 
 // How the patch writes a side back: its detected encoding and the marks the
 // decoder dropped from the file's first bytes.
@@ -213,7 +183,7 @@ bool compareFilesForCli(const QString &leftPath, const QString &rightPath, Headl
         request.right = {rightOpen, rightName};
         request.options = options;
         request.fallbackAlgorithm = DiffAlgorithm::myers;
-        TextComparison compared = inWorker([&request] { return compareTexts(request); });
+        TextComparison compared = runInBackground([&request] { return compareTexts(request); });
         if (!compared.left.lines)
             throw HeadlessError(cannotRead(leftPath));
         if (!compared.right.lines)

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <exception>
+#include <optional>
+#include <system_error>
+#include <thread>
+#include <type_traits>
+#include <utility>
+
+namespace quorvane {
+
+// Work started on a thread of its own and collected with take(): its result,
+// or its exception (out of memory above all) as itself. Where no thread can be
+// had (memory short) take() runs the work on the caller instead; a thread pool
+// would keep it queued for a thread that never starts.
+template <typename Work> class BackgroundWork
+{
+public:
+    using Result = std::invoke_result_t<Work &>;
+
+    explicit BackgroundWork(Work work)
+        : m_work(std::move(work))
+    {
+        try {
+            m_thread = std::thread([this] { run(); });
+        } catch (const std::system_error &) {
+            // take() runs it
+        }
+    }
+    ~BackgroundWork()
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    BackgroundWork(const BackgroundWork &) = delete;
+    BackgroundWork &operator=(const BackgroundWork &) = delete;
+
+    Result take()
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+        else if (!m_done)
+            run();
+        if (m_error)
+            std::rethrow_exception(m_error);
+        return std::move(*m_result);
+    }
+
+private:
+    void run()
+    {
+        try {
+            m_result.emplace(m_work());
+        } catch (...) {
+            m_error = std::current_exception();
+        }
+        m_done = true;
+    }
+
+    Work m_work;
+    std::optional<Result> m_result;
+    std::exception_ptr m_error;
+    bool m_done = false;
+    std::thread m_thread; // last: started once the rest exists
+};
+
+// Runs work on a thread of its own and waits for it (see BackgroundWork).
+template <typename Work> auto runInBackground(Work work)
+{
+    BackgroundWork<Work> background(std::move(work));
+    return background.take();
+}
+
+} // namespace quorvane
