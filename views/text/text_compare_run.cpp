@@ -1,5 +1,6 @@
 #include "views/text/text_compare_run.h"
 
+#include "app/core/text_document_save.h"
 #include "engine/line_normalization.h"
 #include "engine/text_decoding.h"
 
@@ -37,12 +38,32 @@ TextSource sideSource(const QString &path, std::optional<QStringList> document,
     return source;
 }
 
+namespace {
+
+// The encoding bar's line-ending label counts the text as read, before any
+// normalising.
+TextSide readScreenSide(const TextSource &source, bool normalizeLineEndings)
+{
+    if (source.lines || source.chosenEncoding)
+        return readTextSide(source, normalizeLineEndings);
+    TextSide side = readTextSide(source, false);
+    if (side.lines) {
+        const QString text = side.lines->join(QLatin1Char('\n'));
+        side.lineEnding = lineEndingLabel(countLineEndings(text));
+        if (normalizeLineEndings)
+            side.lines = splitLines(text, true);
+    }
+    return side;
+}
+
+} // namespace
+
 CompareResult readSides(const CompareRequest &request)
 {
     CompareResult result;
     const bool normalize = request.options.ignoreLineEndings;
-    result.left = readTextSide(request.left, normalize);
-    result.right = readTextSide(request.right, normalize);
+    result.left = readScreenSide(request.left, normalize);
+    result.right = readScreenSide(request.right, normalize);
     if (result.left.lines)
         result.leftHash = contentHash(*result.left.lines);
     if (result.right.lines)
