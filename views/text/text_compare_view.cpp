@@ -663,8 +663,10 @@ void TextCompareView::keyPressEvent(QKeyEvent *event)
             loadAndCompare(false);
             return;
         }
+        // Ctrl+Shift+S is the window's: it saves the workspace.
+        const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
         if (event->key() == Qt::Key_S &&
-            (event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier))) {
+            (mods == Qt::ControlModifier || mods == Qt::MetaModifier)) {
             saveSides();
             return;
         }
