@@ -251,6 +251,8 @@ void FileTabView::rebuild()
         return;
     const bool sidesMoved =
         !m_haveTab || tab->leftPath != m_tab.leftPath || tab->rightPath != m_tab.rightPath;
+    const bool swapped = m_haveTab && sidesMoved && tab->leftPath == m_tab.rightPath &&
+                         tab->rightPath == m_tab.leftPath;
     m_tab = *tab;
     m_haveTab = true;
 
@@ -273,7 +275,11 @@ void FileTabView::rebuild()
 
     const FileViewType type = viewTypeFor();
     const QString key = fileViewerKey(type, m_tab.leftPath, m_tab.rightPath);
-    if (!m_viewer || type != m_viewType || key != m_viewerKey) {
+    auto *swapping = dynamic_cast<SideSwappingViewer *>(m_viewer);
+    if (swapped && swapping && type == m_viewType) {
+        swapping->swapSides(m_tab);
+        m_viewerKey = key;
+    } else if (!m_viewer || type != m_viewType || key != m_viewerKey) {
         // A new key drops the old viewer with its loaded state.
         if (m_viewer) {
             m_viewer->hide();

@@ -49,6 +49,15 @@ struct FileViewerContext
     AppSettings *settings;
 };
 
+// A viewer that follows its tab's sides being swapped instead of being built
+// anew, so that what it holds per side (a chosen encoding, edits) goes along.
+class SideSwappingViewer
+{
+public:
+    virtual ~SideSwappingViewer() = default;
+    virtual void swapSides(const ComparisonTab &tab) = 0;
+};
+
 // Builds the viewer of one kind for a tab. The comparison screens register theirs (the
 // program's start-up does, since they build on this library); a kind without one shows a
 // plain panel.

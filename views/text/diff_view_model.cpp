@@ -77,6 +77,27 @@ void DiffViewModel::setRows(DiffRowList rows, double fontSize, bool keepView)
     rebuildDisplay();
 }
 
+bool DiffViewModel::patchRow(DiffRowList rows, int index, double fontSize)
+{
+    // The list may be the one held already, its row replaced in place: what
+    // the row was is told by the runs, which only non-same rows belong to.
+    const bool fits = rows && index >= 0 && size_t(index) < rows->size() &&
+                      rows->size() == m_runOfRow.size() && !m_hasHeaderRows;
+    const bool wasSame = fits && m_runOfRow[size_t(index)] < 0;
+    if (!fits || wasSame != ((*rows)[size_t(index)].status == DiffStatus::same))
+        return false;
+    m_rows = std::move(rows);
+    const DiffRow &patched = row(index);
+    const double charWidth = fontSize * 0.6;
+    if (patched.leftText)
+        m_leftContentWidth =
+            std::max(m_leftContentWidth, double(patched.leftText->size()) * charWidth + 66);
+    if (patched.rightText)
+        m_rightContentWidth =
+            std::max(m_rightContentWidth, double(patched.rightText->size()) * charWidth + 66);
+    return true;
+}
+
 void DiffViewModel::setRowHeight(int rowHeight)
 {
     if (rowHeight == m_rowHeight)

@@ -71,24 +71,25 @@ CompareResult readSides(const CompareRequest &request)
     return result;
 }
 
-std::optional<std::vector<DiffRow>> tryPatchRow(int lineIndex, bool isLeft,
-                                                const QStringList &leftLines,
-                                                const std::vector<DiffRow> &rows,
-                                                const DiffOptions &options,
-                                                const QStringList &rightLines)
+std::optional<int> patchedRowIndex(int lineIndex, bool isLeft, const std::vector<DiffRow> &rows)
 {
     const int line = lineIndex + 1;
-    int found = -1;
     for (int i = 0; i < int(rows.size()); ++i) {
         const std::optional<int> &n = isLeft ? rows[size_t(i)].leftLine : rows[size_t(i)].rightLine;
-        if (n == line) {
-            found = i;
-            break;
-        }
+        if (n == line)
+            return i;
     }
-    if (found < 0)
+    return std::nullopt;
+}
+
+std::optional<std::pair<int, DiffRow>>
+patchRow(int lineIndex, bool isLeft, const QStringList &leftLines, const std::vector<DiffRow> &rows,
+         const DiffOptions &options, const QStringList &rightLines)
+{
+    const std::optional<int> found = patchedRowIndex(lineIndex, isLeft, rows);
+    if (!found)
         return std::nullopt;
-    const DiffRow &old = rows[size_t(found)];
+    const DiffRow &old = rows[size_t(*found)];
     if (old.status == DiffStatus::moved)
         return std::nullopt;
     const QStringList &edited = isLeft ? leftLines : rightLines;
@@ -106,8 +107,21 @@ std::optional<std::vector<DiffRow>> tryPatchRow(int lineIndex, bool isLeft,
         const QString b = normalizeLineForCompare(patched.rightText.value_or(QString()), options);
         patched.status = a == b ? DiffStatus::same : DiffStatus::modified;
     }
+    return std::pair(*found, std::move(patched));
+}
+
+std::optional<std::vector<DiffRow>> tryPatchRow(int lineIndex, bool isLeft,
+                                                const QStringList &leftLines,
+                                                const std::vector<DiffRow> &rows,
+                                                const DiffOptions &options,
+                                                const QStringList &rightLines)
+{
+    std::optional<std::pair<int, DiffRow>> patched =
+        patchRow(lineIndex, isLeft, leftLines, rows, options, rightLines);
+    if (!patched)
+        return std::nullopt;
     std::vector<DiffRow> out = rows;
-    out[size_t(found)] = patched;
+    out[size_t(patched->first)] = std::move(patched->second);
     return out;
 }
 

@@ -335,11 +335,16 @@ QString discardMyChanges()
 QString statusLabel(int status)
 {
     switch (status) {
-    case 1: return lookup("statusLabelAdded", QStringLiteral("RIGHT ONLY"), {});
-    case 2: return lookup("statusLabelRemoved", QStringLiteral("LEFT ONLY"), {});
-    case 3: return lookup("statusLabelModified", QStringLiteral("MODIFIED"), {});
-    case 4: return lookup("statusLabelMoved", QStringLiteral("MOVED"), {});
-    default: return lookup("statusLabelSame", QStringLiteral("SAME"), {});
+    case 1:
+        return lookup("statusLabelAdded", QStringLiteral("RIGHT ONLY"), {});
+    case 2:
+        return lookup("statusLabelRemoved", QStringLiteral("LEFT ONLY"), {});
+    case 3:
+        return lookup("statusLabelModified", QStringLiteral("MODIFIED"), {});
+    case 4:
+        return lookup("statusLabelMoved", QStringLiteral("MOVED"), {});
+    default:
+        return lookup("statusLabelSame", QStringLiteral("SAME"), {});
     }
 }
 
