@@ -3,9 +3,11 @@
 #include "app/core/comparison_tab.h"
 #include "app/ui/remote_source_access.h"
 
+#include <QHash>
 #include <QVariant>
 #include <QWidget>
 #include <functional>
+#include <optional>
 
 class QHBoxLayout;
 class QVBoxLayout;
@@ -27,6 +29,9 @@ struct FileSideFacts
     std::function<bool(const QString &)> hasDocument;
     std::function<bool(const QString &)> hasEditedBytes;
     std::function<RemoteFetchState(const QString &)> fetchState;
+    // Whether a local file whose name cannot tell is text by its content; none
+    // while that is not known yet (no viewer then). Without it the file is read.
+    std::function<std::optional<bool>(const QString &)> textByContent;
 };
 
 // Whether one side counts as text for the viewer choice.
@@ -99,6 +104,7 @@ private:
     void convertToFolderComparison();
     void fetchRemoteSides();
     FileSideFacts facts() const;
+    void classifyContents();
 
     QString m_tabId;
     AppState *m_state;
@@ -118,6 +124,10 @@ private:
     QWidget *m_viewer = nullptr;
     FileViewType m_viewType = FileViewType::empty;
     QString m_viewerKey;
+    // Local sides told text or not by their content, read in a worker once per
+    // change of the paths.
+    QHash<QString, bool> m_textByContent;
+    quint64 m_classifyGeneration = 0;
 };
 
 } // namespace quorvane
