@@ -344,7 +344,8 @@ void FileTabView::rebuild()
         const auto it = viewerBuilders().find(type);
         if (type != FileViewType::empty && it != viewerBuilders().end() && it->second)
             m_viewer = it->second(
-                FileViewerContext{m_tab, key, m_textViewerExtra, m_state, m_settings}, host);
+                FileViewerContext{m_tab, key, m_textViewerExtra, m_state, m_settings, m_remote},
+                host);
         if (!m_viewer)
             m_viewer = new PlainViewerPanel(type, host);
         m_viewer->setObjectName(m_viewer->objectName().isEmpty() ? key : m_viewer->objectName());

@@ -44,7 +44,7 @@ QString fileViewerKey(FileViewType type, const QString &left, const QString &rig
 QString folderConversionTitle(const QString &left, const QString &right);
 
 // What a viewer is built with: the tab, the viewer's key, the text viewer's extra (handed on
-// unchanged) and the app-wide objects (the settings may be absent).
+// unchanged) and the app-wide objects (the settings and the remote access may be absent).
 struct FileViewerContext
 {
     const ComparisonTab &tab;
@@ -52,6 +52,7 @@ struct FileViewerContext
     QVariant textViewerExtra;
     AppState *state;
     AppSettings *settings;
+    RemoteSourceAccess *remote = nullptr;
 };
 
 // A viewer that follows its tab's sides being swapped instead of being built
