@@ -226,8 +226,14 @@ FileTabView::FileTabView(const QString &tabId, AppState *state, RemoteSourceAcce
     m_drop->onDropOne = [this](const QString &path, bool left) { dropOne(path, left); };
     m_drop->onDropTwo = [this](const QString &a, const QString &b, bool) { dropTwo(a, b); };
 
-    if (m_state)
+    if (m_state) {
         connect(m_state, &AppState::changed, this, &FileTabView::rebuild);
+        // Edits store their document quietly; only the marks of this tab's bars follow.
+        connect(m_state, &AppState::documentChanged, this, [this](const QString &path) {
+            if (m_haveTab && (path == m_tab.leftPath || path == m_tab.rightPath))
+                refreshEditedMarks();
+        });
+    }
     if (m_remote)
         connect(m_remote, &RemoteSourceAccess::changed, this, &FileTabView::rebuild);
     rebuild();
@@ -316,14 +322,9 @@ void FileTabView::rebuild()
         }
     }
 
-    const auto editedMark = [this](const QString &path) {
-        return !isRemoteLocation(path) &&
-               (m_state->hasDocument(path) || m_state->hasEditedBytes(path));
-    };
     m_leftBar->setPath(m_tab.leftPath);
-    m_leftBar->setEdited(editedMark(m_tab.leftPath));
     m_rightBar->setPath(m_tab.rightPath);
-    m_rightBar->setEdited(editedMark(m_tab.rightPath));
+    refreshEditedMarks();
 
     const FileViewType type = viewTypeFor();
     const QString key = fileViewerKey(type, m_tab.leftPath, m_tab.rightPath);
@@ -355,6 +356,16 @@ void FileTabView::rebuild()
 
     if (sidesMoved)
         sidesChanged();
+}
+
+void FileTabView::refreshEditedMarks()
+{
+    const auto editedMark = [this](const QString &path) {
+        return !isRemoteLocation(path) &&
+               (m_state->hasDocument(path) || m_state->hasEditedBytes(path));
+    };
+    m_leftBar->setEdited(editedMark(m_tab.leftPath));
+    m_rightBar->setEdited(editedMark(m_tab.rightPath));
 }
 
 void FileTabView::sidesChanged()

@@ -102,6 +102,7 @@ protected:
 private:
     void rebuild();
     void sidesChanged();
+    void refreshEditedMarks();
     void convertToFolderComparison();
     void fetchRemoteSides();
     FileSideFacts facts() const;

@@ -1,6 +1,8 @@
 #include "window_fixture.h"
 
 #include "app/ui/file_tab.h"
+#include "app/ui/source_header_bar.h"
+#include "l10n/app_localizations.h"
 #include "views/text/diff_view.h"
 #include "views/text/text_compare_view.h"
 #include "views/text/text_viewer_registration.h"
@@ -91,6 +93,14 @@ TEST_F(TextTabTest, ATypedCharacterReachesTheSessionOnceAndRebuildsNothingElse)
     EXPECT_EQ(diff->model().row(row).rightText, QStringLiteral("line 50000xy"));
     EXPECT_EQ(diff->model().row(row).status, DiffStatus::modified);
     EXPECT_TRUE(m_state->hasDocument(tempPath(QStringLiteral("right.txt"))));
+    FileTabView *tab = nullptr;
+    for (FileTabView *candidate : m_window->findChildren<FileTabView *>())
+        if (candidate->viewer() == view)
+            tab = candidate;
+    ASSERT_NE(tab, nullptr);
+    EXPECT_TRUE(tab->rightBar()->badge()->isVisible()) << "the edited side is marked";
+    EXPECT_EQ(tab->rightBar()->badge()->text(), AppLocalizations::current().modifiedLabel());
+    EXPECT_FALSE(tab->leftBar()->badge()->isVisible());
 }
 
 TEST_F(TextTabTest, SwappingTheSidesKeepsTheScreenAndTheChosenEncodingFollowsItsSide)
