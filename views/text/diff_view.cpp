@@ -120,6 +120,7 @@ void DiffView::setRows(DiffRowList rows, int patchedRow)
         repaintAll();
         return;
     }
+    m_buffersStand = patchedRow >= 0;
     rebuild(m_keepViewOnNextRows);
     m_toolbar->refresh();
     updateHorizontalRanges();
@@ -129,7 +130,8 @@ void DiffView::setRows(DiffRowList rows, int patchedRow)
 void DiffView::rebuild(bool keepView)
 {
     m_model.setRowHeight(rowHeightFor(m_params.fontSize));
-    m_model.setRows(m_params.rows, m_params.fontSize, keepView);
+    m_model.setRows(m_params.rows, m_params.fontSize, keepView,
+                    std::exchange(m_buffersStand, false));
     m_lineCache.clear();
     if (!keepView) {
         m_selectedRow.reset();

@@ -182,6 +182,7 @@ private:
     std::optional<QPair<int, Side>> m_keepCaretLine;
     bool m_typingGroupOpen = false;
     bool m_stepPending = false;
+    bool m_buffersStand = false; // the next rows come from a patch of this view's edit
     Side m_typingGroupSide = Side::left;
     std::optional<int> m_pendingAnchorLine;
     QSet<int> m_leftBookmarkLines;

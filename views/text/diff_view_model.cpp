@@ -5,7 +5,7 @@
 
 namespace quorvane {
 
-void DiffViewModel::setRows(DiffRowList rows, double fontSize, bool keepView)
+void DiffViewModel::setRows(DiffRowList rows, double fontSize, bool keepView, bool keepBuffers)
 {
     m_rows = rows ? std::move(rows) : makeRowList({});
     const std::vector<DiffRow> &list = *m_rows;
@@ -67,7 +67,9 @@ void DiffViewModel::setRows(DiffRowList rows, double fontSize, bool keepView)
     }
 
     m_regions = buildFoldRegions(list, m_regions, keepView);
-    if (keepView) {
+    if (keepView && keepBuffers && m_buffersBuilt) {
+        // The line counts did not change: the counts at build stand.
+    } else if (keepView) {
         // Rebuilt from the new rows so that the counts at build match them.
         m_buffersBuilt = false;
         ensureBuffers();
