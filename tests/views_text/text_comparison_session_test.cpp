@@ -1,5 +1,5 @@
-#include "app/core/app_state.h"
-#include "app/core/tab_manager.h"
+#include "tests/views_text/test_support.h"
+
 #include "views/text/text_compare_run.h"
 #include "views/text/text_comparison_session.h"
 
@@ -14,15 +14,11 @@ using namespace quorvane;
 
 namespace {
 
-class TextComparisonSessionTest : public ::testing::Test
+class TextComparisonSessionTest : public ::testing::Test, protected StateParts
 {
 protected:
     void SetUp() override
     {
-        store = std::make_unique<QSettings>(dir.filePath("settings.ini"), QSettings::IniFormat);
-        tabs = std::make_unique<TabManager>(store.get());
-        tabs->setAutosavePath(dir.filePath("autosave.quorvane"));
-        state = std::make_unique<AppState>(tabs.get(), store.get(), AppLaunch{});
         left = write("left.txt", "a\nb\nc\n");
         right = write("right.txt", "a\nB\nc\n");
         tabs->addFileComparisonTab(left, right);
@@ -59,10 +55,6 @@ protected:
         return out;
     }
 
-    QTemporaryDir dir;
-    std::unique_ptr<QSettings> store;
-    std::unique_ptr<TabManager> tabs;
-    std::unique_ptr<AppState> state;
     std::unique_ptr<TextComparisonSession> session;
     QString left, right;
 };

@@ -227,23 +227,15 @@ TEST(EncodeDocumentLines, AChosenEncodingDecidesHowTheBytesAreRead)
         QByteArray("\xFF\xC0\nbX\n"));
 }
 
-class SaveDocumentTest : public ::testing::Test
+class SaveDocumentTest : public ::testing::Test, protected StateParts
 {
 protected:
     void SetUp() override
     {
-        store = std::make_unique<QSettings>(dir.filePath("settings.ini"), QSettings::IniFormat);
-        tabs = std::make_unique<TabManager>(store.get());
-        tabs->setAutosavePath(dir.filePath("autosave.quorvane"));
-        state = std::make_unique<AppState>(tabs.get(), store.get(), AppLaunch{});
         file = dir.filePath("doc.txt");
         tabs->addFileComparisonTab(file, dir.filePath("other.txt"));
     }
 
-    QTemporaryDir dir;
-    std::unique_ptr<QSettings> store;
-    std::unique_ptr<TabManager> tabs;
-    std::unique_ptr<AppState> state;
     QString file;
 };
 
