@@ -163,7 +163,14 @@ std::optional<QStringList> AppState::documentLines(const QString &path) const
 void AppState::setDocumentLines(const QString &path, const QStringList &lines)
 {
     m_documents.insert(path, lines);
+    emit documentChanged(path);
     emit changed();
+}
+
+void AppState::updateDocumentLines(const QString &path, const QStringList &lines)
+{
+    m_documents.insert(path, lines);
+    emit documentChanged(path);
 }
 
 void AppState::discardDocument(const QString &path)

@@ -77,6 +77,10 @@ public:
     const QHash<QString, QStringList> &documents() const { return m_documents; }
     std::optional<QStringList> documentLines(const QString &path) const;
     void setDocumentLines(const QString &path, const QStringList &lines);
+    // The same for the edits of a screen that shows the document: only
+    // documentChanged() tells, so the other tabs and the window are not rebuilt
+    // on every keystroke.
+    void updateDocumentLines(const QString &path, const QStringList &lines);
     bool hasDocument(const QString &path) const { return m_documents.contains(path); }
     // Drops the document, its undo entries in the current tab and its cached
     // results. Also the last step after a document was saved.
@@ -127,6 +131,8 @@ public:
 
 signals:
     void changed();
+    // A document's lines were stored (by either setter).
+    void documentChanged(const QString &path);
     void ready();
 
 private:

@@ -232,15 +232,22 @@ QString tabLabelForPath(const QString &path)
     return path;
 }
 
-bool isTextPath(const QString &path)
+std::optional<bool> isTextPathByName(const QString &path)
 {
     const QString name = pathBaseName(path).toLower();
     if (textFileNames().contains(name))
         return true;
     const int dot = name.lastIndexOf(QLatin1Char('.'));
     if (dot < 0)
-        return isTextFile(path);
+        return std::nullopt;
     return textExtensions().contains(name.mid(dot + 1));
+}
+
+bool isTextPath(const QString &path)
+{
+    if (const std::optional<bool> byName = isTextPathByName(path))
+        return *byName;
+    return isTextFile(path);
 }
 
 } // namespace quorvane

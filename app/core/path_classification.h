@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <optional>
 
 namespace quorvane {
 
@@ -22,5 +23,8 @@ QString tabLabelForPath(const QString &path);
 // A local file counts as text by its name; only a name without extension makes
 // it look at the file's content.
 bool isTextPath(const QString &path);
+// The answer by the name alone; none when only the content can tell (a name
+// without extension), which reads the file and so belongs in a worker.
+std::optional<bool> isTextPathByName(const QString &path);
 
 } // namespace quorvane

@@ -2,6 +2,7 @@
 
 #include "app/core/app_state.h"
 #include "app/core/write_guard.h"
+#include "engine/line_diff.h"
 #include "engine/quorvane_error.h"
 #include "engine/text_decoding.h"
 
@@ -12,8 +13,6 @@ namespace quorvane {
 
 namespace {
 
-constexpr int lineEndingProbeBytes = 8192;
-
 class TextSaveError : public QuorvaneError
 {
 public:
@@ -23,22 +22,14 @@ public:
     }
 };
 
-QString headText(const QByteArray &head, const TextFileFormat &format)
-{
-    const int skip = format.byteOrderMark ? (format.encoding == QLatin1String("UTF-8") ? 3 : 2) : 0;
-    const QByteArray body = head.mid(skip);
-    if (format.encoding == QLatin1String("UTF-16 LE") ||
-        format.encoding == QLatin1String("UTF-16 BE"))
-        return decodeBytesWithEncoding(body, format.encoding);
-    // CR and LF are single bytes in UTF-8 and windows-1252 alike.
-    return QString::fromLatin1(body);
-}
-
 bool encodeWindows1252(const QString &text, QByteArray &out)
 {
-    QHash<char16_t, char> upper;
-    for (int b = 0x80; b <= 0x9F; ++b)
-        upper.insert(windows1252CodePoint(static_cast<unsigned char>(b)), char(b));
+    static const QHash<char16_t, char> upper = [] {
+        QHash<char16_t, char> table;
+        for (int b = 0x80; b <= 0x9F; ++b)
+            table.insert(windows1252CodePoint(static_cast<unsigned char>(b)), char(b));
+        return table;
+    }();
     out.clear();
     out.reserve(text.size());
     for (QChar c : text) {
@@ -55,27 +46,269 @@ bool encodeWindows1252(const QString &text, QByteArray &out)
     return true;
 }
 
+bool startsWithUtf8Mark(const QByteArray &bytes, int at)
+{
+    return bytes.size() >= at + 3 && bytes.at(at) == '\xEF' && bytes.at(at + 1) == '\xBB' &&
+           bytes.at(at + 2) == '\xBF';
+}
+
+// How a file's bytes were turned into the text of its lines, so that a save can
+// turn the text back into the same bytes.
+struct ByteCodec
+{
+    enum class Kind { utf8, utf16Le, utf16Be, windows1252, iso8859_1 };
+    Kind kind = Kind::utf8;
+    int prefix = 0; // byte-order marks the decoder dropped
+    int suffix = 0; // a UTF-16 file's odd last byte
+
+    int unitBytes() const { return kind == Kind::utf16Le || kind == Kind::utf16Be ? 2 : 1; }
+
+    char16_t unitAt(const QByteArray &bytes, int byte) const
+    {
+        if (kind == Kind::utf16Le)
+            return char16_t(quint8(bytes[byte]) | quint8(bytes[byte + 1]) << 8);
+        if (kind == Kind::utf16Be)
+            return char16_t(quint8(bytes[byte]) << 8 | quint8(bytes[byte + 1]));
+        return char16_t(quint8(bytes[byte]));
+    }
+
+    QString decode(const QByteArray &bytes) const
+    {
+        switch (kind) {
+        case Kind::windows1252:
+            return decodeWindows1252(bytes);
+        case Kind::utf8:
+            return decodeBytesWithEncoding(bytes, QLatin1String(encodingName::utf8));
+        case Kind::utf16Le:
+            return decodeBytesWithEncoding(bytes, QLatin1String(encodingName::utf16Le));
+        case Kind::utf16Be:
+            return decodeBytesWithEncoding(bytes, QLatin1String(encodingName::utf16Be));
+        case Kind::iso8859_1:
+            break;
+        }
+        return decodeBytesWithEncoding(bytes, QLatin1String(encodingName::latin1));
+    }
+
+    // None when the file's code page cannot hold the text.
+    std::optional<QByteArray> encode(const QString &text) const
+    {
+        QByteArray out;
+        switch (kind) {
+        case Kind::utf8:
+            return encodeUtf8(text);
+        case Kind::windows1252:
+            if (!encodeWindows1252(text, out))
+                return std::nullopt;
+            return out;
+        case Kind::iso8859_1:
+            for (QChar c : text)
+                if (c.unicode() > 0xFF)
+                    return std::nullopt;
+            return text.toLatin1();
+        case Kind::utf16Le:
+        case Kind::utf16Be:
+            break;
+        }
+        out.reserve(text.size() * 2);
+        for (QChar c : text) {
+            const char lo = char(c.unicode() & 0xFF);
+            const char hi = char(c.unicode() >> 8);
+            out.append(kind == Kind::utf16Le ? lo : hi);
+            out.append(kind == Kind::utf16Le ? hi : lo);
+        }
+        return out;
+    }
+};
+
+// The codec that reproduces how the screen read the bytes: the automatic
+// detection, or the user's choice.
+ByteCodec codecFor(const QByteArray &bytes, const std::optional<QString> &chosenEncoding)
+{
+    ByteCodec codec;
+    if (chosenEncoding) {
+        if (*chosenEncoding == QLatin1String(encodingName::utf8))
+            codec.prefix = startsWithUtf8Mark(bytes, 0) ? 3 : 0;
+        else if (*chosenEncoding == QLatin1String(encodingName::utf16Le))
+            codec.kind = ByteCodec::Kind::utf16Le;
+        else if (*chosenEncoding == QLatin1String(encodingName::utf16Be))
+            codec.kind = ByteCodec::Kind::utf16Be;
+        else
+            codec.kind = ByteCodec::Kind::iso8859_1;
+    } else {
+        if (decodeUtf8Strict(bytes)) {
+            // One mark is dropped by the decoder and one more U+FEFF after it.
+            codec.prefix =
+                startsWithUtf8Mark(bytes, 0) ? (startsWithUtf8Mark(bytes, 3) ? 6 : 3) : 0;
+        } else if (bytes.startsWith("\xFF\xFE")) {
+            codec.kind = ByteCodec::Kind::utf16Le;
+            codec.prefix = 2;
+        } else if (bytes.startsWith("\xFE\xFF")) {
+            codec.kind = ByteCodec::Kind::utf16Be;
+            codec.prefix = 2;
+        } else {
+            codec.kind = ByteCodec::Kind::windows1252;
+        }
+    }
+    if (codec.unitBytes() == 2)
+        codec.suffix = (bytes.size() - codec.prefix) % 2;
+    return codec;
+}
+
+enum class Break { none, lf, crlf, cr };
+
+QString breakText(Break b)
+{
+    switch (b) {
+    case Break::lf:
+        return QStringLiteral("\n");
+    case Break::crlf:
+        return QStringLiteral("\r\n");
+    case Break::cr:
+        return QStringLiteral("\r");
+    case Break::none:
+        break;
+    }
+    return {};
+}
+
+// One line of the file on disk: its text and where its bytes lie.
+struct FileLine
+{
+    QString text;
+    Break ending = Break::none;
+    int start = 0;      // first byte
+    int contentEnd = 0; // first byte of the ending
+};
+
+// The lines of the original bytes, cut at every CR LF, LF and lone CR.
+QList<FileLine> fileLines(const QByteArray &bytes, const ByteCodec &codec)
+{
+    QList<FileLine> lines;
+    const int step = codec.unitBytes();
+    const int end = int(bytes.size()) - codec.suffix;
+    int lineStart = codec.prefix;
+    int at = codec.prefix;
+    while (true) {
+        while (at < end && codec.unitAt(bytes, at) != u'\n' && codec.unitAt(bytes, at) != u'\r')
+            at += step;
+        FileLine line;
+        line.start = lineStart;
+        line.contentEnd = at;
+        line.text = codec.decode(bytes.mid(lineStart, at - lineStart));
+        if (at >= end) {
+            lines.append(line);
+            return lines;
+        }
+        if (codec.unitAt(bytes, at) == u'\n') {
+            line.ending = Break::lf;
+            at += step;
+        } else if (at + step < end && codec.unitAt(bytes, at + step) == u'\n') {
+            line.ending = Break::crlf;
+            at += 2 * step;
+        } else {
+            line.ending = Break::cr;
+            at += step;
+        }
+        lines.append(line);
+        lineStart = at;
+    }
+}
+
+// The document's lines cut the same way. The LF between two lines says only
+// that a line ends there (normalised lines lose their CRs): it counts as the
+// ending of the file's line it came from. A CR in the text is the document's
+// own ending.
+struct DocumentLine
+{
+    QString text;
+    Break ending = Break::none;
+    bool ownEnding = false;
+};
+
+QList<DocumentLine> documentLines(const QStringList &lines)
+{
+    QList<DocumentLine> out;
+    out.reserve(lines.size());
+    for (int i = 0; i < lines.size(); ++i) {
+        const bool last = i + 1 == lines.size();
+        const QStringList pieces = lines[i].split(QLatin1Char('\r'));
+        const int n = int(pieces.size());
+        // A CR that ends a line which a line feed follows was a CR LF.
+        const bool crlf = !last && n > 1 && pieces.last().isEmpty();
+        for (int k = 0; k + 1 < n; ++k) {
+            if (crlf && k == n - 2) {
+                out.append({pieces[k], Break::crlf, true});
+                break;
+            }
+            out.append({pieces[k], Break::cr, true});
+        }
+        if (!crlf)
+            out.append({pieces.last(), last ? Break::none : Break::lf, false});
+    }
+    return out;
+}
+
 } // namespace
+
+LineEndingCounts countLineEndings(const QString &text)
+{
+    LineEndingCounts counts;
+    const QChar *p = text.constData();
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        if (p[i] == u'\n') {
+            ++counts.lf;
+        } else if (p[i] == u'\r') {
+            if (i + 1 < n && p[i + 1] == u'\n') {
+                ++counts.crlf;
+                ++i;
+            } else {
+                ++counts.cr;
+            }
+        }
+    }
+    return counts;
+}
+
+QString mostFrequentLineEnding(const LineEndingCounts &counts)
+{
+    if (counts.crlf > 0 && counts.crlf >= counts.lf && counts.crlf >= counts.cr)
+        return QStringLiteral("\r\n");
+    if (counts.cr > counts.lf)
+        return QStringLiteral("\r");
+    return QStringLiteral("\n");
+}
+
+QString lineEndingLabel(const LineEndingCounts &counts)
+{
+    if (counts.crlf == 0 && counts.lf == 0 && counts.cr == 0)
+        return QStringLiteral("\u2013");
+    if (counts.crlf > 0)
+        return counts.lf > 0 || counts.cr > 0 ? QStringLiteral("Mixed") : QStringLiteral("CRLF");
+    return counts.cr > counts.lf ? QStringLiteral("CR") : QStringLiteral("LF");
+}
 
 TextFileFormat detectTextFileFormat(const QByteArray &bytes)
 {
+    const ByteCodec codec = codecFor(bytes, std::nullopt);
     TextFileFormat format;
-    if (bytes.startsWith("\xEF\xBB\xBF")) {
-        format.byteOrderMark = true;
-    } else if (bytes.startsWith("\xFF\xFE")) {
-        format.encoding = QStringLiteral("UTF-16 LE");
-        format.byteOrderMark = true;
-    } else if (bytes.startsWith("\xFE\xFF")) {
-        format.encoding = QStringLiteral("UTF-16 BE");
-        format.byteOrderMark = true;
-    } else if (!decodeUtf8Strict(bytes)) {
-        format.encoding = QStringLiteral("Latin-1");
+    format.byteOrderMark = codec.prefix > 0;
+    switch (codec.kind) {
+    case ByteCodec::Kind::utf16Le:
+        format.encoding = QLatin1String(encodingName::utf16Le);
+        break;
+    case ByteCodec::Kind::utf16Be:
+        format.encoding = QLatin1String(encodingName::utf16Be);
+        break;
+    case ByteCodec::Kind::windows1252:
+    case ByteCodec::Kind::iso8859_1:
+        format.encoding = QLatin1String(encodingName::latin1);
+        break;
+    case ByteCodec::Kind::utf8:
+        break;
     }
-    const QString head = headText(bytes.left(lineEndingProbeBytes), format);
-    if (head.contains(QLatin1String("\r\n")))
-        format.lineEnding = QStringLiteral("\r\n");
-    else if (head.contains(QLatin1Char('\r')))
-        format.lineEnding = QStringLiteral("\r");
+    format.lineEnding = mostFrequentLineEnding(
+        countLineEndings(codec.decode(bytes.mid(codec.prefix, bytes.size() - codec.suffix))));
     return format;
 }
 
@@ -101,28 +334,19 @@ QByteArray encodeTextLines(const QStringList &lines, const TextFileFormat &forma
             text += format.lineEnding;
     }
 
+    ByteCodec codec;
+    if (format.encoding == QLatin1String(encodingName::utf16Le))
+        codec.kind = ByteCodec::Kind::utf16Le;
+    else if (format.encoding == QLatin1String(encodingName::utf16Be))
+        codec.kind = ByteCodec::Kind::utf16Be;
+    else if (format.encoding == QLatin1String(encodingName::latin1))
+        codec.kind = ByteCodec::Kind::windows1252;
     QByteArray out;
-    if (format.encoding == QLatin1String("UTF-16 LE") ||
-        format.encoding == QLatin1String("UTF-16 BE")) {
-        const bool le = format.encoding == QLatin1String("UTF-16 LE");
-        if (format.byteOrderMark)
-            out.append(le ? "\xFF\xFE" : "\xFE\xFF", 2);
-        out.reserve(out.size() + text.size() * 2);
-        for (QChar c : text) {
-            const char16_t u = c.unicode();
-            const char lo = char(u & 0xFF);
-            const char hi = char(u >> 8);
-            out.append(le ? lo : hi);
-            out.append(le ? hi : lo);
-        }
-        return out;
-    }
-    if (format.encoding == QLatin1String("Latin-1") && encodeWindows1252(text, out))
-        return out;
-    if (format.byteOrderMark && format.encoding == QLatin1String("UTF-8"))
-        out.append("\xEF\xBB\xBF", 3);
-    out.append(encodeUtf8(text));
-    return out;
+    if (format.byteOrderMark && codec.kind != ByteCodec::Kind::windows1252)
+        out = codec.encode(QString(QChar(0xFEFF))).value_or(QByteArray());
+    if (const std::optional<QByteArray> body = codec.encode(text))
+        return out.append(*body);
+    return encodeUtf8(text);
 }
 
 void writeFileBytes(const QString &path, const QByteArray &bytes)
@@ -142,15 +366,98 @@ void writeTextFile(const QString &path, const QString &text)
     writeFileBytes(path, encodeUtf8(text));
 }
 
+QByteArray encodeDocumentLines(const QByteArray &original, const QStringList &lines,
+                               const std::optional<QString> &chosenEncoding)
+{
+    const ByteCodec codec = codecFor(original, chosenEncoding);
+    const QList<FileLine> file = fileLines(original, codec);
+    const QList<DocumentLine> doc = documentLines(lines);
+
+    QStringList fileTexts, docTexts;
+    fileTexts.reserve(file.size());
+    docTexts.reserve(doc.size());
+    LineEndingCounts counts;
+    for (const FileLine &line : file) {
+        fileTexts << line.text;
+        counts.crlf += line.ending == Break::crlf;
+        counts.lf += line.ending == Break::lf;
+        counts.cr += line.ending == Break::cr;
+    }
+    for (const DocumentLine &line : doc)
+        docTexts << line.text;
+    const QString frequent = mostFrequentLineEnding(counts);
+
+    // Which file line each document line stands for: paired rows are the line
+    // itself or its edit; an added line stands for the file line before it,
+    // except past the file's last line.
+    DiffOptions pairing;
+    pairing.detectMoves = false;
+    const QList<DiffRow> rows = computeLineDiff(fileTexts, docTexts, pairing);
+    std::vector<int> sourceOf(size_t(doc.size()), -1);
+    std::vector<bool> paired(size_t(doc.size()), false);
+    int lastContentLine = int(file.size()) - 1;
+    if (file.last().text.isEmpty())
+        --lastContentLine; // the empty line after a final line break
+    int lastFileLine = -1;
+    for (const DiffRow &row : rows) {
+        if (row.leftLine)
+            lastFileLine = *row.leftLine - 1;
+        if (!row.rightLine)
+            continue;
+        const size_t d = size_t(*row.rightLine - 1);
+        paired[d] = row.leftLine.has_value();
+        if (paired[d])
+            sourceOf[d] = lastFileLine;
+        else if (lastFileLine < lastContentLine)
+            sourceOf[d] = std::max(lastFileLine, 0); // before the first line: the line after it
+        // else typed at the end: the most frequent ending
+    }
+
+    const auto endingText = [&](int d) -> QString {
+        const DocumentLine &line = doc[d];
+        if (line.ending == Break::none || line.ownEnding)
+            return breakText(line.ending);
+        const int source = sourceOf[size_t(d)];
+        if (source < 0 || file[source].ending == Break::none)
+            return frequent;
+        return breakText(file[source].ending);
+    };
+
+    QByteArray out = original.left(codec.prefix);
+    bool fits = true;
+    for (int d = 0; d < doc.size() && fits; ++d) {
+        const int source = sourceOf[size_t(d)];
+        const QString ending = endingText(d);
+        if (paired[size_t(d)] && file[source].text == doc[d].text) {
+            // Unedited: its own bytes, whatever the decoder made of them.
+            out.append(original.constData() + file[source].start,
+                       file[source].contentEnd - file[source].start);
+            out.append(*codec.encode(ending));
+            continue;
+        }
+        const std::optional<QByteArray> bytes = codec.encode(doc[d].text + ending);
+        fits = bytes.has_value();
+        if (fits)
+            out.append(*bytes);
+    }
+    if (fits)
+        return out.append(original.right(codec.suffix));
+
+    // Text the file's code page cannot hold is kept, as UTF-8, rather than lost.
+    QString text;
+    for (int d = 0; d < doc.size(); ++d)
+        text += doc[d].text + endingText(d);
+    return encodeUtf8(text);
+}
+
 void writeDocumentLines(const QString &path, const QStringList &lines,
                         const std::optional<QString> &chosenEncoding)
 {
-    TextFileFormat format = readTextFileFormat(path).value_or(TextFileFormat{});
-    if (chosenEncoding && *chosenEncoding != format.encoding) {
-        format.encoding = *chosenEncoding;
-        format.byteOrderMark = false;
-    }
-    writeFileBytes(path, encodeTextLines(lines, format));
+    QByteArray original;
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly))
+        original = file.readAll();
+    writeFileBytes(path, encodeDocumentLines(original, lines, chosenEncoding));
 }
 
 void saveDocument(AppState &state, const QString &path)

@@ -21,9 +21,26 @@ struct TextFileFormat
     friend bool operator==(const TextFileFormat &, const TextFileFormat &) = default;
 };
 
+// The line breaks of a text, cut as a save cuts lines: at every CR LF, every
+// other LF and every other CR.
+struct LineEndingCounts
+{
+    qsizetype crlf = 0;
+    qsizetype lf = 0;
+    qsizetype cr = 0;
+
+    friend bool operator==(const LineEndingCounts &, const LineEndingCounts &) = default;
+};
+LineEndingCounts countLineEndings(const QString &text);
+// "\r\n", "\n" or "\r"; ties go to CR LF, then LF; "\n" for a text without breaks.
+QString mostFrequentLineEnding(const LineEndingCounts &counts);
+// "CRLF", "CR", "LF", "Mixed" (CR LF beside lone LF or CR) or "\u2013" (no break).
+// Lone CRs beside LFs give the more frequent of the two: a CR inside an LF
+// file's string literal does not make it a CR file.
+QString lineEndingLabel(const LineEndingCounts &counts);
+
 // The format of a file's bytes; an empty or unreadable file gives UTF-8 and LF.
-// The line ending is looked for in the decoded first 8192 bytes, so a UTF-16
-// file's CR LF is found like any other.
+// The line ending is the most frequent one of the whole decoded text.
 TextFileFormat detectTextFileFormat(const QByteArray &bytes);
 std::optional<TextFileFormat> readTextFileFormat(const QString &path);
 
@@ -37,8 +54,18 @@ QByteArray encodeTextLines(const QStringList &lines, const TextFileFormat &forma
 void writeTextFile(const QString &path, const QString &text);
 void writeFileBytes(const QString &path, const QByteArray &bytes);
 
-// Writes lines back to path in the format the file has on disk (or chosen
-// encoding when given). Safe to run in a worker; throws on failure.
+// The bytes that replace original when a side's lines are saved over it. The
+// lines were decoded from original by the automatic rules, or in
+// chosenEncoding when given. Every line found unchanged keeps its bytes and its
+// own line ending; an edited or new line is encoded in the file's encoding and
+// takes the ending of the line it came from, a line added at the end the file's
+// most frequent one. The byte-order mark and a UTF-16 file's odd last byte
+// stay.
+QByteArray encodeDocumentLines(const QByteArray &original, const QStringList &lines,
+                               const std::optional<QString> &chosenEncoding = std::nullopt);
+
+// Writes lines back over the file on disk by encodeDocumentLines (a missing
+// file counts as empty). Safe to run in a worker; throws on failure.
 void writeDocumentLines(const QString &path, const QStringList &lines,
                         const std::optional<QString> &chosenEncoding = std::nullopt);
 

@@ -8,12 +8,15 @@
 #include "app/ui/file_drop_target.h"
 #include "app/ui/plain_text_button.h"
 #include "app/ui/source_header_bar.h"
+#include "engine/text_decoding.h"
 
+#include <QFutureWatcher>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPointer>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
 #include <map>
 
 namespace quorvane {
@@ -101,8 +104,13 @@ bool isTextSide(const QString &path, bool clipboard, bool remote, const FileSide
 {
     if (clipboard)
         return true;
-    if (!remote)
-        return isTextPath(path);
+    if (!remote) {
+        if (!facts.textByContent)
+            return isTextPath(path);
+        if (const std::optional<bool> byName = isTextPathByName(path))
+            return *byName;
+        return facts.textByContent(path).value_or(false);
+    }
     const RemoteFetchState state =
         facts.fetchState ? facts.fetchState(path) : RemoteFetchState::idleState();
     if (state.contentKind)
@@ -134,6 +142,12 @@ FileViewType fileViewTypeFor(const QString &left, const QString &right, const Fi
         if (isDocxPath(left) && isDocxPath(right))
             return FileViewType::word;
     }
+    // A side whose content is still being looked at gets no viewer yet.
+    const auto pending = [&facts](const QString &p, bool memory) {
+        return !memory && facts.textByContent && !isTextPathByName(p) && !facts.textByContent(p);
+    };
+    if (pending(left, leftClipboard || leftRemote) || pending(right, rightClipboard || rightRemote))
+        return FileViewType::empty;
     if (isTextSide(left, leftClipboard, leftRemote, facts) &&
         isTextSide(right, rightClipboard, rightRemote, facts))
         return FileViewType::text;
@@ -212,8 +226,14 @@ FileTabView::FileTabView(const QString &tabId, AppState *state, RemoteSourceAcce
     m_drop->onDropOne = [this](const QString &path, bool left) { dropOne(path, left); };
     m_drop->onDropTwo = [this](const QString &a, const QString &b, bool) { dropTwo(a, b); };
 
-    if (m_state)
+    if (m_state) {
         connect(m_state, &AppState::changed, this, &FileTabView::rebuild);
+        // Edits store their document quietly; only the marks of this tab's bars follow.
+        connect(m_state, &AppState::documentChanged, this, [this](const QString &path) {
+            if (m_haveTab && (path == m_tab.leftPath || path == m_tab.rightPath))
+                refreshEditedMarks();
+        });
+    }
     if (m_remote)
         connect(m_remote, &RemoteSourceAccess::changed, this, &FileTabView::rebuild);
     rebuild();
@@ -234,7 +254,43 @@ FileSideFacts FileTabView::facts() const
     f.fetchState = [remote](const QString &p) {
         return remote ? remote->fetchStateOf(p) : RemoteFetchState::idleState();
     };
+    const QHash<QString, bool> known = m_textByContent;
+    f.textByContent = [known](const QString &p) -> std::optional<bool> {
+        const auto it = known.constFind(p);
+        return it == known.constEnd() ? std::nullopt : std::optional<bool>(*it);
+    };
     return f;
+}
+
+void FileTabView::classifyContents()
+{
+    // Paths that stay sides (a swap) keep their answer.
+    const QStringList sides{m_tab.leftPath, m_tab.rightPath};
+    for (auto it = m_textByContent.begin(); it != m_textByContent.end();)
+        it = sides.contains(it.key()) ? std::next(it) : m_textByContent.erase(it);
+    const quint64 generation = ++m_classifyGeneration;
+    QStringList unknown;
+    for (const QString &path : sides)
+        if (!path.isEmpty() && path != clipboardSidePath && !isRemoteLocation(path) &&
+            !isTextPathByName(path) && !m_textByContent.contains(path) && !unknown.contains(path))
+            unknown << path;
+    if (unknown.isEmpty())
+        return;
+    using Answers = QHash<QString, bool>;
+    auto *watcher = new QFutureWatcher<Answers>(this);
+    connect(watcher, &QFutureWatcher<Answers>::finished, this, [this, watcher, generation] {
+        watcher->deleteLater();
+        if (generation != m_classifyGeneration)
+            return;
+        m_textByContent.insert(watcher->result());
+        rebuild();
+    });
+    watcher->setFuture(QtConcurrent::run([unknown] {
+        Answers answers;
+        for (const QString &path : unknown)
+            answers.insert(path, isTextFile(path));
+        return answers;
+    }));
 }
 
 FileViewType FileTabView::viewTypeFor() const
@@ -251,8 +307,12 @@ void FileTabView::rebuild()
         return;
     const bool sidesMoved =
         !m_haveTab || tab->leftPath != m_tab.leftPath || tab->rightPath != m_tab.rightPath;
+    const bool swapped = m_haveTab && sidesMoved && tab->leftPath == m_tab.rightPath &&
+                         tab->rightPath == m_tab.leftPath;
     m_tab = *tab;
     m_haveTab = true;
+    if (sidesMoved)
+        classifyContents();
 
     if (m_remote &&
         (m_remote->isDirectorySide(m_tab.leftPath) || m_remote->isDirectorySide(m_tab.rightPath))) {
@@ -262,18 +322,17 @@ void FileTabView::rebuild()
         }
     }
 
-    const auto editedMark = [this](const QString &path) {
-        return !isRemoteLocation(path) &&
-               (m_state->hasDocument(path) || m_state->hasEditedBytes(path));
-    };
     m_leftBar->setPath(m_tab.leftPath);
-    m_leftBar->setEdited(editedMark(m_tab.leftPath));
     m_rightBar->setPath(m_tab.rightPath);
-    m_rightBar->setEdited(editedMark(m_tab.rightPath));
+    refreshEditedMarks();
 
     const FileViewType type = viewTypeFor();
     const QString key = fileViewerKey(type, m_tab.leftPath, m_tab.rightPath);
-    if (!m_viewer || type != m_viewType || key != m_viewerKey) {
+    auto *swapping = dynamic_cast<SideSwappingViewer *>(m_viewer);
+    if (swapped && swapping && type == m_viewType) {
+        swapping->swapSides(m_tab);
+        m_viewerKey = key;
+    } else if (!m_viewer || type != m_viewType || key != m_viewerKey) {
         // A new key drops the old viewer with its loaded state.
         if (m_viewer) {
             m_viewer->hide();
@@ -286,7 +345,8 @@ void FileTabView::rebuild()
         const auto it = viewerBuilders().find(type);
         if (type != FileViewType::empty && it != viewerBuilders().end() && it->second)
             m_viewer = it->second(
-                FileViewerContext{m_tab, key, m_textViewerExtra, m_state, m_settings}, host);
+                FileViewerContext{m_tab, key, m_textViewerExtra, m_state, m_settings, m_remote},
+                host);
         if (!m_viewer)
             m_viewer = new PlainViewerPanel(type, host);
         m_viewer->setObjectName(m_viewer->objectName().isEmpty() ? key : m_viewer->objectName());
@@ -296,6 +356,16 @@ void FileTabView::rebuild()
 
     if (sidesMoved)
         sidesChanged();
+}
+
+void FileTabView::refreshEditedMarks()
+{
+    const auto editedMark = [this](const QString &path) {
+        return !isRemoteLocation(path) &&
+               (m_state->hasDocument(path) || m_state->hasEditedBytes(path));
+    };
+    m_leftBar->setEdited(editedMark(m_tab.leftPath));
+    m_rightBar->setEdited(editedMark(m_tab.rightPath));
 }
 
 void FileTabView::sidesChanged()

@@ -3,9 +3,11 @@
 #include "app/core/comparison_tab.h"
 #include "app/ui/remote_source_access.h"
 
+#include <QHash>
 #include <QVariant>
 #include <QWidget>
 #include <functional>
+#include <optional>
 
 class QHBoxLayout;
 class QVBoxLayout;
@@ -27,6 +29,9 @@ struct FileSideFacts
     std::function<bool(const QString &)> hasDocument;
     std::function<bool(const QString &)> hasEditedBytes;
     std::function<RemoteFetchState(const QString &)> fetchState;
+    // Whether a local file whose name cannot tell is text by its content; none
+    // while that is not known yet (no viewer then). Without it the file is read.
+    std::function<std::optional<bool>(const QString &)> textByContent;
 };
 
 // Whether one side counts as text for the viewer choice.
@@ -39,7 +44,7 @@ QString fileViewerKey(FileViewType type, const QString &left, const QString &rig
 QString folderConversionTitle(const QString &left, const QString &right);
 
 // What a viewer is built with: the tab, the viewer's key, the text viewer's extra (handed on
-// unchanged) and the app-wide objects (the settings may be absent).
+// unchanged) and the app-wide objects (the settings and the remote access may be absent).
 struct FileViewerContext
 {
     const ComparisonTab &tab;
@@ -47,6 +52,16 @@ struct FileViewerContext
     QVariant textViewerExtra;
     AppState *state;
     AppSettings *settings;
+    RemoteSourceAccess *remote = nullptr;
+};
+
+// A viewer that follows its tab's sides being swapped instead of being built
+// anew, so that what it holds per side (a chosen encoding, edits) goes along.
+class SideSwappingViewer
+{
+public:
+    virtual ~SideSwappingViewer() = default;
+    virtual void swapSides(const ComparisonTab &tab) = 0;
 };
 
 // Builds the viewer of one kind for a tab. The comparison screens register theirs (the
@@ -87,9 +102,11 @@ protected:
 private:
     void rebuild();
     void sidesChanged();
+    void refreshEditedMarks();
     void convertToFolderComparison();
     void fetchRemoteSides();
     FileSideFacts facts() const;
+    void classifyContents();
 
     QString m_tabId;
     AppState *m_state;
@@ -109,6 +126,10 @@ private:
     QWidget *m_viewer = nullptr;
     FileViewType m_viewType = FileViewType::empty;
     QString m_viewerKey;
+    // Local sides told text or not by their content, read in a worker once per
+    // change of the paths.
+    QHash<QString, bool> m_textByContent;
+    quint64 m_classifyGeneration = 0;
 };
 
 } // namespace quorvane

@@ -64,4 +64,25 @@ signals:
     void changed();
 };
 
+// Stands in for the remote-source manager until it is part of the build: every
+// remote side reports that remote sources are unavailable; nothing is fetched
+// or watched.
+class UnavailableRemoteSources : public RemoteSourceAccess
+{
+    Q_OBJECT
+public:
+    using RemoteSourceAccess::RemoteSourceAccess;
+
+    RemoteFetchState fetchStateOf(const QString &path) const override;
+    void fetchSide(const QString &, QWidget *) override {}
+    void cancelFetch(const QString &) override {}
+    bool isWatched(const QString &) const override { return false; }
+    void startWatch(const QString &, int) override {}
+    void stopWatch(const QString &) override {}
+    bool isDirectorySide(const QString &) const override { return false; }
+};
+
+// The one stand-in of the program.
+RemoteSourceAccess &unavailableRemoteSources();
+
 } // namespace quorvane

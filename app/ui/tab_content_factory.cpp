@@ -4,6 +4,7 @@
 #include "app/ui/file_tab.h"
 #include "app/ui/home_window_paint.h"
 #include "app/ui/plain_text_button.h"
+#include "app/ui/remote_source_access.h"
 
 #include <QPainter>
 #include <QSet>
@@ -80,25 +81,26 @@ void UnavailableScreen::paintEvent(QPaintEvent *)
 }
 
 TabPage *buildTabContent(const ComparisonTab &tab, AppState *state, AppSettings *settings,
-                         QWidget *parent)
+                         QWidget *parent, RemoteSourceAccess *remote)
 {
+    const TabScreenContext context{state, settings, remote ? remote : &unavailableRemoteSources()};
     QWidget *screen = nullptr;
     const auto it = builders().find(tab.type);
     if (it != builders().end())
-        screen = it->second(tab, state, nullptr);
+        screen = it->second(tab, context, nullptr);
     else if (tab.type == ComparisonType::file && tab.kind == TabKind::comparison)
-        // Remote sides arrive with the remote-source manager; until then a
-        // file tab handles local sides, the clipboard and in-memory documents.
-        screen = new FileTabView(tab.id, state, nullptr, settings);
+        screen = new FileTabView(tab.id, state, context.remote, settings);
     if (!screen)
         screen = new UnavailableScreen(tab.type);
     return new TabPage(tab.id, screen, parent);
 }
 
-TabContentStack::TabContentStack(AppState *state, AppSettings *settings, QWidget *parent)
+TabContentStack::TabContentStack(AppState *state, AppSettings *settings, QWidget *parent,
+                                 RemoteSourceAccess *remote)
     : QStackedWidget(parent)
     , state_(state)
     , settings_(settings)
+    , remote_(remote)
 {
     setObjectName(QStringLiteral("tabContentStack"));
 }
@@ -109,7 +111,7 @@ void TabContentStack::sync(const QList<ComparisonTab> &tabs, int currentIndex)
     for (const ComparisonTab &tab : tabs) {
         open.insert(tab.id);
         if (!pages_.contains(tab.id)) {
-            TabPage *page = buildTabContent(tab, state_, settings_, this);
+            TabPage *page = buildTabContent(tab, state_, settings_, this, remote_);
             pages_.insert(tab.id, page);
             addWidget(page);
         }

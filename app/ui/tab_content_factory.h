@@ -10,10 +10,19 @@ namespace quorvane {
 
 class AppSettings;
 class AppState;
+class RemoteSourceAccess;
+
+// The app-wide objects a tab's screen is built with (the settings may be absent).
+struct TabScreenContext
+{
+    AppState *state = nullptr;
+    AppSettings *settings = nullptr;
+    RemoteSourceAccess *remote = nullptr;
+};
 
 // Builds the screen of one tab; null falls back to the plain panel.
-using TabScreenBuilder =
-    std::function<QWidget *(const ComparisonTab &tab, AppState *state, QWidget *parent)>;
+using TabScreenBuilder = std::function<QWidget *(const ComparisonTab &tab,
+                                                 const TabScreenContext &context, QWidget *parent)>;
 
 // Screens of the comparison kinds register here; the factory asks for the
 // builder of a tab's type. A kind without one shows a plain panel saying so.
@@ -48,9 +57,11 @@ private:
     QString message_;
 };
 
-// Returns the page of a tab with the screen of its kind.
+// Returns the page of a tab with the screen of its kind. Without a remote
+// access object the screens get the stand-in that reports remote sources as
+// unavailable.
 TabPage *buildTabContent(const ComparisonTab &tab, AppState *state, AppSettings *settings,
-                         QWidget *parent = nullptr);
+                         QWidget *parent = nullptr, RemoteSourceAccess *remote = nullptr);
 
 // The screens of all open tabs, each kept alive while its tab is open; only
 // the current one is shown. Screens are keyed by tab id, so closing an
@@ -59,7 +70,8 @@ class TabContentStack : public QStackedWidget
 {
     Q_OBJECT
 public:
-    TabContentStack(AppState *state, AppSettings *settings, QWidget *parent = nullptr);
+    TabContentStack(AppState *state, AppSettings *settings, QWidget *parent = nullptr,
+                    RemoteSourceAccess *remote = nullptr);
 
     // Brings the pages in line with the tabs: new tabs get a page, closed tabs
     // lose theirs, and the current tab's page is shown.
@@ -70,6 +82,7 @@ public:
 private:
     AppState *state_;
     AppSettings *settings_;
+    RemoteSourceAccess *remote_;
     QHash<QString, TabPage *> pages_;
 };
 

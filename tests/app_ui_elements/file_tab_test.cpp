@@ -130,6 +130,26 @@ TEST_F(FileTabTest, ViewerChoiceTable)
     EXPECT_EQ(fileViewTypeFor(txt, kRemoteA, facts()), FileViewType::empty);
 }
 
+TEST_F(FileTabTest, ANameWithoutExtensionIsReadInAWorkerOncePerPathChange)
+{
+    const QString notes = file(QStringLiteral("notes"), "plain words\n");
+    const QString blob = file(QStringLiteral("blob"), QByteArray("ab\0cd", 5));
+    const QString id = openTab(notes, file(QStringLiteral("a.txt")));
+    FileTabView view(id, t.state.get(), &remote, nullptr);
+    EXPECT_EQ(view.viewType(), FileViewType::empty) << "nothing is read on the event loop";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.viewType() == FileViewType::text; }));
+
+    // Later changes of the state choose again from what was read.
+    QFile::remove(notes);
+    t.state->setBookmarks(QStringLiteral("/elsewhere"), {});
+    EXPECT_EQ(view.viewType(), FileViewType::text);
+
+    TabChanges changes;
+    changes.leftPath = blob;
+    t.tabs->updateTab(id, changes);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.viewType() == FileViewType::binary; }));
+}
+
 TEST_F(FileTabTest, SwapAndSubmitChangeTheViewerKey)
 {
     const QString a = file(QStringLiteral("a.txt"));

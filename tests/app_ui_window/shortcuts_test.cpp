@@ -1,8 +1,11 @@
 #include "window_fixture.h"
 
+#include "app/ui/file_tab.h"
 #include "app/ui/home_window_dialog.h"
 #include "app/ui/plain_text_button.h"
 #include "app/ui/shortcuts_dialog.h"
+#include "views/text/diff_view.h"
+#include "views/text/text_viewer_registration.h"
 
 #include <QClipboard>
 #include <QFile>
@@ -101,6 +104,37 @@ TEST_F(WindowFixture, WorkspaceKeysSaveAndOpenTheTabs)
     QTest::keyClick(m_window.get(), Qt::Key_O, Qt::ControlModifier | Qt::ShiftModifier);
     ASSERT_EQ(tabs().size(), 1);
     EXPECT_EQ(tabs()[0].rightPath, QStringLiteral("/x/b.txt"));
+}
+
+TEST_F(WindowFixture, CtrlShiftSInATextComparisonSavesTheWorkspaceNotTheFiles)
+{
+    build();
+    registerTextViewer();
+    const QString left = tempPath(QStringLiteral("a.txt"));
+    for (const QString &path : {left, tempPath(QStringLiteral("b.txt"))}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("one\ntwo\n");
+    }
+    m_state->openFileComparison(left, tempPath(QStringLiteral("b.txt")));
+    DiffView *diff = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        diff = m_window->findChild<DiffView *>();
+        return diff && diff->model().rowCount() > 0;
+    }));
+    diff->setCaret(0, Side::left, 3);
+    QTest::keyClicks(diff, QStringLiteral("X"));
+    ASSERT_TRUE(m_state->hasDocument(left));
+
+    m_saveWorkspaceAnswers = QStringList{tempPath(QStringLiteral("keys.quorvane"))};
+    QTest::keyClick(diff, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(QFile::exists(tempPath(QStringLiteral("keys.quorvane"))));
+    QTest::qWait(50);
+    EXPECT_TRUE(m_state->hasDocument(left)) << "the edit stays unsaved";
+    QFile file(left);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("one\ntwo\n"));
+    registerFileViewer(FileViewType::text, {});
 }
 
 TEST_F(WindowFixture, ShortcutsReachTheWindowFromAFocusedChildButNotFromADialog)

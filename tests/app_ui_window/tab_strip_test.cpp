@@ -1,8 +1,11 @@
 #include "window_fixture.h"
 
+#include "app/ui/file_tab.h"
+#include "app/ui/source_header_bar.h"
 #include "app/ui/tab_content_factory.h"
 #include "app/ui/tab_strip.h"
 
+#include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
@@ -156,6 +159,32 @@ TEST_F(TabStripTest, UnavailableKindsShowAPlainPanel)
         EXPECT_NE(qobject_cast<UnavailableScreen *>(page->screen()), nullptr);
     }
     EXPECT_EQ(tabs()[0].title, QStringLiteral("Git: repo"));
+}
+
+TEST_F(TabStripTest, ScreensGetTheSettingsAndARemoteStandInThatSaysItIsUnavailable)
+{
+    std::optional<TabScreenContext> seen;
+    registerTabScreen(ComparisonType::git,
+                      [&seen](const ComparisonTab &, const TabScreenContext &context, QWidget *) {
+                          seen = context;
+                          return new QWidget;
+                      });
+    m_state->openGitRepository(tempPath(QStringLiteral("repo")));
+    registerTabScreen(ComparisonType::git, {});
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(seen->state, m_state.get());
+    EXPECT_EQ(seen->settings, m_settings.get());
+    ASSERT_NE(seen->remote, nullptr);
+
+    m_state->addTab(ComparisonType::file, QStringLiteral("https://example.com/a.txt"),
+                    tempPath(QStringLiteral("b.txt")));
+    auto *tab = qobject_cast<FileTabView *>(m_window->contentStack()->currentPage()->screen());
+    ASSERT_NE(tab, nullptr);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(tab->leftBar()->errorLabel()->text().contains(
+        QStringLiteral("Remote sources are not available in this build yet")))
+        << tab->leftBar()->errorLabel()->text().toStdString();
+    EXPECT_EQ(tab->viewType(), FileViewType::empty);
 }
 
 TEST_F(TabStripTest, TheWheelScrollsAnOverflowingRowSideways)

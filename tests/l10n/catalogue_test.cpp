@@ -46,8 +46,10 @@ QString format(const char *lang, const char *key, const std::vector<MessageArg> 
 
 TEST(Catalogue, HoldsEveryMessageWithItsParametersInCallOrder)
 {
-    // The folder screen's plain "Delete" is the one message beyond the listed ones.
-    QSet<QString> expected = {QStringLiteral("deleteAction")};
+    // Beyond the listed ones: the folder screen's plain "Delete" and what the
+    // stand-in for the remote-source manager says.
+    QSet<QString> expected = {QStringLiteral("deleteAction"),
+                              QStringLiteral("remoteSourcesUnavailable")};
     for (const QString &line : dataLines("catalogue_keys.txt")) {
         QStringList fields = line.split(QLatin1Char(' '));
         const QString key = fields.takeFirst();
@@ -57,7 +59,7 @@ TEST(Catalogue, HoldsEveryMessageWithItsParametersInCallOrder)
         EXPECT_EQ(AppLocalizations::messageKey(*id), key);
         EXPECT_EQ(AppLocalizations::parameterNames(*id), fields) << key.toStdString();
     }
-    EXPECT_EQ(expected.size(), 411);
+    EXPECT_EQ(expected.size(), 412);
     for (int i = 0; i < kMessageCount; ++i) {
         const QString key = AppLocalizations::messageKey(static_cast<MessageId>(i));
         EXPECT_TRUE(expected.contains(key)) << "unexpected message " << key.toStdString();

@@ -44,17 +44,17 @@ struct Recorder
     {
         p.leftPath = QStringLiteral("/l.txt");
         p.rightPath = QStringLiteral("/r.txt");
-        p.onBeforeEdit = [this](bool left, const QStringList &) {
-            calls << QStringLiteral("before:%1").arg(left ? "L" : "R");
-        };
-        p.onLinesChanged = [this](bool left, const QStringList &lines) {
-            calls << QStringLiteral("changed:%1").arg(left ? "L" : "R");
-            changedLines << lines;
-        };
-        p.onLineEdited = [this](bool left, int index, const QStringList &) {
-            calls << QStringLiteral("edited:%1:%2").arg(left ? "L" : "R").arg(index);
-        };
-        p.onRecompute = [this](std::function<void()> done) {
+        // The one edit report, spelled as the steps it stands for.
+        p.onEdit = [this](const SideEdit &edit, std::function<void()> done) {
+            const char *side = edit.side == Side::left ? "L" : "R";
+            if (edit.startsStep)
+                calls << QStringLiteral("before:%1").arg(side);
+            calls << QStringLiteral("changed:%1").arg(side);
+            changedLines << edit.lines;
+            if (edit.editedLine) {
+                calls << QStringLiteral("edited:%1:%2").arg(side).arg(*edit.editedLine);
+                return;
+            }
             ++recomputes;
             calls << QStringLiteral("recompute");
             if (done)

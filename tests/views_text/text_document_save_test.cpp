@@ -5,6 +5,7 @@
 #include "app/core/text_document_save.h"
 #include "app/core/text_edit_history.h"
 #include "app/core/write_guard.h"
+#include "engine/text_decoding.h"
 
 #include <QFile>
 #include <QSettings>
@@ -50,7 +51,8 @@ TEST(TextFileFormat, DetectsEncodingMarkAndLineEnding)
         {"crlf", "a\r\nb\r\n", {"UTF-8", false, crlf}},
         {"cr only", "a\rb\r", {"UTF-8", false, cr}},
         {"lf first, crlf later", "a\nb\r\n", {"UTF-8", false, crlf}},
-        {"crlf past the probe", QByteArray(9000, 'x') + "\r\n", {"UTF-8", false, lf}},
+        {"the whole file counts", QByteArray(9000, 'x') + "\r\n", {"UTF-8", false, crlf}},
+        {"most frequent wins", "a\nb\nc\r\n", {"UTF-8", false, lf}},
         {"utf-8 mark", "\xEF\xBB\xBFx\n", {"UTF-8", true, lf}},
         {"utf-16 le", bytes("\xFF\xFEx\0\r\0\n\0", 8), {"UTF-16 LE", true, crlf}},
         {"utf-16 be", bytes("\xFE\xFF\0x\0\r", 6), {"UTF-16 BE", true, cr}},
@@ -91,23 +93,149 @@ TEST(TextFileFormat, EncodesLinesWithoutDoublingCarriageReturns)
         EXPECT_EQ(encodeTextLines(c.lines, c.format), c.expected) << c.name;
 }
 
-class SaveDocumentTest : public ::testing::Test
+TEST(LineEndingLabel, ShowsTheMostFrequentEndingOrMixed)
+{
+    const struct
+    {
+        const char *text;
+        const char *label;
+    } cases[] = {
+        {"", "\u2013"},
+        {"one line", "\u2013"},
+        {"a\nb\n", "LF"},
+        {"a\r\nb\r\n", "CRLF"},
+        {"a\rb\r", "CR"},
+        {"a\r\nb\n", "Mixed"},
+        {"a\r\nb\rc", "Mixed"},
+        // A CR inside a string literal of an LF file leaves it an LF file.
+        {"x = \"a\rb\";\ny\nz\n", "LF"},
+        {"a\rb\rc\n", "CR"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(lineEndingLabel(countLineEndings(QString::fromUtf8(c.text))),
+                  QString::fromUtf8(c.label))
+            << c.text;
+}
+
+namespace {
+
+// Text as UTF-16 bytes with a byte-order mark, optionally with an odd last byte.
+QByteArray utf16Bytes(const QString &text, bool littleEndian, const char *oddByte = nullptr)
+{
+    QByteArray out = littleEndian ? QByteArray("\xFF\xFE") : QByteArray("\xFE\xFF");
+    for (QChar c : text) {
+        const char lo = char(c.unicode() & 0xFF), hi = char(c.unicode() >> 8);
+        out.append(littleEndian ? lo : hi);
+        out.append(littleEndian ? hi : lo);
+    }
+    if (oddByte)
+        out.append(oddByte[0]);
+    return out;
+}
+
+struct RoundTrip
+{
+    const char *name;
+    QByteArray file;
+    // The file after "X" was typed behind the first "b" of its text.
+    QByteArray edited;
+};
+
+QList<RoundTrip> roundTrips()
+{
+    return {
+        {"lf", "a\nb\nc\n", "a\nbX\nc\n"},
+        {"crlf", "a\r\nb\r\nc\r\n", "a\r\nbX\r\nc\r\n"},
+        {"cr", "a\rb\rc\r", "a\rbX\rc\r"},
+        {"mixed", "a\nb\r\nc\rd\n", "a\nbX\r\nc\rd\n"},
+        {"cr inside a line", "s = \"x\ry\";\nb\nc\n", "s = \"x\ry\";\nbX\nc\n"},
+        {"no final line break", "a\r\nb\r\nc", "a\r\nbX\r\nc"},
+        {"utf-8 without mark", "caf\xC3\xA9\nb\n", "caf\xC3\xA9\nbX\n"},
+        {"utf-8 with mark",
+         "\xEF\xBB\xBF"
+         "caf\xC3\xA9\r\nb\r\n",
+         "\xEF\xBB\xBF"
+         "caf\xC3\xA9\r\nbX\r\n"},
+        {"utf-16 le", utf16Bytes("a\r\nb\r\n\u00E9\n", true),
+         utf16Bytes("a\r\nbX\r\n\u00E9\n", true)},
+        {"utf-16 be with an odd last byte", utf16Bytes("a\nb\rc", false, "\x41"),
+         utf16Bytes("a\nbX\rc", false, "\x41")},
+        {"windows-1252", "caf\xE9\r\nb \x80\r\n", "caf\xE9\r\nbX \x80\r\n"},
+        // Invalid UTF-8 read as windows-1252 keeps its bytes where unedited.
+        {"windows-1252 undefined byte", "\x81\x8D\nb\n", "\x81\x8D\nbX\n"},
+    };
+}
+
+} // namespace
+
+TEST(EncodeDocumentLines, AnUneditedSaveKeepsEveryByteAndAnEditOnlyItsLine)
+{
+    for (const RoundTrip &c : roundTrips()) {
+        for (bool normalize : {false, true}) {
+            const QStringList lines = decodeTextBytes(c.file, normalize).lines;
+            EXPECT_EQ(encodeDocumentLines(c.file, lines), c.file) << c.name << normalize;
+
+            QStringList edited = lines;
+            const auto line = std::find_if(edited.begin(), edited.end(), [](const QString &l) {
+                return l.contains(QLatin1Char('b'));
+            });
+            ASSERT_NE(line, edited.end()) << c.name;
+            line->insert(line->indexOf(QLatin1Char('b')) + 1, QLatin1Char('X'));
+            EXPECT_EQ(encodeDocumentLines(c.file, edited), c.edited) << c.name << normalize;
+        }
+    }
+}
+
+TEST(EncodeDocumentLines, NewLinesTakeTheEndingOfTheLineTheyCameFrom)
+{
+    const struct
+    {
+        const char *name;
+        QByteArray file;
+        QStringList lines; // normalised, as the screen edits them
+        QByteArray expected;
+    } cases[] = {
+        {"enter behind a crlf line",
+         "a\nb\r\nc\n",
+         {"a", "b", "new", "c", ""},
+         "a\nb\r\nnew\r\nc\n"},
+        {"edited line keeps its ending", "a\nb\r\nc\n", {"a", "B", "c", ""}, "a\nB\r\nc\n"},
+        {"typed at the end: most frequent",
+         "a\r\nb\r\nc\n",
+         {"a", "b", "c", "d", ""},
+         "a\r\nb\r\nc\nd\r\n"},
+        {"typed behind a last line without break", "a\nb", {"a", "b", "c"}, "a\nb\nc"},
+        {"final line break removed", "a\r\nb\r\n", {"a", "b"}, "a\r\nb"},
+        {"a line removed", "a\rb\rc\r", {"a", "c", ""}, "a\rc\r"},
+        {"new file", "", {"a", "b", ""}, "a\nb\n"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(encodeDocumentLines(c.file, c.lines), c.expected) << c.name;
+}
+
+TEST(EncodeDocumentLines, AChosenEncodingDecidesHowTheBytesAreRead)
+{
+    // Read as UTF-16 LE by choice, the mark is part of the first line and
+    // is written once.
+    const QByteArray file = utf16Bytes("a\nb\n", true);
+    const QStringList lines = {QStringLiteral("\uFEFFa"), QStringLiteral("bX"), QString()};
+    EXPECT_EQ(encodeDocumentLines(file, lines, QStringLiteral("UTF-16 LE")),
+              utf16Bytes("a\nbX\n", true));
+    // Bytes that a lenient UTF-8 reading replaced stay where the line is unedited.
+    EXPECT_EQ(
+        encodeDocumentLines("\xFF\xC0\nb\n", {"\uFFFD\uFFFD", "bX", ""}, QStringLiteral("UTF-8")),
+        QByteArray("\xFF\xC0\nbX\n"));
+}
+
+class SaveDocumentTest : public ::testing::Test, protected StateParts
 {
 protected:
     void SetUp() override
     {
-        store = std::make_unique<QSettings>(dir.filePath("settings.ini"), QSettings::IniFormat);
-        tabs = std::make_unique<TabManager>(store.get());
-        tabs->setAutosavePath(dir.filePath("autosave.quorvane"));
-        state = std::make_unique<AppState>(tabs.get(), store.get(), AppLaunch{});
         file = dir.filePath("doc.txt");
         tabs->addFileComparisonTab(file, dir.filePath("other.txt"));
     }
 
-    QTemporaryDir dir;
-    std::unique_ptr<QSettings> store;
-    std::unique_ptr<TabManager> tabs;
-    std::unique_ptr<AppState> state;
     QString file;
 };
 

@@ -105,10 +105,33 @@ void DiffView::setParams(DiffViewParams params)
     repaintAll();
 }
 
+void DiffView::setRows(DiffRowList rows, int patchedRow)
+{
+    if (rows == m_params.rows && patchedRow < 0)
+        return;
+    m_params.rows = std::move(rows);
+    if (patchedRow >= 0 && m_model.patchRow(m_params.rows, patchedRow, m_params.fontSize)) {
+        // The other rows and the derived state stand: no rebuild of the list.
+        m_keepViewOnNextRows = false;
+        m_keepCaretLine.reset();
+        m_lineCache.clear();
+        updateHorizontalRanges();
+        m_toolbar->refresh();
+        repaintAll();
+        return;
+    }
+    m_buffersStand = patchedRow >= 0;
+    rebuild(m_keepViewOnNextRows);
+    m_toolbar->refresh();
+    updateHorizontalRanges();
+    repaintAll();
+}
+
 void DiffView::rebuild(bool keepView)
 {
     m_model.setRowHeight(rowHeightFor(m_params.fontSize));
-    m_model.setRows(m_params.rows, m_params.fontSize, keepView);
+    m_model.setRows(m_params.rows, m_params.fontSize, keepView,
+                    std::exchange(m_buffersStand, false));
     m_lineCache.clear();
     if (!keepView) {
         m_selectedRow.reset();
@@ -530,9 +553,7 @@ void DiffView::runCopy(Side source, const std::function<QStringList()> &newTarge
     if (!otherSideEditable(source) || m_copyBusy)
         return;
     m_model.ensureBuffers();
-    closeTypingGroup();
-    if (m_params.onBeforeEdit)
-        m_params.onBeforeEdit(target == Side::left, m_model.buffer(target));
+    startStep();
     m_copyBusy = true;
     m_toolbar->refresh();
     repaintAll();
@@ -545,13 +566,7 @@ void DiffView::runCopy(Side source, const std::function<QStringList()> &newTarge
         self->repaintAll();
     };
     try {
-        const QStringList lines = newTarget();
-        if (m_params.onLinesChanged)
-            m_params.onLinesChanged(target == Side::left, lines);
-        if (m_params.onRecompute)
-            m_params.onRecompute(finish);
-        else
-            finish();
+        reportEdit(target, newTarget(), std::nullopt, finish);
     } catch (const std::exception &error) {
         if (self)
             showNotice(texts::copyFailed(QString::fromUtf8(error.what())), true);
@@ -591,19 +606,27 @@ void DiffView::beginTypingGroup(Side side)
     if (m_typingGroupOpen && m_typingGroupSide != side)
         closeTypingGroup();
     if (!m_typingGroupOpen) {
-        if (m_params.onBeforeEdit)
-            m_params.onBeforeEdit(side == Side::left, m_model.buffer(side));
+        m_stepPending = true;
         m_typingGroupOpen = true;
         m_typingGroupSide = side;
     }
     m_typingTimer->start();
 }
 
-void DiffView::snapshotBeforeEdit(Side side)
+void DiffView::startStep()
 {
     closeTypingGroup();
-    if (m_params.onBeforeEdit)
-        m_params.onBeforeEdit(side == Side::left, m_model.buffer(side));
+    m_stepPending = true;
+}
+
+void DiffView::reportEdit(Side side, QStringList lines, std::optional<int> editedLine,
+                          std::function<void()> done)
+{
+    SideEdit edit{side, std::move(lines), editedLine, std::exchange(m_stepPending, false)};
+    if (m_params.onEdit)
+        m_params.onEdit(edit, std::move(done));
+    else if (done)
+        done();
 }
 
 void DiffView::commitEdit(Side side, int lineIndex, int column)
@@ -616,15 +639,9 @@ void DiffView::commitEdit(Side side, int lineIndex, int column)
     m_caretColumn = column;
     m_lineCache.clear();
     m_body->viewport()->update();
-    const QStringList lines = m_model.buffer(side);
-    if (m_params.onLinesChanged)
-        m_params.onLinesChanged(side == Side::left, lines);
-    if (!m_params.onLineEdited || lines.size() != m_model.bufferCountAtBuild(side)) {
-        if (m_params.onRecompute)
-            m_params.onRecompute({});
-    } else {
-        m_params.onLineEdited(side == Side::left, lineIndex, lines);
-    }
+    const QStringList &lines = m_model.buffer(side);
+    const bool sameCount = lines.size() == m_model.bufferCountAtBuild(side);
+    reportEdit(side, lines, sameCount ? std::optional<int>(lineIndex) : std::nullopt, {});
 }
 
 std::optional<QPair<int, int>> DiffView::deleteSelection()
@@ -696,7 +713,7 @@ bool DiffView::handleEditKey(QKeyEvent *event)
     };
 
     if (hasSelection()) {
-        snapshotBeforeEdit(side);
+        startStep();
         const std::optional<QPair<int, int>> at = deleteSelection();
         if (!at)
             return true;
@@ -715,7 +732,7 @@ bool DiffView::handleEditKey(QKeyEvent *event)
         beginTypingGroup(side);
         insertAt(i, c, typed);
     } else if (isBackspace) {
-        snapshotBeforeEdit(side);
+        startStep();
         if (c > 0) {
             lines[i].remove(c - 1, 1);
             commitEdit(side, i, c - 1);
@@ -726,7 +743,7 @@ bool DiffView::handleEditKey(QKeyEvent *event)
             commitEdit(side, i - 1, former);
         }
     } else if (isDelete) {
-        snapshotBeforeEdit(side);
+        startStep();
         if (c < editableLength(lines[i])) {
             lines[i].remove(c, 1);
             commitEdit(side, i, c);
@@ -736,7 +753,7 @@ bool DiffView::handleEditKey(QKeyEvent *event)
             commitEdit(side, i, c);
         }
     } else if (isEnter) {
-        snapshotBeforeEdit(side);
+        startStep();
         splitAt(i, c);
     }
     return true;

@@ -5,6 +5,7 @@
 #include "views/text/diff_line.h"
 #include "views/text/diff_view_model.h"
 #include "views/text/highlight_span.h"
+#include "views/text/text_comparison_session.h"
 
 #include <QSet>
 #include <QWidget>
@@ -30,14 +31,11 @@ struct DiffViewParams
     std::optional<QString> rightPath;
     bool leftEditable = true;
     bool rightEditable = true;
-    // Asks the owner to recompute; the owner calls done (when given) once the
-    // new rows are in.
-    std::function<void(std::function<void()> done)> onRecompute;
-    std::function<void(bool isLeft, const QStringList &lines)> onLinesChanged;
-    std::function<void(bool isLeft, const QStringList &lines)> onBeforeEdit;
+    // Every edit, once: the owner stores the lines and patches the row or
+    // compares again, then calls done (when given) once the new rows are in.
+    std::function<void(const SideEdit &edit, std::function<void()> done)> onEdit;
     std::function<void()> onUndo;
     std::function<void()> onRedo;
-    std::function<void(bool isLeft, int lineIndex, const QStringList &lines)> onLineEdited;
     QList<AnchorPair> anchors;
     std::function<void(const AnchorPair &)> onAddAnchor;
     std::function<void(const AnchorPair &)> onRemoveAnchor;
@@ -68,6 +66,9 @@ public:
 
     // The owner rebuilt: a different rows object rebuilds the derived state.
     void setParams(DiffViewParams params);
+    // New rows from the owner; patchedRow is the one row an edit replaced (the
+    // rest of the list unchanged), -1 for a new list.
+    void setRows(DiffRowList rows, int patchedRow = -1);
     const DiffViewParams &params() const { return m_params; }
 
     const DiffViewModel &model() const { return m_model; }
@@ -140,7 +141,9 @@ private:
     void restartBlink();
     void closeTypingGroup();
     void beginTypingGroup(Side side);
-    void snapshotBeforeEdit(Side side);
+    void startStep();
+    void reportEdit(Side side, QStringList lines, std::optional<int> editedLine,
+                    std::function<void()> done);
     void commitEdit(Side side, int lineIndex, int column);
     bool handleEditKey(QKeyEvent *event);
     bool handleCaretKey(QKeyEvent *event);
@@ -178,6 +181,8 @@ private:
     bool m_keepViewOnNextRows = false;
     std::optional<QPair<int, Side>> m_keepCaretLine;
     bool m_typingGroupOpen = false;
+    bool m_stepPending = false;
+    bool m_buffersStand = false; // the next rows come from a patch of this view's edit
     Side m_typingGroupSide = Side::left;
     std::optional<int> m_pendingAnchorLine;
     QSet<int> m_leftBookmarkLines;

@@ -5,7 +5,7 @@
 
 namespace quorvane {
 
-void DiffViewModel::setRows(DiffRowList rows, double fontSize, bool keepView)
+void DiffViewModel::setRows(DiffRowList rows, double fontSize, bool keepView, bool keepBuffers)
 {
     m_rows = rows ? std::move(rows) : makeRowList({});
     const std::vector<DiffRow> &list = *m_rows;
@@ -67,7 +67,9 @@ void DiffViewModel::setRows(DiffRowList rows, double fontSize, bool keepView)
     }
 
     m_regions = buildFoldRegions(list, m_regions, keepView);
-    if (keepView) {
+    if (keepView && keepBuffers && m_buffersBuilt) {
+        // The line counts did not change: the counts at build stand.
+    } else if (keepView) {
         // Rebuilt from the new rows so that the counts at build match them.
         m_buffersBuilt = false;
         ensureBuffers();
@@ -75,6 +77,27 @@ void DiffViewModel::setRows(DiffRowList rows, double fontSize, bool keepView)
         dropBuffers();
     }
     rebuildDisplay();
+}
+
+bool DiffViewModel::patchRow(DiffRowList rows, int index, double fontSize)
+{
+    // The list may be the one held already, its row replaced in place: what
+    // the row was is told by the runs, which only non-same rows belong to.
+    const bool fits = rows && index >= 0 && size_t(index) < rows->size() &&
+                      rows->size() == m_runOfRow.size() && !m_hasHeaderRows;
+    const bool wasSame = fits && m_runOfRow[size_t(index)] < 0;
+    if (!fits || wasSame != ((*rows)[size_t(index)].status == DiffStatus::same))
+        return false;
+    m_rows = std::move(rows);
+    const DiffRow &patched = row(index);
+    const double charWidth = fontSize * 0.6;
+    if (patched.leftText)
+        m_leftContentWidth =
+            std::max(m_leftContentWidth, double(patched.leftText->size()) * charWidth + 66);
+    if (patched.rightText)
+        m_rightContentWidth =
+            std::max(m_rightContentWidth, double(patched.rightText->size()) * charWidth + 66);
+    return true;
 }
 
 void DiffViewModel::setRowHeight(int rowHeight)

@@ -28,7 +28,14 @@ class DiffViewModel
 public:
     // A new list: counts, runs, widths and folds are rebuilt. keepView carries
     // the collapsed flags over (the rows came back after an edit of this view).
-    void setRows(DiffRowList rows, double fontSize, bool keepView);
+    // keepBuffers (with keepView): the rows came from this view's own edit of
+    // one line, so the buffers already hold them.
+    void setRows(DiffRowList rows, double fontSize, bool keepView, bool keepBuffers = false);
+    // The list after an edit replaced the one row at index (possibly in place),
+    // keeping the line counts. True when nothing else derived from the rows
+    // changed (the row stayed same or stayed a change), so the buffers, runs
+    // and folds stand; false when the caller must set the rows anew.
+    bool patchRow(DiffRowList rows, int index, double fontSize);
     void setRowHeight(int rowHeight);
 
     const DiffRowList &rowList() const { return m_rows; }

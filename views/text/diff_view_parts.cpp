@@ -380,7 +380,7 @@ void DiffViewBody::paintBlockHeader(QPainter &painter, const DiffRow &header, do
         header.entityKind ? QLatin1String(tags[int(*header.entityKind)]) : QString();
     const QString name = header.entityName.value_or(QString());
     const QString status =
-        texts::statusLabel(int(header.status)) +
+        texts::statusLabel(header.status) +
         (header.status == DiffStatus::moved ? QStringLiteral(" \u2195") : QString());
     const QFontMetrics tagMetrics(tagFont);
     const QFontMetrics nameMetrics(nameFont);

@@ -1,5 +1,6 @@
 #include "views/text/text_compare_run.h"
 
+#include "app/core/text_document_save.h"
 #include "engine/line_normalization.h"
 #include "engine/text_decoding.h"
 
@@ -37,12 +38,32 @@ TextSource sideSource(const QString &path, std::optional<QStringList> document,
     return source;
 }
 
+namespace {
+
+// The encoding bar's line-ending label counts the text as read, before any
+// normalising.
+TextSide readScreenSide(const TextSource &source, bool normalizeLineEndings)
+{
+    if (source.lines || source.chosenEncoding)
+        return readTextSide(source, normalizeLineEndings);
+    TextSide side = readTextSide(source, false);
+    if (side.lines) {
+        const QString text = side.lines->join(QLatin1Char('\n'));
+        side.lineEnding = lineEndingLabel(countLineEndings(text));
+        if (normalizeLineEndings)
+            side.lines = splitLines(text, true);
+    }
+    return side;
+}
+
+} // namespace
+
 CompareResult readSides(const CompareRequest &request)
 {
     CompareResult result;
     const bool normalize = request.options.ignoreLineEndings;
-    result.left = readTextSide(request.left, normalize);
-    result.right = readTextSide(request.right, normalize);
+    result.left = readScreenSide(request.left, normalize);
+    result.right = readScreenSide(request.right, normalize);
     if (result.left.lines)
         result.leftHash = contentHash(*result.left.lines);
     if (result.right.lines)
@@ -50,24 +71,25 @@ CompareResult readSides(const CompareRequest &request)
     return result;
 }
 
-std::optional<std::vector<DiffRow>> tryPatchRow(int lineIndex, bool isLeft,
-                                                const QStringList &leftLines,
-                                                const std::vector<DiffRow> &rows,
-                                                const DiffOptions &options,
-                                                const QStringList &rightLines)
+std::optional<int> patchedRowIndex(int lineIndex, bool isLeft, const std::vector<DiffRow> &rows)
 {
     const int line = lineIndex + 1;
-    int found = -1;
     for (int i = 0; i < int(rows.size()); ++i) {
         const std::optional<int> &n = isLeft ? rows[size_t(i)].leftLine : rows[size_t(i)].rightLine;
-        if (n == line) {
-            found = i;
-            break;
-        }
+        if (n == line)
+            return i;
     }
-    if (found < 0)
+    return std::nullopt;
+}
+
+std::optional<std::pair<int, DiffRow>>
+patchRow(int lineIndex, bool isLeft, const QStringList &leftLines, const std::vector<DiffRow> &rows,
+         const DiffOptions &options, const QStringList &rightLines)
+{
+    const std::optional<int> found = patchedRowIndex(lineIndex, isLeft, rows);
+    if (!found)
         return std::nullopt;
-    const DiffRow &old = rows[size_t(found)];
+    const DiffRow &old = rows[size_t(*found)];
     if (old.status == DiffStatus::moved)
         return std::nullopt;
     const QStringList &edited = isLeft ? leftLines : rightLines;
@@ -85,8 +107,21 @@ std::optional<std::vector<DiffRow>> tryPatchRow(int lineIndex, bool isLeft,
         const QString b = normalizeLineForCompare(patched.rightText.value_or(QString()), options);
         patched.status = a == b ? DiffStatus::same : DiffStatus::modified;
     }
+    return std::pair(*found, std::move(patched));
+}
+
+std::optional<std::vector<DiffRow>> tryPatchRow(int lineIndex, bool isLeft,
+                                                const QStringList &leftLines,
+                                                const std::vector<DiffRow> &rows,
+                                                const DiffOptions &options,
+                                                const QStringList &rightLines)
+{
+    std::optional<std::pair<int, DiffRow>> patched =
+        patchRow(lineIndex, isLeft, leftLines, rows, options, rightLines);
+    if (!patched)
+        return std::nullopt;
     std::vector<DiffRow> out = rows;
-    out[size_t(found)] = patched;
+    out[size_t(patched->first)] = std::move(patched->second);
     return out;
 }
 

@@ -6,341 +6,313 @@ namespace quorvane::texts {
 
 namespace {
 
-// A key the catalogue does not hold yet falls back to its English text.
-QString lookup(const char *key, const QString &english, std::initializer_list<MessageArg> args)
+const AppLocalizations &l10n()
 {
-    const std::optional<MessageId> id = AppLocalizations::messageIdForKey(QLatin1String(key));
-    if (!id)
-        return english;
-    const AppLocalizations &l10n = AppLocalizations::current();
-    return args.size() == 0 ? l10n.constantText(*id) : l10n.formatMessage(*id, args);
+    return AppLocalizations::current();
 }
 
 } // namespace
 
 QString diffStatsCaption()
 {
-    return lookup("diffStatsCaption", QString::fromUtf8("DIFF STATS"), {});
+    return l10n().diffStatsCaption();
 }
 
 QString changedCount(int count)
 {
-    return lookup("changedCount", QString::fromUtf8("~%1 changed").arg(count), {MessageArg(count)});
+    return l10n().changedCount(count);
 }
 
 QString movedCount(int count)
 {
-    return lookup("movedCount", QString::fromUtf8("⇕%1 moved").arg(count), {MessageArg(count)});
+    return l10n().movedCount(count);
 }
 
 QString unchangedCount(int count)
 {
-    return lookup("unchangedCount", QString::fromUtf8("%1 unchanged").arg(count),
-                  {MessageArg(count)});
+    return l10n().unchangedCount(count);
 }
 
 QString totalCount(int count)
 {
-    return lookup("totalCount", QString::fromUtf8("%1 total").arg(count), {MessageArg(count)});
+    return l10n().totalCount(count);
 }
 
 QString previousChangeTooltip()
 {
-    return lookup("previousChangeTooltip", QString::fromUtf8("Previous change (Shift+F7)"), {});
+    return l10n().previousChangeTooltip();
 }
 
 QString nextChangeTooltip()
 {
-    return lookup("nextChangeTooltip", QString::fromUtf8("Next change (F7)"), {});
+    return l10n().nextChangeTooltip();
 }
 
 QString expandAllFolds()
 {
-    return lookup("expandAllFolds", QString::fromUtf8("Expand all"), {});
+    return l10n().expandAllFolds();
 }
 
 QString collapseAllFolds()
 {
-    return lookup("collapseAllFolds", QString::fromUtf8("Collapse all"), {});
+    return l10n().collapseAllFolds();
 }
 
 QString linesUnchanged(int count)
 {
-    return lookup("linesUnchanged", QString::fromUtf8("··· %1 lines unchanged ···").arg(count),
-                  {MessageArg(count)});
+    return l10n().linesUnchanged(count);
 }
 
 QString applyBlockRight()
 {
-    return lookup("applyBlockRight", QString::fromUtf8("Apply block ➜"), {});
+    return l10n().applyBlockRight();
 }
 
 QString applyBlockLeft()
 {
-    return lookup("applyBlockLeft", QString::fromUtf8("Apply block ⬅"), {});
+    return l10n().applyBlockLeft();
 }
 
 QString copyLineRight()
 {
-    return lookup("copyLineRight", QString::fromUtf8("Copy line ➜"), {});
+    return l10n().copyLineRight();
 }
 
 QString copyLineLeft()
 {
-    return lookup("copyLineLeft", QString::fromUtf8("Copy line ⬅"), {});
+    return l10n().copyLineLeft();
 }
 
 QString applySelectionRight()
 {
-    return lookup("applySelectionRight", QString::fromUtf8("Apply selection ➜"), {});
+    return l10n().applySelectionRight();
 }
 
 QString applySelectionLeft()
 {
-    return lookup("applySelectionLeft", QString::fromUtf8("Apply selection ⬅"), {});
+    return l10n().applySelectionLeft();
 }
 
 QString copyFailed(const QString &text)
 {
-    return lookup("copyFailed", QString::fromUtf8("Copy failed: %1").arg(text), {MessageArg(text)});
+    return l10n().copyFailed(text);
 }
 
 QString copyBlockLeftToRight()
 {
-    return lookup("copyBlockLeftToRight", QString::fromUtf8("Copy left ➜ right"), {});
+    return l10n().copyBlockLeftToRight();
 }
 
 QString copyBlockRightToLeft()
 {
-    return lookup("copyBlockRightToLeft", QString::fromUtf8("Copy right ➜ left"), {});
+    return l10n().copyBlockRightToLeft();
 }
 
 QString exportLabel()
 {
-    return lookup("export", QString::fromUtf8("Export"), {});
+    return l10n().export_();
 }
 
 QString bookmarks()
 {
-    return lookup("bookmarks", QString::fromUtf8("Bookmarks"), {});
+    return l10n().bookmarks();
 }
 
 QString readingFiles()
 {
-    return lookup("readingFiles", QString::fromUtf8("Reading files…"), {});
+    return l10n().readingFiles();
 }
 
 QString computingDiff()
 {
-    return lookup("computingDiff", QString::fromUtf8("Computing diff…"), {});
+    return l10n().computingDiff();
 }
 
 QString applyingSyntaxHighlighting()
 {
-    return lookup("applyingSyntaxHighlighting", QString::fromUtf8("Applying syntax highlighting…"),
-                  {});
+    return l10n().applyingSyntaxHighlighting();
 }
 
 QString comparingFiles()
 {
-    return lookup("comparingFiles", QString::fromUtf8("Comparing files…"), {});
+    return l10n().comparingFiles();
 }
 
 QString failedToReadFiles()
 {
-    return lookup("failedToReadFiles", QString::fromUtf8("Failed to read one or both files."), {});
+    return l10n().failedToReadFiles();
 }
 
 QString errorWithDetail(const QString &text)
 {
-    return lookup("errorWithDetail", QString::fromUtf8("Error: %1").arg(text), {MessageArg(text)});
+    return l10n().errorWithDetail(text);
 }
 
 QString ignoreCaseTooltip()
 {
-    return lookup("ignoreCaseTooltip", QString::fromUtf8("Ignore case differences"), {});
+    return l10n().ignoreCaseTooltip();
 }
 
 QString ignoreLineEndingsTooltip()
 {
-    return lookup("ignoreLineEndingsTooltip",
-                  QString::fromUtf8("Ignore line ending differences (CR/LF)"), {});
+    return l10n().ignoreLineEndingsTooltip();
 }
 
 QString ignoreTrailingWhitespaceTooltip()
 {
-    return lookup("ignoreTrailingWhitespaceTooltip",
-                  QString::fromUtf8("Ignore trailing whitespace"), {});
+    return l10n().ignoreTrailingWhitespaceTooltip();
 }
 
 QString ignoreAllWhitespaceTooltip()
 {
-    return lookup("ignoreAllWhitespaceTooltip",
-                  QString::fromUtf8("Ignore all whitespace differences"), {});
+    return l10n().ignoreAllWhitespaceTooltip();
 }
 
 QString movesChip()
 {
-    return lookup("movesChip", QString::fromUtf8("Moves"), {});
+    return l10n().movesChip();
 }
 
 QString movesTooltip()
 {
-    return lookup("movesTooltip",
-                  QString::fromUtf8(
-                      "Detect moved blocks (lines removed from one place and added at another)"),
-                  {});
+    return l10n().movesTooltip();
 }
 
 QString clearAnchorsTooltip()
 {
-    return lookup("clearAnchorsTooltip", QString::fromUtf8("Clear all anchor pairs"), {});
+    return l10n().clearAnchorsTooltip();
 }
 
 QString clearAnchorsButton()
 {
-    return lookup("clearAnchorsButton", QString::fromUtf8("× Anchors"), {});
+    return l10n().clearAnchorsButton();
 }
 
 QString optionsChip()
 {
-    return lookup("optionsChip", QString::fromUtf8("Options"), {});
+    return l10n().optionsChip();
 }
 
 QString optionsChipTooltip()
 {
-    return lookup("optionsChipTooltip", QString::fromUtf8("View and diff display options"), {});
+    return l10n().optionsChipTooltip();
 }
 
 QString viewOptionsTitle()
 {
-    return lookup("viewOptionsTitle", QString::fromUtf8("View Options"), {});
+    return l10n().viewOptionsTitle();
 }
 
 QString wrapLongLines()
 {
-    return lookup("wrapLongLines", QString::fromUtf8("↵  Wrap long lines"), {});
+    return l10n().wrapLongLines();
 }
 
 QString showWhitespace()
 {
-    return lookup("showWhitespace", QString::fromUtf8("·➞ Show whitespace"), {});
+    return l10n().showWhitespace();
 }
 
 QString patternsSection()
 {
-    return lookup("patternsSection", QString::fromUtf8("Patterns"), {});
+    return l10n().patternsSection();
 }
 
 QString patternsHint()
 {
-    return lookup("patternsHint",
-                  QString::fromUtf8("One regex pattern per line\ne.g. ^#.*$ to ignore comments"),
-                  {});
+    return l10n().patternsHint();
 }
 
 QString cancel()
 {
-    return lookup("cancel", QString::fromUtf8("Cancel"), {});
+    return l10n().cancel();
 }
 
 QString apply()
 {
-    return lookup("apply", QString::fromUtf8("Apply"), {});
+    return l10n().apply();
 }
 
 QString invalidPattern(const QString &text)
 {
-    return lookup("invalidPattern", QString::fromUtf8("Invalid pattern: %1").arg(text),
-                  {MessageArg(text)});
+    return l10n().invalidPattern(text);
 }
 
 QString algorithmMyers()
 {
-    return lookup("algorithmMyers", QString::fromUtf8("Myers"), {});
+    return l10n().algorithmMyers();
 }
 
 QString algorithmPatience()
 {
-    return lookup("algorithmPatience", QString::fromUtf8("Patience"), {});
+    return l10n().algorithmPatience();
 }
 
 QString algorithmHistogram()
 {
-    return lookup("algorithmHistogram", QString::fromUtf8("Histogram"), {});
+    return l10n().algorithmHistogram();
 }
 
 QString algorithmSemantic()
 {
-    return lookup("algorithmSemantic", QString::fromUtf8("Semantic"), {});
+    return l10n().algorithmSemantic();
 }
 
 QString myersDescription()
 {
-    return lookup("myersDescription",
-                  QString::fromUtf8("Guarantees the shortest possible edit script. Can be slow on "
-                                    "large files with many changes."),
-                  {});
+    return l10n().myersDescription();
 }
 
 QString patienceDescription()
 {
-    return lookup("patienceDescription",
-                  QString::fromUtf8("Anchors on lines unique to each side. Clean diffs for code "
-                                    "with distinct function or class boundaries."),
-                  {});
+    return l10n().patienceDescription();
 }
 
 QString histogramDescription()
 {
-    return lookup("histogramDescription",
-                  QString::fromUtf8("Anchors on the rarest shared lines. Handles repeated patterns "
-                                    "(imports, braces) better than Patience. Default."),
-                  {});
+    return l10n().histogramDescription();
 }
 
 QString semanticDescription()
 {
-    return lookup("semanticDescription",
-                  QString::fromUtf8("Parses source files into abstract syntax trees and diffs at "
-                                    "the AST node level, ignoring formatting-only changes."),
-                  {});
+    return l10n().semanticDescription();
 }
 
 QString semanticUnavailable()
 {
-    return lookup(
-        "semanticUnavailable",
-        QString::fromUtf8("Semantic diff is not available for this file type. Supported languages: "
-                          "Dart, Python, JavaScript, TypeScript, Rust, Go, Java, C, C++."),
-        {});
+    return l10n().semanticUnavailable();
 }
 
 QString reinterpretEncodingTooltip()
 {
-    return lookup("reinterpretEncodingTooltip",
-                  QString::fromUtf8("Re-interpret file with a different encoding"), {});
+    return l10n().reinterpretEncodingTooltip();
 }
 
 QString encodingAuto()
 {
-    return lookup("encodingAuto", QString::fromUtf8("Auto"), {});
+    return l10n().encodingAuto();
 }
 
 QString discardMyChanges()
 {
-    return lookup("discardMyChanges", QStringLiteral("Discard my changes"), {});
+    return l10n().discardMyChanges();
 }
 
-QString statusLabel(int status)
+QString statusLabel(DiffStatus status)
 {
     switch (status) {
-    case 1: return lookup("statusLabelAdded", QStringLiteral("RIGHT ONLY"), {});
-    case 2: return lookup("statusLabelRemoved", QStringLiteral("LEFT ONLY"), {});
-    case 3: return lookup("statusLabelModified", QStringLiteral("MODIFIED"), {});
-    case 4: return lookup("statusLabelMoved", QStringLiteral("MOVED"), {});
-    default: return lookup("statusLabelSame", QStringLiteral("SAME"), {});
+    case DiffStatus::added:
+        return l10n().statusLabelAdded();
+    case DiffStatus::removed:
+        return l10n().statusLabelRemoved();
+    case DiffStatus::modified:
+        return l10n().statusLabelModified();
+    case DiffStatus::moved:
+        return l10n().statusLabelMoved();
+    case DiffStatus::same:
+        break;
     }
+    return l10n().statusLabelSame();
 }
 
 } // namespace quorvane::texts

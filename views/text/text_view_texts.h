@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/diff_model.h"
+
 #include <QString>
 
 namespace quorvane::texts {
@@ -63,6 +65,6 @@ QString semanticUnavailable();
 QString reinterpretEncodingTooltip();
 QString encodingAuto();
 QString discardMyChanges();
-QString statusLabel(int status);
+QString statusLabel(DiffStatus status);
 
 } // namespace quorvane::texts

@@ -7,15 +7,14 @@ namespace quorvane {
 
 void registerTextViewer()
 {
-    registerFileViewer(FileViewType::text,
-                       [](const FileViewerContext &context, QWidget *parent) -> QWidget * {
-                           if (!context.state || !context.settings)
-                               return nullptr;
-                           // The navigation key comes only with the active tab.
-                           return new TextCompareView(*context.state, *context.settings,
-                                                      context.tab,
-                                                      context.textViewerExtra.toString(), parent);
-                       });
+    registerFileViewer(
+        FileViewType::text, [](const FileViewerContext &context, QWidget *parent) -> QWidget * {
+            if (!context.state || !context.settings)
+                return nullptr;
+            // The navigation key comes only with the active tab.
+            return new TextCompareView(*context.state, *context.settings, context.tab,
+                                       context.textViewerExtra.toString(), parent);
+        });
 }
 
 } // namespace quorvane

@@ -1,0 +1,129 @@
+#include "window_fixture.h"
+
+#include "app/ui/file_tab.h"
+#include "app/ui/source_header_bar.h"
+#include "l10n/app_localizations.h"
+#include "views/text/diff_view.h"
+#include "views/text/text_compare_view.h"
+#include "views/text/text_viewer_registration.h"
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace quorvane::testing {
+namespace {
+
+class TextTabTest : public WindowFixture
+{
+protected:
+    void SetUp() override
+    {
+        WindowFixture::SetUp();
+        registerTextViewer();
+    }
+    void TearDown() override
+    {
+        registerFileViewer(FileViewType::text, {});
+        WindowFixture::TearDown();
+    }
+
+    QString write(const char *name, const QByteArray &bytes)
+    {
+        const QString path = tempPath(QLatin1String(name));
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return path;
+    }
+
+    // The visible text screen once its comparison is in.
+    TextCompareView *shownTextView()
+    {
+        TextCompareView *shown = nullptr;
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                for (TextCompareView *view : m_window->findChildren<TextCompareView *>())
+                    if (view->isVisible() && !view->busy() && view->rows()->size() > 1)
+                        shown = view;
+                return shown != nullptr;
+            },
+            20000));
+        return shown;
+    }
+};
+
+TEST_F(TextTabTest, ATypedCharacterReachesTheSessionOnceAndRebuildsNothingElse)
+{
+    QByteArray left, right;
+    for (int i = 0; i < 100000; ++i) {
+        const QByteArray line = "line " + QByteArray::number(i) + "\n";
+        left += line;
+        right += i % 100 == 50 ? "changed " + line : line;
+    }
+    build();
+    const QString small = write("small.txt", "a\nb\n");
+    m_state->openFileComparison(small, small);
+    m_state->openFileComparison(write("left.txt", left), write("right.txt", right));
+    TextCompareView *view = shownTextView();
+    ASSERT_NE(view, nullptr);
+    DiffView *diff = view->diffView();
+    int row = -1;
+    for (int r = 0; r < diff->model().rowCount() && row < 0; ++r)
+        if (diff->model().row(r).rightLine == 50001)
+            row = r;
+    ASSERT_GE(row, 0);
+    diff->setCaret(row, Side::right, 100);
+
+    QSignalSpy broadcasts(m_state.get(), &AppState::changed);
+    QSignalSpy sideTexts(&view->session(), &TextComparisonSession::sideTextChanged);
+    QSignalSpy rows(&view->session(), &TextComparisonSession::rowsChanged);
+    const quint64 generation = view->session().generation();
+    for (const char *key : {"x", "y"}) {
+        sideTexts.clear();
+        rows.clear();
+        QTest::keyClicks(diff, QLatin1String(key));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(sideTexts.size(), 1) << key;
+        ASSERT_EQ(rows.size(), 1) << key;
+        EXPECT_EQ(rows.first().first().toInt(), row) << key << ": the one row was patched";
+    }
+    EXPECT_EQ(broadcasts.size(), 0) << "no other tab and not the window were rebuilt";
+    EXPECT_EQ(view->session().generation(), generation) << "no comparison ran";
+    EXPECT_EQ(diff->model().row(row).rightText, QStringLiteral("line 50000xy"));
+    EXPECT_EQ(diff->model().row(row).status, DiffStatus::modified);
+    EXPECT_TRUE(m_state->hasDocument(tempPath(QStringLiteral("right.txt"))));
+    FileTabView *tab = nullptr;
+    for (FileTabView *candidate : m_window->findChildren<FileTabView *>())
+        if (candidate->viewer() == view)
+            tab = candidate;
+    ASSERT_NE(tab, nullptr);
+    EXPECT_TRUE(tab->rightBar()->badge()->isVisible()) << "the edited side is marked";
+    EXPECT_EQ(tab->rightBar()->badge()->text(), AppLocalizations::current().modifiedLabel());
+    EXPECT_FALSE(tab->leftBar()->badge()->isVisible());
+}
+
+TEST_F(TextTabTest, SwappingTheSidesKeepsTheScreenAndTheChosenEncodingFollowsItsSide)
+{
+    build();
+    const QString latin = write("latin.txt", "caf\xE9\n");
+    const QString plain = write("plain.txt", "cafe\n");
+    m_state->openFileComparison(latin, plain);
+    TextCompareView *view = shownTextView();
+    ASSERT_NE(view, nullptr);
+    view->chooseEncoding(true, QStringLiteral("UTF-16 LE"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->busy(); }));
+
+    auto *tab = m_window->findChild<FileTabView *>();
+    ASSERT_NE(tab, nullptr);
+    tab->swapSides();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->busy() && !view->loading(); }));
+    EXPECT_EQ(tab->viewer(), view) << "the screen stays";
+    EXPECT_EQ(view->chosenEncoding(false), QStringLiteral("UTF-16 LE"));
+    EXPECT_EQ(view->chosenEncoding(true), std::nullopt);
+    EXPECT_EQ(view->encodingLabel(false), QStringLiteral("UTF-16 LE"));
+    EXPECT_EQ(view->tab().leftPath, plain);
+}
+
+} // namespace
+} // namespace quorvane::testing

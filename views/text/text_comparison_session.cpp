@@ -1,0 +1,429 @@
+#include "views/text/text_comparison_session.h"
+
+#include "app/core/app_state.h"
+#include "app/core/path_classification.h"
+#include "app/core/tab_manager.h"
+#include "app/core/text_document_save.h"
+#include "app/core/text_edit_history.h"
+#include "app/core/write_guard.h"
+#include "engine/text_comparison.h"
+#include "engine/text_decoding.h"
+#include "views/text/text_compare_run.h"
+
+#include <QFutureWatcher>
+#include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace quorvane {
+
+namespace {
+
+bool isMemorySide(const QString &path)
+{
+    return path == clipboardPath || isRemoteLocation(path);
+}
+
+} // namespace
+
+struct TextComparisonSession::Run
+{
+    quint64 generation = 0;
+    quint64 editSerial = 0;
+    bool silent = false;
+    CompareResult sides;
+};
+
+TextComparisonSession::TextComparisonSession(AppState &state, QString tabId, QString leftPath,
+                                             QString rightPath, QObject *parent)
+    : QObject(parent)
+    , m_state(state)
+    , m_tabId(std::move(tabId))
+{
+    sideRef(Side::left).path = std::move(leftPath);
+    sideRef(Side::right).path = std::move(rightPath);
+}
+
+TextComparisonSession::~TextComparisonSession() = default;
+
+bool TextComparisonSession::isEditable(Side s) const
+{
+    return !isRemoteLocation(path(s));
+}
+
+void TextComparisonSession::setPaths(const QString &left, const QString &right)
+{
+    if (left == path(Side::left) && right == path(Side::right))
+        return;
+    const bool swapped = left == path(Side::right) && right == path(Side::left);
+    if (swapped) {
+        std::swap(m_sides[0], m_sides[1]);
+    } else {
+        SessionSide &l = sideRef(Side::left);
+        SessionSide &r = sideRef(Side::right);
+        if (l.path != left)
+            l = SessionSide{left, {}, {}, {}, {}, {}};
+        if (r.path != right)
+            r = SessionSide{right, {}, {}, {}, {}, {}};
+    }
+    m_options.anchors.clear();
+    compare(false);
+}
+
+void TextComparisonSession::setOptions(const DiffOptions &options)
+{
+    m_options = options;
+    emit optionsChanged();
+    compare(false);
+}
+
+// ---- one run ----------------------------------------------------------------------------
+
+void TextComparisonSession::setPhase(Phase phase, double progress)
+{
+    m_phase = phase;
+    m_progress = progress;
+    emit progressChanged();
+}
+
+void TextComparisonSession::compare(bool silent, std::function<void()> done)
+{
+    if (done)
+        m_pendingDone.append(std::move(done));
+    if (path(Side::left).isEmpty() || path(Side::right).isEmpty())
+        return;
+    auto run = std::make_shared<Run>();
+    run->generation = ++m_generation;
+    run->editSerial = m_editSerial;
+    run->silent = silent;
+    if (!silent)
+        m_loading = true;
+    m_failure.reset();
+    setPhase(Phase::reading, 0.0);
+
+    CompareRequest request;
+    request.left = sideSource(path(Side::left), m_state.documentLines(path(Side::left)),
+                              side(Side::left).chosenEncoding);
+    request.right = sideSource(path(Side::right), m_state.documentLines(path(Side::right)),
+                               side(Side::right).chosenEncoding);
+    request.options = m_options;
+
+    ++m_running;
+    auto *watcher = new QFutureWatcher<CompareResult>(this);
+    connect(watcher, &QFutureWatcher<CompareResult>::finished, this, [this, watcher, run] {
+        watcher->deleteLater();
+        onSidesRead(run, watcher->result());
+    });
+    watcher->setFuture(QtConcurrent::run([request]() {
+        try {
+            return readSides(request);
+        } catch (const std::exception &e) {
+            CompareResult result;
+            result.error = QString::fromUtf8(e.what());
+            return result;
+        }
+    }));
+}
+
+void TextComparisonSession::onSidesRead(const std::shared_ptr<Run> &run, CompareResult result)
+{
+    if (run->generation != m_generation) {
+        finishRun();
+        return;
+    }
+    if (result.error) {
+        failRun(run, Failure::error, *result.error);
+        return;
+    }
+    if (!result.left.lines || !result.right.lines) {
+        failRun(run, Failure::unreadable, {});
+        return;
+    }
+    // Settled once and stored, so the options bar shows what is compared.
+    const DiffOptions settled = settleSemanticLanguages(m_options, path(Side::left),
+                                                        path(Side::right), screenFallbackAlgorithm);
+    if (!(settled == m_options)) {
+        m_options = settled;
+        emit optionsChanged();
+    }
+    if (!result.left.fromMemory && !result.right.fromMemory)
+        result.cacheKey =
+            diffCacheKey(result.leftHash, result.rightHash, settled,
+                         side(Side::left).chosenEncoding, side(Side::right).chosenEncoding);
+    run->sides = std::move(result);
+    setPhase(Phase::computing, 0.15);
+
+    if (run->sides.cacheKey) {
+        if (DiffRowList cached = m_state.getCachedDiff(*run->sides.cacheKey)) {
+            onRowsReady(run, std::move(cached));
+            return;
+        }
+    }
+    auto *watcher = new QFutureWatcher<DiffRowList>(this);
+    connect(watcher, &QFutureWatcher<DiffRowList>::finished, this, [this, watcher, run] {
+        watcher->deleteLater();
+        try {
+            DiffRowList rows = watcher->result();
+            if (run->sides.cacheKey)
+                m_state.putCachedDiff(*run->sides.cacheKey, rows);
+            onRowsReady(run, std::move(rows));
+        } catch (const std::exception &e) {
+            if (run->generation == m_generation)
+                failRun(run, Failure::error, QString::fromUtf8(e.what()));
+            else
+                finishRun();
+        }
+    });
+    TextComparisonRequest request;
+    request.left.path = path(Side::left);
+    request.left.lines = *run->sides.left.lines;
+    request.right.path = path(Side::right);
+    request.right.lines = *run->sides.right.lines;
+    request.options = settled;
+    request.fallbackAlgorithm = screenFallbackAlgorithm;
+    watcher->setFuture(QtConcurrent::run([request]() { return compareTexts(request).rows; }));
+}
+
+void TextComparisonSession::onRowsReady(const std::shared_ptr<Run> &run, DiffRowList rows)
+{
+    if (run->generation != m_generation) {
+        finishRun();
+        return;
+    }
+    if (run->editSerial != m_editSerial) {
+        // The sides changed while this run read them: never let its rows
+        // replace the edited text; compare the current text instead.
+        finishRun();
+        compare(true);
+        return;
+    }
+    m_rows = rows ? std::move(rows) : makeRowList({});
+    m_ownRows.reset();
+    m_loading = false;
+    m_progress.reset();
+    for (Side s : {Side::left, Side::right}) {
+        const TextSide &read = s == Side::left ? run->sides.left : run->sides.right;
+        SessionSide &target = sideRef(s);
+        target.lines = *read.lines;
+        if (read.encoding)
+            target.encoding = read.encoding;
+        if (read.lineEnding)
+            target.lineEnding = read.lineEnding;
+    }
+    emit progressChanged();
+    emit rowsChanged(-1);
+
+    const bool identical = std::all_of(m_rows->begin(), m_rows->end(), [](const DiffRow &r) {
+        return r.status == DiffStatus::same;
+    });
+    m_state.tabManager().updateTab(m_tabId, TabChanges{.identical = identical});
+    emit compared(identical, run->silent);
+    finishRun();
+}
+
+void TextComparisonSession::failRun(const std::shared_ptr<Run> &, Failure failure,
+                                    const QString &detail)
+{
+    m_failure = failure;
+    m_failureDetail = detail;
+    m_loading = false;
+    m_progress.reset();
+    emit progressChanged();
+    emit failed();
+    finishRun();
+}
+
+void TextComparisonSession::finishRun()
+{
+    --m_running;
+    if (m_running == 0) {
+        const QList<std::function<void()>> done = std::exchange(m_pendingDone, {});
+        for (const auto &callback : done)
+            callback();
+        emit runFinished();
+    }
+}
+
+// ---- editing ----------------------------------------------------------------------------
+
+void TextComparisonSession::applyEdit(const SideEdit &edit, std::function<void()> done)
+{
+    const QString &editedPath = path(edit.side);
+    if (!isEditable(edit.side)) {
+        if (done)
+            done();
+        return;
+    }
+    SessionSide &target = sideRef(edit.side);
+    if (edit.startsStep && !editedPath.isEmpty())
+        recordEdit(m_state, editedPath, target.lines);
+    ++m_editSerial;
+    target.lines = edit.lines;
+    if (!editedPath.isEmpty())
+        m_state.updateDocumentLines(editedPath, edit.lines);
+    emit sideTextChanged(edit.side);
+
+    if (!edit.editedLine) {
+        compare(true, std::move(done));
+        return;
+    }
+    const Side other = otherSide(edit.side);
+    const QStringList otherLines = m_state.documentLines(path(other)).value_or(side(other).lines);
+    const bool isLeft = edit.side == Side::left;
+    const QStringList &left = isLeft ? edit.lines : otherLines;
+    const QStringList &right = isLeft ? otherLines : edit.lines;
+    const std::optional<std::pair<int, DiffRow>> patched =
+        patchRow(*edit.editedLine, isLeft, left, *m_rows, m_options, right);
+    if (!patched) {
+        compare(true, std::move(done));
+        return;
+    }
+    // In place: copying a list of 100,000 rows per keystroke would cost more
+    // than the rest of the edit. The list may be the result cache's, which
+    // stays as it was compared: the first patch takes a copy of our own.
+    if (!m_ownRows) {
+        m_ownRows = std::make_shared<std::vector<DiffRow>>(*m_rows);
+        m_rows = m_ownRows;
+    }
+    (*m_ownRows)[size_t(patched->first)] = patched->second;
+    emit rowsChanged(patched->first);
+    if (done)
+        done();
+}
+
+void TextComparisonSession::restoreEntry(bool fromUndo)
+{
+    const std::optional<UndoEntry> entry = fromUndo ? popUndo(m_state) : popRedo(m_state);
+    if (!entry)
+        return;
+    if (const std::optional<QStringList> current = m_state.documentLines(entry->path)) {
+        if (fromUndo)
+            pushRedo(m_state, entry->path, *current);
+        else
+            pushUndo(m_state, entry->path, *current);
+    }
+    ++m_editSerial;
+    m_state.updateDocumentLines(entry->path, entry->lines);
+    for (Side s : {Side::left, Side::right}) {
+        if (path(s) == entry->path) {
+            sideRef(s).lines = entry->lines;
+            emit sideTextChanged(s);
+        }
+    }
+    compare(true);
+}
+
+void TextComparisonSession::undo()
+{
+    restoreEntry(true);
+}
+
+void TextComparisonSession::redo()
+{
+    restoreEntry(false);
+}
+
+// ---- encodings --------------------------------------------------------------------------
+
+bool TextComparisonSession::encodingChoiceDropsEdits(Side s) const
+{
+    return !path(s).isEmpty() && !isMemorySide(path(s)) && m_state.hasDocument(path(s));
+}
+
+void TextComparisonSession::redecodeReceivedBytes(Side s, const QString &encoding)
+{
+    SessionSide &target = sideRef(s);
+    if (!target.receivedBytes) {
+        // The text as it was received, kept so that every choice decodes the
+        // same bytes rather than an earlier reading of them.
+        const QStringList lines = m_state.documentLines(target.path).value_or(QStringList());
+        target.receivedBytes = encodeUtf8(lines.join(QLatin1Char('\n')));
+    }
+    const QString text = decodeBytesWithEncoding(*target.receivedBytes, encoding);
+    m_state.setDocumentLines(target.path, splitLines(text, m_options.ignoreLineEndings));
+    target.encoding = encoding;
+}
+
+void TextComparisonSession::chooseEncoding(Side s, const std::optional<QString> &encoding)
+{
+    SessionSide &target = sideRef(s);
+    if (isMemorySide(target.path)) {
+        // Nothing to read again: decode the received bytes instead of dropping them.
+        target.chosenEncoding = encoding;
+        redecodeReceivedBytes(s, encoding.value_or(QLatin1String(encodingName::utf8)));
+        compare(false);
+        return;
+    }
+    if (!target.path.isEmpty())
+        m_state.discardDocument(target.path);
+    target.chosenEncoding = encoding;
+    ++m_editSerial;
+    compare(false);
+}
+
+// ---- saving -----------------------------------------------------------------------------
+
+void TextComparisonSession::saveSides()
+{
+    struct Pending
+    {
+        QString path;
+        QStringList lines;
+        std::optional<QString> encoding;
+    };
+    QList<Pending> sides;
+    for (Side s : {Side::left, Side::right}) {
+        const QString &p = path(s);
+        if (p.isEmpty() || isMemorySide(p))
+            continue;
+        if (const std::optional<QStringList> lines = m_state.documentLines(p))
+            sides.append({p, *lines, side(s).chosenEncoding});
+    }
+    if (sides.isEmpty())
+        return;
+    QStringList targets;
+    for (const Pending &pending : sides)
+        targets << pending.path;
+    std::shared_ptr<WriteGuard::Flow> flow;
+    try {
+        flow = std::make_shared<WriteGuard::Flow>(WriteGuard::begin(targets));
+    } catch (const std::exception &e) {
+        emit saveFinished(false, QString::fromUtf8(e.what()));
+        return;
+    }
+    struct Outcome
+    {
+        QList<int> saved;
+        std::optional<QString> error;
+    };
+    m_saving = true;
+    auto *watcher = new QFutureWatcher<Outcome>(this);
+    connect(watcher, &QFutureWatcher<Outcome>::finished, this,
+            [this, watcher, sides, flow]() mutable {
+                watcher->deleteLater();
+                const Outcome outcome = watcher->result();
+                flow.reset();
+                m_saving = false;
+                for (int index : outcome.saved) {
+                    const Pending &pending = sides[index];
+                    // Edits typed while the file was written stay unsaved.
+                    if (m_state.documentLines(pending.path) == pending.lines)
+                        m_state.discardDocument(pending.path);
+                }
+                emit saveFinished(!outcome.error, outcome.error.value_or(QString()));
+            });
+    watcher->setFuture(QtConcurrent::run([sides]() {
+        Outcome outcome;
+        for (int i = 0; i < sides.size(); ++i) {
+            try {
+                writeDocumentLines(sides[i].path, sides[i].lines, sides[i].encoding);
+                outcome.saved << i;
+            } catch (const std::exception &e) {
+                outcome.error = QString::fromUtf8(e.what());
+                break;
+            }
+        }
+        return outcome;
+    }));
+}
+
+} // namespace quorvane
