@@ -15,7 +15,7 @@ std::size_t lineIdCount(const LineIds &left, const LineIds &right)
 }
 
 EditScript diffByAnchorChains(const LineIds &left, const LineIds &right, const LineRange &range,
-                              const ChainChooser &chooseChain)
+                              const ChainChooser &chooseChain, DiffWorkBudget *budget)
 {
     struct Task
     {
@@ -24,7 +24,7 @@ EditScript diffByAnchorChains(const LineIds &left, const LineIds &right, const L
     };
     EditScript out;
     std::vector<Task> work{{range, false}};
-    while (!work.empty()) {
+    while (!work.empty() && !(budget && budget->exhausted())) {
         const Task task = work.back();
         work.pop_back();
         const LineRange &r = task.range;
@@ -41,8 +41,8 @@ EditScript diffByAnchorChains(const LineIds &left, const LineIds &right, const L
         }
         const std::vector<CandidatePair> chain = chooseChain(r);
         if (chain.empty()) {
-            const EditScript fallback =
-                fallbackSegmentDiff(left, right, r.leftStart, r.leftEnd, r.rightStart, r.rightEnd);
+            const EditScript fallback = fallbackSegmentDiff(left, right, r.leftStart, r.leftEnd,
+                                                            r.rightStart, r.rightEnd, budget);
             out.insert(out.end(), fallback.begin(), fallback.end());
             continue;
         }

@@ -31,8 +31,8 @@ inline std::size_t lineIdAt(const LineIds &list, int i)
 // The recursion shared by patience and histogram diff: the range's chain pairs
 // become same steps and the stretches between them are diffed the same way.
 // An explicit work list stands in for the recursion, which would otherwise go
-// one level deeper per chain pair.
+// one level deeper per chain pair. Stops early once the budget is spent.
 EditScript diffByAnchorChains(const LineIds &left, const LineIds &right, const LineRange &range,
-                              const ChainChooser &chooseChain);
+                              const ChainChooser &chooseChain, DiffWorkBudget *budget = nullptr);
 
 } // namespace quorvane

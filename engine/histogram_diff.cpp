@@ -22,7 +22,7 @@ constexpr long long maxCandidatePairs = 2'000'000;
 } // namespace
 
 EditScript histogramDiff(const LineIds &left, const LineIds &right, int leftStart, int leftEnd,
-                         int rightStart, int rightEnd)
+                         int rightStart, int rightEnd, DiffWorkBudget *budget)
 {
     const auto ids = lineIdCount(left, right);
     std::vector<int> leftCount(ids, 0);
@@ -30,6 +30,9 @@ EditScript histogramDiff(const LineIds &left, const LineIds &right, int leftStar
     std::vector<int> head(ids, -1);
     std::vector<int> next;
     const ChainChooser chooseRarest = [&](const LineRange &r) {
+        if (budget && !budget->spend(static_cast<long long>(r.leftEnd - r.leftStart) +
+                                     (r.rightEnd - r.rightStart)))
+            return std::vector<CandidatePair>();
         for (int i = r.leftStart; i < r.leftEnd; ++i)
             ++leftCount[lineIdAt(left, i)];
         for (int j = r.rightStart; j < r.rightEnd; ++j)
@@ -54,7 +57,7 @@ EditScript histogramDiff(const LineIds &left, const LineIds &right, int leftStar
             if (rightCount[id] > 0 && leftCount[id] + rightCount[id] == lowest)
                 pairs += rightCount[id];
         }
-        if (pairs == 0 || pairs > maxCandidatePairs) {
+        if (pairs == 0 || pairs > maxCandidatePairs || (budget && !budget->spend(pairs))) {
             reset();
             return std::vector<CandidatePair>();
         }
@@ -79,8 +82,8 @@ EditScript histogramDiff(const LineIds &left, const LineIds &right, int leftStar
         reset();
         return longestIncreasingChain(candidates);
     };
-    return diffByAnchorChains(left, right, {leftStart, leftEnd, rightStart, rightEnd},
-                              chooseRarest);
+    return diffByAnchorChains(left, right, {leftStart, leftEnd, rightStart, rightEnd}, chooseRarest,
+                              budget);
 }
 
 } // namespace quorvane

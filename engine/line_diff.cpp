@@ -43,8 +43,9 @@ DiffRow rightOnlyRow(int rightLine, const QString &text)
 
 // Interns both slices through one fresh map and runs the chosen algorithm; the
 // structural algorithm is the text comparison's business, here it is Myers.
+// With a budget the script is incomplete once the budget is exhausted.
 EditScript sequenceScript(const QStringList &left, const QStringList &right,
-                          const DiffOptions &options)
+                          const DiffOptions &options, DiffWorkBudget *budget = nullptr)
 {
     LineIdMap map;
     const LineIds a = internLines(left, options, map);
@@ -53,14 +54,14 @@ EditScript sequenceScript(const QStringList &left, const QStringList &right,
     const int m = static_cast<int>(b.size());
     switch (options.algorithm) {
     case DiffAlgorithm::patience:
-        return patienceDiff(a, b, 0, n, 0, m);
+        return patienceDiff(a, b, 0, n, 0, m, budget);
     case DiffAlgorithm::histogram:
-        return histogramDiff(a, b, 0, n, 0, m);
+        return histogramDiff(a, b, 0, n, 0, m, budget);
     case DiffAlgorithm::myers:
     case DiffAlgorithm::semantic:
         break;
     }
-    return myersDiff(a, b);
+    return myersDiff(a, b, budget);
 }
 
 void appendScriptRows(const EditScript &script, const QStringList &left, const QStringList &right,
@@ -153,11 +154,27 @@ QList<DiffRow> positionalDiff(const QStringList &left, const QStringList &right,
 QList<DiffRow> diffWholeFile(const QStringList &left, const QStringList &right,
                              const DiffOptions &options)
 {
-    if (left.size() + right.size() > positionalDiffThreshold)
-        return positionalDiff(left, right, options);
+    return diffWholeFileResult(left, right, options).rows;
+}
+
+LineDiffResult diffWholeFileResult(const QStringList &left, const QStringList &right,
+                                   const DiffOptions &options)
+{
+    const long long total = static_cast<long long>(left.size()) + right.size();
+    if (total > positionalDiffThreshold) {
+        // Bounded: no moved blocks, and the algorithm under a budget; only
+        // texts it cannot align in time go by position.
+        DiffWorkBudget budget(workBudgetPerLine * total);
+        const EditScript script = sequenceScript(left, right, options, &budget);
+        if (budget.exhausted())
+            return {positionalDiff(left, right, options), true};
+        QList<DiffRow> rows;
+        appendScriptRows(script, left, right, 0, 0, rows);
+        return {pairAdjacentChanges(rows), false};
+    }
     QList<DiffRow> rows;
     appendScriptRows(sequenceScript(left, right, options), left, right, 0, 0, rows);
-    return pairedWithMoves(rows, options);
+    return {pairedWithMoves(rows, options), false};
 }
 
 QList<DiffRow> pairAdjacentChanges(const QList<DiffRow> &rows)
@@ -209,11 +226,19 @@ std::optional<QList<DiffRow>> diffAroundAnchors(const QStringList &left, const Q
 QList<DiffRow> computeLineDiff(const QStringList &left, const QStringList &right,
                                const DiffOptions &options)
 {
+    return computeLineDiffResult(left, right, options).rows;
+}
+
+LineDiffResult computeLineDiffResult(const QStringList &left, const QStringList &right,
+                                     const DiffOptions &options)
+{
     std::optional<QList<DiffRow>> anchored =
         diffAroundAnchors(left, right, options, [&](int ls, int le, int rs, int re) {
             return diffSegment(left, right, options, ls, le, rs, re);
         });
-    return anchored ? *std::move(anchored) : diffWholeFile(left, right, options);
+    if (anchored)
+        return {*std::move(anchored), false};
+    return diffWholeFileResult(left, right, options);
 }
 
 } // namespace quorvane

@@ -9,13 +9,30 @@
 
 namespace quorvane {
 
-// Above this many lines in total a whole-file diff pairs lines by position.
+// Above this many lines in total a whole-file diff runs under a work budget
+// (workBudgetPerLine per line) without moved blocks, and pairs lines by
+// position when that budget runs out.
 inline constexpr int positionalDiffThreshold = 50000;
+// Lets Myers go up to an edit distance of about sqrt(2000 x lines): some 10,000
+// at the threshold, 28,000 for 400,000 lines; that is well under a second.
+inline constexpr long long workBudgetPerLine = 1000;
+
+// A line diff's rows and how they were made.
+struct LineDiffResult
+{
+    QList<DiffRow> rows;
+    // The texts were too different to align within the work budget: their
+    // lines are paired by position.
+    bool pairedByPosition = false;
+};
 
 // The one entry of every line comparison: rows in display order for the lines
 // of both sides as read (each text split at its line feeds).
 QList<DiffRow> computeLineDiff(const QStringList &left, const QStringList &right,
                                const DiffOptions &options = defaultDiffOptions());
+// computeLineDiff with the note whether the lines were paired by position.
+LineDiffResult computeLineDiffResult(const QStringList &left, const QStringList &right,
+                                     const DiffOptions &options = defaultDiffOptions());
 
 // The anchors that are inside both texts and increase strictly on both sides,
 // in left-line order.
@@ -42,6 +59,8 @@ std::optional<QList<DiffRow>> diffAroundAnchors(const QStringList &left, const Q
 
 QList<DiffRow> diffWholeFile(const QStringList &left, const QStringList &right,
                              const DiffOptions &options);
+LineDiffResult diffWholeFileResult(const QStringList &left, const QStringList &right,
+                                   const DiffOptions &options);
 
 // Line i against line i, same when the comparison keys are equal.
 QList<DiffRow> positionalDiff(const QStringList &left, const QStringList &right,

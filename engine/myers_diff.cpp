@@ -363,6 +363,13 @@ bool onlyTailInCommon(const int *a, int n, const int *b, int m, int suffix)
     return true;
 }
 
+// Step d visits d + 1 diagonals; their snakes are not counted, as a diagonal's
+// snakes over the whole search add up to at most the length of a side.
+bool spendStep(DiffWorkBudget *budget, int d)
+{
+    return !budget || budget->spend(static_cast<long long>(d) + 1);
+}
+
 // One step of a walk back from (x, y) to the end (prevX, prevY) of the step before:
 // the snake's same steps, then the step's own removal or addition (none for step 0).
 // Steps are appended last first; the caller reverses them.
@@ -389,7 +396,7 @@ void stepBack(int &x, int &y, int prevX, int prevY, bool hasEdit, int leftOffset
 // (the last step from the final band, which the search left unfinished), its
 // reach on each of them is replayed forward from the origin.
 void walkBackFromBits(const int *a, int n, const int *b, int m, int leftOffset, int rightOffset,
-                      EditScript &out)
+                      DiffWorkBudget *budget, EditScript &out)
 {
     const int maxD = n + m;
     std::vector<std::uint64_t> bits;
@@ -407,6 +414,8 @@ void walkBackFromBits(const int *a, int n, const int *b, int m, int leftOffset, 
         SparseMatches::build(a, n, b, m, sparseMatchLimit * static_cast<long long>(maxD));
     int lastD = 0;
     for (int d = 0; d <= maxD; ++d) {
+        if (!spendStep(budget, d))
+            return;
         stepStart.push_back(bits.size());
         bits.resize(bits.size() + static_cast<std::size_t>(d + 64) / 64, 0);
         cur.resize(static_cast<std::size_t>(d) + 1);
@@ -466,7 +475,7 @@ void walkBackFromBits(const int *a, int n, const int *b, int m, int leftOffset, 
 
 // Script of a[0, n) x b[0, m), indexes shifted by the offsets, appended to out.
 void myersInto(const int *a, int n, const int *b, int m, int leftOffset, int rightOffset,
-               bool allowBitTrace, long long traceBudget, EditScript &out)
+               bool allowBitTrace, long long traceBudget, DiffWorkBudget *budget, EditScript &out)
 {
     int prefix = 0;
     while (prefix < n && prefix < m && a[prefix] == b[prefix])
@@ -508,7 +517,7 @@ void myersInto(const int *a, int n, const int *b, int m, int leftOffset, int rig
 
     const long long maxD64 = static_cast<long long>(n) + m;
     if (allowBitTrace && (maxD64 + 1) * (maxD64 + 2) / 2 <= maxBitTrace) {
-        walkBackFromBits(a, n, b, m, leftOffset, rightOffset, out);
+        walkBackFromBits(a, n, b, m, leftOffset, rightOffset, budget, out);
         return;
     }
     const int maxD = n + m;
@@ -531,6 +540,8 @@ void myersInto(const int *a, int n, const int *b, int m, int leftOffset, int rig
     int lastD = 0;
     bool checkpointing = false;
     for (int d = 0; d <= maxD; ++d) {
+        if (!spendStep(budget, d))
+            return;
         if (!checkpointing && static_cast<long long>(full.size()) + d > traceBudget)
             checkpointing = true;
         if (!checkpointing) {
@@ -615,26 +626,26 @@ EditScript myersDiffWithTraceBudget(const LineIds &left, const LineIds &right,
     EditScript out;
     out.reserve(std::max(left.size(), right.size()));
     myersInto(left.data(), static_cast<int>(left.size()), right.data(),
-              static_cast<int>(right.size()), 0, 0, false, traceBudget, out);
+              static_cast<int>(right.size()), 0, 0, false, traceBudget, nullptr, out);
     return out;
 }
 } // namespace sequenceDiffDetail
 
-EditScript myersDiff(const LineIds &left, const LineIds &right)
+EditScript myersDiff(const LineIds &left, const LineIds &right, DiffWorkBudget *budget)
 {
     EditScript out;
     out.reserve(std::max(left.size(), right.size()));
     myersInto(left.data(), static_cast<int>(left.size()), right.data(),
-              static_cast<int>(right.size()), 0, 0, true, defaultTraceBudget, out);
+              static_cast<int>(right.size()), 0, 0, true, defaultTraceBudget, budget, out);
     return out;
 }
 
 EditScript fallbackSegmentDiff(const LineIds &left, const LineIds &right, int leftStart,
-                               int leftEnd, int rightStart, int rightEnd)
+                               int leftEnd, int rightStart, int rightEnd, DiffWorkBudget *budget)
 {
     EditScript out;
     myersInto(left.data() + leftStart, leftEnd - leftStart, right.data() + rightStart,
-              rightEnd - rightStart, leftStart, rightStart, true, defaultTraceBudget, out);
+              rightEnd - rightStart, leftStart, rightStart, true, defaultTraceBudget, budget, out);
     return out;
 }
 

@@ -11,13 +11,16 @@
 namespace quorvane {
 
 EditScript patienceDiff(const LineIds &left, const LineIds &right, int leftStart, int leftEnd,
-                        int rightStart, int rightEnd)
+                        int rightStart, int rightEnd, DiffWorkBudget *budget)
 {
     const auto ids = lineIdCount(left, right);
     std::vector<int> leftCount(ids, 0);
     std::vector<int> rightCount(ids, 0);
     std::vector<int> firstRight(ids, -1);
     const ChainChooser chooseUnique = [&](const LineRange &r) {
+        if (budget && !budget->spend(static_cast<long long>(r.leftEnd - r.leftStart) +
+                                     (r.rightEnd - r.rightStart)))
+            return std::vector<CandidatePair>();
         for (int i = r.leftStart; i < r.leftEnd; ++i)
             ++leftCount[lineIdAt(left, i)];
         for (int j = r.rightStart; j < r.rightEnd; ++j) {
@@ -36,8 +39,8 @@ EditScript patienceDiff(const LineIds &left, const LineIds &right, int leftStart
             rightCount[lineIdAt(right, j)] = 0;
         return longestIncreasingChain(candidates);
     };
-    return diffByAnchorChains(left, right, {leftStart, leftEnd, rightStart, rightEnd},
-                              chooseUnique);
+    return diffByAnchorChains(left, right, {leftStart, leftEnd, rightStart, rightEnd}, chooseUnique,
+                              budget);
 }
 
 } // namespace quorvane

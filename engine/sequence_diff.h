@@ -29,21 +29,46 @@ private:
     std::vector<int> m_slots;    // id or -1; size a power of two
 };
 
+// A bound on the work of one diff, counted in the algorithms' inner steps
+// (diagonals of a Myers step, lines of a counted range, candidate pairs). Once
+// it is spent the algorithms stop early and their script is incomplete: the
+// caller must check exhausted() and not use it.
+class DiffWorkBudget
+{
+public:
+    explicit DiffWorkBudget(long long units)
+        : m_left(units)
+    {
+    }
+    // False once the work so far passes the budget (and from then on).
+    bool spend(long long units)
+    {
+        m_left -= units;
+        return m_left >= 0;
+    }
+    bool exhausted() const { return m_left < 0; }
+
+private:
+    long long m_left;
+};
+
 // Ids in order of first appearance over the left side, then the right side
 // (call for the left lines first, with one map for both).
 LineIds internLines(const QStringList &lines, const DiffOptions &options, LineIdMap &map);
 
 // Shortest edit script of the whole lists (greedy forward search, walked back).
-EditScript myersDiff(const LineIds &left, const LineIds &right);
+// The algorithms run unbounded without a budget.
+EditScript myersDiff(const LineIds &left, const LineIds &right, DiffWorkBudget *budget = nullptr);
 
 // Edit scripts of the ranges [leftStart, leftEnd) x [rightStart, rightEnd), with
 // indexes of the whole lists.
 EditScript patienceDiff(const LineIds &left, const LineIds &right, int leftStart, int leftEnd,
-                        int rightStart, int rightEnd);
+                        int rightStart, int rightEnd, DiffWorkBudget *budget = nullptr);
 EditScript histogramDiff(const LineIds &left, const LineIds &right, int leftStart, int leftEnd,
-                         int rightStart, int rightEnd);
+                         int rightStart, int rightEnd, DiffWorkBudget *budget = nullptr);
 EditScript fallbackSegmentDiff(const LineIds &left, const LineIds &right, int leftStart,
-                               int leftEnd, int rightStart, int rightEnd);
+                               int leftEnd, int rightStart, int rightEnd,
+                               DiffWorkBudget *budget = nullptr);
 
 struct CandidatePair
 {

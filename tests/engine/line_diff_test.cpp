@@ -3,6 +3,8 @@
 
 #include "engine_test_printers.h"
 
+#include <QFile>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <gtest/gtest.h>
 
@@ -169,36 +171,134 @@ TEST(LineDiffTest, SameRowKeepsBothRawTexts)
     EXPECT_EQ(rows[0].rightText, QString("x"));
 }
 
-TEST(LineDiffTest, PositionalAboveThreshold)
+// Lines drawn at random from four texts: too different to align in a budget.
+QStringList fourLineNoise(int count, quint32 seed)
+{
+    QRandomGenerator rng(seed);
+    QStringList lines;
+    for (int i = 0; i < count; ++i)
+        lines << QString(QChar('w' + static_cast<int>(rng.bounded(4))));
+    return lines;
+}
+
+TEST(LineDiffTest, AboveThresholdDiffsWithoutMoves)
 {
     QStringList left = numbered("l", 0, 25000);
     QStringList right = left;
-    right.move(0, 24999); // a move that a real diff would find
+    right.move(0, 24999); // a move that the diff below the threshold marks
     right << "extra";
     left[7] = "L7 ";
     right[7] = "L7";
     const DiffOptions o =
         DiffOptions().copyWith({.ignoreCase = true, .ignoreTrailingWhitespace = true});
-    const auto rows = computeLineDiff(left, right, o);
-    ASSERT_EQ(rows.size(), 25001);
+    const LineDiffResult above = computeLineDiffResult(left, right, o);
+    EXPECT_FALSE(above.pairedByPosition);
+    const QList<DiffRow> &rows = above.rows;
+    ASSERT_EQ(rows.size(), 25002);
+    EXPECT_EQ(rows[0].status, DiffStatus::removed);
     EXPECT_EQ(rows[7].status, DiffStatus::same);
     EXPECT_EQ(rows[7].leftText, QString("L7 "));
-    EXPECT_EQ(rows[0].status, DiffStatus::modified);
-    EXPECT_EQ(rows[25000].status, DiffStatus::added);
+    EXPECT_EQ(shape(rows.mid(25000)), "+25000 +25001");
     for (const DiffRow &r : rows)
         ASSERT_NE(r.status, DiffStatus::moved);
 
-    // Exactly 50,000 lines are still diffed: the move is found.
+    // Exactly 50,000 lines are diffed with moves.
     right.removeLast();
     const auto diffed = computeLineDiff(left, right, o);
     EXPECT_EQ(diffed.first().status, DiffStatus::moved);
 
-    // An anchor switches to stretch diffs however long the texts are.
+    // An anchor switches to stretch diffs, however long the texts.
     right << "extra";
-    const auto anchored =
-        computeLineDiff(left, right, o.copyWith({.anchors = QList<AnchorPair>{{101, 100}}}));
-    EXPECT_GT(anchored.size(), 25001);
-    EXPECT_EQ(anchored.first().status, DiffStatus::removed);
+    const LineDiffResult anchored =
+        computeLineDiffResult(left, right, o.copyWith({.anchors = QList<AnchorPair>{{101, 100}}}));
+    EXPECT_FALSE(anchored.pairedByPosition);
+    EXPECT_EQ(anchored.rows.first().status, DiffStatus::removed);
+}
+
+TEST(LineDiffTest, AboveThresholdOneInsertedLineIsOneAddedRow)
+{
+    const QStringList left = numbered("log line ", 0, 25001);
+    QStringList right = left;
+    right.insert(12000, "inserted");
+    for (DiffAlgorithm algorithm :
+         {DiffAlgorithm::myers, DiffAlgorithm::patience, DiffAlgorithm::histogram}) {
+        const LineDiffResult result =
+            computeLineDiffResult(left, right, DiffOptions().copyWith({.algorithm = algorithm}));
+        EXPECT_FALSE(result.pairedByPosition);
+        ASSERT_EQ(result.rows.size(), 25002);
+        int changed = 0;
+        for (const DiffRow &r : result.rows)
+            changed += r.status != DiffStatus::same;
+        EXPECT_EQ(changed, 1);
+        EXPECT_EQ(shape(result.rows.mid(12000, 1)), "+12001");
+    }
+}
+
+TEST(LineDiffTest, ExhaustedBudgetPairsByPositionAndSaysSo)
+{
+    QStringList left = fourLineNoise(25000, 1);
+    QStringList right = fourLineNoise(25001, 2);
+    left[3] = "Same ";
+    right[3] = "same";
+    const DiffOptions o = DiffOptions().copyWith(
+        {.ignoreCase = true, .ignoreTrailingWhitespace = true, .detectMoves = true});
+    for (DiffAlgorithm algorithm :
+         {DiffAlgorithm::myers, DiffAlgorithm::patience, DiffAlgorithm::histogram}) {
+        const LineDiffResult result =
+            computeLineDiffResult(left, right, o.copyWith({.algorithm = algorithm}));
+        EXPECT_TRUE(result.pairedByPosition) << static_cast<int>(algorithm);
+        ASSERT_EQ(result.rows.size(), 25001);
+        for (int i = 0; i < 25000; ++i) {
+            const DiffRow &r = result.rows[i];
+            ASSERT_EQ(r.leftLine, i + 1);
+            ASSERT_EQ(r.rightLine, i + 1);
+            ASSERT_EQ(r.status, left[i].toLower().trimmed() == right[i].toLower().trimmed()
+                                    ? DiffStatus::same
+                                    : DiffStatus::modified);
+        }
+        EXPECT_EQ(result.rows[3].leftText, QString("Same "));
+        EXPECT_EQ(shape(result.rows.mid(25000)), "+25001");
+        EXPECT_EQ(computeLineDiff(left, right, o.copyWith({.algorithm = algorithm})), result.rows);
+    }
+}
+
+// Released builds of one compiler, 128,000 to 184,000 lines each: two versions
+// with a 10,800-line insertion, and a smaller tool against the compiler.
+TEST(LineDiffTest, LargeReleasedPairsChangeAsManyLinesAsGit)
+{
+    const QString dir = QStringLiteral("/usr/share/nodejs/typescript/lib/");
+    const std::pair<const char *, const char *> pairs[] = {
+        {"typescript.js", "tsserverlibrary.js"}, {"typingsInstaller.js", "typescript.js"}};
+    for (const auto &[leftName, rightName] : pairs) {
+        QFile leftFile(dir + leftName);
+        QFile rightFile(dir + rightName);
+        if (!leftFile.open(QIODevice::ReadOnly) || !rightFile.open(QIODevice::ReadOnly))
+            GTEST_SKIP() << "node-typescript is not installed";
+        QProcess git;
+        git.start("git", {"diff", "--no-index", "--histogram", "--numstat", leftFile.fileName(),
+                          rightFile.fileName()});
+        if (!git.waitForFinished(60000) || git.exitStatus() != QProcess::NormalExit)
+            GTEST_SKIP() << "git is not available";
+        const QStringList counts = QString::fromUtf8(git.readAllStandardOutput()).split('\t');
+        ASSERT_GE(counts.size(), 2);
+        const int gitAdded = counts[0].toInt();
+        const int gitRemoved = counts[1].toInt();
+
+        const QStringList left = QString::fromUtf8(leftFile.readAll()).split('\n');
+        const QStringList right = QString::fromUtf8(rightFile.readAll()).split('\n');
+        const LineDiffResult result = computeLineDiffResult(left, right);
+        EXPECT_FALSE(result.pairedByPosition) << leftName;
+        int added = 0;
+        int removed = 0;
+        for (const DiffRow &r : result.rows) {
+            if (r.status == DiffStatus::same)
+                continue;
+            added += r.rightLine.has_value();
+            removed += r.leftLine.has_value();
+        }
+        EXPECT_NEAR(added, gitAdded, gitAdded / 100 + 20) << leftName;
+        EXPECT_NEAR(removed, gitRemoved, gitRemoved / 100 + 20) << leftName;
+    }
 }
 
 TEST(LineDiffTest, DiffSegmentNumbersWholeLists)

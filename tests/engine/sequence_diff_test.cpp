@@ -170,17 +170,18 @@ LineIds randomIds(QRandomGenerator &rng, int maxLength, int alphabet, int base =
     return ids;
 }
 
-EditScript runAll(const LineIds &a, const LineIds &b, DiffAlgorithm algorithm)
+EditScript runAll(const LineIds &a, const LineIds &b, DiffAlgorithm algorithm,
+                  DiffWorkBudget *budget = nullptr)
 {
     const int n = static_cast<int>(a.size());
     const int m = static_cast<int>(b.size());
     switch (algorithm) {
     case DiffAlgorithm::patience:
-        return patienceDiff(a, b, 0, n, 0, m);
+        return patienceDiff(a, b, 0, n, 0, m, budget);
     case DiffAlgorithm::histogram:
-        return histogramDiff(a, b, 0, n, 0, m);
+        return histogramDiff(a, b, 0, n, 0, m, budget);
     default:
-        return myersDiff(a, b);
+        return myersDiff(a, b, budget);
     }
 }
 
@@ -363,4 +364,42 @@ TEST(SequenceDiffTest, LongInputsNeedNoDeepRecursion)
     const EditScript s = histogramDiff(blanks, blanks, 0, 30000, 0, 30000);
     ASSERT_EQ(s.size(), 30000u);
     EXPECT_EQ(s.back(), same(29999, 29999));
+}
+
+TEST(SequenceDiffTest, WorkBudgetStopsOrLeavesScriptAlone)
+{
+    const DiffAlgorithm algorithms[] = {DiffAlgorithm::myers, DiffAlgorithm::patience,
+                                        DiffAlgorithm::histogram};
+    // A budget that suffices gives the unbounded script.
+    QRandomGenerator rng(23);
+    for (int round = 0; round < 300; ++round) {
+        const int alphabet = 1 + static_cast<int>(rng.bounded(8));
+        const LineIds a = randomIds(rng, 60, alphabet);
+        const LineIds b = randomIds(rng, 60, alphabet);
+        for (DiffAlgorithm alg : algorithms) {
+            DiffWorkBudget budget(1'000'000);
+            ASSERT_EQ(runAll(a, b, alg, &budget), runAll(a, b, alg)) << round;
+            ASSERT_FALSE(budget.exhausted()) << round;
+        }
+    }
+    // Two long random texts over two lines need an edit distance in the
+    // thousands; a budget for a few hundred steps runs out under every
+    // algorithm (patience and histogram through their Myers fallback), while
+    // the same texts with one inserted line fit in it.
+    LineIds a, b;
+    for (int i = 0; i < 4000; ++i) {
+        a.push_back(static_cast<int>(rng.bounded(2)));
+        b.push_back(static_cast<int>(rng.bounded(2)));
+    }
+    LineIds inserted = a;
+    inserted.insert(inserted.begin() + 2000, 5);
+    for (DiffAlgorithm alg : algorithms) {
+        DiffWorkBudget tight(100'000);
+        runAll(a, b, alg, &tight);
+        EXPECT_TRUE(tight.exhausted()) << static_cast<int>(alg);
+        DiffWorkBudget enough(100'000);
+        EXPECT_EQ(runAll(a, inserted, alg, &enough), runAll(a, inserted, alg))
+            << static_cast<int>(alg);
+        EXPECT_FALSE(enough.exhausted()) << static_cast<int>(alg);
+    }
 }
