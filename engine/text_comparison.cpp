@@ -6,9 +6,15 @@
 #include "engine/structural_matcher.h"
 #include "engine/text_decoding.h"
 
+#include <QFileInfo>
+
 namespace quorvane {
 
 namespace {
+
+// Two sides read from files of together this many bytes or more are read at
+// the same time.
+constexpr qint64 parallelReadBytes = 1 << 20;
 
 std::optional<QString> structuralLanguageOf(const QString &name)
 {
@@ -40,14 +46,14 @@ std::optional<QList<DiffRow>> structuralStretch(const QStringList &left, const Q
     return rows;
 }
 
-QList<DiffRow> structuralOrLineRows(const QStringList &left, const QStringList &right,
+LineDiffResult structuralOrLineRows(const QStringList &left, const QStringList &right,
                                     const DiffOptions &options, DiffAlgorithm fallbackAlgorithm)
 {
     if (options.algorithm != DiffAlgorithm::semantic)
-        return computeLineDiff(left, right, options);
+        return computeLineDiffResult(left, right, options);
     const DiffOptions lineOptions = options.copyWith({.algorithm = fallbackAlgorithm});
     if (!options.semanticLanguage)
-        return computeLineDiff(left, right, lineOptions);
+        return computeLineDiffResult(left, right, lineOptions);
 
     std::optional<QList<DiffRow>> anchored =
         diffAroundAnchors(left, right, options, [&](int ls, int le, int rs, int re) {
@@ -59,15 +65,15 @@ QList<DiffRow> structuralOrLineRows(const QStringList &left, const QStringList &
             return diffSegment(left, right, lineOptions, ls, le, rs, re);
         });
     if (anchored)
-        return *anchored;
+        return {*std::move(anchored), false};
     // Whole files too large for a line diff are too large for the matcher.
     if (left.size() + right.size() <= positionalDiffThreshold) {
         // The matcher pairs and detects moves itself.
         if (std::optional<QList<DiffRow>> rows =
                 computeSemanticDiff(left, right, *options.semanticLanguage, options))
-            return *rows;
+            return {*std::move(rows), false};
     }
-    return computeLineDiff(left, right, lineOptions);
+    return computeLineDiffResult(left, right, lineOptions);
 }
 
 } // namespace
@@ -114,18 +120,22 @@ DiffOptions settleSemanticLanguages(const DiffOptions &options, const QString &l
 DiffRowList compareTextLines(const QStringList &left, const QStringList &right,
                              const DiffOptions &options, DiffAlgorithm fallbackAlgorithm)
 {
-    return makeRowListFrom(structuralOrLineRows(left, right, options, fallbackAlgorithm));
+    return makeRowListFrom(structuralOrLineRows(left, right, options, fallbackAlgorithm).rows);
 }
 
 TextComparison compareTexts(const TextComparisonRequest &request)
 {
     TextComparison out;
     const bool normalize = request.options.ignoreLineEndings;
-    if (request.left.lines || request.right.lines) {
+    // Decoding is most of the work for large files: their sides decode at the
+    // same time. For small ones starting a thread costs more than it saves.
+    const bool large = !request.left.lines && !request.right.lines &&
+                       QFileInfo(request.left.path).size() + QFileInfo(request.right.path).size() >=
+                           parallelReadBytes;
+    if (!large) {
         out.left = readTextSide(request.left, normalize);
         out.right = readTextSide(request.right, normalize);
     } else {
-        // Decoding is most of the work for large files: the sides decode at the same time.
         BackgroundWork leftRead(
             [&request, normalize] { return readTextSide(request.left, normalize); });
         out.right = readTextSide(request.right, normalize);
@@ -134,9 +144,12 @@ TextComparison compareTexts(const TextComparisonRequest &request)
     const auto nameOf = [](const TextSource &s) { return s.name.isEmpty() ? s.path : s.name; };
     out.options = settleSemanticLanguages(request.options, nameOf(request.left),
                                           nameOf(request.right), request.fallbackAlgorithm);
-    if (out.left.lines && out.right.lines)
-        out.rows = compareTextLines(*out.left.lines, *out.right.lines, out.options,
-                                    request.fallbackAlgorithm);
+    if (out.left.lines && out.right.lines) {
+        LineDiffResult compared = structuralOrLineRows(*out.left.lines, *out.right.lines,
+                                                       out.options, request.fallbackAlgorithm);
+        out.rows = makeRowListFrom(std::move(compared.rows));
+        out.pairedByPosition = compared.pairedByPosition;
+    }
     return out;
 }
 

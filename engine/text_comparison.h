@@ -44,6 +44,9 @@ struct TextComparison
     TextSide right;
     DiffOptions options; // as compared, the semantic languages settled
     DiffRowList rows;    // null when a side could not be read
+    // The texts were too different to align within the line diff's work
+    // budget: their lines are paired by position.
+    bool pairedByPosition = false;
 };
 
 // Reads one side: in-memory lines as they are, else the file in the chosen

@@ -5,7 +5,6 @@
 #include "app/core/headless_folder_walk.h"
 #include "app/core/headless_options.h"
 #include "app/core/path_classification.h"
-#include "engine/background_work.h"
 #include "engine/hex_diff_rows.h"
 #include "engine/text_comparison.h"
 #include "engine/text_decoding.h"
@@ -161,8 +160,8 @@ void printHeadlessUsage(QIODevice &out)
 }
 
 bool compareFilesForCli(const QString &leftPath, const QString &rightPath, HeadlessFormat format,
-                        const DiffOptions &options, QIODevice &out, const QString &leftName,
-                        const QString &rightName)
+                        const DiffOptions &options, QIODevice &out, QIODevice &err,
+                        const QString &leftName, const QString &rightName)
 {
     // Paths are printed as given and opened through a name Qt can open.
     const OpenablePath leftOpenable(leftPath);
@@ -183,11 +182,17 @@ bool compareFilesForCli(const QString &leftPath, const QString &rightPath, Headl
         request.right = {rightOpen, rightName};
         request.options = options;
         request.fallbackAlgorithm = DiffAlgorithm::myers;
-        TextComparison compared = runInBackground([&request] { return compareTexts(request); });
+        // On this thread: a worker that is waited for at once only adds a thread start.
+        TextComparison compared = compareTexts(request);
         if (!compared.left.lines)
             throw HeadlessError(cannotRead(leftPath));
         if (!compared.right.lines)
             throw HeadlessError(cannotRead(rightPath));
+        if (compared.pairedByPosition)
+            write(err, QStringLiteral("note: %1 and %2: the files differ too much to align; lines "
+                                      "are paired by position\n")
+                           .arg(leftName.isEmpty() ? leftPath : leftName,
+                                rightName.isEmpty() ? rightPath : rightName));
         const std::vector<DiffRow> &rows = *compared.rows;
         writeTextDiffOutput(rows, leftPath, rightPath, format, out,
                             patchEncodingOf(leftOpen, compared.left),
@@ -316,7 +321,7 @@ int runHeadlessCommand(const QStringList &arguments, QIODevice &out, QIODevice &
         if (isFolder[0])
             identical = compareDirectoriesForCli(*left, *right, format, out);
         else
-            identical = compareFilesForCli(*left, *right, format, options, out, leftArgument,
+            identical = compareFilesForCli(*left, *right, format, options, out, err, leftArgument,
                                            rightArgument);
         if (!exitCode)
             return 0;

@@ -20,8 +20,9 @@ void printHeadlessUsage(QIODevice &out);
 // the result and answers whether they are identical. A file that exists but
 // cannot be read is an error (HeadlessError), not an empty side. The structural
 // languages are told by the names (the paths as typed; the paths when empty).
+// Notes (lines paired by position) go to err.
 bool compareFilesForCli(const QString &leftPath, const QString &rightPath, HeadlessFormat format,
-                        const DiffOptions &options, QIODevice &out,
+                        const DiffOptions &options, QIODevice &out, QIODevice &err,
                         const QString &leftName = QString(), const QString &rightName = QString());
 
 // `quorvane --headless compare <left> <right> [options]`: the whole argument

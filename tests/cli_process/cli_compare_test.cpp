@@ -1,5 +1,7 @@
 #include "cli_process.h"
 
+#include <QRandomGenerator>
+
 using namespace quorvane::cli_process;
 
 namespace {
@@ -139,16 +141,32 @@ QByteArray numberedLines(int count, const QByteArray &first = {})
     return text;
 }
 
-TEST_F(CliCompare, LinesArePairedByPositionAboveFiftyThousand)
+TEST_F(CliCompare, AboveFiftyThousandLinesDiffedAndPairedByPositionOnlyWithANote)
 {
-    // 25,000 line entries on each side (the last one empty) are still diffed: a
-    // line inserted at the top and one dropped at the end.
+    // 25,000 line entries on each side (the last one empty): a line inserted at
+    // the top and one dropped at the end.
     file("l.txt", numberedLines(24999));
     file("r.txt", numberedLines(24998, "X\n"));
     EXPECT_RUN(compare("l.txt", "r.txt", {"-f", "summary"}), 0, "+1  -1  ~0  =24999\n", "");
-    // One more line on the right: every line is paired with the one at its position.
+    // One more line on the right: still the one inserted line.
     file("r2.txt", numberedLines(24999, "X\n"));
-    EXPECT_RUN(compare("l.txt", "r2.txt", {"-f", "summary"}), 0, "+1  -0  ~25000  =0\n", "");
+    EXPECT_RUN(compare("l.txt", "r2.txt", {"-f", "summary"}), 0, "+1  -0  ~0  =25000\n", "");
+
+    // Texts too different to align in the work budget: paired by position, and
+    // said so on standard error.
+    QRandomGenerator rng(5);
+    QByteArray noise[2];
+    for (QByteArray &text : noise) {
+        for (int i = 0; i < 25000; ++i)
+            text += char('w' + rng.bounded(4)) + QByteArray("\n");
+    }
+    file("n1.txt", noise[0]);
+    file("n2.txt", noise[1]);
+    const RunResult positional = compare("n1.txt", "n2.txt", {"-f", "summary"});
+    EXPECT_EQ(positional.code, 0);
+    EXPECT_TRUE(positional.out.startsWith("+0  -0  ~")) << positional.out.toStdString();
+    EXPECT_EQ(positional.err, "note: n1.txt and n2.txt: the files differ too much to align; "
+                              "lines are paired by position\n");
 }
 
 TEST_F(CliCompare, MovedBlocksInTheSummary)
