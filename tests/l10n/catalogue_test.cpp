@@ -46,10 +46,12 @@ QString format(const char *lang, const char *key, const std::vector<MessageArg> 
 
 TEST(Catalogue, HoldsEveryMessageWithItsParametersInCallOrder)
 {
-    // Beyond the listed ones: the folder screen's plain "Delete" and what the
-    // stand-in for the remote-source manager says.
+    // Beyond the listed ones: the folder screen's plain "Delete", what the
+    // stand-in for the remote-source manager says, and the text screen's note
+    // that lines were paired by position.
     QSet<QString> expected = {QStringLiteral("deleteAction"),
-                              QStringLiteral("remoteSourcesUnavailable")};
+                              QStringLiteral("remoteSourcesUnavailable"),
+                              QStringLiteral("linesPairedByPosition")};
     for (const QString &line : dataLines("catalogue_keys.txt")) {
         QStringList fields = line.split(QLatin1Char(' '));
         const QString key = fields.takeFirst();
@@ -59,7 +61,7 @@ TEST(Catalogue, HoldsEveryMessageWithItsParametersInCallOrder)
         EXPECT_EQ(AppLocalizations::messageKey(*id), key);
         EXPECT_EQ(AppLocalizations::parameterNames(*id), fields) << key.toStdString();
     }
-    EXPECT_EQ(expected.size(), 412);
+    EXPECT_EQ(expected.size(), 413);
     for (int i = 0; i < kMessageCount; ++i) {
         const QString key = AppLocalizations::messageKey(static_cast<MessageId>(i));
         EXPECT_TRUE(expected.contains(key)) << "unexpected message " << key.toStdString();

@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QRandomGenerator>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -478,4 +479,29 @@ TEST_F(TextCompareViewTest, ASecondSaveWhileOneRunsWritesNothingAndTheFirstGoesO
     EXPECT_TRUE(saved.last().first().toBool());
     EXPECT_EQ(readBytes(leftPath), QByteArray("oneX\n"));
     EXPECT_FALSE(state->hasDocument(leftPath));
+}
+
+TEST_F(TextCompareViewTest, TextsTooDifferentToAlignArePairedByPositionWithANotice)
+{
+    // 25,001 lines a side drawn from four texts: past the work budget.
+    QRandomGenerator rng(3);
+    QByteArray noise[2];
+    for (QByteArray &text : noise) {
+        for (int i = 0; i < 25000; ++i)
+            text += char('w' + rng.bounded(4)) + QByteArray("\n");
+    }
+    const QString notice =
+        QStringLiteral("The files differ too much to align; lines are paired by position.");
+    open(noise[0], noise[1]);
+    ASSERT_EQ(view->rows()->size(), 25001u);
+    EXPECT_EQ((*view->rows())[9].leftLine, 10);
+    EXPECT_EQ((*view->rows())[9].rightLine, 10);
+    EXPECT_EQ(view->diffView()->noticeText(), notice);
+    // Told again by the next screen on the same files.
+    openPaths(leftPath, rightPath);
+    EXPECT_EQ(view->diffView()->noticeText(), notice);
+
+    // Files that align show no notice.
+    open(noise[0], noise[0] + "x\n", "a.txt", "b.txt");
+    EXPECT_EQ(view->diffView()->noticeText(), QString());
 }

@@ -149,6 +149,8 @@ TextCompareView::TextCompareView(AppState &state, AppSettings &settings, Compari
     connect(m_session, &TextComparisonSession::compared, this, [this](bool identical, bool silent) {
         if (identical && !silent)
             showIdenticalNotice(this, m_state.identicalPopup());
+        if (m_session->pairedByPosition())
+            m_diffView->showNotice(texts::linesPairedByPosition(), false);
     });
     connect(m_session, &TextComparisonSession::runFinished, this, &TextCompareView::runFinished);
     connect(m_session, &TextComparisonSession::saveFinished, this,

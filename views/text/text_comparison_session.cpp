@@ -31,6 +31,7 @@ struct TextComparisonSession::Run
     quint64 editSerial = 0;
     bool silent = false;
     CompareResult sides;
+    bool pairedByPosition = false;
 };
 
 TextComparisonSession::TextComparisonSession(AppState &state, QString tabId, QString leftPath,
@@ -158,12 +159,15 @@ void TextComparisonSession::onSidesRead(const std::shared_ptr<Run> &run, Compare
             return;
         }
     }
-    auto *watcher = new QFutureWatcher<DiffRowList>(this);
-    connect(watcher, &QFutureWatcher<DiffRowList>::finished, this, [this, watcher, run] {
+    using Compared = std::pair<DiffRowList, bool>; // rows, paired by position
+    auto *watcher = new QFutureWatcher<Compared>(this);
+    connect(watcher, &QFutureWatcher<Compared>::finished, this, [this, watcher, run] {
         watcher->deleteLater();
         try {
-            DiffRowList rows = watcher->result();
-            if (run->sides.cacheKey)
+            auto [rows, pairedByPosition] = watcher->result();
+            run->pairedByPosition = pairedByPosition;
+            // Not cached, so that a later run tells it again.
+            if (run->sides.cacheKey && !pairedByPosition)
                 m_state.putCachedDiff(*run->sides.cacheKey, rows);
             onRowsReady(run, std::move(rows));
         } catch (const std::exception &e) {
@@ -180,7 +184,10 @@ void TextComparisonSession::onSidesRead(const std::shared_ptr<Run> &run, Compare
     request.right.lines = *run->sides.right.lines;
     request.options = settled;
     request.fallbackAlgorithm = screenFallbackAlgorithm;
-    watcher->setFuture(QtConcurrent::run([request]() { return compareTexts(request).rows; }));
+    watcher->setFuture(QtConcurrent::run([request]() {
+        TextComparison compared = compareTexts(request);
+        return Compared(std::move(compared.rows), compared.pairedByPosition);
+    }));
 }
 
 void TextComparisonSession::onRowsReady(const std::shared_ptr<Run> &run, DiffRowList rows)
@@ -197,6 +204,7 @@ void TextComparisonSession::onRowsReady(const std::shared_ptr<Run> &run, DiffRow
         return;
     }
     m_rows = rows ? std::move(rows) : makeRowList({});
+    m_pairedByPosition = run->pairedByPosition;
     m_ownRows.reset();
     m_loading = false;
     m_progress.reset();

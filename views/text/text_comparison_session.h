@@ -61,6 +61,9 @@ public:
     // row in this list in place and says so by rowsChanged(row); every other
     // change brings a new list.
     const DiffRowList &rows() const { return m_rows; }
+    // The texts of the last comparison were too different to align: their
+    // lines are paired by position.
+    bool pairedByPosition() const { return m_pairedByPosition; }
     const DiffOptions &options() const { return m_options; }
     quint64 generation() const { return m_generation; }
 
@@ -125,6 +128,7 @@ private:
     QString m_tabId;
     std::array<SessionSide, 2> m_sides;
     DiffRowList m_rows = makeRowList({});
+    bool m_pairedByPosition = false;
     // The rows once an edit patched them: a copy of our own, patched in place.
     std::shared_ptr<std::vector<DiffRow>> m_ownRows;
     DiffOptions m_options;

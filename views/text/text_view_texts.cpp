@@ -123,6 +123,11 @@ QString readingFiles()
     return l10n().readingFiles();
 }
 
+QString linesPairedByPosition()
+{
+    return l10n().linesPairedByPosition();
+}
+
 QString computingDiff()
 {
     return l10n().computingDiff();

@@ -34,6 +34,7 @@ QString computingDiff();
 QString applyingSyntaxHighlighting();
 QString comparingFiles();
 QString failedToReadFiles();
+QString linesPairedByPosition();
 QString errorWithDetail(const QString &error);
 QString ignoreCaseTooltip();
 QString ignoreLineEndingsTooltip();
