@@ -68,6 +68,28 @@ void BM_FirstScreenAfterDiff(benchmark::State &state)
 }
 BENCHMARK(BM_FirstScreenAfterDiff)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// The same first screen with the line diff of the two texts (200,000 lines in
+// all, so under the work budget) counted in.
+void BM_DiffAndFirstScreen(benchmark::State &state)
+{
+    const Inputs &in = inputs();
+    QImage frame(1400, 900, QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        LineDiffResult diff = computeLineDiffResult(in.left, in.right);
+        if (diff.pairedByPosition)
+            state.SkipWithError("paired by position");
+        DiffViewParams params;
+        params.rows = makeRowList(std::vector<DiffRow>(diff.rows.begin(), diff.rows.end()));
+        params.leftPath = QStringLiteral("left.txt");
+        params.rightPath = QStringLiteral("right.txt");
+        DiffView view(params);
+        view.resize(1400, 950);
+        paintFrame(view, frame);
+        benchmark::DoNotOptimize(frame.bits());
+    }
+}
+BENCHMARK(BM_DiffAndFirstScreen)->Unit(benchmark::kMillisecond)->Iterations(5);
+
 void BM_ScrollPaint(benchmark::State &state)
 {
     const Inputs &in = inputs();
