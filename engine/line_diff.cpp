@@ -64,12 +64,22 @@ EditScript sequenceScript(const QStringList &left, const QStringList &right,
     return myersDiff(a, b, budget);
 }
 
+// With pairChanges, an added row that directly follows a removed row of this
+// script merges into it as pairAdjacentChanges would, without a second list.
 void appendScriptRows(const EditScript &script, const QStringList &left, const QStringList &right,
-                      int leftOffset, int rightOffset, QList<DiffRow> &out)
+                      int leftOffset, int rightOffset, QList<DiffRow> &out,
+                      bool pairChanges = false)
 {
+    const int first = out.size();
     out.reserve(out.size() + static_cast<int>(script.size()));
     for (const EditOp &op : script) {
-        if (op.type == EditOp::same)
+        if (pairChanges && op.type == EditOp::added && out.size() > first &&
+            out.last().status == DiffStatus::removed) {
+            DiffRow &row = out.last();
+            row.rightLine = rightOffset + op.rightIndex + 1;
+            row.rightText = right[op.rightIndex];
+            row.status = DiffStatus::modified;
+        } else if (op.type == EditOp::same)
             out.append(sameRow(leftOffset + op.leftIndex + 1, left[op.leftIndex],
                                rightOffset + op.rightIndex + 1, right[op.rightIndex],
                                DiffStatus::same));
@@ -78,12 +88,6 @@ void appendScriptRows(const EditScript &script, const QStringList &left, const Q
         else
             out.append(leftOnlyRow(leftOffset + op.leftIndex + 1, left[op.leftIndex]));
     }
-}
-
-QList<DiffRow> pairedWithMoves(const QList<DiffRow> &rows, const DiffOptions &options)
-{
-    const QList<DiffRow> paired = pairAdjacentChanges(rows);
-    return options.detectMoves ? detectMovedBlocks(paired, options) : paired;
 }
 
 } // namespace
@@ -169,12 +173,12 @@ LineDiffResult diffWholeFileResult(const QStringList &left, const QStringList &r
         if (budget.exhausted())
             return {positionalDiff(left, right, options), true};
         QList<DiffRow> rows;
-        appendScriptRows(script, left, right, 0, 0, rows);
-        return {pairAdjacentChanges(rows), false};
+        appendScriptRows(script, left, right, 0, 0, rows, true);
+        return {rows, false};
     }
     QList<DiffRow> rows;
-    appendScriptRows(sequenceScript(left, right, options), left, right, 0, 0, rows);
-    return {pairedWithMoves(rows, options), false};
+    appendScriptRows(sequenceScript(left, right, options), left, right, 0, 0, rows, true);
+    return {options.detectMoves ? detectMovedBlocks(rows, options) : rows, false};
 }
 
 QList<DiffRow> pairAdjacentChanges(const QList<DiffRow> &rows)

@@ -4,9 +4,42 @@
 #include "engine/line_normalization.h"
 #include "engine/sequence_diff.h"
 
-#include <QHash>
+#include <cstdint>
+#include <cstring>
 
 namespace quorvane {
+
+namespace {
+
+// The table's hash of a key: its UTF-16 units eight bytes at a time, each
+// step a multiply and a shift, then a final mix so that the low bits the
+// table uses depend on every unit. Several times faster than hashing unit by
+// unit, which showed in every diff of many lines.
+uint keyHash(const QString &key)
+{
+    constexpr std::uint64_t multiplier = 0xBF58476D1CE4E5B9ULL;
+    const auto *bytes = reinterpret_cast<const unsigned char *>(key.constData());
+    std::size_t left = static_cast<std::size_t>(key.size()) * sizeof(QChar);
+    std::uint64_t h = 0x9E3779B97F4A7C15ULL ^ left;
+    for (; left >= 8; left -= 8, bytes += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes, 8);
+        h = (h ^ word) * multiplier;
+        h ^= h >> 29;
+    }
+    if (left > 0) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, bytes, left);
+        h = (h ^ word) * multiplier;
+        h ^= h >> 29;
+    }
+    h ^= h >> 32;
+    h *= 0x94D049BB133111EBULL;
+    h ^= h >> 31;
+    return static_cast<uint>(h);
+}
+
+} // namespace
 
 void LineIdMap::reserve(int keys)
 {
@@ -36,7 +69,7 @@ int LineIdMap::idFor(const QString &key)
 {
     if (2 * (m_keys.size() + 1) > m_slots.size())
         grow();
-    const uint hash = qHash(key);
+    const uint hash = keyHash(key);
     const std::size_t mask = m_slots.size() - 1;
     std::size_t at = hash & mask;
     while (true) {

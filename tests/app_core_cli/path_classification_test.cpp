@@ -37,7 +37,19 @@ TEST(PathClassification, RemoteLocations)
                                                               {"", false},
                                                               {"ssh://h/f", false},
                                                               {"file:///x", false},
-                                                              {"a/b@host:x", false}};
+                                                              {"a/b@host:x", false},
+                                                              {"user@[zz]:x", true},
+                                                              {"user@[::1]", true},
+                                                              {"user@[]:x", true},
+                                                              {"user@host", false},
+                                                              {"us er@host:x", false},
+                                                              {"user@ho st:x", false},
+                                                              {"@host:x", false},
+                                                              {"user@:x", false},
+                                                              {"u@h@x:y", true},
+                                                              {"ftp:/x", false},
+                                                              {"httpx://h", false},
+                                                              {"Gs://b/o", true}};
     for (const auto &[text, expected] : cases)
         EXPECT_EQ(isRemoteLocation(QString::fromLatin1(text)), expected) << text;
 }
