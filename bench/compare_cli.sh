@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Times the headless command line against reference tools on the same generated
-# input, whole process each time (best of N runs), and prints the ratios.
+# input, whole process each time (best of N runs), and prints the ratios. The
+# floor beside the small-pair loop is a program that only starts Qt Core (built
+# here when a compiler and Qt's pkg-config file are at hand).
 #   bench/compare_cli.sh [path/to/quorvane] [runs]
 set -euo pipefail
 
@@ -29,6 +31,15 @@ for n, name in ((24000, "24k"), (200000, "200k")):
         f.write("\n".join(base) + "\n")
     with open(f"{work}/{name}_b.txt", "w") as f:
         f.write("\n".join(edited(base, 0.01)) + "\n")
+# 200 small pairs (10 to 200 lines), one line changed in each.
+os.makedirs(f"{work}/small")
+for p in range(200):
+    base = lines(random.randint(10, 200))
+    with open(f"{work}/small/{p:03d}_a.txt", "w") as f:
+        f.write("\n".join(base) + "\n")
+    base[random.randrange(len(base))] += " edited"
+    with open(f"{work}/small/{p:03d}_b.txt", "w") as f:
+        f.write("\n".join(base) + "\n")
 # 20,000 files in 200 folders; 1% of the right side's files differ in content.
 for side in ("a", "b"):
     for d in range(200):
@@ -43,17 +54,24 @@ for i in range(20000):
         f.write(text.replace("file", "FILE") if i in changed else text)
 PY
 
+# Times each given command (a function name) once per round, the commands
+# taking turns so that the load of other processes on the machine falls on all
+# of them alike; prints the best time of each in milliseconds.
 best_ms() {
-    local best=999999999
+    local -a best
+    local i
     for _ in $(seq "$runs"); do
-        local start end
-        start=$(date +%s%N)
-        "$@" >/dev/null 2>&1 || true
-        end=$(date +%s%N)
-        local ms=$(( (end - start) / 1000000 ))
-        (( ms < best )) && best=$ms
+        for i in $(seq 0 $(($# - 1))); do
+            local command=${*:$((i + 1)):1}
+            local start end
+            start=$(date +%s%N)
+            "$command" >/dev/null 2>&1 || true
+            end=$(date +%s%N)
+            local ms=$(((end - start) / 1000000))
+            if [ -z "${best[$i]:-}" ] || ((ms < best[i])); then best[i]=$ms; fi
+        done
     done
-    echo "$best"
+    echo "${best[@]}"
 }
 
 report() {
@@ -64,20 +82,57 @@ report() {
         "$name" "$ours" "$theirs" "$ratio" "$goal"
 }
 
+floor=""
+if command -v c++ >/dev/null && pkg-config --exists Qt5Core 2>/dev/null; then
+    cat >"$work/floor.cpp" <<'CPP'
+#include <QCoreApplication>
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    return app.arguments().isEmpty() ? 1 : 0;
+}
+CPP
+    # shellcheck disable=SC2046
+    if c++ -O2 -fPIC "$work/floor.cpp" -o "$work/floor" $(pkg-config --cflags --libs Qt5Core); then
+        floor="$work/floor"
+    fi
+fi
+
+# Runs one command per small pair: "$@" left right.
+each_small_pair() {
+    for left in small/*_a.txt; do
+        "$@" "$left" "${left%_a.txt}_b.txt" >/dev/null 2>&1 || true
+    done
+}
+
+ours_24k() { "$program" --headless compare 24k_a.txt 24k_b.txt; }
+git_24k() { git diff --no-index --histogram 24k_a.txt 24k_b.txt; }
+ours_200k() { "$program" --headless compare 200k_a.txt 200k_b.txt; }
+git_200k() { git diff --no-index --histogram 200k_a.txt 200k_b.txt; }
+ours_small() { each_small_pair "$program" --headless compare; }
+git_small() { each_small_pair git diff --no-index --histogram; }
+floor_small() { if [ -n "$floor" ]; then each_small_pair "$floor"; fi; }
+ours_tree() { "$program" --headless compare tree_a tree_b; }
+diff_tree() { diff -rq tree_a tree_b; }
+
 cd "$work"
 # Warm the page cache once.
-cat ./*.txt >/dev/null
+cat ./*.txt small/*.txt >/dev/null
 find tree_a tree_b -type f -exec cat {} + >/dev/null
 
-echo "nproc: $(nproc)  runs: $runs  program: $program"
-ours=$(best_ms "$program" --headless compare 24k_a.txt 24k_b.txt)
-theirs=$(best_ms git diff --no-index --histogram 24k_a.txt 24k_b.txt)
-report "24,000 lines, 1% edits" 1.5 "$ours" "$theirs"
+echo "nproc: $(nproc)  runs: $runs  program: $program  load: $(cut -d' ' -f1-3 /proc/loadavg)"
+read -r ours theirs <<<"$(best_ms ours_24k git_24k)"
+report "24,000 lines, 1% edits" 1.0 "$ours" "$theirs"
 
-ours=$(best_ms "$program" --headless compare 200k_a.txt 200k_b.txt)
-theirs=$(best_ms git diff --no-index --histogram 200k_a.txt 200k_b.txt)
-report "200,000 lines, 1% edits (by position)" 1.0 "$ours" "$theirs"
+read -r ours theirs <<<"$(best_ms ours_200k git_200k)"
+report "200,000 lines, 1% edits" 1.5 "$ours" "$theirs"
 
-ours=$(best_ms "$program" --headless compare tree_a tree_b)
-theirs=$(best_ms diff -rq tree_a tree_b)
+read -r ours theirs floored <<<"$(best_ms ours_small git_small floor_small)"
+report "200 small pairs, one process each" 2.5 "$ours" "$theirs"
+if [ -n "$floor" ]; then
+    printf '%-40s floor    %5d ms  ratio %s (a program that only starts Qt Core)\n' "" \
+        "$floored" "$(awk -v a="$floored" -v b="$theirs" 'BEGIN { printf "%.2f", a / b }')"
+fi
+
+read -r ours theirs <<<"$(best_ms ours_tree diff_tree)"
 report "20,000-file folder pair" 2.0 "$ours" "$theirs"

@@ -66,27 +66,32 @@ EditScript sequenceScript(const QStringList &left, const QStringList &right,
 
 // With pairChanges, an added row that directly follows a removed row of this
 // script merges into it as pairAdjacentChanges would, without a second list.
+// Rows are filled in place: a row built first would be copied again.
 void appendScriptRows(const EditScript &script, const QStringList &left, const QStringList &right,
                       int leftOffset, int rightOffset, QList<DiffRow> &out,
                       bool pairChanges = false)
 {
     const int first = out.size();
     out.reserve(out.size() + static_cast<int>(script.size()));
+    const DiffRow blank;
     for (const EditOp &op : script) {
-        if (pairChanges && op.type == EditOp::added && out.size() > first &&
-            out.last().status == DiffStatus::removed) {
-            DiffRow &row = out.last();
+        const bool merges = pairChanges && op.type == EditOp::added && out.size() > first &&
+                            out.last().status == DiffStatus::removed;
+        if (!merges)
+            out.append(blank);
+        DiffRow &row = out.last();
+        if (op.type != EditOp::added) {
+            row.leftLine = leftOffset + op.leftIndex + 1;
+            row.leftText = left[op.leftIndex];
+        }
+        if (op.type != EditOp::removed) {
             row.rightLine = rightOffset + op.rightIndex + 1;
             row.rightText = right[op.rightIndex];
-            row.status = DiffStatus::modified;
-        } else if (op.type == EditOp::same)
-            out.append(sameRow(leftOffset + op.leftIndex + 1, left[op.leftIndex],
-                               rightOffset + op.rightIndex + 1, right[op.rightIndex],
-                               DiffStatus::same));
-        else if (op.type == EditOp::added)
-            out.append(rightOnlyRow(rightOffset + op.rightIndex + 1, right[op.rightIndex]));
-        else
-            out.append(leftOnlyRow(leftOffset + op.leftIndex + 1, left[op.leftIndex]));
+        }
+        row.status = merges                     ? DiffStatus::modified
+                     : op.type == EditOp::same  ? DiffStatus::same
+                     : op.type == EditOp::added ? DiffStatus::added
+                                                : DiffStatus::removed;
     }
 }
 

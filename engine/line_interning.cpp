@@ -4,8 +4,10 @@
 #include "engine/line_normalization.h"
 #include "engine/sequence_diff.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 namespace quorvane {
 
@@ -44,18 +46,19 @@ uint keyHash(const QString &key)
 void LineIdMap::reserve(int keys)
 {
     m_keys.reserve(static_cast<std::size_t>(keys));
-    m_hashes.reserve(static_cast<std::size_t>(keys));
     std::size_t slotCount = 16;
     while (slotCount < 2 * static_cast<std::size_t>(keys))
         slotCount *= 2;
     if (slotCount > m_slots.size()) {
-        m_slots.assign(slotCount, -1);
+        const std::vector<Slot> old = std::exchange(m_slots, std::vector<Slot>(slotCount));
         const std::size_t mask = slotCount - 1;
-        for (std::size_t id = 0; id < m_keys.size(); ++id) {
-            std::size_t at = m_hashes[id] & mask;
-            while (m_slots[at] >= 0)
+        for (const Slot &slot : old) {
+            if (slot.id < 0)
+                continue;
+            std::size_t at = slot.hash & mask;
+            while (m_slots[at].id >= 0)
                 at = (at + 1) & mask;
-            m_slots[at] = static_cast<int>(id);
+            m_slots[at] = slot;
         }
     }
 }
@@ -73,18 +76,16 @@ int LineIdMap::idFor(const QString &key)
     const std::size_t mask = m_slots.size() - 1;
     std::size_t at = hash & mask;
     while (true) {
-        const int id = m_slots[at];
-        if (id < 0)
+        const Slot &slot = m_slots[at];
+        if (slot.id < 0)
             break;
-        if (m_hashes[static_cast<std::size_t>(id)] == hash &&
-            m_keys[static_cast<std::size_t>(id)] == key)
-            return id;
+        if (slot.hash == hash && m_keys[static_cast<std::size_t>(slot.id)] == key)
+            return slot.id;
         at = (at + 1) & mask;
     }
     const int id = size();
-    m_slots[at] = id;
+    m_slots[at] = {id, hash};
     m_keys.push_back(key);
-    m_hashes.push_back(hash);
     return id;
 }
 

@@ -24,9 +24,15 @@ public:
 private:
     void grow();
 
+    // The hash sits in the slot, so that a probe reads a key only on a match.
+    struct Slot
+    {
+        int id = -1; // none
+        uint hash = 0;
+    };
+
     std::vector<QString> m_keys; // by id
-    std::vector<uint> m_hashes;  // by id
-    std::vector<int> m_slots;    // id or -1; size a power of two
+    std::vector<Slot> m_slots;   // size a power of two
 };
 
 // A bound on the work of one diff, counted in the algorithms' inner steps
