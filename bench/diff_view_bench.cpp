@@ -50,20 +50,25 @@ void paintFrame(DiffView &view, QImage &frame)
     view.body()->viewport()->render(&painter);
 }
 
+// Creates the view with the rows and paints its first screen into the frame.
+void paintFirstScreen(const DiffRowList &rows, QImage &frame)
+{
+    DiffViewParams params;
+    params.rows = rows;
+    params.leftPath = QStringLiteral("left.txt");
+    params.rightPath = QStringLiteral("right.txt");
+    DiffView view(params);
+    view.resize(1400, 950);
+    paintFrame(view, frame);
+    benchmark::DoNotOptimize(frame.bits());
+}
+
 void BM_FirstScreenAfterDiff(benchmark::State &state)
 {
     const Inputs &in = inputs();
     QImage frame(1400, 900, QImage::Format_ARGB32_Premultiplied);
-    for (auto _ : state) {
-        DiffViewParams params;
-        params.rows = in.rows;
-        params.leftPath = QStringLiteral("left.txt");
-        params.rightPath = QStringLiteral("right.txt");
-        DiffView view(params);
-        view.resize(1400, 950);
-        paintFrame(view, frame);
-        benchmark::DoNotOptimize(frame.bits());
-    }
+    for (auto _ : state)
+        paintFirstScreen(in.rows, frame);
     state.counters["rows"] = double(in.rows->size());
 }
 BENCHMARK(BM_FirstScreenAfterDiff)->Unit(benchmark::kMillisecond)->Iterations(5);
@@ -78,14 +83,7 @@ void BM_DiffAndFirstScreen(benchmark::State &state)
         LineDiffResult diff = computeLineDiffResult(in.left, in.right);
         if (diff.pairedByPosition)
             state.SkipWithError("paired by position");
-        DiffViewParams params;
-        params.rows = makeRowList(std::vector<DiffRow>(diff.rows.begin(), diff.rows.end()));
-        params.leftPath = QStringLiteral("left.txt");
-        params.rightPath = QStringLiteral("right.txt");
-        DiffView view(params);
-        view.resize(1400, 950);
-        paintFrame(view, frame);
-        benchmark::DoNotOptimize(frame.bits());
+        paintFirstScreen(makeRowListFrom(std::move(diff.rows)), frame);
     }
 }
 BENCHMARK(BM_DiffAndFirstScreen)->Unit(benchmark::kMillisecond)->Iterations(5);
