@@ -337,6 +337,35 @@ bool sparseSearchStep(SparseMatches &sparse, const int *a, int n, const int *b, 
     return reached(d);
 }
 
+// When the ids of a[0, n) and b[0, m) reach far above n + m, the same lists
+// with ids 0, 1, ... (equal exactly where they were equal) into denseA and
+// denseB, and true.
+bool renumberIfSparse(const int *a, int n, const int *b, int m, std::vector<int> &denseA,
+                      std::vector<int> &denseB)
+{
+    int maxId = 0;
+    for (int i = 0; i < n; ++i)
+        maxId = std::max(maxId, a[i]);
+    for (int j = 0; j < m; ++j)
+        maxId = std::max(maxId, b[j]);
+    if (maxId <= 2 * (static_cast<long long>(n) + m) + 64)
+        return false;
+    std::vector<int> ids(a, a + n);
+    ids.insert(ids.end(), b, b + m);
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    const auto rank = [&](int id) {
+        return static_cast<int>(std::lower_bound(ids.begin(), ids.end(), id) - ids.begin());
+    };
+    denseA.resize(static_cast<std::size_t>(n));
+    denseB.resize(static_cast<std::size_t>(m));
+    for (int i = 0; i < n; ++i)
+        denseA[static_cast<std::size_t>(i)] = rank(a[i]);
+    for (int j = 0; j < m; ++j)
+        denseB[static_cast<std::size_t>(j)] = rank(b[j]);
+    return true;
+}
+
 // True when the two bodies before the common tail of `suffix` lines share no
 // line, and no tail line occurs in either body.
 bool onlyTailInCommon(const int *a, int n, const int *b, int m, int suffix)
@@ -490,6 +519,15 @@ void myersInto(const int *a, int n, const int *b, int m, int leftOffset, int rig
     rightOffset += prefix;
     if (n == 0 && m == 0)
         return;
+
+    // Tables below are indexed by id; a short stretch of a long text can hold
+    // ids far above its length, so it is renumbered first.
+    std::vector<int> denseA;
+    std::vector<int> denseB;
+    if (renumberIfSparse(a, n, b, m, denseA, denseB)) {
+        a = denseA.data();
+        b = denseB.data();
+    }
 
     // No common line: the search deletes every left line, then inserts every
     // right one. That still holds with a common tail (the empty last line of

@@ -283,6 +283,13 @@ TEST(SequenceDiffTest, MyersMatchesReferenceWithAndWithoutCheckpoints)
         ASSERT_EQ(myersDiff(a, b), expected) << round;
         ASSERT_EQ(sequenceDiffDetail::myersDiffWithTraceBudget(a, b, 0), expected) << round;
         ASSERT_EQ(sequenceDiffDetail::myersDiffWithTraceBudget(a, b, 30), expected) << round;
+        // Ids far above the length, as a stretch of a long text has them.
+        const auto spread = [](LineIds ids) {
+            for (int &id : ids)
+                id = 1'000'003 - id * 9973;
+            return ids;
+        };
+        ASSERT_EQ(myersDiff(spread(a), spread(b)), expected) << round;
     }
 }
 
