@@ -2,21 +2,23 @@
 
 namespace quorvane {
 
-QList<ChangeRun> findChangeRuns(const QList<DiffRow> &rows)
+std::vector<ChangeRun> findChangeRuns(const std::vector<DiffRow> &rows, HeaderRows headers)
 {
-    QList<ChangeRun> runs;
+    std::vector<ChangeRun> runs;
     int start = -1;
-    for (int i = 0; i < rows.size(); ++i) {
-        const bool changed = rows[i].status != DiffStatus::same;
-        if (changed && start < 0)
+    for (int i = 0; i < int(rows.size()); ++i) {
+        const DiffRow &row = rows[size_t(i)];
+        const bool changed =
+            row.status != DiffStatus::same && !(row.isHeader && headers == HeaderRows::splitRuns);
+        if (changed && start < 0) {
             start = i;
-        else if (!changed && start >= 0) {
-            runs.append({start, i});
+        } else if (!changed && start >= 0) {
+            runs.push_back({start, i});
             start = -1;
         }
     }
     if (start >= 0)
-        runs.append({start, static_cast<int>(rows.size())});
+        runs.push_back({start, int(rows.size())});
     return runs;
 }
 

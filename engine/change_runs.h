@@ -2,7 +2,7 @@
 
 #include "diff_model.h"
 
-#include <QList>
+#include <vector>
 
 namespace quorvane {
 
@@ -15,7 +15,12 @@ struct ChangeRun
     friend bool operator==(const ChangeRun &, const ChangeRun &) = default;
 };
 
-// Header rows count like any other row.
-QList<ChangeRun> findChangeRuns(const QList<DiffRow> &rows);
+// How structural header rows take part in change runs: by their status like
+// any other row (patches), or in no run at all, splitting the runs around
+// them (the diff view's navigation).
+enum class HeaderRows { counted, splitRuns };
+
+std::vector<ChangeRun> findChangeRuns(const std::vector<DiffRow> &rows,
+                                      HeaderRows headers = HeaderRows::counted);
 
 } // namespace quorvane

@@ -9,6 +9,10 @@
 
 namespace quorvane {
 
+// The side path of a file tab that compares the clipboard's text, kept as the
+// in-memory document of that path.
+inline const QString clipboardPath = QStringLiteral("__clipboard__");
+
 // The order is part of the stored form: append only.
 enum class ComparisonType { directory, file, threeWay, git, excel, archive };
 

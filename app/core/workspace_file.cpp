@@ -1,13 +1,13 @@
 #include "app/core/workspace_file.h"
 
 #include "app/core/location_secrets.h"
+#include "engine/text_decoding.h"
 #include "platform/file_owner.h"
 #include "platform/user_runtime_folder.h"
 
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
-#include <QTextCodec>
 #include <QtConcurrent>
 #include <cmath>
 #include <limits>
@@ -102,14 +102,6 @@ WorkspaceTab parseTab(const json &object)
     tab.leftArchivePath = stringMember(object, "leftArchivePath");
     tab.rightArchivePath = stringMember(object, "rightArchivePath");
     return tab;
-}
-
-bool isValidUtf8(const QByteArray &bytes)
-{
-    QTextCodec *codec = QTextCodec::codecForName("UTF-8");
-    QTextCodec::ConverterState state;
-    codec->toUnicode(bytes.constData(), int(bytes.size()), &state);
-    return state.invalidChars == 0 && state.remainingChars == 0;
 }
 
 } // namespace
@@ -207,7 +199,7 @@ std::optional<Workspace> readWorkspaceFile(const QString &path)
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
     const QByteArray bytes = file.readAll();
-    if (!isValidUtf8(bytes))
+    if (!decodeUtf8Strict(bytes))
         return std::nullopt;
     try {
         const json document = json::parse(bytes.constData(), bytes.constData() + bytes.size());

@@ -4,80 +4,47 @@
 #include "app/core/path_classification.h"
 #include "app/core/tab_manager.h"
 #include "app/ui/accent_button.h"
-#include "app/ui/app_palette.h"
 #include "app/ui/file_drop_target.h"
 #include "app/ui/plain_text_button.h"
+#include "app/ui/screen_registry.h"
 #include "app/ui/source_header_bar.h"
 #include "engine/text_decoding.h"
 
 #include <QFutureWatcher>
 #include <QHBoxLayout>
-#include <QPainter>
 #include <QPointer>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
-#include <map>
 
 namespace quorvane {
 
 namespace {
 
-std::map<FileViewType, FileViewerBuilder> &viewerBuilders()
+ScreenRegistry<FileViewType, FileViewerBuilder> &fileViewers()
 {
-    static std::map<FileViewType, FileViewerBuilder> table;
-    return table;
+    static ScreenRegistry<FileViewType, FileViewerBuilder> registry;
+    return registry;
 }
 
-QString viewerName(FileViewType type)
+std::optional<MessageId> viewerNameOf(FileViewType type)
 {
     switch (type) {
     case FileViewType::text:
-        return QStringLiteral("Text comparison");
+        return MessageId::screenKindTextComparison;
     case FileViewType::binary:
-        return QStringLiteral("Byte comparison");
+        return MessageId::screenKindByteComparison;
     case FileViewType::image:
-        return QStringLiteral("Image comparison");
+        return MessageId::screenKindImageComparison;
     case FileViewType::pdf:
-        return QStringLiteral("PDF comparison");
+        return MessageId::screenKindPdfComparison;
     case FileViewType::word:
-        return QStringLiteral("Word comparison");
+        return MessageId::screenKindWordComparison;
     case FileViewType::empty:
         break;
     }
-    return QString();
+    return std::nullopt;
 }
-
-// The area under the bars: empty while a side is missing, or the panel of a viewer whose
-// screen is not part of this build.
-class PlainViewerPanel : public QWidget
-{
-public:
-    PlainViewerPanel(FileViewType type, QWidget *parent)
-        : QWidget(parent)
-        , m_type(type)
-    {
-        setObjectName(type == FileViewType::empty ? QStringLiteral("emptyViewer")
-                                                  : QStringLiteral("plainViewer"));
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        const AppPalette &pal = AppPalette::of(palette());
-        QPainter p(this);
-        p.fillRect(rect(), pal.background);
-        if (m_type == FileViewType::empty)
-            return;
-        p.setFont(elementFont(13));
-        p.setPen(pal.mutedText);
-        p.drawText(rect(), Qt::AlignCenter,
-                   viewerName(m_type) + QStringLiteral(" is not available in this build yet."));
-    }
-
-private:
-    FileViewType m_type;
-};
 
 QString viewerPrefix(FileViewType type)
 {
@@ -132,8 +99,8 @@ FileViewType fileViewTypeFor(const QString &left, const QString &right, const Fi
         return FileViewType::empty;
     if (rightRemote && !held(right))
         return FileViewType::empty;
-    const bool leftClipboard = left == clipboardSidePath;
-    const bool rightClipboard = right == clipboardSidePath;
+    const bool leftClipboard = left == clipboardPath;
+    const bool rightClipboard = right == clipboardPath;
     if (!leftClipboard && !rightClipboard && !leftRemote && !rightRemote) {
         if (isPdfPath(left) && isPdfPath(right))
             return FileViewType::pdf;
@@ -172,7 +139,7 @@ QString folderConversionTitle(const QString &left, const QString &right)
 
 void registerFileViewer(FileViewType type, FileViewerBuilder builder)
 {
-    viewerBuilders()[type] = std::move(builder);
+    fileViewers().set(type, std::move(builder));
 }
 
 FileTabView::FileTabView(const QString &tabId, AppState *state, RemoteSourceAccess *remote,
@@ -271,7 +238,7 @@ void FileTabView::classifyContents()
     const quint64 generation = ++m_classifyGeneration;
     QStringList unknown;
     for (const QString &path : sides)
-        if (!path.isEmpty() && path != clipboardSidePath && !isRemoteLocation(path) &&
+        if (!path.isEmpty() && path != clipboardPath && !isRemoteLocation(path) &&
             !isTextPathByName(path) && !m_textByContent.contains(path) && !unknown.contains(path))
             unknown << path;
     if (unknown.isEmpty())
@@ -342,13 +309,19 @@ void FileTabView::rebuild()
         m_viewType = type;
         m_viewerKey = key;
         QWidget *host = m_column->parentWidget();
-        const auto it = viewerBuilders().find(type);
-        if (type != FileViewType::empty && it != viewerBuilders().end() && it->second)
-            m_viewer = it->second(
+        const FileViewerBuilder *builder =
+            type == FileViewType::empty ? nullptr : fileViewers().find(type);
+        if (builder)
+            m_viewer = (*builder)(
                 FileViewerContext{m_tab, key, m_textViewerExtra, m_state, m_settings, m_remote},
                 host);
-        if (!m_viewer)
-            m_viewer = new PlainViewerPanel(type, host);
+        if (!m_viewer) {
+            // The area under the bars: empty while a side is missing, else the
+            // panel of a viewer that is not part of this build.
+            m_viewer = new UnavailableScreen(viewerNameOf(type), host);
+            m_viewer->setObjectName(type == FileViewType::empty ? QStringLiteral("emptyViewer")
+                                                                : QStringLiteral("plainViewer"));
+        }
         m_viewer->setObjectName(m_viewer->objectName().isEmpty() ? key : m_viewer->objectName());
         m_column->addWidget(m_viewer, 1);
         m_viewer->show();

@@ -20,9 +20,6 @@ class FileDropTarget;
 class SourceHeaderBar;
 class SwapSidesButton;
 
-// The clipboard's pseudo path of a side.
-inline const QString clipboardSidePath = QStringLiteral("__clipboard__");
-
 // What the viewer choice needs to know about the sides beyond their paths.
 struct FileSideFacts
 {

@@ -40,7 +40,6 @@ namespace quorvane {
 
 namespace {
 
-const QString kClipboardPath = QStringLiteral("__clipboard__");
 const QString kWorkspaceFilter = QStringLiteral("Quorvane workspace (*.quorvane)");
 // The documentation page the help menu opens.
 const QString kDocumentationPage = QStringLiteral("https://quorvane.app/docs/getting-started");
@@ -140,7 +139,7 @@ QStringList unsavedPathsOfTab(const AppState &state, const ComparisonTab &tab)
         return out;
     for (const QString &path : {tab.leftPath, tab.rightPath}) {
         // Remote and clipboard sides live only in memory; a save never writes them.
-        if (isRemoteLocation(path) || path == kClipboardPath)
+        if (isRemoteLocation(path) || path == clipboardPath)
             continue;
         if (edited(path) && !out.contains(path))
             out << path;
@@ -412,8 +411,8 @@ void HomeScreen::openWorkspace()
 void HomeScreen::compareClipboard()
 {
     const QString text = QGuiApplication::clipboard()->text();
-    m_state->setDocumentLines(kClipboardPath, text.split(QLatin1Char('\n')));
-    m_state->addTab(ComparisonType::file, kClipboardPath, QString(), QStringLiteral("<clipboard>"));
+    m_state->setDocumentLines(clipboardPath, text.split(QLatin1Char('\n')));
+    m_state->addTab(ComparisonType::file, clipboardPath, QString(), QStringLiteral("<clipboard>"));
 }
 
 void HomeScreen::showNotice(const QString &text, int ms)

@@ -29,8 +29,6 @@ namespace quorvane {
 
 namespace {
 
-const QString kClipboardPath = QStringLiteral("__clipboard__");
-
 SourceHeaderBar::PathPicker &filePicker()
 {
     static SourceHeaderBar::PathPicker picker = [](QWidget *parent, const QString &start) {
@@ -456,7 +454,7 @@ void SourceHeaderBar::refresh()
     const AppPalette &pal = AppPalette::of(palette());
     const AppLocalizations &l10n = AppLocalizations::of(this);
     const bool remote = isRemote();
-    const bool clipboard = m_path == kClipboardPath;
+    const bool clipboard = m_path == clipboardPath;
     const RemoteFetchState state = currentState();
 
     setTextColor(m_clipboardLabel, pal.dimText);

@@ -1,55 +1,50 @@
 #include "app/ui/tab_content_factory.h"
 
-#include "app/ui/app_palette.h"
 #include "app/ui/file_tab.h"
-#include "app/ui/home_window_paint.h"
-#include "app/ui/plain_text_button.h"
 #include "app/ui/remote_source_access.h"
 
-#include <QPainter>
 #include <QSet>
 #include <QVBoxLayout>
-#include <map>
 
 namespace quorvane {
 
 namespace {
 
-std::map<ComparisonType, TabScreenBuilder> &builders()
+ScreenRegistry<ComparisonType, TabScreenBuilder> &tabScreens()
 {
-    static std::map<ComparisonType, TabScreenBuilder> table;
-    return table;
+    static ScreenRegistry<ComparisonType, TabScreenBuilder> registry;
+    return registry;
 }
 
-QString kindName(ComparisonType type)
+MessageId screenNameOf(ComparisonType type)
 {
     switch (type) {
     case ComparisonType::directory:
-        return QStringLiteral("Folder comparison");
+        return MessageId::screenKindFolderComparison;
     case ComparisonType::file:
-        return QStringLiteral("File comparison");
+        return MessageId::screenKindFileComparison;
     case ComparisonType::threeWay:
-        return QStringLiteral("Three-way merge");
+        return MessageId::screenKindThreeWayMerge;
     case ComparisonType::git:
-        return QStringLiteral("Git comparison");
+        return MessageId::screenKindGitComparison;
     case ComparisonType::excel:
-        return QStringLiteral("Workbook comparison");
+        return MessageId::screenKindWorkbookComparison;
     case ComparisonType::archive:
-        return QStringLiteral("Archive comparison");
+        return MessageId::screenKindArchiveComparison;
     }
-    return {};
+    return MessageId::screenKindFileComparison;
 }
 
 } // namespace
 
 void registerTabScreen(ComparisonType type, TabScreenBuilder builder)
 {
-    builders()[type] = std::move(builder);
+    tabScreens().set(type, std::move(builder));
 }
 
 bool hasTabScreen(ComparisonType type)
 {
-    return builders().count(type) != 0;
+    return tabScreens().find(type) != nullptr;
 }
 
 TabPage::TabPage(const QString &tabId, QWidget *screen, QWidget *parent)
@@ -63,35 +58,17 @@ TabPage::TabPage(const QString &tabId, QWidget *screen, QWidget *parent)
     layout->addWidget(screen);
 }
 
-UnavailableScreen::UnavailableScreen(ComparisonType type, QWidget *parent)
-    : QWidget(parent)
-    , message_(kindName(type) + QStringLiteral(" is not available in this build yet."))
-{
-    setObjectName(QStringLiteral("unavailableScreen"));
-}
-
-void UnavailableScreen::paintEvent(QPaintEvent *)
-{
-    const AppPalette &pal = paletteOf(this);
-    QPainter p(this);
-    p.fillRect(rect(), pal.background);
-    p.setFont(elementFont(13));
-    p.setPen(pal.mutedText);
-    p.drawText(rect(), Qt::AlignCenter, message_);
-}
-
 TabPage *buildTabContent(const ComparisonTab &tab, AppState *state, AppSettings *settings,
                          QWidget *parent, RemoteSourceAccess *remote)
 {
     const TabScreenContext context{state, settings, remote ? remote : &unavailableRemoteSources()};
     QWidget *screen = nullptr;
-    const auto it = builders().find(tab.type);
-    if (it != builders().end())
-        screen = it->second(tab, context, nullptr);
+    if (const TabScreenBuilder *builder = tabScreens().find(tab.type))
+        screen = (*builder)(tab, context, nullptr);
     else if (tab.type == ComparisonType::file && tab.kind == TabKind::comparison)
         screen = new FileTabView(tab.id, state, context.remote, settings);
     if (!screen)
-        screen = new UnavailableScreen(tab.type);
+        screen = new UnavailableScreen(screenNameOf(tab.type));
     return new TabPage(tab.id, screen, parent);
 }
 

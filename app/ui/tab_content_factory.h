@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/core/comparison_tab.h"
+#include "app/ui/screen_registry.h"
 
 #include <QHash>
 #include <QStackedWidget>
@@ -41,20 +42,6 @@ public:
 private:
     QString tabId_;
     QWidget *screen_;
-};
-
-// The panel of a comparison kind whose screen is not part of this build yet.
-class UnavailableScreen : public QWidget
-{
-    Q_OBJECT
-public:
-    UnavailableScreen(ComparisonType type, QWidget *parent = nullptr);
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-
-private:
-    QString message_;
 };
 
 // Returns the page of a tab with the screen of its kind. Without a remote

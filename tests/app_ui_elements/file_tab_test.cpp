@@ -68,7 +68,7 @@ TEST_F(FileTabTest, ViewerChoiceTable)
     const QString pdf2 = file(QStringLiteral("y.PDF"));
     const QString png = file(QStringLiteral("p.png"));
     const QString jpg = file(QStringLiteral("q.jpg"));
-    const QString clip = clipboardSidePath;
+    const QString clip = clipboardPath;
 
     RemoteFetchState binaryFetched;
     binaryFetched.phase = RemoteFetchPhase::success;
@@ -249,7 +249,7 @@ TEST_F(FileTabTest, RegisteredViewerGetsKeyAndExtra)
         return new QWidget(parent);
     });
     const QString a = file(QStringLiteral("a.txt"));
-    const QString id = openTab(a, clipboardSidePath);
+    const QString id = openTab(a, clipboardPath);
     FileTabView view(id, t.state.get(), &remote, nullptr);
     EXPECT_EQ(seenKey, QStringLiteral("text_") + a + QStringLiteral("___clipboard__"));
     EXPECT_FALSE(seenExtra.isValid());

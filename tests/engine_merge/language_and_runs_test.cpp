@@ -56,26 +56,34 @@ TEST(LanguageForPath, SemanticSetIsExactlyNineIds)
 
 TEST(ChangeRuns, MaximalRunsOfNonSameRows)
 {
-    using S = DiffStatus;
+    // One row per character: = same, + added, - removed, ~ modified, > moved, H a
+    // header row of a modified declaration, h one of an unchanged declaration.
     const struct
     {
-        std::vector<S> statuses;
-        QList<ChangeRun> runs;
+        const char *rows;
+        std::vector<ChangeRun> counted;
+        std::vector<ChangeRun> split; // header rows in no run
     } cases[] = {
-        {{}, {}},
-        {{S::same, S::same}, {}},
-        {{S::added}, {{0, 1}}},
-        {{S::same, S::removed, S::modified, S::same, S::moved}, {{1, 3}, {4, 5}}},
-        {{S::added, S::same, S::added, S::added}, {{0, 1}, {2, 4}}},
+        {"", {}, {}},
+        {"==", {}, {}},
+        {"+", {{0, 1}}, {{0, 1}}},
+        {"=-~=>", {{1, 3}, {4, 5}}, {{1, 3}, {4, 5}}},
+        {"+=++", {{0, 1}, {2, 4}}, {{0, 1}, {2, 4}}},
+        {"+H+", {{0, 3}}, {{0, 1}, {2, 3}}},
+        {"H~=h=", {{0, 2}}, {{1, 2}}},
     };
     for (const auto &c : cases) {
-        QList<DiffRow> rows;
-        for (S s : c.statuses) {
+        std::vector<DiffRow> rows;
+        for (const char *p = c.rows; *p; ++p) {
             DiffRow r;
-            r.status = s;
-            rows.append(r);
+            r.isHeader = *p == 'H' || *p == 'h';
+            r.status = QByteArray("=+-~>").indexOf(*p) >= 0
+                           ? DiffStatus(QByteArray("=+-~>").indexOf(*p))
+                           : (*p == 'H' ? DiffStatus::modified : DiffStatus::same);
+            rows.push_back(r);
         }
-        EXPECT_EQ(findChangeRuns(rows), c.runs) << c.statuses.size();
+        EXPECT_EQ(findChangeRuns(rows), c.counted) << c.rows;
+        EXPECT_EQ(findChangeRuns(rows, HeaderRows::splitRuns), c.split) << c.rows;
     }
 }
 

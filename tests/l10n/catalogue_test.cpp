@@ -47,11 +47,24 @@ QString format(const char *lang, const char *key, const std::vector<MessageArg> 
 TEST(Catalogue, HoldsEveryMessageWithItsParametersInCallOrder)
 {
     // Beyond the listed ones: the folder screen's plain "Delete", what the
-    // stand-in for the remote-source manager says, and the text screen's note
-    // that lines were paired by position.
+    // stand-in for the remote-source manager says, the text screen's note that
+    // lines were paired by position, and the panel of a screen that is not part
+    // of this build with the names of the screens.
     QSet<QString> expected = {QStringLiteral("deleteAction"),
                               QStringLiteral("remoteSourcesUnavailable"),
-                              QStringLiteral("linesPairedByPosition")};
+                              QStringLiteral("linesPairedByPosition"),
+                              QStringLiteral("screenNotInBuild"),
+                              QStringLiteral("screenKindFolderComparison"),
+                              QStringLiteral("screenKindFileComparison"),
+                              QStringLiteral("screenKindThreeWayMerge"),
+                              QStringLiteral("screenKindGitComparison"),
+                              QStringLiteral("screenKindWorkbookComparison"),
+                              QStringLiteral("screenKindArchiveComparison"),
+                              QStringLiteral("screenKindTextComparison"),
+                              QStringLiteral("screenKindByteComparison"),
+                              QStringLiteral("screenKindImageComparison"),
+                              QStringLiteral("screenKindPdfComparison"),
+                              QStringLiteral("screenKindWordComparison")};
     for (const QString &line : dataLines("catalogue_keys.txt")) {
         QStringList fields = line.split(QLatin1Char(' '));
         const QString key = fields.takeFirst();
@@ -61,7 +74,7 @@ TEST(Catalogue, HoldsEveryMessageWithItsParametersInCallOrder)
         EXPECT_EQ(AppLocalizations::messageKey(*id), key);
         EXPECT_EQ(AppLocalizations::parameterNames(*id), fields) << key.toStdString();
     }
-    EXPECT_EQ(expected.size(), 413);
+    EXPECT_EQ(expected.size(), 425);
     for (int i = 0; i < kMessageCount; ++i) {
         const QString key = AppLocalizations::messageKey(static_cast<MessageId>(i));
         EXPECT_TRUE(expected.contains(key)) << "unexpected message " << key.toStdString();

@@ -1,5 +1,7 @@
 #include "views/text/diff_view_model.h"
 
+#include "engine/change_runs.h"
+
 #include <QSet>
 #include <algorithm>
 
@@ -9,7 +11,6 @@ void DiffViewModel::setRows(DiffRowList rows, double fontSize, bool keepView, bo
 {
     m_rows = rows ? std::move(rows) : makeRowList({});
     const std::vector<DiffRow> &list = *m_rows;
-    const int count = int(list.size());
 
     m_stats = {};
     m_runOfRow.assign(list.size(), -1);
@@ -29,41 +30,32 @@ void DiffViewModel::setRows(DiffRowList rows, double fontSize, bool keepView, bo
     m_leftContentWidth = double(leftChars) * charWidth + 66;
     m_rightContentWidth = double(rightChars) * charWidth + 66;
 
-    for (int j = 0; j < count;) {
-        const DiffRow &row = list[size_t(j)];
-        if (row.isHeader) {
-            ++j;
+    for (const DiffRow &row : list) {
+        if (row.isHeader)
             continue;
-        }
-        if (row.status == DiffStatus::same) {
+        switch (row.status) {
+        case DiffStatus::same:
             ++m_stats.same;
-            ++j;
-            continue;
+            break;
+        case DiffStatus::added:
+            ++m_stats.added;
+            break;
+        case DiffStatus::removed:
+            ++m_stats.removed;
+            break;
+        case DiffStatus::modified:
+            ++m_stats.modified;
+            break;
+        case DiffStatus::moved:
+            ++m_stats.moved;
+            break;
         }
-        const int start = j;
-        while (j < count && !list[size_t(j)].isHeader &&
-               list[size_t(j)].status != DiffStatus::same) {
-            switch (list[size_t(j)].status) {
-            case DiffStatus::added:
-                ++m_stats.added;
-                break;
-            case DiffStatus::removed:
-                ++m_stats.removed;
-                break;
-            case DiffStatus::modified:
-                ++m_stats.modified;
-                break;
-            case DiffStatus::moved:
-                ++m_stats.moved;
-                break;
-            case DiffStatus::same:
-                break;
-            }
-            m_runOfRow[size_t(j)] = start;
-            ++j;
-        }
-        m_changeRunStarts.push_back(start);
-        m_runEnds.insert(start, j);
+    }
+    for (const ChangeRun &run : findChangeRuns(list, HeaderRows::splitRuns)) {
+        for (int j = run.start; j < run.end; ++j)
+            m_runOfRow[size_t(j)] = run.start;
+        m_changeRunStarts.push_back(run.start);
+        m_runEnds.insert(run.start, run.end);
     }
 
     m_regions = buildFoldRegions(list, m_regions, keepView);

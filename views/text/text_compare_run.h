@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/core/comparison_tab.h"
 #include "engine/diff_model.h"
 #include "engine/text_comparison.h"
 
@@ -9,8 +10,6 @@
 #include <vector>
 
 namespace quorvane {
-
-inline const QString clipboardPath = QStringLiteral("__clipboard__");
 
 // FNV-1a over the UTF-8 bytes of the lines joined with "\n", top bit cleared
 // after every byte, as at least 15 lower-case hexadecimal digits.
