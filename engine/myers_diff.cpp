@@ -40,41 +40,54 @@ constexpr long long maxBitTrace = 1'350'000'000LL;
 // Match points per line of input up to which the search goes by match points.
 constexpr long long sparseMatchLimit = 16;
 
-// Where the diagonals 1 .. d-1 of step d start: down from diagonal k + 1 when
-// that reached further, else right from k - 1 (the two ends are done by the
-// caller). With RecordDown, bit i of `down` is set where diagonal i came down
-// (the bits must start cleared).
+// Where diagonal i of a step starts: down from diagonal k + 1 when that reached
+// further, else right from k - 1. With RecordDown, bit i of `down` is set where
+// it came down (the bits must start cleared).
+template <bool RecordDown> void startPosition(const int *prev, int *cur, int i, std::uint64_t *down)
+{
+    const int below = prev[i - 1];
+    const int above = prev[i];
+    cur[i] = std::max(above, below + 1);
+    if constexpr (RecordDown)
+        down[i >> 6] |= static_cast<std::uint64_t>(below < above) << (i & 63);
+}
+
+#ifdef QUORVANE_MYERS_SSE2
+// startPosition of the four diagonals i .. i + 3 at once; `downBits` gets bit j
+// set where diagonal i + j came down.
+inline __m128i fourStartPositions(const int *prev, int *cur, int i, std::uint64_t &downBits)
+{
+    const __m128i below = _mm_loadu_si128(reinterpret_cast<const __m128i *>(prev + i - 1));
+    const __m128i above = _mm_loadu_si128(reinterpret_cast<const __m128i *>(prev + i));
+    const __m128i isDown = _mm_cmpgt_epi32(above, below);
+    const __m128i x =
+        _mm_or_si128(_mm_and_si128(isDown, above),
+                     _mm_andnot_si128(isDown, _mm_add_epi32(below, _mm_set1_epi32(1))));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(cur + i), x);
+    downBits = static_cast<std::uint64_t>(_mm_movemask_ps(_mm_castsi128_ps(isDown)));
+    return x;
+}
+#endif
+
+// The start positions of the diagonals 1 .. d-1 of step d (the two ends are
+// done by the caller).
 template <bool RecordDown>
 void startPositions(const int *prev, int *cur, int d, std::uint64_t *down)
 {
     int i = 1;
-    const auto one = [&](int at) {
-        const int below = prev[at - 1];
-        const int above = prev[at];
-        cur[at] = std::max(above, below + 1);
-        if constexpr (RecordDown)
-            down[at >> 6] |= static_cast<std::uint64_t>(below < above) << (at & 63);
-    };
     // Up to the first multiple of 4, so that no group of four straddles two words.
     for (; i < d && i < 4; ++i)
-        one(i);
+        startPosition<RecordDown>(prev, cur, i, down);
 #ifdef QUORVANE_MYERS_SSE2
-    const __m128i ones = _mm_set1_epi32(1);
     for (; i + 4 <= d; i += 4) {
-        const __m128i below = _mm_loadu_si128(reinterpret_cast<const __m128i *>(prev + i - 1));
-        const __m128i above = _mm_loadu_si128(reinterpret_cast<const __m128i *>(prev + i));
-        const __m128i isDown = _mm_cmpgt_epi32(above, below);
-        const __m128i x = _mm_or_si128(_mm_and_si128(isDown, above),
-                                       _mm_andnot_si128(isDown, _mm_add_epi32(below, ones)));
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(cur + i), x);
-        if constexpr (RecordDown) {
-            const auto bits = static_cast<std::uint64_t>(_mm_movemask_ps(_mm_castsi128_ps(isDown)));
+        std::uint64_t bits = 0;
+        fourStartPositions(prev, cur, i, bits);
+        if constexpr (RecordDown)
             down[i >> 6] |= bits << (i & 63);
-        }
     }
 #endif
     for (; i < d; ++i)
-        one(i);
+        startPosition<RecordDown>(prev, cur, i, down);
 }
 
 // Step d of the forward search, from the copy saved before it (prev: the d
@@ -287,11 +300,7 @@ bool sparseSearchStep(SparseMatches &sparse, const int *a, int n, const int *b, 
     if (d == 0)
         return false;
     const auto one = [&](int i) {
-        const int below = prev[i - 1];
-        const int above = prev[i];
-        cur[i] = std::max(above, below + 1);
-        if constexpr (RecordDown)
-            down[i >> 6] |= static_cast<std::uint64_t>(below < above) << (i & 63);
+        startPosition<RecordDown>(prev, cur, i, down);
         return reached(i);
     };
     int i = 1;
@@ -300,18 +309,12 @@ bool sparseSearchStep(SparseMatches &sparse, const int *a, int n, const int *b, 
             return true;
     }
 #ifdef QUORVANE_MYERS_SSE2
-    const __m128i ones = _mm_set1_epi32(1);
     [[maybe_unused]] std::uint64_t word = 0; // bits of the 64 diagonals from i & ~63
     const int groupsEnd = d - 3;
     for (; i < groupsEnd; i += 4) {
-        const __m128i below = _mm_loadu_si128(reinterpret_cast<const __m128i *>(prev + i - 1));
-        const __m128i above = _mm_loadu_si128(reinterpret_cast<const __m128i *>(prev + i));
-        const __m128i isDown = _mm_cmpgt_epi32(above, below);
-        const __m128i x = _mm_or_si128(_mm_and_si128(isDown, above),
-                                       _mm_andnot_si128(isDown, _mm_add_epi32(below, ones)));
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(cur + i), x);
+        std::uint64_t bits = 0;
+        const __m128i x = fourStartPositions(prev, cur, i, bits);
         if constexpr (RecordDown) {
-            const auto bits = static_cast<std::uint64_t>(_mm_movemask_ps(_mm_castsi128_ps(isDown)));
             word |= bits << (i & 63);
             if ((i & 63) == 60) {
                 down[i >> 6] |= word;

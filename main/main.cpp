@@ -1,4 +1,5 @@
 #include "app/core/headless_command.h"
+#include "app/core/launch_options.h"
 #include "engine/app_log.h"
 #include "frontends/registration/built_in_front_ends.h"
 #include "main/windowed_entry.h"
@@ -21,15 +22,6 @@
 #endif
 
 namespace {
-
-// The arguments after the program name, before any application object exists.
-QStringList commandLineArguments(int argc, char **argv)
-{
-    QStringList arguments;
-    for (int i = 1; i < argc; ++i)
-        arguments << QString::fromLocal8Bit(argv[i]);
-    return arguments;
-}
 
 int runHeadless(int &argc, char **argv)
 {
@@ -80,7 +72,7 @@ int runWindowed(int &argc, char **argv)
 
 int main(int argc, char **argv)
 {
-    if (commandLineArguments(argc, argv).contains(QStringLiteral("--headless")))
+    if (quorvane::commandLineArguments(argc, argv).contains(QStringLiteral("--headless")))
         return runHeadless(argc, argv);
     return runWindowed(argc, argv);
 }

@@ -25,21 +25,13 @@ void reportFrameworkError(QtMsgType type, const QMessageLogContext &context, con
         previousMessageHandler(type, context, text);
 }
 
-QStringList commandLineArguments(int argc, char **argv)
-{
-    QStringList arguments;
-    for (int i = 1; i < argc; ++i)
-        arguments << QString::fromLocal8Bit(argv[i]);
-    return arguments;
-}
-
 } // namespace
 
 // The module keeps its own copies of the engine and state code, so everything
 // the windowed program needs is set up here, not by the loader.
 extern "C" Q_DECL_EXPORT int quorvaneWindowedMain(int *argc, char **argv)
 {
-    const QStringList arguments = commandLineArguments(*argc, argv);
+    const QStringList arguments = quorvane::commandLineArguments(*argc, argv);
     quorvane::registerBuiltInFrontEnds();
     quorvane::registerTextViewer();
     quorvane::configureLogging(false);

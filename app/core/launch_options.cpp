@@ -5,6 +5,14 @@
 
 namespace quorvane {
 
+QStringList commandLineArguments(int argc, char **argv)
+{
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    return arguments;
+}
+
 std::optional<QString> mergeArgumentValue(const QStringList &arguments, const QString &name)
 {
     const QString prefix = name + QLatin1Char('=');

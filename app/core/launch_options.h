@@ -8,6 +8,9 @@
 
 namespace quorvane {
 
+// The arguments after the program name, before any application object exists.
+QStringList commandLineArguments(int argc, char **argv);
+
 // The value of a "--name=value" or "--name value" argument; the first match wins.
 std::optional<QString> mergeArgumentValue(const QStringList &arguments, const QString &name);
 
