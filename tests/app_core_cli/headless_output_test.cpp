@@ -1,35 +1,20 @@
 #include "app/core/headless_output.h"
+#include "tests/support/diff_rows.h"
 
 #include <QBuffer>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 using namespace quorvane;
+using quorvane::testing::diffRow;
+using quorvane::testing::sameRow;
 
 namespace {
-
-DiffRow same(int l, int r, const QString &text)
-{
-    DiffRow row;
-    row.leftLine = l;
-    row.rightLine = r;
-    row.leftText = text;
-    row.rightText = text;
-    return row;
-}
 
 DiffRow changed(std::optional<int> l, std::optional<int> r, const QString &lt, const QString &rt,
                 DiffStatus status = DiffStatus::modified)
 {
-    DiffRow row;
-    row.leftLine = l;
-    row.rightLine = r;
-    if (l)
-        row.leftText = lt;
-    if (r)
-        row.rightText = rt;
-    row.status = status;
-    return row;
+    return diffRow(status, l, r, lt, rt);
 }
 
 // Rows of two texts that both end in a line break: the last (empty) row closes them.
@@ -40,7 +25,7 @@ QList<DiffRow> withFinalBreak(QList<DiffRow> rows)
         l = std::max(l, row.leftLine.value_or(0));
         r = std::max(r, row.rightLine.value_or(0));
     }
-    rows.append(same(l + 1, r + 1, QString()));
+    rows.append(sameRow(l + 1, r + 1, QString()));
     return rows;
 }
 
@@ -61,7 +46,7 @@ QList<DiffRow> sameWithChanges(int n, std::initializer_list<int> changes)
         const QString t = QStringLiteral("l%1").arg(i + 1);
         rows << (std::find(changes.begin(), changes.end(), i) != changes.end()
                      ? changed(i + 1, i + 1, t, t + QStringLiteral("x"))
-                     : same(i + 1, i + 1, t));
+                     : sameRow(i + 1, i + 1, t));
     }
     return withFinalBreak(rows);
 }
@@ -99,13 +84,15 @@ TEST(TextOutput, FinalLineBreaksAndTheirAbsence)
           changed({}, 2, QString(), QStringLiteral("b"), DiffStatus::added)},
          "@@ -0,0 +1,2 @@\n+a\n+b\n\\ No newline at end of file\n"},
         {"a final break added",
-         {same(1, 1, QStringLiteral("a")), changed({}, 2, QString(), QString(), DiffStatus::added)},
+         {sameRow(1, 1, QStringLiteral("a")),
+          changed({}, 2, QString(), QString(), DiffStatus::added)},
          "@@ -1,1 +1,1 @@\n-a\n\\ No newline at end of file\n+a\n"},
         {"a last line appended without break",
-         {same(1, 1, QStringLiteral("a")), changed(2, 2, QString(), QStringLiteral("b"))},
+         {sameRow(1, 1, QStringLiteral("a")), changed(2, 2, QString(), QStringLiteral("b"))},
          "@@ -1,1 +1,2 @@\n a\n+b\n\\ No newline at end of file\n"},
         {"both without a final break",
-         {same(1, 1, QStringLiteral("a")), changed(2, 2, QStringLiteral("b"), QStringLiteral("c"))},
+         {sameRow(1, 1, QStringLiteral("a")),
+          changed(2, 2, QStringLiteral("b"), QStringLiteral("c"))},
          "@@ -1,2 +1,2 @@\n a\n-b\n\\ No newline at end of file\n+c\n\\ No newline at end of "
          "file\n"},
     };
@@ -146,11 +133,11 @@ TEST(TextOutput, StructuralSameRowsWhoseTextsDifferAreChanges)
     };
     const std::vector<Case> cases = {
         {"a comment dropped from a line",
-         {structural(same(1, 1, QStringLiteral("a"))), dropped,
-          structural(same(3, 3, QStringLiteral("c")))},
+         {structural(sameRow(1, 1, QStringLiteral("a"))), dropped,
+          structural(sameRow(3, 3, QStringLiteral("c")))},
          "@@ -1,3 +1,3 @@\n a\n-x(); // why\n+x();\n c\n"},
         {"a comment line only on the right",
-         {structural(same(1, 1, QStringLiteral("a"))),
+         {structural(sameRow(1, 1, QStringLiteral("a"))),
           structural(changed({}, 2, {}, QStringLiteral("// note"), DiffStatus::same))},
          "@@ -1,1 +1,2 @@\n a\n+// note\n"},
         {"a line diff's row equal under an option",
@@ -168,7 +155,7 @@ TEST(TextOutput, StructuralSameRowsWhoseTextsDifferAreChanges)
 TEST(TextOutput, SummaryCountsMovedRows)
 {
     QList<DiffRow> rows = {changed(1, {}, QStringLiteral("m"), {}, DiffStatus::moved),
-                           same(2, 1, QStringLiteral("s")),
+                           sameRow(2, 1, QStringLiteral("s")),
                            changed({}, 2, {}, QStringLiteral("m"), DiffStatus::moved),
                            changed({}, 3, {}, QStringLiteral("n"), DiffStatus::added)};
     EXPECT_EQ(text(rows, HeadlessFormat::summary), QByteArray("+1  -0  ~0  =1  \xE2\x86\x95"

@@ -3,16 +3,14 @@
 #include "app/core/app_state.h"
 #include "app/core/tab_manager.h"
 #include "app/ui/remote_source_access.h"
+#include "tests/support/file_drags.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QDragEnterEvent>
 #include <QHash>
-#include <QMimeData>
 #include <QSet>
 #include <QSettings>
 #include <QTemporaryDir>
-#include <QUrl>
 #include <memory>
 
 namespace quorvane {
@@ -85,31 +83,5 @@ public:
     QStringList cancelled;
     int lastInterval = 0;
 };
-
-// Drags of local files as the system delivers them to a widget.
-inline std::unique_ptr<QMimeData> fileDragData(const QStringList &paths)
-{
-    auto data = std::make_unique<QMimeData>();
-    QList<QUrl> urls;
-    for (const QString &p : paths)
-        urls << QUrl::fromLocalFile(QDir::fromNativeSeparators(p));
-    data->setUrls(urls);
-    return data;
-}
-
-inline void sendDragEnter(QWidget *w, const QPoint &pos, const QMimeData *data)
-{
-    QDragEnterEvent enter(pos, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(w, &enter);
-}
-
-// Enters and drops, like a real drag that ends over `pos`.
-inline void sendFileDrop(QWidget *w, const QPoint &pos, const QStringList &paths)
-{
-    const auto data = fileDragData(paths);
-    sendDragEnter(w, pos, data.get());
-    QDropEvent event(pos, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(w, &event);
-}
 
 } // namespace quorvane

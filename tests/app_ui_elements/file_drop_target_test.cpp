@@ -1,5 +1,6 @@
 #include "app/ui/drop_overlay.h"
 #include "app/ui/file_drop_target.h"
+#include "tests/support/file_drags.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -65,30 +66,6 @@ protected:
         return target;
     }
 
-    static std::unique_ptr<QMimeData> mime(const QStringList &paths)
-    {
-        auto data = std::make_unique<QMimeData>();
-        QList<QUrl> urls;
-        for (const QString &p : paths)
-            urls << QUrl::fromLocalFile(QDir::fromNativeSeparators(p));
-        data->setUrls(urls);
-        return data;
-    }
-
-    static void drag(QWidget *w, const QPoint &pos, const QMimeData *data)
-    {
-        QDragEnterEvent enter(pos, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(w, &enter);
-    }
-
-    static void drop(QWidget *w, const QPoint &pos, const QStringList &paths)
-    {
-        auto data = mime(paths);
-        drag(w, pos, data.get());
-        QDropEvent event(pos, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(w, &event);
-    }
-
     QTemporaryDir dir;
     QString fileA, fileB, fileC, folderA, folderB;
     std::vector<DropRecord> records;
@@ -135,10 +112,10 @@ TEST_F(DropFixture, DecisionByNumberAndKinds)
 TEST_F(DropFixture, TwoSidedReportsTheHalfAndRejectsBadDrops)
 {
     auto target = makeTarget(FileDropTarget::Kind::twoSided);
-    drop(target.get(), QPoint(300, 100), {fileA});
-    drop(target.get(), QPoint(50, 100), {fileB});
-    drop(target.get(), QPoint(50, 100), {folderA, folderB});
-    drop(target.get(), QPoint(50, 100), {fileA, fileB});
+    sendFileDrop(target.get(), QPoint(300, 100), {fileA});
+    sendFileDrop(target.get(), QPoint(50, 100), {fileB});
+    sendFileDrop(target.get(), QPoint(50, 100), {folderA, folderB});
+    sendFileDrop(target.get(), QPoint(50, 100), {fileA, fileB});
     ASSERT_EQ(records.size(), 4u);
     EXPECT_EQ(records[0].first, fileA);
     EXPECT_FALSE(records[0].flag) << "right half";
@@ -151,11 +128,11 @@ TEST_F(DropFixture, TwoSidedReportsTheHalfAndRejectsBadDrops)
     EXPECT_FALSE(records[3].flag);
     EXPECT_FALSE(target->errorMessage());
 
-    drop(target.get(), QPoint(50, 100), {fileA, folderA});
+    sendFileDrop(target.get(), QPoint(50, 100), {fileA, folderA});
     EXPECT_EQ(target->errorMessage(), FileDropTarget::mixedKindsMessage());
     EXPECT_FALSE(target->errorPill()->isHidden());
     EXPECT_EQ(target->errorPill()->message(), FileDropTarget::mixedKindsMessage());
-    drop(target.get(), QPoint(50, 100), {fileA, fileB, fileC});
+    sendFileDrop(target.get(), QPoint(50, 100), {fileA, fileB, fileC});
     EXPECT_EQ(target->errorMessage(), FileDropTarget::tooManyMessage());
     EXPECT_EQ(records.size(), 4u) << "rejected drops reach no callback";
     EXPECT_FALSE(target->isDragging());
@@ -166,8 +143,8 @@ TEST_F(DropFixture, OverlayFollowsThePointerAndLeavesWithTheDrag)
 {
     auto target = makeTarget(FileDropTarget::Kind::twoSided);
     target->show();
-    auto data = mime({fileA});
-    drag(target.get(), QPoint(350, 50), data.get());
+    auto data = fileDragData({fileA});
+    sendDragEnter(target.get(), QPoint(350, 50), data.get());
     EXPECT_TRUE(target->isDragging());
     EXPECT_FALSE(target->overlay()->isHidden());
     EXPECT_FALSE(target->overLeftHalf());
@@ -199,13 +176,13 @@ TEST_F(DropFixture, WholeAreaReportsFoldersAndTakesDropsFromTextFields)
     target->setChild(content);
     target->show();
 
-    auto data = mime({folderA});
-    drag(field, QPoint(5, 5), data.get());
+    auto data = fileDragData({folderA});
+    sendDragEnter(field, QPoint(5, 5), data.get());
     EXPECT_TRUE(target->isDragging()) << "a drag over a text field is the target's";
     EXPECT_FALSE(target->prompt()->isHidden());
 
-    drop(field, QPoint(5, 5), {folderA});
-    drop(target.get(), QPoint(5, 5), {fileA});
+    sendFileDrop(field, QPoint(5, 5), {folderA});
+    sendFileDrop(target.get(), QPoint(5, 5), {fileA});
     ASSERT_EQ(records.size(), 2u);
     EXPECT_EQ(records[0].first, folderA);
     EXPECT_TRUE(records[0].flag) << "a folder";
@@ -213,7 +190,7 @@ TEST_F(DropFixture, WholeAreaReportsFoldersAndTakesDropsFromTextFields)
     EXPECT_TRUE(field->text().isEmpty()) << "the field must not take the path as text";
     EXPECT_TRUE(target->prompt()->isHidden());
 
-    drop(target.get(), QPoint(5, 5), {fileA, fileB, fileC});
+    sendFileDrop(target.get(), QPoint(5, 5), {fileA, fileB, fileC});
     EXPECT_EQ(target->errorMessage(), FileDropTarget::tooManyMessage());
 }
 
@@ -225,22 +202,22 @@ TEST_F(DropFixture, ErrorPillLastsTwoSecondsAndANewErrorRestartsIt)
     ASSERT_NE(timer, nullptr);
     EXPECT_FALSE(timer->isActive());
 
-    drop(target.get(), QPoint(50, 100), {fileA, folderA});
+    sendFileDrop(target.get(), QPoint(50, 100), {fileA, folderA});
     EXPECT_TRUE(timer->isActive());
     EXPECT_TRUE(timer->isSingleShot());
     EXPECT_EQ(timer->interval(), 2000);
 
     // Pretend most of the 2 s went by; the next error must start them again.
     timer->start(10);
-    drop(target.get(), QPoint(50, 100), {fileA, fileB, fileC});
+    sendFileDrop(target.get(), QPoint(50, 100), {fileA, fileB, fileC});
     EXPECT_EQ(target->errorMessage(), FileDropTarget::tooManyMessage());
     EXPECT_EQ(target->errorPill()->message(), FileDropTarget::tooManyMessage());
     EXPECT_EQ(timer->interval(), 2000);
     EXPECT_GT(timer->remainingTime(), 1000);
 
     // A drag while the pill shows lays the overlay under it; the drop clears the overlay.
-    auto data = mime({fileA});
-    drag(target.get(), QPoint(300, 50), data.get());
+    auto data = fileDragData({fileA});
+    sendDragEnter(target.get(), QPoint(300, 50), data.get());
     EXPECT_FALSE(target->overlay()->isHidden());
     EXPECT_FALSE(target->errorPill()->isHidden());
     QDropEvent event(QPoint(300, 50), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
@@ -258,19 +235,19 @@ TEST_F(DropFixture, PillsShowTheirTexts)
 {
     auto whole = makeTarget(FileDropTarget::Kind::wholeArea);
     whole->show();
-    auto data = mime({fileA, fileB});
-    drag(whole.get(), QPoint(200, 150), data.get());
+    auto data = fileDragData({fileA, fileB});
+    sendDragEnter(whole.get(), QPoint(200, 150), data.get());
     ASSERT_FALSE(whole->prompt()->isHidden());
     EXPECT_TRUE(whole->prompt()->testAttribute(Qt::WA_TransparentForMouseEvents));
 
     auto sided = makeTarget(FileDropTarget::Kind::twoSided);
     sided->show();
-    drag(sided.get(), QPoint(10, 10), data.get());
+    sendDragEnter(sided.get(), QPoint(10, 10), data.get());
     EXPECT_EQ(sided->overlay()->leftRegion()->pill()->label(), QStringLiteral("DROP LEFT"));
     EXPECT_EQ(sided->overlay()->rightRegion()->pill()->label(), QStringLiteral("DROP RIGHT"));
     EXPECT_TRUE(sided->overlay()->testAttribute(Qt::WA_TransparentForMouseEvents));
 
-    drop(sided.get(), QPoint(10, 10), {fileA, folderA});
+    sendFileDrop(sided.get(), QPoint(10, 10), {fileA, folderA});
     const QRect pill = sided->errorPill()->geometry();
     EXPECT_LE((pill.center() - sided->rect().center()).manhattanLength(), 2)
         << "the error pill is centred";

@@ -1,35 +1,14 @@
+#include "tests/support/diff_rows.h"
 #include "tests/views_text/test_support.h"
 #include "views/text/diff_view_model.h"
 
 #include <gtest/gtest.h>
 
 using namespace quorvane;
+using quorvane::testing::diffRow;
+using quorvane::testing::sameRow;
 
 namespace {
-
-DiffRow same(int l, int r, const QString &text = QStringLiteral("x"))
-{
-    DiffRow row;
-    row.leftLine = l;
-    row.rightLine = r;
-    row.leftText = text;
-    row.rightText = text;
-    return row;
-}
-
-DiffRow changed(DiffStatus status, std::optional<int> l, std::optional<int> r, QString lt = {},
-                QString rt = {})
-{
-    DiffRow row;
-    row.status = status;
-    row.leftLine = l;
-    row.rightLine = r;
-    if (l)
-        row.leftText = lt;
-    if (r)
-        row.rightText = rt;
-    return row;
-}
 
 DiffRow header()
 {
@@ -47,16 +26,16 @@ std::vector<DiffRow> rowsFrom(const char *pattern)
     for (const char *p = pattern; *p; ++p) {
         switch (*p) {
         case 's':
-            rows.push_back(same(++l, ++r));
+            rows.push_back(sameRow(++l, ++r));
             break;
         case 'm':
-            ++l, ++r, rows.push_back(changed(DiffStatus::modified, l, r, "a", "b"));
+            ++l, ++r, rows.push_back(diffRow(DiffStatus::modified, l, r, "a", "b"));
             break;
         case 'a':
-            rows.push_back(changed(DiffStatus::added, std::nullopt, ++r, {}, "n"));
+            rows.push_back(diffRow(DiffStatus::added, std::nullopt, ++r, {}, "n"));
             break;
         case 'r':
-            rows.push_back(changed(DiffStatus::removed, ++l, std::nullopt, "o"));
+            rows.push_back(diffRow(DiffStatus::removed, ++l, std::nullopt, "o"));
             break;
         case 'h':
             rows.push_back(header());
@@ -153,9 +132,9 @@ TEST(DiffViewModel, CountsRunsAndWidths)
 {
     DiffViewModel model;
     std::vector<DiffRow> rows = rowsFrom("hsssshssmarsms");
-    rows.push_back(changed(DiffStatus::moved, 9, std::nullopt, "moved"));
+    rows.push_back(diffRow(DiffStatus::moved, 9, std::nullopt, "moved"));
     rows.push_back(header());
-    rows.push_back(changed(DiffStatus::added, std::nullopt, 20, {}, QString(100, 'w')));
+    rows.push_back(diffRow(DiffStatus::added, std::nullopt, 20, {}, QString(100, 'w')));
     model.setRows(makeRowList(rows), 13, false);
     EXPECT_EQ(model.stats(), (DiffStats{2, 1, 2, 1, 8}));
     EXPECT_EQ(model.stats().total(), 14);
@@ -179,11 +158,11 @@ TEST(DiffViewModel, CopyRulesBuildTheTargetText)
     // left:  a b c   e
     // right: a B   d e
     std::vector<DiffRow> rows = {
-        same(1, 1, "a"),
-        changed(DiffStatus::modified, 2, 2, "b", "B"),
-        changed(DiffStatus::removed, 3, std::nullopt, "c"),
-        changed(DiffStatus::added, std::nullopt, 3, {}, "d"),
-        same(4, 4, "e"),
+        sameRow(1, 1, "a"),
+        diffRow(DiffStatus::modified, 2, 2, "b", "B"),
+        diffRow(DiffStatus::removed, 3, std::nullopt, "c"),
+        diffRow(DiffStatus::added, std::nullopt, 3, {}, "d"),
+        sameRow(4, 4, "e"),
     };
     DiffViewModel model;
     model.setRows(makeRowList(rows), 13, false);

@@ -1,4 +1,5 @@
 #include "app/ui/app_palette.h"
+#include "tests/support/diff_rows.h"
 #include "tests/views_text/test_support.h"
 #include "views/text/diff_view.h"
 #include "views/text/diff_view_parts.h"
@@ -12,25 +13,14 @@
 #include <gtest/gtest.h>
 
 using namespace quorvane;
+using quorvane::testing::diffRow;
+using quorvane::testing::sameRow;
 
 namespace {
 
-DiffRow row(DiffStatus status, std::optional<int> l, std::optional<int> r, QString lt, QString rt)
-{
-    DiffRow d;
-    d.status = status;
-    d.leftLine = l;
-    d.rightLine = r;
-    if (l)
-        d.leftText = lt;
-    if (r)
-        d.rightText = rt;
-    return d;
-}
-
 DiffRow same(int n, const QString &text)
 {
-    return row(DiffStatus::same, n, n, text, text);
+    return sameRow(n, n, text);
 }
 
 // Records every callback the view makes.
@@ -109,12 +99,12 @@ std::vector<DiffRow> sample()
 {
     std::vector<DiffRow> rows;
     int n = 1;
-    rows.push_back(row(DiffStatus::modified, 1, 1, "foo bar baz", "foo qux baz"));
+    rows.push_back(diffRow(DiffStatus::modified, 1, 1, "foo bar baz", "foo qux baz"));
     for (int i = 0; i < 10; ++i, ++n)
         rows.push_back(same(n + 1, QStringLiteral("line %1").arg(n + 1)));
-    rows.push_back(row(DiffStatus::removed, 12, std::nullopt, "gone", {}));
-    rows.push_back(row(DiffStatus::added, std::nullopt, 12, {}, "new"));
-    rows.push_back(row(DiffStatus::moved, 13, std::nullopt, "moved", {}));
+    rows.push_back(diffRow(DiffStatus::removed, 12, std::nullopt, "gone", {}));
+    rows.push_back(diffRow(DiffStatus::added, std::nullopt, 12, {}, "new"));
+    rows.push_back(diffRow(DiffStatus::moved, 13, std::nullopt, "moved", {}));
     rows.push_back(same(14, "end"));
     return rows;
 }
@@ -214,7 +204,7 @@ TEST_F(DiffViewTest, EditedRowsComeBackWithTheCaretOnTheEditedLine)
     QTest::keyClick(view.get(), Qt::Key_Backspace);
     // The owner hands back new rows in which line 4 moved down by one row.
     std::vector<DiffRow> rows = sample();
-    rows.insert(rows.begin(), row(DiffStatus::added, std::nullopt, 1, {}, "x"));
+    rows.insert(rows.begin(), diffRow(DiffStatus::added, std::nullopt, 1, {}, "x"));
     DiffViewParams p = view->params();
     p.rows = makeRowList(rows);
     view->setParams(p);

@@ -1,25 +1,12 @@
+#include "tests/support/diff_rows.h"
 #include "tests/views_text/test_support.h"
 #include "views/text/text_compare_run.h"
 
 #include <gtest/gtest.h>
 
 using namespace quorvane;
-
-namespace {
-
-DiffRow row(DiffStatus status, std::optional<int> l, std::optional<int> r,
-            std::optional<QString> lt, std::optional<QString> rt)
-{
-    DiffRow d;
-    d.status = status;
-    d.leftLine = l;
-    d.rightLine = r;
-    d.leftText = std::move(lt);
-    d.rightText = std::move(rt);
-    return d;
-}
-
-} // namespace
+using quorvane::testing::diffRow;
+using quorvane::testing::sameRow;
 
 TEST(TextCompareRun, ContentHashAndCacheKey)
 {
@@ -44,16 +31,16 @@ TEST(TextCompareRun, ContentHashAndCacheKey)
 
 TEST(TextCompareRun, OneRowPatchAfterAnEdit)
 {
-    DiffRow moved = row(DiffStatus::moved, 3, std::nullopt, "m", std::nullopt);
+    DiffRow moved = diffRow(DiffStatus::moved, 3, std::nullopt, "m");
     moved.moveId = 1;
-    DiffRow block = row(DiffStatus::same, 1, 1, "Hello", "Hello");
+    DiffRow block = diffRow(DiffStatus::same, 1, 1, "Hello", "Hello");
     block.blockId = 4;
     block.isBlockStart = true;
     const std::vector<DiffRow> rows = {
         block,
-        row(DiffStatus::modified, 2, 2, "x", "y"),
+        diffRow(DiffStatus::modified, 2, 2, "x", "y"),
         moved,
-        row(DiffStatus::added, std::nullopt, 3, std::nullopt, "new"),
+        diffRow(DiffStatus::added, std::nullopt, 3, {}, "new"),
     };
     struct Case
     {
