@@ -128,6 +128,16 @@ const DiffOptions &defaultDiffOptions()
     return defaults;
 }
 
+DiffRow oneSidedRow(Side side, std::optional<int> line, std::optional<QString> text,
+                    std::optional<DiffStatus> status)
+{
+    DiffRow row;
+    lineOf(row, side) = line;
+    textOf(row, side) = std::move(text);
+    row.status = status.value_or(side == Side::left ? DiffStatus::removed : DiffStatus::added);
+    return row;
+}
+
 DiffRowList makeRowList(std::vector<DiffRow> rows)
 {
     return std::make_shared<const std::vector<DiffRow>>(std::move(rows));

@@ -136,6 +136,29 @@ struct DiffRow
     friend bool operator==(const DiffRow &, const DiffRow &) = default;
 };
 
+// One side of a row, picked by a Side.
+inline std::optional<int> &lineOf(DiffRow &row, Side side)
+{
+    return side == Side::left ? row.leftLine : row.rightLine;
+}
+inline const std::optional<int> &lineOf(const DiffRow &row, Side side)
+{
+    return side == Side::left ? row.leftLine : row.rightLine;
+}
+inline std::optional<QString> &textOf(DiffRow &row, Side side)
+{
+    return side == Side::left ? row.leftText : row.rightText;
+}
+inline const std::optional<QString> &textOf(const DiffRow &row, Side side)
+{
+    return side == Side::left ? row.leftText : row.rightText;
+}
+
+// A row with one side only: `removed` on the left, `added` on the right, unless
+// another status is given.
+DiffRow oneSidedRow(Side side, std::optional<int> line, std::optional<QString> text,
+                    std::optional<DiffStatus> status = std::nullopt);
+
 // One step of an edit script; indexes are 0-based, -1 where a side has no line.
 struct EditOp
 {

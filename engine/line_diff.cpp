@@ -23,24 +23,6 @@ DiffRow sameRow(int leftLine, const QString &leftText, int rightLine, const QStr
     return row;
 }
 
-DiffRow leftOnlyRow(int leftLine, const QString &text)
-{
-    DiffRow row;
-    row.leftLine = leftLine;
-    row.leftText = text;
-    row.status = DiffStatus::removed;
-    return row;
-}
-
-DiffRow rightOnlyRow(int rightLine, const QString &text)
-{
-    DiffRow row;
-    row.rightLine = rightLine;
-    row.rightText = text;
-    row.status = DiffStatus::added;
-    return row;
-}
-
 // Interns both slices through one fresh map and runs the chosen algorithm; the
 // structural algorithm is the text comparison's business, here it is Myers.
 // With a budget the script is incomplete once the budget is exhausted.
@@ -152,9 +134,9 @@ QList<DiffRow> positionalDiff(const QStringList &left, const QStringList &right,
             out.append(sameRow(i + 1, left[i], i + 1, right[i],
                                equal ? DiffStatus::same : DiffStatus::modified));
         } else if (i < left.size()) {
-            out.append(leftOnlyRow(i + 1, left[i]));
+            out.append(oneSidedRow(Side::left, i + 1, left[i]));
         } else {
-            out.append(rightOnlyRow(i + 1, right[i]));
+            out.append(oneSidedRow(Side::right, i + 1, right[i]));
         }
     }
     return out;

@@ -64,24 +64,16 @@ QString blockText(const QList<DiffRow> &rows, const Run &run, const DiffOptions 
 void markMovedPair(QList<DiffRow> &rows, Run &removedRun, Run &addedRun, int &nextMoveId)
 {
     const int id = nextMoveId++;
-    for (int i = removedRun.first; i < removedRun.end; ++i) {
-        DiffRow row;
-        row.leftLine = rows[i].leftLine;
-        row.leftText = rows[i].leftText;
-        row.status = DiffStatus::moved;
-        row.moveId = id;
-        rows[i] = row;
+    for (auto [run, side] :
+         {std::pair<Run *, Side>{&removedRun, Side::left}, {&addedRun, Side::right}}) {
+        for (int i = run->first; i < run->end; ++i) {
+            DiffRow row =
+                oneSidedRow(side, lineOf(rows[i], side), textOf(rows[i], side), DiffStatus::moved);
+            row.moveId = id;
+            rows[i] = row;
+        }
+        run->used = true;
     }
-    for (int i = addedRun.first; i < addedRun.end; ++i) {
-        DiffRow row;
-        row.rightLine = rows[i].rightLine;
-        row.rightText = rows[i].rightText;
-        row.status = DiffStatus::moved;
-        row.moveId = id;
-        rows[i] = row;
-    }
-    removedRun.used = true;
-    addedRun.used = true;
 }
 
 } // namespace

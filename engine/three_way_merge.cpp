@@ -38,25 +38,17 @@ MergeRow combinedRow(const DiffRow &a, const DiffRow &b)
     return row;
 }
 
-MergeRow leftOnlyRow(const DiffRow &a)
+// A row of the base against one side (its diff's right side) alone.
+MergeRow oneSidedMergeRow(const DiffRow &d, Side side)
 {
     MergeRow row;
-    row.baseLine = a.leftLine;
-    row.baseText = a.leftText;
-    row.leftLine = a.rightLine;
-    row.leftText = a.rightText;
-    row.state = isChange(a) ? ThreeWayStatus::leftChanged : ThreeWayStatus::unchanged;
-    return row;
-}
-
-MergeRow rightOnlyRow(const DiffRow &b)
-{
-    MergeRow row;
-    row.baseLine = b.leftLine;
-    row.baseText = b.leftText;
-    row.rightLine = b.rightLine;
-    row.rightText = b.rightText;
-    row.state = isChange(b) ? ThreeWayStatus::rightChanged : ThreeWayStatus::unchanged;
+    row.baseLine = d.leftLine;
+    row.baseText = d.leftText;
+    (side == Side::left ? row.leftLine : row.rightLine) = d.rightLine;
+    (side == Side::left ? row.leftText : row.rightText) = d.rightText;
+    const ThreeWayStatus changed =
+        side == Side::left ? ThreeWayStatus::leftChanged : ThreeWayStatus::rightChanged;
+    row.state = isChange(d) ? changed : ThreeWayStatus::unchanged;
     return row;
 }
 
@@ -103,10 +95,10 @@ QList<MergeRow> zipMergeRows(const QList<DiffRow> &toLeft, const QList<DiffRow> 
             ++i;
             ++k;
         } else if (a && (!b || !aBase || (bBase && *aBase <= *bBase))) {
-            rows.append(leftOnlyRow(*a));
+            rows.append(oneSidedMergeRow(*a, Side::left));
             ++i;
         } else {
-            rows.append(rightOnlyRow(*b));
+            rows.append(oneSidedMergeRow(*b, Side::right));
             ++k;
         }
     }
