@@ -2,8 +2,6 @@
 
 #include "app/core/app_settings.h"
 
-#include <QGuiApplication>
-#include <QScreen>
 #include <QSettings>
 #include <QStringList>
 #include <algorithm>
@@ -34,19 +32,6 @@ QString ratioText(double ratio)
 }
 
 } // namespace
-
-QList<DisplayInfo> currentDisplays()
-{
-    QList<DisplayInfo> displays;
-    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
-        return displays;
-    for (const QScreen *screen : QGuiApplication::screens()) {
-        const double ratio = screen->devicePixelRatio();
-        const QSize logical = screen->geometry().size();
-        displays.append({logical.width() * ratio, logical.height() * ratio, ratio});
-    }
-    return displays;
-}
 
 QString screenConfigSignature(const QList<DisplayInfo> &displays)
 {

@@ -27,10 +27,6 @@ struct DisplayInfo
     double devicePixelRatio = 1.0;
 };
 
-// The displays of the running toolkit, in its order; empty without a
-// graphical application.
-QList<DisplayInfo> currentDisplays();
-
 // "count:WxH@R,…": sizes rounded half away from zero, the ratio with one
 // decimal, halves going up.
 QString screenConfigSignature(const QList<DisplayInfo> &displays);

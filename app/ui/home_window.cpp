@@ -9,6 +9,7 @@
 #include "app/core/workspace_file.h"
 #include "app/core/write_guard.h"
 #include "app/ui/app_palette.h"
+#include "app/ui/current_displays.h"
 #include "app/ui/home_window_paint.h"
 #include "app/ui/identical_notice.h"
 #include "app/ui/restore_offer.h"

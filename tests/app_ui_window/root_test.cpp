@@ -3,6 +3,7 @@
 #include "app/core/tab_manager.h"
 #include "app/core/window_geometry.h"
 #include "app/ui/app_root.h"
+#include "app/ui/current_displays.h"
 #include "app/ui/home_window.h"
 #include "app/ui/licences.h"
 
