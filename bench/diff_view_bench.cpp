@@ -37,7 +37,7 @@ const Inputs &inputs()
         for (int i = 50; i < lineCount; i += 100)
             in.right[i] = in.right[i] + QStringLiteral(" + delta");
         const QList<DiffRow> rows = computeLineDiff(in.left, in.right);
-        in.rows = makeRowList(std::vector<DiffRow>(rows.begin(), rows.end()));
+        in.rows = makeRowList(rows);
         return in;
     }();
     return data;
@@ -83,7 +83,7 @@ void BM_DiffAndFirstScreen(benchmark::State &state)
         LineDiffResult diff = computeLineDiffResult(in.left, in.right);
         if (diff.pairedByPosition)
             state.SkipWithError("paired by position");
-        paintFirstScreen(makeRowListFrom(std::move(diff.rows)), frame);
+        paintFirstScreen(makeRowList(std::move(diff.rows)), frame);
     }
 }
 BENCHMARK(BM_DiffAndFirstScreen)->Unit(benchmark::kMillisecond)->Iterations(5);

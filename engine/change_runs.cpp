@@ -2,7 +2,7 @@
 
 namespace quorvane {
 
-std::vector<ChangeRun> findChangeRuns(const std::vector<DiffRow> &rows, HeaderRows headers)
+std::vector<ChangeRun> findChangeRuns(const QList<DiffRow> &rows, HeaderRows headers)
 {
     std::vector<ChangeRun> runs;
     int start = -1;

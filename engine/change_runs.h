@@ -20,7 +20,7 @@ struct ChangeRun
 // them (the diff view's navigation).
 enum class HeaderRows { counted, splitRuns };
 
-std::vector<ChangeRun> findChangeRuns(const std::vector<DiffRow> &rows,
+std::vector<ChangeRun> findChangeRuns(const QList<DiffRow> &rows,
                                       HeaderRows headers = HeaderRows::counted);
 
 } // namespace quorvane

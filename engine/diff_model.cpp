@@ -138,19 +138,9 @@ DiffRow oneSidedRow(Side side, std::optional<int> line, std::optional<QString> t
     return row;
 }
 
-DiffRowList makeRowList(std::vector<DiffRow> rows)
+DiffRowList makeRowList(QList<DiffRow> rows)
 {
-    return std::make_shared<const std::vector<DiffRow>>(std::move(rows));
-}
-
-DiffRowList makeRowListFrom(QList<DiffRow> &&rows)
-{
-    std::vector<DiffRow> out;
-    out.reserve(size_t(rows.size()));
-    for (DiffRow &row : rows)
-        out.push_back(std::move(row));
-    rows.clear();
-    return makeRowList(std::move(out));
+    return std::make_shared<const QList<DiffRow>>(std::move(rows));
 }
 
 } // namespace quorvane

@@ -178,10 +178,8 @@ using EditScript = std::vector<EditOp>;
 // A finished diff result: made once and shared, never changed, by the screens,
 // the diff-result cache and the printers. A view tells a new result from the
 // one it has by the object.
-using DiffRowList = std::shared_ptr<const std::vector<DiffRow>>;
+using DiffRowList = std::shared_ptr<const QList<DiffRow>>;
 
-DiffRowList makeRowList(std::vector<DiffRow> rows);
-// Moves the rows of a line diff's list into a shared result.
-DiffRowList makeRowListFrom(QList<DiffRow> &&rows);
+DiffRowList makeRowList(QList<DiffRow> rows);
 
 } // namespace quorvane

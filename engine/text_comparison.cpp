@@ -120,7 +120,7 @@ DiffOptions settleSemanticLanguages(const DiffOptions &options, const QString &l
 DiffRowList compareTextLines(const QStringList &left, const QStringList &right,
                              const DiffOptions &options, DiffAlgorithm fallbackAlgorithm)
 {
-    return makeRowListFrom(structuralOrLineRows(left, right, options, fallbackAlgorithm).rows);
+    return makeRowList(structuralOrLineRows(left, right, options, fallbackAlgorithm).rows);
 }
 
 TextComparison compareTexts(const TextComparisonRequest &request)
@@ -147,7 +147,7 @@ TextComparison compareTexts(const TextComparisonRequest &request)
     if (out.left.lines && out.right.lines) {
         LineDiffResult compared = structuralOrLineRows(*out.left.lines, *out.right.lines,
                                                        out.options, request.fallbackAlgorithm);
-        out.rows = makeRowListFrom(std::move(compared.rows));
+        out.rows = makeRowList(std::move(compared.rows));
         out.pairedByPosition = compared.pairedByPosition;
     }
     return out;

@@ -193,7 +193,7 @@ bool compareFilesForCli(const QString &leftPath, const QString &rightPath, Headl
                                       "are paired by position\n")
                            .arg(leftName.isEmpty() ? leftPath : leftName,
                                 rightName.isEmpty() ? rightPath : rightName));
-        const std::vector<DiffRow> &rows = *compared.rows;
+        const QList<DiffRow> &rows = *compared.rows;
         writeTextDiffOutput(rows, leftPath, rightPath, format, out,
                             patchEncodingOf(leftOpen, compared.left),
                             patchEncodingOf(rightOpen, compared.right));

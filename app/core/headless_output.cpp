@@ -231,7 +231,7 @@ class LineEncoder
 public:
     enum class Form { utf8, windows1252, utf16Le, utf16Be };
 
-    LineEncoder(const PatchSideEncoding &side, const std::vector<DiffRow> &rows, Side of)
+    LineEncoder(const PatchSideEncoding &side, const QList<DiffRow> &rows, Side of)
         : m_leadingBytes(side.leadingBytes)
     {
         if (side.encoding == QLatin1String(encodingName::latin1))
@@ -287,7 +287,7 @@ public:
     }
 
 private:
-    static bool splitsAtLineBreaks(const std::vector<DiffRow> &rows, Side of)
+    static bool splitsAtLineBreaks(const QList<DiffRow> &rows, Side of)
     {
         for (const DiffRow &row : rows) {
             const std::optional<QString> &text = of == Side::left ? row.leftText : row.rightText;
@@ -318,7 +318,7 @@ struct PatchRow
     bool plusNoEol = false;
 };
 
-std::vector<PatchRow> patchRowsOf(const std::vector<DiffRow> &rows, const LineEncoder &left,
+std::vector<PatchRow> patchRowsOf(const QList<DiffRow> &rows, const LineEncoder &left,
                                   const LineEncoder &right)
 {
     int leftCount = 0;
@@ -372,9 +372,8 @@ std::vector<PatchRow> patchRowsOf(const std::vector<DiffRow> &rows, const LineEn
     return patch;
 }
 
-void writeUnifiedText(const std::vector<DiffRow> &rows, const QString &leftPath,
-                      const QString &rightPath, const LineEncoder &left, const LineEncoder &right,
-                      QIODevice &out)
+void writeUnifiedText(const QList<DiffRow> &rows, const QString &leftPath, const QString &rightPath,
+                      const LineEncoder &left, const LineEncoder &right, QIODevice &out)
 {
     OutputBuffer buffer(out);
     buffer.add("--- ");
@@ -518,7 +517,7 @@ HeadlessFormat headlessFormatFromName(const QString &name)
     return HeadlessFormat::unified;
 }
 
-void writeTextDiffOutput(const std::vector<DiffRow> &rows, const QString &leftPath,
+void writeTextDiffOutput(const QList<DiffRow> &rows, const QString &leftPath,
                          const QString &rightPath, HeadlessFormat format, QIODevice &out,
                          const PatchSideEncoding &leftEncoding,
                          const PatchSideEncoding &rightEncoding)

@@ -35,7 +35,7 @@ struct PatchSideEncoding
 // final line break rather than a line, and a last line without one is marked
 // "\ No newline at end of file". Header rows of a structural comparison stand
 // for whole declarations and are left out of the unified form.
-void writeTextDiffOutput(const std::vector<DiffRow> &rows, const QString &leftPath,
+void writeTextDiffOutput(const QList<DiffRow> &rows, const QString &leftPath,
                          const QString &rightPath, HeadlessFormat format, QIODevice &out,
                          const PatchSideEncoding &leftEncoding = {},
                          const PatchSideEncoding &rightEncoding = {});

@@ -33,8 +33,7 @@ QByteArray text(const QList<DiffRow> &rows, HeadlessFormat format)
 {
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
-    writeTextDiffOutput(std::vector<DiffRow>(rows.begin(), rows.end()), QStringLiteral("L"),
-                        QStringLiteral("R"), format, buffer);
+    writeTextDiffOutput(rows, QStringLiteral("L"), QStringLiteral("R"), format, buffer);
     return buffer.data();
 }
 

@@ -16,9 +16,9 @@ DiffRowList rowsWith(const QString &text)
     return makeRowList({row});
 }
 
-std::vector<DiffRow> rowsOf(const DiffRowList &rows)
+QList<DiffRow> rowsOf(const DiffRowList &rows)
 {
-    return rows ? *rows : std::vector<DiffRow>();
+    return rows ? *rows : QList<DiffRow>();
 }
 
 // Runs a script of "+key" (put), "?key" (get) and "-prefix" (invalidate).

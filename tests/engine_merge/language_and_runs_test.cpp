@@ -73,7 +73,7 @@ TEST(ChangeRuns, MaximalRunsOfNonSameRows)
         {"H~=h=", {{0, 2}}, {{1, 2}}},
     };
     for (const auto &c : cases) {
-        std::vector<DiffRow> rows;
+        QList<DiffRow> rows;
         for (const char *p = c.rows; *p; ++p) {
             DiffRow r;
             r.isHeader = *p == 'H' || *p == 'h';

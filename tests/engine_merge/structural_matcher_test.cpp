@@ -61,11 +61,6 @@ QStringList describe(const DiffRowList &rows)
     return describe(*rows);
 }
 
-std::vector<DiffRow> vectorOf(const QList<DiffRow> &rows)
-{
-    return {rows.begin(), rows.end()};
-}
-
 // The text comparison's rows of two line lists, Myers standing in.
 DiffRowList compared(const QStringList &left, const QStringList &right, const DiffOptions &options,
                      DiffAlgorithm fallback = DiffAlgorithm::myers)
@@ -437,8 +432,7 @@ TEST_F(ToyFrontEnds, TextComparisonUsesTheMatcherOrFallsBack)
     const QStringList b = L({"!", "c", "c", "b", "b"});
     for (const DiffAlgorithm fallback : {DiffAlgorithm::myers, DiffAlgorithm::histogram}) {
         const auto lineRows = [&](const QStringList &l, const QStringList &r) {
-            return vectorOf(
-                computeLineDiff(l, r, defaultDiffOptions().copyWith({.algorithm = fallback})));
+            return computeLineDiff(l, r, defaultDiffOptions().copyWith({.algorithm = fallback}));
         };
         EXPECT_EQ(*compared(a, b, semanticOptions(), fallback), lineRows(a, b));
         EXPECT_EQ(*compared(left, right, semanticOptions().copyWith({.semanticLanguage = "ruby"}),
@@ -469,8 +463,8 @@ TEST_F(ToyFrontEnds, TextComparisonOfLargeFilesIsALineDiff)
     const DiffRowList rows = compared(left, right, semanticOptions());
     EXPECT_FALSE(rows->front().isHeader);
     EXPECT_EQ(*rows,
-              vectorOf(computeLineDiff(
-                  left, right, semanticOptions().copyWith({.algorithm = DiffAlgorithm::myers}))));
+              computeLineDiff(left, right,
+                              semanticOptions().copyWith({.algorithm = DiffAlgorithm::myers})));
 }
 
 TEST_F(ToyFrontEnds, BackgroundEntryAnswersTheSameRows)

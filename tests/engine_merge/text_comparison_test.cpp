@@ -83,7 +83,7 @@ TEST_F(TextComparisonFiles, ReadsBothSidesAndCompares)
     ASSERT_TRUE(out.rows);
     const QList<DiffRow> lineRows =
         computeLineDiff(*out.left.lines, *out.right.lines, request.options);
-    EXPECT_EQ(*out.rows, std::vector<DiffRow>(lineRows.begin(), lineRows.end()));
+    EXPECT_EQ(*out.rows, lineRows);
 
     // A chosen encoding decodes as chosen and labels the side with it; in-memory
     // lines are compared as they are.

@@ -204,7 +204,7 @@ std::vector<SourcePair> corpusPairs(const std::vector<SourceFile> &files)
     return pairs;
 }
 
-std::vector<std::string> rowFaults(const std::vector<DiffRow> &rows, const QStringList &left,
+std::vector<std::string> rowFaults(const QList<DiffRow> &rows, const QStringList &left,
                                    const QStringList &right)
 {
     std::vector<std::string> faults;

@@ -43,7 +43,7 @@ QStringList seededEdit(const QStringList &lines, unsigned seed);
 // What is wrong with the rows of a pair: a line missing, repeated or out of order, a
 // row without the text it names, a changed row without its lines, or a same row that
 // pairs a comment with a blank line or with code. Empty when all is well.
-std::vector<std::string> rowFaults(const std::vector<DiffRow> &rows, const QStringList &left,
+std::vector<std::string> rowFaults(const QList<DiffRow> &rows, const QStringList &left,
                                    const QStringList &right);
 
 } // namespace quorvane::corpus

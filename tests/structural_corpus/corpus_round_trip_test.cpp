@@ -161,7 +161,7 @@ TEST(StructuralCorpus, RowsCoverEachSideOnceAndUnifiedOutputRoundTrips)
             // command line.
             const DiffRowList list =
                 compareTextLines(pair.left, pair.right, options, DiffAlgorithm::myers);
-            const std::vector<DiffRow> &rows = *list;
+            const QList<DiffRow> &rows = *list;
             structural += std::any_of(rows.begin(), rows.end(),
                                       [](const DiffRow &row) { return row.isHeader; });
             Comparison c{pair.label + " (" + diffAlgorithmName(algorithm).toStdString() + ")",

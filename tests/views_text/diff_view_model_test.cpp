@@ -19,9 +19,9 @@ DiffRow header()
 }
 
 // Rows from a pattern: 's' same, 'm' modified, 'a' added, 'r' removed, 'h' header.
-std::vector<DiffRow> rowsFrom(const char *pattern)
+QList<DiffRow> rowsFrom(const char *pattern)
 {
-    std::vector<DiffRow> rows;
+    QList<DiffRow> rows;
     int l = 0, r = 0;
     for (const char *p = pattern; *p; ++p) {
         switch (*p) {
@@ -131,7 +131,7 @@ TEST(FoldRegions, CollapsedFlagCarriesOverShiftsOfAtMostFiveRows)
 TEST(DiffViewModel, CountsRunsAndWidths)
 {
     DiffViewModel model;
-    std::vector<DiffRow> rows = rowsFrom("hsssshssmarsms");
+    QList<DiffRow> rows = rowsFrom("hsssshssmarsms");
     rows.push_back(diffRow(DiffStatus::moved, 9, std::nullopt, "moved"));
     rows.push_back(header());
     rows.push_back(diffRow(DiffStatus::added, std::nullopt, 20, {}, QString(100, 'w')));
@@ -157,7 +157,7 @@ TEST(DiffViewModel, CopyRulesBuildTheTargetText)
 {
     // left:  a b c   e
     // right: a B   d e
-    std::vector<DiffRow> rows = {
+    QList<DiffRow> rows = {
         sameRow(1, 1, "a"),
         diffRow(DiffStatus::modified, 2, 2, "b", "B"),
         diffRow(DiffStatus::removed, 3, std::nullopt, "c"),

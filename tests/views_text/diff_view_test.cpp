@@ -58,7 +58,7 @@ struct Recorder
 class DiffViewTest : public ::testing::Test
 {
 protected:
-    void show(std::vector<DiffRow> rows, bool dark = false)
+    void show(QList<DiffRow> rows, bool dark = false)
     {
         DiffViewParams p;
         p.rows = makeRowList(std::move(rows));
@@ -95,9 +95,9 @@ protected:
     std::unique_ptr<DiffView> view;
 };
 
-std::vector<DiffRow> sample()
+QList<DiffRow> sample()
 {
-    std::vector<DiffRow> rows;
+    QList<DiffRow> rows;
     int n = 1;
     rows.push_back(diffRow(DiffStatus::modified, 1, 1, "foo bar baz", "foo qux baz"));
     for (int i = 0; i < 10; ++i, ++n)
@@ -203,7 +203,7 @@ TEST_F(DiffViewTest, EditedRowsComeBackWithTheCaretOnTheEditedLine)
     clickRow(3, Side::right, 400);
     QTest::keyClick(view.get(), Qt::Key_Backspace);
     // The owner hands back new rows in which line 4 moved down by one row.
-    std::vector<DiffRow> rows = sample();
+    QList<DiffRow> rows = sample();
     rows.insert(rows.begin(), diffRow(DiffStatus::added, std::nullopt, 1, {}, "x"));
     DiffViewParams p = view->params();
     p.rows = makeRowList(rows);

@@ -36,7 +36,7 @@ TEST(TextCompareRun, OneRowPatchAfterAnEdit)
     DiffRow block = diffRow(DiffStatus::same, 1, 1, "Hello", "Hello");
     block.blockId = 4;
     block.isBlockStart = true;
-    const std::vector<DiffRow> rows = {
+    const QList<DiffRow> rows = {
         block,
         diffRow(DiffStatus::modified, 2, 2, "x", "y"),
         moved,
@@ -65,7 +65,7 @@ TEST(TextCompareRun, OneRowPatchAfterAnEdit)
         QStringList right = {"Hello", "y", "new"};
         (c.left ? left : right)[std::min(c.index, 2)] = c.text;
         const DiffOptions options = DiffOptions().copyWith({.ignoreCase = c.ignoreCase});
-        const std::optional<std::vector<DiffRow>> patched =
+        const std::optional<QList<DiffRow>> patched =
             tryPatchRow(c.index, c.left, left, rows, options, right);
         ASSERT_EQ(patched.has_value(), c.status.has_value()) << c.name;
         if (!patched)

@@ -10,7 +10,7 @@ static bool isFoldable(const DiffRow &row)
     return !row.isHeader && row.status == DiffStatus::same;
 }
 
-std::vector<FoldRegion> buildFoldRegions(const std::vector<DiffRow> &rows,
+std::vector<FoldRegion> buildFoldRegions(const QList<DiffRow> &rows,
                                          const std::vector<FoldRegion> &previous, bool keepView)
 {
     std::vector<FoldRegion> regions;
@@ -40,7 +40,7 @@ std::vector<FoldRegion> buildFoldRegions(const std::vector<DiffRow> &rows,
     return regions;
 }
 
-std::vector<DisplayItem> buildDisplayItems(const std::vector<DiffRow> &rows,
+std::vector<DisplayItem> buildDisplayItems(const QList<DiffRow> &rows,
                                            const std::vector<FoldRegion> &regions)
 {
     QHash<int, int> foldAt;

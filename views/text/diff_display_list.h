@@ -38,9 +38,9 @@ struct DisplayItem
     friend bool operator==(const DisplayItem &, const DisplayItem &) = default;
 };
 
-std::vector<FoldRegion> buildFoldRegions(const std::vector<DiffRow> &rows,
+std::vector<FoldRegion> buildFoldRegions(const QList<DiffRow> &rows,
                                          const std::vector<FoldRegion> &previous, bool keepView);
-std::vector<DisplayItem> buildDisplayItems(const std::vector<DiffRow> &rows,
+std::vector<DisplayItem> buildDisplayItems(const QList<DiffRow> &rows,
                                            const std::vector<FoldRegion> &regions);
 // Row index -> region index for the foldable middle rows of every region.
 QHash<int, int> buildRegionRowMap(const std::vector<FoldRegion> &regions);

@@ -10,7 +10,7 @@ namespace quorvane {
 void DiffViewModel::setRows(DiffRowList rows, double fontSize, bool keepView, bool keepBuffers)
 {
     m_rows = rows ? std::move(rows) : makeRowList({});
-    const std::vector<DiffRow> &list = *m_rows;
+    const QList<DiffRow> &list = *m_rows;
 
     m_stats = {};
     m_runOfRow.assign(list.size(), -1);
@@ -75,8 +75,8 @@ bool DiffViewModel::patchRow(DiffRowList rows, int index, double fontSize)
 {
     // The list may be the one held already, its row replaced in place: what
     // the row was is told by the runs, which only non-same rows belong to.
-    const bool fits = rows && index >= 0 && size_t(index) < rows->size() &&
-                      rows->size() == m_runOfRow.size() && !m_hasHeaderRows;
+    const bool fits = rows && index >= 0 && index < rows->size() &&
+                      size_t(rows->size()) == m_runOfRow.size() && !m_hasHeaderRows;
     const bool wasSame = fits && m_runOfRow[size_t(index)] < 0;
     if (!fits || wasSame != ((*rows)[size_t(index)].status == DiffStatus::same))
         return false;

@@ -39,7 +39,7 @@ public:
     void setRowHeight(int rowHeight);
 
     const DiffRowList &rowList() const { return m_rows; }
-    const std::vector<DiffRow> &rows() const { return *m_rows; }
+    const QList<DiffRow> &rows() const { return *m_rows; }
     int rowCount() const { return int(m_rows->size()); }
     const DiffRow &row(int index) const { return (*m_rows)[size_t(index)]; }
 

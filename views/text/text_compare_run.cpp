@@ -71,7 +71,7 @@ CompareResult readSides(const CompareRequest &request)
     return result;
 }
 
-std::optional<int> patchedRowIndex(int lineIndex, bool isLeft, const std::vector<DiffRow> &rows)
+std::optional<int> patchedRowIndex(int lineIndex, bool isLeft, const QList<DiffRow> &rows)
 {
     const int line = lineIndex + 1;
     for (int i = 0; i < int(rows.size()); ++i) {
@@ -83,7 +83,7 @@ std::optional<int> patchedRowIndex(int lineIndex, bool isLeft, const std::vector
 }
 
 std::optional<std::pair<int, DiffRow>>
-patchRow(int lineIndex, bool isLeft, const QStringList &leftLines, const std::vector<DiffRow> &rows,
+patchRow(int lineIndex, bool isLeft, const QStringList &leftLines, const QList<DiffRow> &rows,
          const DiffOptions &options, const QStringList &rightLines)
 {
     const std::optional<int> found = patchedRowIndex(lineIndex, isLeft, rows);
@@ -110,17 +110,15 @@ patchRow(int lineIndex, bool isLeft, const QStringList &leftLines, const std::ve
     return std::pair(*found, std::move(patched));
 }
 
-std::optional<std::vector<DiffRow>> tryPatchRow(int lineIndex, bool isLeft,
-                                                const QStringList &leftLines,
-                                                const std::vector<DiffRow> &rows,
-                                                const DiffOptions &options,
-                                                const QStringList &rightLines)
+std::optional<QList<DiffRow>> tryPatchRow(int lineIndex, bool isLeft, const QStringList &leftLines,
+                                          const QList<DiffRow> &rows, const DiffOptions &options,
+                                          const QStringList &rightLines)
 {
     std::optional<std::pair<int, DiffRow>> patched =
         patchRow(lineIndex, isLeft, leftLines, rows, options, rightLines);
     if (!patched)
         return std::nullopt;
-    std::vector<DiffRow> out = rows;
+    QList<DiffRow> out = rows;
     out[size_t(patched->first)] = std::move(patched->second);
     return out;
 }

@@ -289,7 +289,7 @@ void TextComparisonSession::applyEdit(const SideEdit &edit, std::function<void()
     // than the rest of the edit. The list may be the result cache's, which
     // stays as it was compared: the first patch takes a copy of our own.
     if (!m_ownRows) {
-        m_ownRows = std::make_shared<std::vector<DiffRow>>(*m_rows);
+        m_ownRows = std::make_shared<QList<DiffRow>>(*m_rows);
         m_rows = m_ownRows;
     }
     (*m_ownRows)[size_t(patched->first)] = patched->second;

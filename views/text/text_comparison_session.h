@@ -130,7 +130,7 @@ private:
     DiffRowList m_rows = makeRowList({});
     bool m_pairedByPosition = false;
     // The rows once an edit patched them: a copy of our own, patched in place.
-    std::shared_ptr<std::vector<DiffRow>> m_ownRows;
+    std::shared_ptr<QList<DiffRow>> m_ownRows;
     DiffOptions m_options;
 
     bool m_loading = false;
