@@ -30,26 +30,12 @@ void DiffViewModel::setRows(DiffRowList rows, double fontSize, bool keepView, bo
     m_leftContentWidth = double(leftChars) * charWidth + 66;
     m_rightContentWidth = double(rightChars) * charWidth + 66;
 
+    // By status, in the order of DiffStatus.
+    int *const counts[] = {&m_stats.same, &m_stats.added, &m_stats.removed, &m_stats.modified,
+                           &m_stats.moved};
     for (const DiffRow &row : list) {
-        if (row.isHeader)
-            continue;
-        switch (row.status) {
-        case DiffStatus::same:
-            ++m_stats.same;
-            break;
-        case DiffStatus::added:
-            ++m_stats.added;
-            break;
-        case DiffStatus::removed:
-            ++m_stats.removed;
-            break;
-        case DiffStatus::modified:
-            ++m_stats.modified;
-            break;
-        case DiffStatus::moved:
-            ++m_stats.moved;
-            break;
-        }
+        if (!row.isHeader)
+            ++*counts[int(row.status)];
     }
     for (const ChangeRun &run : findChangeRuns(list, HeaderRows::splitRuns)) {
         for (int j = run.start; j < run.end; ++j)
