@@ -364,34 +364,26 @@ private:
 
     // One-sided blocks start at the side's cursor so that two declarations sharing a
     // line never show that line twice.
-    void oneSidedBlockRows(const UsirNode &node, bool rightSide)
+    void oneSidedBlockRows(const UsirNode &node, Side side)
     {
-        const QStringList &lines = rightSide ? m_right : m_left;
-        const int cursor = rightSide ? m_rightCursor : m_leftCursor;
+        const QStringList &lines = side == Side::right ? m_right : m_left;
+        const int cursor = side == Side::right ? m_rightCursor : m_leftCursor;
         const OptRange r = clamp(range(std::max(node.startLine, cursor), node.endLine), lines);
         if (!r)
             return;
         const int blockId = nextBlockId();
-        const DiffStatus status = rightSide ? DiffStatus::added : DiffStatus::removed;
+        const DiffStatus status = side == Side::right ? DiffStatus::added : DiffStatus::removed;
         m_rows.append(blockHeaderRow(node, status, blockId));
         for (int i = r->from; i <= r->to; ++i) {
-            DiffRow row;
-            if (rightSide) {
-                row.rightLine = i + 1;
-                row.rightText = lines[i];
-            } else {
-                row.leftLine = i + 1;
-                row.leftText = lines[i];
-            }
-            row.status = status;
+            DiffRow row = oneSidedRow(side, i + 1, lines[i]);
             row.blockId = blockId;
             row.isBlockStart = i == r->from;
             m_rows.append(row);
         }
     }
 
-    void addedBlockRows(const UsirNode &node) { oneSidedBlockRows(node, true); }
-    void removedBlockRows(const UsirNode &node) { oneSidedBlockRows(node, false); }
+    void addedBlockRows(const UsirNode &node) { oneSidedBlockRows(node, Side::right); }
+    void removedBlockRows(const UsirNode &node) { oneSidedBlockRows(node, Side::left); }
 
     // Two declarations count as the same only when their texts agree once comments and
     // layout are set aside, or when the trees agree and a named rewrite explains the
