@@ -1,5 +1,5 @@
 #include "tests/support/diff_rows.h"
-#include "tests/views_text/test_support.h"
+#include "tests/views/text/test_support.h"
 #include "views/text/text_compare_run.h"
 
 #include <gtest/gtest.h>

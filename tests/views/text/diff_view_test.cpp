@@ -1,6 +1,6 @@
 #include "app/ui/app_palette.h"
 #include "tests/support/diff_rows.h"
-#include "tests/views_text/test_support.h"
+#include "tests/views/text/test_support.h"
 #include "views/text/diff_view.h"
 #include "views/text/diff_view_parts.h"
 

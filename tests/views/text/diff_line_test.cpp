@@ -1,4 +1,4 @@
-#include "tests/views_text/test_support.h"
+#include "tests/views/text/test_support.h"
 #include "views/text/diff_line.h"
 
 #include <QFontMetricsF>

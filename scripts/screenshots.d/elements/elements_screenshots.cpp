@@ -9,7 +9,7 @@
 #include "app/ui/file_tab.h"
 #include "app/ui/source_header_bar.h"
 #include "app/ui/start_screen.h"
-#include "elements_test_support.h"
+#include "tests/app/ui/elements/elements_test_support.h"
 
 #include <QApplication>
 #include <QCursor>

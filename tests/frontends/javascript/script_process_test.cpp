@@ -1,6 +1,6 @@
 // The program compares JavaScript structurally: a pair that differs only by a
 // normalisation compares equal, a real change does not.
-#include "tests/cli_process/cli_process.h"
+#include "tests/main/cli_process.h"
 
 using namespace quorvane::cli_process;
 

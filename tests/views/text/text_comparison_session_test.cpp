@@ -1,4 +1,4 @@
-#include "tests/views_text/test_support.h"
+#include "tests/views/text/test_support.h"
 
 #include "views/text/text_compare_run.h"
 #include "views/text/text_comparison_session.h"

@@ -1,4 +1,4 @@
-#include "tests/views_text/test_support.h"
+#include "tests/views/text/test_support.h"
 
 #include "app/core/app_settings.h"
 #include "app/core/app_state.h"

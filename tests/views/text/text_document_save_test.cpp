@@ -1,4 +1,4 @@
-#include "tests/views_text/test_support.h"
+#include "tests/views/text/test_support.h"
 
 #include "app/core/app_state.h"
 #include "app/core/tab_manager.h"
