@@ -2,7 +2,8 @@
 // of two 100,000-line files with 1% edits, and one full repaint while scrolling.
 #include "engine/line_diff.h"
 #include "views/text/diff_view.h"
-#include "views/text/diff_view_parts.h"
+#include "views/text/diff_view_body.h"
+#include "views/text/diff_view_toolbar.h"
 
 #include <QApplication>
 #include <QImage>

@@ -6,7 +6,8 @@
 #include "app/core/tab_manager.h"
 #include "app/ui/home_window.h"
 #include "views/text/diff_view.h"
-#include "views/text/diff_view_parts.h"
+#include "views/text/diff_view_body.h"
+#include "views/text/diff_view_toolbar.h"
 #include "views/text/text_compare_view.h"
 #include "views/text/text_viewer_registration.h"
 

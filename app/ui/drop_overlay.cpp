@@ -1,8 +1,8 @@
 #include "app/ui/drop_overlay.h"
 
 #include "app/ui/app_palette.h"
-#include "app/ui/home_window_paint.h"
 #include "app/ui/plain_text_button.h"
+#include "app/ui/window_painting.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_scope.h"
 

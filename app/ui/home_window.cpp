@@ -10,7 +10,6 @@
 #include "app/core/write_guard.h"
 #include "app/ui/app_palette.h"
 #include "app/ui/current_displays.h"
-#include "app/ui/home_window_paint.h"
 #include "app/ui/identical_notice.h"
 #include "app/ui/restore_offer.h"
 #include "app/ui/shortcuts_dialog.h"
@@ -20,6 +19,7 @@
 #include "app/ui/tab_strip.h"
 #include "app/ui/top_bar.h"
 #include "app/ui/unsaved_prompt.h"
+#include "app/ui/window_painting.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_scope.h"
 

@@ -1,9 +1,9 @@
 #include "app/ui/identical_notice.h"
 
 #include "app/ui/app_palette.h"
-#include "app/ui/home_window_paint.h"
 #include "app/ui/plain_text_button.h"
 #include "app/ui/snack_bar.h"
+#include "app/ui/window_painting.h"
 #include "l10n/app_localizations.h"
 
 #include <QCoreApplication>

@@ -2,8 +2,8 @@
 
 #include "app/ui/app_palette.h"
 #include "app/ui/home_window_dialog.h"
-#include "app/ui/home_window_paint.h"
 #include "app/ui/plain_text_button.h"
+#include "app/ui/window_painting.h"
 #include "l10n/app_localizations.h"
 
 #include <QLabel>

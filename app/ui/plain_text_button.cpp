@@ -1,7 +1,7 @@
 #include "app/ui/plain_text_button.h"
 
 #include "app/ui/app_palette.h"
-#include "app/ui/home_window_paint.h"
+#include "app/ui/window_painting.h"
 
 #include <QApplication>
 #include <QPainter>

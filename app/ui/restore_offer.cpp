@@ -1,8 +1,8 @@
 #include "app/ui/restore_offer.h"
 
 #include "app/ui/app_palette.h"
-#include "app/ui/home_window_paint.h"
 #include "app/ui/plain_text_button.h"
+#include "app/ui/window_painting.h"
 #include "l10n/app_localizations.h"
 
 namespace quorvane {

@@ -2,8 +2,8 @@
 
 #include "app/ui/app_palette.h"
 #include "app/ui/drop_overlay.h"
-#include "app/ui/home_window_paint.h"
 #include "app/ui/plain_text_button.h"
+#include "app/ui/window_painting.h"
 
 #include <QEvent>
 #include <QPainter>

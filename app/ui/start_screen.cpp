@@ -6,9 +6,9 @@
 #include "app/ui/accent_button.h"
 #include "app/ui/app_palette.h"
 #include "app/ui/file_drop_target.h"
-#include "app/ui/home_window_paint.h"
 #include "app/ui/plain_text_button.h"
 #include "app/ui/source_header_bar.h"
+#include "app/ui/window_painting.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_scope.h"
 

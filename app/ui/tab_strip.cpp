@@ -1,8 +1,8 @@
 #include "app/ui/tab_strip.h"
 
 #include "app/ui/app_palette.h"
-#include "app/ui/home_window_paint.h"
 #include "app/ui/plain_text_button.h"
+#include "app/ui/window_painting.h"
 
 #include <QFontMetrics>
 #include <QHBoxLayout>

@@ -1,7 +1,7 @@
 #include "app/ui/top_bar.h"
 
 #include "app/ui/app_palette.h"
-#include "app/ui/home_window_paint.h"
+#include "app/ui/window_painting.h"
 #include "l10n/app_localizations.h"
 
 #include <QFontMetrics>

@@ -1,7 +1,8 @@
 #include "views/text/diff_view.h"
 
+#include "views/text/diff_view_body.h"
 #include "views/text/diff_view_colours.h"
-#include "views/text/diff_view_parts.h"
+#include "views/text/diff_view_toolbar.h"
 #include "views/text/text_view_texts.h"
 
 #include <QApplication>

@@ -2,7 +2,8 @@
 #include "tests/support/diff_rows.h"
 #include "tests/views/text/test_support.h"
 #include "views/text/diff_view.h"
-#include "views/text/diff_view_parts.h"
+#include "views/text/diff_view_body.h"
+#include "views/text/diff_view_toolbar.h"
 
 #include <QApplication>
 #include <QLabel>

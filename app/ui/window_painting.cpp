@@ -1,4 +1,4 @@
-#include "app/ui/home_window_paint.h"
+#include "app/ui/window_painting.h"
 
 #include "app/ui/app_palette.h"
 

@@ -1,0 +1,206 @@
+#include "views/text/diff_view_toolbar.h"
+
+#include "views/text/diff_view.h"
+#include "views/text/text_view_texts.h"
+
+#include "app/ui/plain_text_button.h"
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QToolButton>
+
+namespace quorvane {
+
+namespace {
+
+QString colourCss(const QColor &c)
+{
+    return QStringLiteral("rgba(%1,%2,%3,%4)")
+        .arg(c.red())
+        .arg(c.green())
+        .arg(c.blue())
+        .arg(c.alphaF());
+}
+
+QToolButton *makeToolButton(QWidget *parent, const QString &name, const QString &text)
+{
+    auto *button = new QToolButton(parent);
+    button->setObjectName(name);
+    button->setText(text);
+    button->setAutoRaise(true);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setFocusPolicy(Qt::NoFocus);
+    return button;
+}
+
+// An icon of the icon font; a plain glyph where the font lacks the code point.
+void setIcon(QToolButton *button, char32_t codePoint, const QString &fallback, int px)
+{
+    const QFont font = glyphFont(px);
+    if (QFontMetrics(font).inFontUcs4(uint(codePoint))) {
+        button->setFont(font);
+        button->setText(QString::fromUcs4(&codePoint, 1));
+    } else {
+        button->setText(fallback);
+    }
+}
+
+QLabel *makeLabel(QWidget *parent, const QString &name)
+{
+    auto *label = new QLabel(parent);
+    label->setObjectName(name);
+    return label;
+}
+
+} // namespace
+
+// ---- toolbar ------------------------------------------------------------------------------
+
+DiffViewToolbar::DiffViewToolbar(DiffView *view)
+    : QWidget(view)
+    , m_view(view)
+{
+    setObjectName(QStringLiteral("diffViewToolbar"));
+    setFixedHeight(32);
+    m_leftPart = new QWidget(this);
+    m_middlePart = new QWidget(this);
+    m_rightPart = new QWidget(this);
+
+    auto *left = new QHBoxLayout(m_leftPart);
+    left->setContentsMargins(16, 0, 0, 0);
+    left->setSpacing(8);
+    m_export = makeToolButton(m_leftPart, QStringLiteral("exportButton"), texts::exportLabel());
+    m_bookmarks = makeToolButton(m_leftPart, QStringLiteral("bookmarkChip"), QString());
+    left->addWidget(m_export);
+    left->addWidget(m_bookmarks);
+    left->addStretch(1);
+    connect(m_export, &QToolButton::clicked, this, [this] {
+        if (m_view->params().onExport)
+            m_view->params().onExport(QStringLiteral("patch"));
+    });
+
+    auto *middle = new QHBoxLayout(m_middlePart);
+    middle->setContentsMargins(0, 0, 0, 0);
+    m_scrollLock = makeToolButton(m_middlePart, QStringLiteral("scrollLock"), QString());
+    middle->addWidget(m_scrollLock, 0, Qt::AlignCenter);
+    connect(m_scrollLock, &QToolButton::clicked, this, [this] { m_view->toggleSyncScroll(); });
+
+    auto *right = new QHBoxLayout(m_rightPart);
+    right->setContentsMargins(0, 0, 16, 0);
+    right->setSpacing(12);
+    right->addStretch(1);
+    m_caption = makeLabel(m_rightPart, QStringLiteral("statsCaption"));
+    m_busy = makeLabel(m_rightPart, QStringLiteral("copyBusy"));
+    m_changed = makeLabel(m_rightPart, QStringLiteral("changedCount"));
+    m_moved = makeLabel(m_rightPart, QStringLiteral("movedCount"));
+    m_unchanged = makeLabel(m_rightPart, QStringLiteral("unchangedCount"));
+    m_total = makeLabel(m_rightPart, QStringLiteral("totalCount"));
+    m_foldAll = makeToolButton(m_rightPart, QStringLiteral("foldAllButton"), QString());
+    m_navigation = new QWidget(m_rightPart);
+    auto *nav = new QHBoxLayout(m_navigation);
+    nav->setContentsMargins(8, 0, 0, 0);
+    nav->setSpacing(2);
+    m_previous = makeToolButton(m_navigation, QStringLiteral("previousChange"), QString());
+    m_next = makeToolButton(m_navigation, QStringLiteral("nextChange"), QString());
+    setIcon(m_previous, 0xE356, QStringLiteral("\u25B2"), 16);
+    setIcon(m_next, 0xE353, QStringLiteral("\u25BC"), 16);
+    nav->addWidget(m_previous);
+    nav->addWidget(m_next);
+    for (QWidget *w : {static_cast<QWidget *>(m_caption), static_cast<QWidget *>(m_busy),
+                       static_cast<QWidget *>(m_changed), static_cast<QWidget *>(m_moved),
+                       static_cast<QWidget *>(m_unchanged), static_cast<QWidget *>(m_total),
+                       static_cast<QWidget *>(m_foldAll), m_navigation})
+        right->addWidget(w);
+    connect(m_foldAll, &QToolButton::clicked, this, [this] { m_view->toggleAllFolds(); });
+    connect(m_previous, &QToolButton::clicked, this, [this] { m_view->goToChange(-1); });
+    connect(m_next, &QToolButton::clicked, this, [this] { m_view->goToChange(1); });
+    refresh();
+}
+
+void DiffViewToolbar::setPartWidths(int leftWidth, int middleWidth)
+{
+    m_leftPart->setGeometry(0, 0, leftWidth, height());
+    m_middlePart->setGeometry(leftWidth, 0, middleWidth, height());
+    m_rightPart->setGeometry(leftWidth + middleWidth, 0,
+                             std::max(0, width() - leftWidth - middleWidth), height());
+    update();
+}
+
+void DiffViewToolbar::refresh()
+{
+    const DiffLineColours &c = m_view->colours();
+    const DiffStats &stats = m_view->model().stats();
+    const DiffViewParams &params = m_view->params();
+    auto mono = [](QLabel *label, const QColor &colour) {
+        label->setStyleSheet(QStringLiteral("QLabel { color: %1; font-family: 'Courier New'; "
+                                            "font-size: 11px; }")
+                                 .arg(colourCss(colour)));
+    };
+    m_caption->setText(texts::diffStatsCaption());
+    m_caption->setStyleSheet(QStringLiteral("QLabel { color: %1; font-size: 9px; font-weight: "
+                                            "bold; letter-spacing: 1.5px; }")
+                                 .arg(colourCss(c.faintText)));
+    m_busy->setVisible(m_view->copyBusy());
+    m_busy->setText(QStringLiteral("\u25CC"));
+    m_busy->setStyleSheet(QStringLiteral("QLabel { color: %1; }").arg(colourCss(c.accent)));
+    m_changed->setText(texts::changedCount(stats.modified));
+    mono(m_changed, c.modifiedText);
+    m_moved->setText(texts::movedCount(stats.moved));
+    m_moved->setVisible(stats.moved > 0);
+    mono(m_moved, c.movedStrong);
+    m_unchanged->setText(texts::unchangedCount(stats.same));
+    mono(m_unchanged, c.faintText);
+    m_total->setText(texts::totalCount(stats.total()));
+    mono(m_total, c.mutedText);
+
+    const bool hasRegions = !m_view->model().foldRegions().empty();
+    m_foldAll->setVisible(hasRegions);
+    m_foldAll->setText(m_view->model().allFoldsCollapsed() ? texts::expandAllFolds()
+                                                           : texts::collapseAllFolds());
+    m_foldAll->setStyleSheet(
+        QStringLiteral("QToolButton { color: %1; font-size: 11px; }").arg(colourCss(c.mutedText)));
+    m_navigation->setVisible(!m_view->model().changeRunStarts().empty());
+    m_navigation->setObjectName(params.navigationKey.isEmpty() ? QStringLiteral("changeNavigation")
+                                                               : params.navigationKey);
+    m_previous->setToolTip(texts::previousChangeTooltip());
+    m_next->setToolTip(texts::nextChangeTooltip());
+    for (QToolButton *b : {m_previous, m_next})
+        b->setStyleSheet(QStringLiteral("QToolButton { color: %1; }").arg(colourCss(c.mutedText)));
+
+    m_export->setVisible(bool(params.onExport));
+    m_export->setToolTip(texts::exportLabel());
+    m_export->setStyleSheet(
+        QStringLiteral("QToolButton { color: %1; font-size: 11px; }").arg(colourCss(c.mutedText)));
+    int bookmarkCount = 0;
+    if (params.leftBookmarks)
+        bookmarkCount += int(params.leftBookmarks->size());
+    if (params.rightBookmarks)
+        bookmarkCount += int(params.rightBookmarks->size());
+    m_bookmarks->setVisible(bookmarkCount > 0);
+    m_bookmarks->setText(QStringLiteral("\u2691 %1").arg(bookmarkCount));
+    m_bookmarks->setToolTip(texts::bookmarks());
+    m_bookmarks->setStyleSheet(
+        QStringLiteral("QToolButton { color: %1; font-size: 11px; }").arg(colourCss(c.accent)));
+
+    const bool locked = m_view->syncScroll();
+    setIcon(m_scrollLock, locked ? 0xE3B1 : 0xF196,
+            locked ? QStringLiteral("\u2016") : QStringLiteral("\u2260"), 14);
+    m_scrollLock->setToolTip(locked ? QStringLiteral("Unlock synchronized scrolling")
+                                    : QStringLiteral("Lock synchronized scrolling"));
+    m_scrollLock->setStyleSheet(QStringLiteral("QToolButton { color: %1; }")
+                                    .arg(colourCss(locked ? c.faintText : c.accent)));
+    update();
+}
+
+void DiffViewToolbar::paintEvent(QPaintEvent *)
+{
+    const DiffLineColours &c = m_view->colours();
+    QPainter painter(this);
+    painter.fillRect(rect(), c.gutter);
+    painter.fillRect(QRect(0, height() - 1, width(), 1), c.border);
+    const int x = m_middlePart->x();
+    painter.fillRect(QRect(x, 0, 1, height()), c.border);
+    painter.fillRect(QRect(x + m_middlePart->width() - 1, 0, 1, height()), c.border);
+}
+
+} // namespace quorvane
