@@ -49,8 +49,8 @@ bool hasTabScreen(ComparisonType type)
 
 TabPage::TabPage(const QString &tabId, QWidget *screen, QWidget *parent)
     : QWidget(parent)
-    , tabId_(tabId)
-    , screen_(screen)
+    , m_tabId(tabId)
+    , m_screen(screen)
 {
     setObjectName(QStringLiteral("tab_") + tabId);
     auto *layout = new QVBoxLayout(this);
@@ -75,9 +75,9 @@ TabPage *buildTabContent(const ComparisonTab &tab, AppState *state, AppSettings 
 TabContentStack::TabContentStack(AppState *state, AppSettings *settings, QWidget *parent,
                                  RemoteSourceAccess *remote)
     : QStackedWidget(parent)
-    , state_(state)
-    , settings_(settings)
-    , remote_(remote)
+    , m_state(state)
+    , m_settings(settings)
+    , m_remote(remote)
 {
     setObjectName(QStringLiteral("tabContentStack"));
 }
@@ -87,24 +87,24 @@ void TabContentStack::sync(const QList<ComparisonTab> &tabs, int currentIndex)
     QSet<QString> open;
     for (const ComparisonTab &tab : tabs) {
         open.insert(tab.id);
-        if (!pages_.contains(tab.id)) {
-            TabPage *page = buildTabContent(tab, state_, settings_, this, remote_);
-            pages_.insert(tab.id, page);
+        if (!m_pages.contains(tab.id)) {
+            TabPage *page = buildTabContent(tab, m_state, m_settings, this, m_remote);
+            m_pages.insert(tab.id, page);
             addWidget(page);
         }
     }
-    for (auto it = pages_.begin(); it != pages_.end();) {
+    for (auto it = m_pages.begin(); it != m_pages.end();) {
         if (open.contains(it.key())) {
             ++it;
             continue;
         }
         TabPage *page = it.value();
-        it = pages_.erase(it);
+        it = m_pages.erase(it);
         removeWidget(page);
         page->deleteLater();
     }
     if (currentIndex >= 0 && currentIndex < tabs.size())
-        setCurrentWidget(pages_.value(tabs[currentIndex].id));
+        setCurrentWidget(m_pages.value(tabs[currentIndex].id));
 }
 
 } // namespace quorvane

@@ -36,12 +36,12 @@ class TabPage : public QWidget
     Q_OBJECT
 public:
     TabPage(const QString &tabId, QWidget *screen, QWidget *parent = nullptr);
-    const QString &tabId() const { return tabId_; }
-    QWidget *screen() const { return screen_; }
+    const QString &tabId() const { return m_tabId; }
+    QWidget *screen() const { return m_screen; }
 
 private:
-    QString tabId_;
-    QWidget *screen_;
+    QString m_tabId;
+    QWidget *m_screen;
 };
 
 // Returns the page of a tab with the screen of its kind. Without a remote
@@ -63,14 +63,14 @@ public:
     // Brings the pages in line with the tabs: new tabs get a page, closed tabs
     // lose theirs, and the current tab's page is shown.
     void sync(const QList<ComparisonTab> &tabs, int currentIndex);
-    TabPage *pageFor(const QString &tabId) const { return pages_.value(tabId); }
+    TabPage *pageFor(const QString &tabId) const { return m_pages.value(tabId); }
     TabPage *currentPage() const { return qobject_cast<TabPage *>(currentWidget()); }
 
 private:
-    AppState *state_;
-    AppSettings *settings_;
-    RemoteSourceAccess *remote_;
-    QHash<QString, TabPage *> pages_;
+    AppState *m_state;
+    AppSettings *m_settings;
+    RemoteSourceAccess *m_remote;
+    QHash<QString, TabPage *> m_pages;
 };
 
 } // namespace quorvane
