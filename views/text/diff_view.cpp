@@ -14,6 +14,7 @@
 #include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 #include <algorithm>
 
 namespace quorvane {
@@ -21,6 +22,7 @@ namespace quorvane {
 namespace {
 constexpr int blinkMs = 530;
 constexpr int typingGroupMs = 500;
+constexpr int scrollAnimationMs = 200;
 constexpr int successNoticeMs = 2000;
 constexpr int failureNoticeMs = 3000;
 } // namespace
@@ -68,6 +70,14 @@ DiffView::DiffView(DiffViewParams params, QWidget *parent)
     m_typingTimer = new QTimer(this);
     m_typingTimer->setSingleShot(true);
     m_typingTimer->setInterval(typingGroupMs);
+    m_scrollAnimation = new QVariantAnimation(this);
+    m_scrollAnimation->setDuration(scrollAnimationMs);
+    QEasingCurve easeOut(QEasingCurve::BezierSpline);
+    easeOut.addCubicBezierSegment(QPointF(0, 0), QPointF(0.58, 1), QPointF(1, 1));
+    m_scrollAnimation->setEasingCurve(easeOut);
+    connect(
+        m_scrollAnimation, &QVariantAnimation::valueChanged, this,
+        [this](const QVariant &value) { m_body->verticalScrollBar()->setValue(value.toInt()); });
     connect(m_typingTimer, &QTimer::timeout, this, [this] { m_typingGroupOpen = false; });
 
     auto repaintPanes = [this] { m_body->viewport()->update(); };
@@ -78,7 +88,10 @@ DiffView::DiffView(DiffViewParams params, QWidget *parent)
     rebuild(false);
 }
 
-DiffView::~DiffView() = default;
+DiffView::~DiffView()
+{
+    m_scrollAnimation->stop();
+}
 
 void DiffView::setParams(DiffViewParams params)
 {
@@ -143,6 +156,7 @@ void DiffView::rebuild(bool keepView)
         m_caretSide.reset();
         m_blinkTimer->stop();
         m_typingTimer->stop();
+        m_scrollAnimation->stop();
         m_typingGroupOpen = false;
         m_currentChange.reset();
         m_hoveredFoldRegion.reset();
@@ -282,19 +296,26 @@ void DiffView::setHoveredFoldRegion(std::optional<int> region)
     m_body->viewport()->update();
 }
 
+// Opens the folds hiding row and runs again after the new layout's frame.
+bool DiffView::expandAroundRow(int row, void (DiffView::*again)(int))
+{
+    if (!m_model.expandRegionsHiding(row))
+        return false;
+    m_body->updateRanges();
+    m_toolbar->refresh();
+    repaintAll();
+    QPointer<DiffView> self(this);
+    QTimer::singleShot(0, this, [self, row, again] {
+        if (self)
+            (self.data()->*again)(row);
+    });
+    return true;
+}
+
 void DiffView::revealRow(int row)
 {
-    if (m_model.expandRegionsHiding(row)) {
-        m_body->updateRanges();
-        m_toolbar->refresh();
-        repaintAll();
-        QPointer<DiffView> self(this);
-        QTimer::singleShot(0, this, [self, row] {
-            if (self)
-                self->revealRow(row);
-        });
+    if (expandAroundRow(row, &DiffView::revealRow))
         return;
-    }
     const int item = m_model.geometry().itemOfRow(row);
     if (item < 0)
         return;
@@ -307,17 +328,35 @@ void DiffView::revealRow(int row)
 
 void DiffView::goToChange(int delta)
 {
-    const std::vector<int> &starts = m_model.changeRunStarts();
-    if (starts.empty())
+    const int n = int(m_model.changeRunStarts().size());
+    if (n == 0)
         return;
+    // Past the last change comes the first, before the first the last.
     int next;
     if (!m_currentChange)
-        next = delta > 0 ? 0 : int(starts.size()) - 1;
+        next = delta > 0 ? 0 : n - 1;
     else
-        next = std::clamp(*m_currentChange + delta, 0, int(starts.size()) - 1);
-    m_currentChange = next;
-    revealRow(starts[size_t(next)]);
+        next = ((*m_currentChange + delta) % n + n) % n;
+    m_currentChange = std::clamp(next, 0, n - 1);
     repaintAll();
+    scrollToChange(m_model.changeRunStarts()[size_t(*m_currentChange)]);
+}
+
+void DiffView::scrollToChange(int row)
+{
+    if (expandAroundRow(row, &DiffView::scrollToChange))
+        return;
+    const int item = m_model.geometry().itemOfRow(row);
+    if (item < 0)
+        return;
+    // The change lands a quarter of the viewport below the top edge.
+    QScrollBar *bar = m_body->verticalScrollBar();
+    const int target = std::clamp(
+        m_model.geometry().itemTop(item) - m_body->viewport()->height() / 4, 0, bar->maximum());
+    m_scrollAnimation->stop();
+    m_scrollAnimation->setStartValue(bar->value());
+    m_scrollAnimation->setEndValue(target);
+    m_scrollAnimation->start();
 }
 
 void DiffView::toggleSyncScroll()

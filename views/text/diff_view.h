@@ -15,6 +15,7 @@
 class QLabel;
 class QScrollBar;
 class QTimer;
+class QVariantAnimation;
 class QToolButton;
 
 namespace quorvane {
@@ -96,7 +97,11 @@ public:
     void collapseFoldRegion(int region);
     void setHoveredFoldRegion(std::optional<int> region);
     void revealRow(int row);
+    // Steps through the change runs, wrapping at the ends.
     void goToChange(int delta);
+    void nextChange() { goToChange(1); }
+    void previousChange() { goToChange(-1); }
+    void scrollToChange(int row);
     void toggleSyncScroll();
 
     void copyBlockToOtherSide(int runStart, Side source);
@@ -150,6 +155,7 @@ private:
     std::optional<QPair<int, int>> deleteSelection();
     void runCopy(Side source, const std::function<QStringList()> &newTarget);
     void rebuildBookmarkLines();
+    bool expandAroundRow(int row, void (DiffView::*again)(int));
     std::optional<int> nearestRowWithLine(int from, int step, Side side) const;
 
     DiffViewParams m_params;
@@ -165,6 +171,7 @@ private:
     QTimer *m_noticeTimer = nullptr;
     QTimer *m_blinkTimer = nullptr;
     QTimer *m_typingTimer = nullptr;
+    QVariantAnimation *m_scrollAnimation = nullptr;
 
     std::optional<int> m_caretRow;
     std::optional<Side> m_caretSide;

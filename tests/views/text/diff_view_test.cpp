@@ -6,6 +6,7 @@
 #include "views/text/diff_view_toolbar.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QScrollBar>
 #include <QTest>
@@ -92,6 +93,14 @@ protected:
                              x));
     }
 
+    // Sends one key press and tells whether the view kept it.
+    bool press(int key, Qt::KeyboardModifiers modifiers = {}, const QString &text = {})
+    {
+        QKeyEvent event(QEvent::KeyPress, key, modifiers, text);
+        QApplication::sendEvent(view.get(), &event);
+        return event.isAccepted();
+    }
+
     Recorder recorder;
     std::unique_ptr<DiffView> view;
 };
@@ -110,7 +119,66 @@ QList<DiffRow> sample()
     return rows;
 }
 
+// Sixty lines with one changed line at each of the rows in changes.
+QList<DiffRow> linesChangedAt(std::initializer_list<int> changes)
+{
+    QList<DiffRow> rows;
+    for (int r = 0; r < 60; ++r) {
+        const QString text = QStringLiteral("line %1").arg(r + 1);
+        rows.push_back(std::find(changes.begin(), changes.end(), r) != changes.end()
+                           ? diffRow(DiffStatus::modified, r + 1, r + 1, text, text + "!")
+                           : same(r + 1, text));
+    }
+    return rows;
+}
+
 } // namespace
+
+TEST_F(DiffViewTest, F7AndShiftF7WrapAroundTheChanges)
+{
+    struct Case
+    {
+        const char *name;
+        std::vector<bool> shifted; // one F7 each, with or without Shift
+        int expected;
+    };
+    const Case cases[] = {
+        {"first from none", {false}, 0},
+        {"last from none", {true}, 2},
+        {"first after the last", {false, false, false, false}, 0},
+        {"last before the first", {false, true}, 2},
+        {"back from the middle", {false, false, true}, 0},
+    };
+    for (const Case &c : cases) {
+        show(linesChangedAt({1, 30, 58}));
+        for (bool shift : c.shifted)
+            EXPECT_TRUE(press(Qt::Key_F7, shift ? Qt::ShiftModifier : Qt::NoModifier));
+        EXPECT_EQ(view->currentChange(), c.expected) << c.name;
+    }
+
+    // Each change lands a quarter of the viewport below the top, clamped to the extent.
+    show(linesChangedAt({1, 30, 58}));
+    QScrollBar *bar = view->body()->verticalScrollBar();
+    const int quarter = viewport()->height() / 4;
+    auto targetOf = [&](int row) {
+        const DisplayGeometry &g = view->model().geometry();
+        return std::clamp(g.itemTop(g.itemOfRow(row)) - quarter, 0, bar->maximum());
+    };
+    ASSERT_GT(bar->maximum(), 0);
+    const std::pair<int, int> steps[] = {{1, 0}, {30, targetOf(30)}, {58, bar->maximum()}, {1, 0}};
+    for (const auto &[row, target] : steps) {
+        press(Qt::Key_F7);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return bar->value() == target; }, 1000))
+            << "row " << row << " at " << bar->value() << ", wanted " << target;
+    }
+
+    // Without changes the key is still taken and nothing moves.
+    show(linesChangedAt({}));
+    EXPECT_TRUE(press(Qt::Key_F7));
+    EXPECT_TRUE(press(Qt::Key_F7, Qt::ShiftModifier));
+    EXPECT_EQ(view->currentChange(), std::nullopt);
+    EXPECT_EQ(view->body()->verticalScrollBar()->value(), 0);
+}
 
 TEST_F(DiffViewTest, ToolbarShowsStatisticsAndNavigation)
 {
