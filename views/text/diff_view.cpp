@@ -447,6 +447,46 @@ QString DiffView::selectedText() const
     return out;
 }
 
+void DiffView::selectAll(Side side)
+{
+    std::optional<int> first, last;
+    for (int r = 0; r < m_model.rowCount(); ++r) {
+        if (!DiffViewModel::lineOf(m_model.row(r), side))
+            continue;
+        if (!first)
+            first = r;
+        last = r;
+    }
+    if (!first)
+        return;
+    setCaret(*last, side, editableLength(m_model.currentText(*last, side).value_or(QString())));
+    m_selectionAnchorRow = first;
+    m_selectionAnchorColumn = 0;
+}
+
+void DiffView::copySelection()
+{
+    if (hasSelection())
+        QApplication::clipboard()->setText(selectedText());
+}
+
+// On a side that cannot be edited a cut only copies.
+void DiffView::cutSelection()
+{
+    if (!hasSelection() || !m_caretSide)
+        return;
+    const Side side = *m_caretSide;
+    if (!(side == Side::left ? m_params.leftEditable : m_params.rightEditable)) {
+        copySelection();
+        return;
+    }
+    m_model.ensureBuffers();
+    startStep();
+    copySelection();
+    if (const std::optional<QPair<int, int>> at = deleteSelection())
+        commitEdit(side, at->first, at->second);
+}
+
 DiffLine DiffView::describeLine(int row, Side side) const
 {
     const DiffRow &r = m_model.row(row);
@@ -735,9 +775,14 @@ bool DiffView::handleEditKey(QKeyEvent *event)
     const bool isDelete = key == Qt::Key_Delete;
     const bool isEnter = key == Qt::Key_Return || key == Qt::Key_Enter;
     const QString typed = event->text();
-    const bool isText = !typed.isEmpty() && std::none_of(typed.begin(), typed.end(), [](QChar c) {
-        return c.unicode() < 32 || c.unicode() == 127;
-    }) && !(event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier));
+    // Ctrl with a letter is a command, but AltGr arrives as Ctrl+Alt and types.
+    const Qt::KeyboardModifiers mods = event->modifiers();
+    const bool command =
+        (mods & (Qt::ControlModifier | Qt::MetaModifier)) && !(mods & Qt::AltModifier);
+    const bool isText =
+        !typed.isEmpty() && !command && std::none_of(typed.begin(), typed.end(), [](QChar c) {
+            return c.unicode() < 32 || c.unicode() == 127;
+        });
     if (!isBackspace && !isDelete && !isEnter && !isText)
         return false;
 
@@ -856,38 +901,76 @@ bool DiffView::handleCaretKey(QKeyEvent *event)
 
 void DiffView::keyPressEvent(QKeyEvent *event)
 {
+    if (handleKey(event))
+        event->accept();
+    else
+        QWidget::keyPressEvent(event); // on to the screen
+}
+
+bool DiffView::handleKey(QKeyEvent *event)
+{
     const bool ctrl = event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier);
     const bool shift = event->modifiers() & Qt::ShiftModifier;
-    if (ctrl && event->key() == Qt::Key_Z) {
-        closeTypingGroup();
-        if (shift) {
-            if (m_params.onRedo)
-                m_params.onRedo();
-        } else if (m_params.onUndo) {
-            m_params.onUndo();
+    const int key = event->key();
+    // The shortcuts dialog belongs to the window, which matches it itself.
+    if (ctrl && shift && (key == Qt::Key_Slash || key == Qt::Key_Question))
+        return false;
+    if (key == Qt::Key_Escape) {
+        if (m_pendingAnchorLine) {
+            m_pendingAnchorLine.reset();
+        } else if (hasSelection()) {
+            m_selectionAnchorRow.reset();
+            m_selectionAnchorColumn = 0;
+        } else {
+            return false;
         }
-        return;
+        m_body->viewport()->update();
+        return true;
     }
-    if (ctrl && event->key() == Qt::Key_Y) {
+    if (ctrl && (key == Qt::Key_Z || (key == Qt::Key_Y && !shift))) {
         closeTypingGroup();
-        if (m_params.onRedo)
-            m_params.onRedo();
-        return;
+        const std::function<void()> &action =
+            key == Qt::Key_Z && !shift ? m_params.onUndo : m_params.onRedo;
+        if (action)
+            action();
+        return true;
     }
-    if (ctrl && event->key() == Qt::Key_C) {
-        if (hasSelection())
-            QApplication::clipboard()->setText(selectedText());
-        return;
-    }
-    if (event->key() == Qt::Key_F7) {
+    if (key == Qt::Key_F7) {
         goToChange(shift ? -1 : 1);
-        return;
+        return true;
     }
-    if (handleCaretKey(event))
+    if (ctrl && !shift && key == Qt::Key_B) {
+        toggleBookmarkAtCaret();
+        return true;
+    }
+    if (!m_caretRow || !m_caretSide)
+        return false;
+    if (ctrl && key == Qt::Key_A) {
+        selectAll(*m_caretSide);
+        return true;
+    }
+    if (ctrl && key == Qt::Key_C) {
+        copySelection();
+        return true;
+    }
+    if (ctrl && key == Qt::Key_X) {
+        cutSelection();
+        return true;
+    }
+    return handleCaretKey(event) || handleEditKey(event);
+}
+
+// The caret's row, else the row under the pointer in the left pane.
+void DiffView::toggleBookmarkAtCaret()
+{
+    const std::optional<int> row = m_caretRow ? m_caretRow : m_body->hoveredPaneRow();
+    if (!row || *row < 0 || *row >= m_model.rowCount() || !m_params.onToggleBookmark)
         return;
-    if (handleEditKey(event))
-        return;
-    QWidget::keyPressEvent(event);
+    const Side side = m_caretSide.value_or(Side::left);
+    const std::optional<int> line = DiffViewModel::lineOf(m_model.row(*row), side);
+    const std::optional<QString> text = m_model.currentText(*row, side);
+    if (line && text)
+        m_params.onToggleBookmark(*line, side == Side::left, *text);
 }
 
 // ---- notices ------------------------------------------------------------------------------

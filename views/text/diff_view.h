@@ -91,6 +91,9 @@ public:
     void extendSelection(int row, Side side, int column);
     bool hasSelection() const { return m_selectionAnchorRow && m_caretRow; }
     QString selectedText() const;
+    void selectAll(Side side);
+    void copySelection();
+    void cutSelection();
 
     void toggleAllFolds();
     void expandFoldRegion(int region);
@@ -150,6 +153,8 @@ private:
     void reportEdit(Side side, QStringList lines, std::optional<int> editedLine,
                     std::function<void()> done);
     void commitEdit(Side side, int lineIndex, int column);
+    bool handleKey(QKeyEvent *event);
+    void toggleBookmarkAtCaret();
     bool handleEditKey(QKeyEvent *event);
     bool handleCaretKey(QKeyEvent *event);
     std::optional<QPair<int, int>> deleteSelection();

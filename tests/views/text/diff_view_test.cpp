@@ -6,6 +6,7 @@
 #include "views/text/diff_view_toolbar.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QScrollBar>
@@ -178,6 +179,135 @@ TEST_F(DiffViewTest, F7AndShiftF7WrapAroundTheChanges)
     EXPECT_TRUE(press(Qt::Key_F7, Qt::ShiftModifier));
     EXPECT_EQ(view->currentChange(), std::nullopt);
     EXPECT_EQ(view->body()->verticalScrollBar()->value(), 0);
+}
+
+TEST_F(DiffViewTest, EscapeClearsTheSelectionThenPassesOn)
+{
+    show(sample());
+    view->setCaret(2, Side::left, 1);
+    view->extendSelection(3, Side::left, 2);
+    ASSERT_TRUE(view->hasSelection());
+    EXPECT_TRUE(press(Qt::Key_Escape));
+    EXPECT_FALSE(view->hasSelection());
+    EXPECT_EQ(view->caretRow(), 3); // the caret stays
+    EXPECT_FALSE(press(Qt::Key_Escape));
+}
+
+TEST_F(DiffViewTest, CtrlASelectsEveryLineOfTheCaretSide)
+{
+    show(sample());
+    view->setCaret(5, Side::right, 2);
+    EXPECT_TRUE(press(Qt::Key_A, Qt::ControlModifier));
+    QStringList right{"foo qux baz"};
+    for (int n = 2; n <= 11; ++n)
+        right << QStringLiteral("line %1").arg(n);
+    right << "new"
+          << "end";
+    EXPECT_EQ(view->selectedText(), right.join('\n'));
+    EXPECT_EQ(view->caretRow(), 14);
+    EXPECT_EQ(view->caretColumn(), 3);
+
+    // Without a caret there is no side to select.
+    show(sample());
+    EXPECT_FALSE(press(Qt::Key_A, Qt::ControlModifier));
+    EXPECT_FALSE(view->hasSelection());
+}
+
+TEST_F(DiffViewTest, CtrlXCutsOnAnEditableSideAndOnlyCopiesOnAReadOnlyOne)
+{
+    struct Case
+    {
+        bool editable;
+        QStringList calls;
+    };
+    const Case cases[] = {
+        {true, {"before:L", "changed:L", "edited:L:0"}},
+        {false, {}},
+    };
+    for (const Case &c : cases) {
+        show(sample());
+        DiffViewParams p = view->params();
+        p.leftEditable = c.editable;
+        view->setParams(p);
+        QApplication::clipboard()->clear();
+        view->setCaret(0, Side::left, 4);
+        view->extendSelection(0, Side::left, 8);
+        recorder = {};
+        EXPECT_TRUE(press(Qt::Key_X, Qt::ControlModifier));
+        EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("bar ")) << c.editable;
+        EXPECT_EQ(recorder.calls, c.calls) << c.editable;
+        EXPECT_EQ(view->hasSelection(), !c.editable);
+        if (c.editable) {
+            EXPECT_EQ(recorder.changedLines.last()[0], QStringLiteral("foo baz"));
+            EXPECT_EQ(view->caretColumn(), 4);
+        }
+    }
+}
+
+TEST_F(DiffViewTest, CtrlBTogglesTheBookmarkOfTheCaretOrHoveredRow)
+{
+    struct Case
+    {
+        const char *name;
+        std::optional<std::pair<int, Side>> caret;
+        std::optional<int> hovered; // a row of the left pane
+        QString toggled;
+    };
+    const Case cases[] = {
+        {"caret on the left", std::pair(2, Side::left), 12, "3:L:line 3"},
+        {"caret on the right", std::pair(12, Side::right), std::nullopt, "12:R:new"},
+        {"caret row without a line there", std::pair(11, Side::right), 2, ""},
+        {"hovered row", std::nullopt, 2, "3:L:line 3"},
+        {"hovered row without a left line", std::nullopt, 12, ""},
+        {"neither", std::nullopt, std::nullopt, ""},
+    };
+    for (const Case &c : cases) {
+        show(sample());
+        QString toggled;
+        DiffViewParams p = view->params();
+        p.onToggleBookmark = [&](int line, bool isLeft, const QString &text) {
+            toggled = QStringLiteral("%1:%2:%3").arg(line).arg(isLeft ? "L" : "R", text);
+        };
+        view->setParams(p);
+        if (c.hovered) {
+            // The pointer only moves when it goes somewhere else first.
+            QTest::mouseMove(viewport(), QPoint(1, 1));
+            QTest::mouseMove(viewport(), at(*c.hovered, DiffViewBody::Hit::Column::left, 100));
+        }
+        if (c.caret)
+            view->setCaret(c.caret->first, c.caret->second, 0);
+        EXPECT_TRUE(press(Qt::Key_B, Qt::ControlModifier)) << c.name;
+        EXPECT_EQ(toggled, c.toggled) << c.name;
+    }
+}
+
+TEST_F(DiffViewTest, OnlyTextWithoutACommandModifierIsTyped)
+{
+    struct Case
+    {
+        const char *name;
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        QString text;
+        bool taken;
+        QString line; // row 2 afterwards
+    };
+    const Case cases[] = {
+        {"plain letter", Qt::Key_A, Qt::NoModifier, "a", true, "line 3a"},
+        {"AltGr character", Qt::Key_E, Qt::ControlModifier | Qt::AltModifier, "\u20AC", true,
+         "line 3\u20AC"},
+        {"Ctrl with a letter", Qt::Key_Q, Qt::ControlModifier, "q", false, "line 3"},
+        {"Ctrl+S for the screen", Qt::Key_S, Qt::ControlModifier, "\x13", false, "line 3"},
+        {"Tab", Qt::Key_Tab, Qt::NoModifier, "\t", false, "line 3"},
+        {"shortcuts dialog", Qt::Key_Question, Qt::ControlModifier | Qt::ShiftModifier, "?", false,
+         "line 3"},
+    };
+    for (const Case &c : cases) {
+        show(sample());
+        view->setCaret(2, Side::left, 6);
+        EXPECT_EQ(press(c.key, c.modifiers, c.text), c.taken) << c.name;
+        EXPECT_EQ(view->model().currentText(2, Side::left), c.line) << c.name;
+    }
 }
 
 TEST_F(DiffViewTest, ToolbarShowsStatisticsAndNavigation)
