@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 #include <algorithm>
+#include <cctype>
 
 namespace quorvane {
 
@@ -406,6 +407,71 @@ void DiffView::extendSelection(int row, Side side, int column)
 static int editableLength(const QString &text)
 {
     return int(text.size()) - (text.endsWith(QLatin1Char('\r')) ? 1 : 0);
+}
+
+// Columns count UTF-16 units; the caret and the edits step over a surrogate
+// pair as one character so that no half pair is ever left in the text.
+static int characterBefore(const QString &text, int column)
+{
+    return column >= 2 && text[column - 1].isLowSurrogate() && text[column - 2].isHighSurrogate()
+               ? column - 2
+               : column - 1;
+}
+
+static int characterAfter(const QString &text, int column)
+{
+    return column + 1 < text.size() && text[column].isHighSurrogate() &&
+                   text[column + 1].isLowSurrogate()
+               ? column + 2
+               : column + 1;
+}
+
+static int onCharacter(const QString &text, int column)
+{
+    return column > 0 && column < text.size() && text[column].isLowSurrogate() &&
+                   text[column - 1].isHighSurrogate()
+               ? column - 1
+               : column;
+}
+
+// Word jumps stop at the ends of the tokens of \w+|\W: runs of ASCII letters,
+// digits and underscores, or one other character.
+static bool isWordUnit(QChar c)
+{
+    const char16_t u = c.unicode();
+    return u < 128 && (std::isalnum(int(u)) || u == u'_');
+}
+
+static std::vector<std::pair<int, int>> wordTokens(const QString &text, int length)
+{
+    std::vector<std::pair<int, int>> tokens;
+    for (int i = 0; i < length;) {
+        const int start = i;
+        if (isWordUnit(text[i]))
+            while (i < length && isWordUnit(text[i]))
+                ++i;
+        else
+            i = std::min(characterAfter(text, i), length);
+        tokens.emplace_back(start, i);
+    }
+    return tokens;
+}
+
+static int wordRight(const QString &text, int length, int column)
+{
+    for (const auto &[start, end] : wordTokens(text, length))
+        if (end > column)
+            return end;
+    return length;
+}
+
+static int wordLeft(const QString &text, int length, int column)
+{
+    int to = 0;
+    for (const auto &[start, end] : wordTokens(text, length))
+        if (start < column)
+            to = start;
+    return to;
 }
 
 struct SelectionEnds
@@ -812,15 +878,16 @@ bool DiffView::handleEditKey(QKeyEvent *event)
     }
 
     const int i = *index;
-    const int c = std::clamp(m_caretColumn, 0, editableLength(lines[i]));
+    const int c = onCharacter(lines[i], std::clamp(m_caretColumn, 0, editableLength(lines[i])));
     if (isText) {
         beginTypingGroup(side);
         insertAt(i, c, typed);
     } else if (isBackspace) {
         startStep();
         if (c > 0) {
-            lines[i].remove(c - 1, 1);
-            commitEdit(side, i, c - 1);
+            const int from = characterBefore(lines[i], c);
+            lines[i].remove(from, c - from);
+            commitEdit(side, i, from);
         } else if (i > 0) {
             const int former = editableLength(lines[i - 1]);
             lines[i - 1] = lines[i - 1].left(former) + lines[i];
@@ -830,7 +897,7 @@ bool DiffView::handleEditKey(QKeyEvent *event)
     } else if (isDelete) {
         startStep();
         if (c < editableLength(lines[i])) {
-            lines[i].remove(c, 1);
+            lines[i].remove(c, characterAfter(lines[i], c) - c);
             commitEdit(side, i, c);
         } else if (i + 1 < lines.size()) {
             lines[i] = lines[i].left(c) + lines[i + 1];
@@ -858,28 +925,34 @@ bool DiffView::handleCaretKey(QKeyEvent *event)
         return false;
     const Side side = *m_caretSide;
     const int row = *m_caretRow;
-    const int length = editableLength(m_model.currentText(row, side).value_or(QString()));
-    const int c = std::clamp(m_caretColumn, 0, length);
+    const bool ctrl = event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier);
+    const QString text = m_model.currentText(row, side).value_or(QString());
+    const int length = editableLength(text);
+    const int c = onCharacter(text, std::clamp(m_caretColumn, 0, length));
     std::optional<QPair<int, int>> to;
     switch (event->key()) {
     case Qt::Key_Left:
-        if (c > 0)
-            to = qMakePair(row, c - 1);
+        if (ctrl)
+            to = qMakePair(row, c == 0 ? 0 : wordLeft(text, length, c));
+        else if (c > 0)
+            to = qMakePair(row, characterBefore(text, c));
         else if (auto up = nearestRowWithLine(row, -1, side))
             to = qMakePair(*up, editableLength(m_model.currentText(*up, side).value_or(QString())));
         break;
     case Qt::Key_Right:
-        if (c < length)
-            to = qMakePair(row, c + 1);
+        if (ctrl)
+            to = qMakePair(row, c >= length ? length : wordRight(text, length, c));
+        else if (c < length)
+            to = qMakePair(row, std::min(characterAfter(text, c), length));
         else if (auto down = nearestRowWithLine(row, 1, side))
             to = qMakePair(*down, 0);
         break;
     case Qt::Key_Up:
     case Qt::Key_Down:
-        if (auto next = nearestRowWithLine(row, event->key() == Qt::Key_Up ? -1 : 1, side))
-            to = qMakePair(
-                *next,
-                std::min(c, editableLength(m_model.currentText(*next, side).value_or(QString()))));
+        if (auto next = nearestRowWithLine(row, event->key() == Qt::Key_Up ? -1 : 1, side)) {
+            const QString nextText = m_model.currentText(*next, side).value_or(QString());
+            to = qMakePair(*next, onCharacter(nextText, std::min(c, editableLength(nextText))));
+        }
         break;
     case Qt::Key_Home:
         to = qMakePair(row, 0);

@@ -310,6 +310,61 @@ TEST_F(DiffViewTest, OnlyTextWithoutACommandModifierIsTyped)
     }
 }
 
+TEST_F(DiffViewTest, CtrlArrowsJumpOverWordTokens)
+{
+    // Tokens: "foo_bar" "," " " "baz" "(" "\U0001F600" ")"
+    const QString line = QStringLiteral("foo_bar, baz(\U0001F600)");
+    struct Case
+    {
+        int key;
+        int from;
+        int to;
+    };
+    const Case cases[] = {
+        {Qt::Key_Right, 0, 7},   {Qt::Key_Right, 3, 7},   {Qt::Key_Right, 7, 8},
+        {Qt::Key_Right, 8, 9},   {Qt::Key_Right, 10, 12}, {Qt::Key_Right, 13, 15},
+        {Qt::Key_Right, 16, 16}, {Qt::Key_Left, 16, 15},  {Qt::Key_Left, 15, 13},
+        {Qt::Key_Left, 12, 9},   {Qt::Key_Left, 9, 8},    {Qt::Key_Left, 3, 0},
+        {Qt::Key_Left, 0, 0},
+    };
+    show({same(1, line)});
+    for (const Case &c : cases) {
+        view->setCaret(0, Side::left, c.from);
+        EXPECT_TRUE(press(c.key, Qt::ControlModifier));
+        EXPECT_EQ(view->caretColumn(), c.to) << c.key << " from " << c.from;
+        EXPECT_EQ(view->caretRow(), 0);
+    }
+}
+
+TEST_F(DiffViewTest, ASurrogatePairIsOneCharacterForTheCaretAndTheEdits)
+{
+    const QString pair = QStringLiteral("a\U0001F600b"); // a, two units, b
+    struct Case
+    {
+        const char *name;
+        int row;
+        int column;
+        int key;
+        int columnAfter;
+        QString firstLineAfter;
+    };
+    const Case cases[] = {
+        {"right over the pair", 0, 1, Qt::Key_Right, 3, pair},
+        {"left over the pair", 0, 3, Qt::Key_Left, 1, pair},
+        {"backspace removes both halves", 0, 3, Qt::Key_Backspace, 1, "ab"},
+        {"delete removes both halves", 0, 1, Qt::Key_Delete, 1, "ab"},
+        {"up lands before the pair, not inside it", 1, 2, Qt::Key_Up, 1, pair},
+        {"typing inside the pair goes before it", 0, 2, Qt::Key_X, 2, "ax\U0001F600b"},
+    };
+    for (const Case &c : cases) {
+        show({same(1, pair), same(2, "wxyz")});
+        view->setCaret(c.row, Side::left, c.column);
+        EXPECT_TRUE(press(c.key, {}, c.key == Qt::Key_X ? "x" : "")) << c.name;
+        EXPECT_EQ(view->caretColumn(), c.columnAfter) << c.name;
+        EXPECT_EQ(view->model().currentText(0, Side::left), c.firstLineAfter) << c.name;
+    }
+}
+
 TEST_F(DiffViewTest, ToolbarShowsStatisticsAndNavigation)
 {
     show(sample());
