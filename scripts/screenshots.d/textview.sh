@@ -5,4 +5,4 @@ cd "$(dirname "$0")/../.."
 BUILD_DIR="${QUORVANE_BUILD_DIR:-build}"
 cmake --build "$BUILD_DIR" --target textview_screenshots >/dev/null
 exec xvfb-run -a -s "-screen 0 1600x1200x24" env QT_QPA_PLATFORM=xcb \
-    "$BUILD_DIR/tests/views_text_screenshots/textview_screenshots" docs/screenshots
+    "$BUILD_DIR/scripts/screenshots.d/textview/textview_screenshots" docs/screenshots

@@ -9,6 +9,7 @@
 #include "app/ui/file_tab.h"
 #include "app/ui/source_header_bar.h"
 #include "app/ui/start_screen.h"
+#include "l10n/localization_scope.h"
 #include "tests/app/ui/elements/elements_test_support.h"
 
 #include <QApplication>
@@ -216,6 +217,32 @@ bool renderTheme(const QString &out, const QString &theme, bool dark)
     return ok;
 }
 
+// The start screen with its recent list in a language whose script needs its own font.
+bool renderLanguage(const QString &out, const QString &language, bool dark)
+{
+    const AppPalette &pal = dark ? AppPalette::dark() : AppPalette::light();
+    QApplication::setPalette(themePalette(pal));
+    qApp->setStyleSheet(themeStyleSheet(pal));
+    LocalizationScope::instance().setLocalePreference(language);
+    TestState t;
+    RecentComparison r;
+    r.leftPath = QStringLiteral("C:\\work\\quarterly\\report-2024.txt");
+    r.rightPath = QStringLiteral("C:\\work\\quarterly\\report-2025.txt");
+    r.type = ComparisonType::file;
+    r.timestamp = QDateTime::currentDateTime().addSecs(-5 * 3600);
+    t.settings->setValue(QLatin1String(prefKeys::recentComparisons), recentComparisonsToJson({r}));
+    t.tabs->loadRecentComparisons();
+    StartScreen screen(t.state.get());
+    screen.resize(1280, 860);
+    screen.setRecentShown(true);
+    const bool ok =
+        save(screen, out,
+             QStringLiteral("start_screen_%1_%2")
+                 .arg(language, dark ? QStringLiteral("dark") : QStringLiteral("light")));
+    LocalizationScope::instance().setLocalePreference(QString());
+    return ok;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -232,5 +259,9 @@ int main(int argc, char **argv)
     QDir().mkpath(out);
     bool ok = renderTheme(out, QStringLiteral("light"), false);
     ok &= renderTheme(out, QStringLiteral("dark"), true);
+    for (const QString language : {QStringLiteral("ja"), QStringLiteral("zh")}) {
+        ok &= renderLanguage(out, language, false);
+        ok &= renderLanguage(out, language, true);
+    }
     return ok ? 0 : 1;
 }

@@ -5,6 +5,7 @@
 #include "app/core/tab_manager.h"
 #include "app/ui/app_palette.h"
 #include "app/ui/app_root.h"
+#include "l10n/localization_scope.h"
 #include "views/text/diff_view.h"
 #include "views/text/text_compare_view.h"
 
@@ -115,5 +116,13 @@ int main(int argc, char **argv)
     bool ok = shoot(outDir, "textview_light.png", false, false);
     ok = shoot(outDir, "textview_dark.png", true, false) && ok;
     ok = shoot(outDir, "textview_folds_collapsed.png", false, true) && ok;
+    // Languages whose script needs its own font.
+    for (const QString language : {QStringLiteral("ja"), QStringLiteral("zh")}) {
+        LocalizationScope::instance().setLocalePreference(language);
+        ok = shoot(outDir, QStringLiteral("textview_%1_light.png").arg(language), false, false) &&
+             ok;
+        ok = shoot(outDir, QStringLiteral("textview_%1_dark.png").arg(language), true, false) && ok;
+    }
+    LocalizationScope::instance().setLocalePreference(QString());
     return ok ? 0 : 1;
 }
