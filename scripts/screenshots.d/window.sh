@@ -8,5 +8,5 @@ cmake --build "$BUILD_DIR" -j3 --target app_ui_window_tests >/dev/null
 mkdir -p docs/screenshots
 exec xvfb-run -a -s "-screen 0 1600x1200x24" env QT_QPA_PLATFORM=xcb \
     QUORVANE_SCREENSHOT_DIR="$PWD/docs/screenshots" \
-    "$BUILD_DIR/tests/app_ui_window/app_ui_window_tests" \
+    "$BUILD_DIR/tests/app/ui/window/app_ui_window_tests" \
     --gtest_filter='ThemeTest.ThemeModePaintsTheBarsFromTheMatchingPalette:ThemeTest.DialogsAndMenusDrawTheirCardOnTheSurface'
