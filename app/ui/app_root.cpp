@@ -71,9 +71,11 @@ QPalette themePalette(const AppPalette &p)
 
 QString themeStyleSheet(const AppPalette &p)
 {
+    // The fields take their text colours from the palette: a colour here would also
+    // become the placeholder's and the disabled text's.
     return QStringLiteral(
                "QLineEdit, QPlainTextEdit, QTextEdit, QSpinBox, QDoubleSpinBox {"
-               " background: %1; color: %2; border: 1px solid %3; border-radius: 4px;"
+               " background: %1; border: 1px solid %3; border-radius: 4px;"
                " padding: 8px 10px; font-size: 13px; selection-background-color: %4; }"
                "QLineEdit:focus, QPlainTextEdit:focus, QTextEdit:focus, QSpinBox:focus,"
                " QDoubleSpinBox:focus { border: 1.5px solid %4; }"

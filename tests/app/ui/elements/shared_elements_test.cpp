@@ -1,5 +1,6 @@
 #include "app/ui/accent_button.h"
 #include "app/ui/app_palette.h"
+#include "app/ui/app_root.h"
 #include "app/ui/diagnostics.h"
 #include "app/ui/identical_notice.h"
 #include "app/ui/plain_text_button.h"
@@ -10,7 +11,10 @@
 #include <QClipboard>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QTest>
+#include <QTextEdit>
 #include <gtest/gtest.h>
 
 namespace quorvane {
@@ -35,6 +39,79 @@ QColor dominantColor(QWidget &w, const QColor &background)
             best = it.key();
         }
     return QColor(best);
+}
+
+// The pixel inside the field's frame that stands out most from its background.
+QColor strongestInk(QWidget &field, const QColor &background)
+{
+    const QImage image = field.grab().toImage();
+    const QRect inner = field.rect().adjusted(3, 3, -3, -3);
+    const auto distance = [&](const QColor &c) {
+        return std::abs(c.red() - background.red()) + std::abs(c.green() - background.green()) +
+               std::abs(c.blue() - background.blue());
+    };
+    QColor best = background;
+    for (int y = inner.top(); y <= inner.bottom(); ++y)
+        for (int x = inner.left(); x <= inner.right(); ++x) {
+            const QColor c(image.pixel(x, y));
+            if (distance(c) > distance(best))
+                best = c;
+        }
+    return best;
+}
+
+// Under the theme's style sheet every kind of field paints its hint in the dim colour, not
+// in the text colour.
+TEST(ThemeStyleSheetTest, PlaceholdersArePaintedInTheDimColour)
+{
+    const QString hint = QStringLiteral("Pattern, e.g. *.log");
+    const struct
+    {
+        const char *name;
+        std::function<QWidget *()> make;
+    } fields[] = {
+        {"line edit",
+         [&] {
+             auto *w = new QLineEdit;
+             w->setPlaceholderText(hint);
+             return w;
+         }},
+        {"plain text edit",
+         [&] {
+             auto *w = new QPlainTextEdit;
+             w->setPlaceholderText(hint);
+             return w;
+         }},
+        {"text edit",
+         [&] {
+             auto *w = new QTextEdit;
+             w->setPlaceholderText(hint);
+             return w;
+         }},
+    };
+    const QPalette before = QApplication::palette();
+    for (const bool dark : {false, true}) {
+        const AppPalette &pal = AppPalette::forBrightness(dark);
+        QApplication::setPalette(themePalette(pal));
+        qApp->setStyleSheet(themeStyleSheet(pal));
+        for (const auto &field : fields) {
+            SCOPED_TRACE(std::string(field.name) + (dark ? ", dark" : ", light"));
+            std::unique_ptr<QWidget> w(field.make());
+            // No caret: it is drawn over the hint.
+            w->setFocusPolicy(Qt::NoFocus);
+            w->resize(320, 80);
+            w->show();
+            QCoreApplication::processEvents();
+            const QColor ink = strongestInk(*w, pal.background);
+            EXPECT_LE(std::abs(ink.red() - pal.dimText.red()) +
+                          std::abs(ink.green() - pal.dimText.green()) +
+                          std::abs(ink.blue() - pal.dimText.blue()),
+                      30)
+                << qPrintable(ink.name()) << " instead of " << qPrintable(pal.dimText.name());
+        }
+    }
+    qApp->setStyleSheet(QString());
+    QApplication::setPalette(before);
 }
 
 TEST(ButtonsTest, SizesColoursAndHover)
