@@ -149,9 +149,16 @@ ProgressPanel::ProgressPanel(QWidget *parent)
     , m_elapsedGap(new QWidget(this))
     , m_elapsed(new QLabel(this))
 {
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
+    // However tall the screen's body makes the panel, its content stays one small column in
+    // the middle.
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    outer->addStretch(1);
+    auto *column = new QVBoxLayout;
     column->setSpacing(0);
+    outer->addLayout(column);
+    outer->addStretch(1);
     column->addWidget(m_spinner, 0, Qt::AlignHCenter);
     column->addSpacing(12);
     m_label->setFont(elementFont(12));

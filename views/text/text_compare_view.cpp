@@ -39,10 +39,14 @@ constexpr int progressTickMs = 250;
 class ProgressLine : public QWidget
 {
 public:
+    // Lies over the top edge of its parent, outside every layout, so that nothing below it
+    // moves when it shows or hides.
     explicit ProgressLine(QWidget *parent)
         : QWidget(parent)
     {
         setFixedHeight(2);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        parent->installEventFilter(this);
         m_timer.setInterval(30);
         connect(&m_timer, &QTimer::timeout, this, [this] {
             m_phase = (m_phase + 3) % 200;
@@ -51,7 +55,18 @@ public:
     }
 
 protected:
-    void showEvent(QShowEvent *) override { m_timer.start(); }
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == parentWidget() && event->type() == QEvent::Resize)
+            setGeometry(0, 0, parentWidget()->width(), height());
+        return QWidget::eventFilter(watched, event);
+    }
+    void showEvent(QShowEvent *) override
+    {
+        setGeometry(0, 0, parentWidget()->width(), height());
+        raise();
+        m_timer.start();
+    }
     void hideEvent(QHideEvent *) override { m_timer.stop(); }
     void paintEvent(QPaintEvent *) override
     {
@@ -117,7 +132,6 @@ TextCompareView::TextCompareView(AppState &state, AppSettings &settings, Compari
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(m_progressLine);
     layout->addWidget(m_optionsBar);
     layout->addWidget(m_body, 1);
     layout->addWidget(m_encodingBar);

@@ -3,6 +3,7 @@
 #include "app/core/app_settings.h"
 #include "app/core/app_state.h"
 #include "app/core/tab_manager.h"
+#include "app/ui/progress_panel.h"
 #include "views/text/diff_view.h"
 #include "views/text/diff_view_body.h"
 #include "views/text/diff_view_toolbar.h"
@@ -15,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLayout>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QRandomGenerator>
@@ -192,6 +194,20 @@ TEST_F(TextCompareViewTest, EachIgnoreChipRerunsTheComparison)
             EXPECT_EQ(std::count(now.begin(), now.end(), DiffStatus::moved), 0);
         }
     }
+}
+
+// The loading line over the top edge never pushes the options bar down.
+TEST_F(TextCompareViewTest, TheOptionsBarStaysPutWhileTheProgressShows)
+{
+    open("a\nb\n", "a\nc\n");
+    const QRect idle = view->optionsBar()->geometry();
+    QTest::mouseClick(view->optionsBar()->chip(QStringLiteral("ignoreCaseChip")), Qt::LeftButton);
+    ASSERT_TRUE(view->loading());
+    view->layout()->activate();
+    EXPECT_EQ(view->optionsBar()->geometry(), idle);
+    EXPECT_EQ(view->progressPanel()->mapTo(view.get(), QPoint()).y(), idle.bottom() + 1);
+    waitIdle();
+    EXPECT_EQ(view->optionsBar()->geometry(), idle);
 }
 
 TEST_F(TextCompareViewTest, AlgorithmMenuChoosesAndOffersSemanticOnlyForSourceFiles)

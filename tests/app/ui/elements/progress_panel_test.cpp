@@ -1,5 +1,7 @@
 #include "app/ui/progress_panel.h"
 
+#include <QApplication>
+#include <QLabel>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
@@ -63,6 +65,43 @@ TEST(ProgressPanelTest, BarAndElapsedTextFollowTheState)
     }
     panel.setState(QStringLiteral("Reading"), std::nullopt, now);
     EXPECT_EQ(panel.elapsedText(), QStringLiteral("0s"));
+}
+
+// However large the body that holds it, the panel's content is one compact column in its
+// middle, with the gaps of the design between its parts.
+TEST(ProgressPanelTest, ContentIsOneSmallColumnInTheMiddle)
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    struct Case
+    {
+        std::optional<double> progress;
+        std::optional<QDateTime> startedAt;
+    };
+    const Case cases[] = {{0.4, now}, {std::nullopt, std::nullopt}};
+    for (const Case &c : cases) {
+        ProgressPanel panel;
+        panel.resize(800, 600);
+        panel.setState(QStringLiteral("Comparing files…"), c.progress, c.startedAt);
+        panel.show();
+        QCoreApplication::processEvents();
+        const QRect spinner = panel.findChild<ProgressSpinner *>()->geometry();
+        const QRect bar = panel.findChild<ThinProgressBar *>()->geometry();
+        QRect label, elapsed;
+        for (const QLabel *l : panel.findChildren<QLabel *>())
+            (l->text() == panel.labelText() ? label : elapsed) = l->geometry();
+        QRect column = spinner.united(label);
+        EXPECT_EQ(label.top() - spinner.bottom() - 1, 12);
+        if (c.progress) {
+            EXPECT_EQ(bar.top() - label.bottom() - 1, 8);
+            EXPECT_EQ(elapsed.top() - bar.bottom() - 1, 4);
+            EXPECT_EQ(bar.size(), QSize(160, 2));
+            column = column.united(bar).united(elapsed);
+        }
+        EXPECT_LE(std::abs(column.top() - (panel.height() - 1 - column.bottom())), 1);
+        for (const QRect &part : {spinner, label})
+            EXPECT_LE(std::abs(part.center().x() - panel.rect().center().x()), 1);
+        EXPECT_LT(column.height(), 120);
+    }
 }
 
 } // namespace
