@@ -123,6 +123,7 @@ void DiffViewToolbar::setPartWidths(int leftWidth, int middleWidth)
     m_middlePart->setGeometry(leftWidth, 0, middleWidth, height());
     m_rightPart->setGeometry(leftWidth + middleWidth, 0,
                              std::max(0, width() - leftWidth - middleWidth), height());
+    fitRightPart();
     update();
 }
 
@@ -146,7 +147,7 @@ void DiffViewToolbar::refresh()
     m_changed->setText(texts::changedCount(stats.modified));
     mono(m_changed, c.modifiedText);
     m_moved->setText(texts::movedCount(stats.moved));
-    m_moved->setVisible(stats.moved > 0);
+    m_movedShown = stats.moved > 0;
     mono(m_moved, c.movedStrong);
     m_unchanged->setText(texts::unchangedCount(stats.same));
     mono(m_unchanged, c.faintText);
@@ -155,8 +156,8 @@ void DiffViewToolbar::refresh()
 
     const bool hasRegions = !m_view->model().foldRegions().empty();
     m_foldAll->setVisible(hasRegions);
-    m_foldAll->setText(m_view->model().allFoldsCollapsed() ? texts::expandAllFolds()
-                                                           : texts::collapseAllFolds());
+    m_foldText =
+        m_view->model().allFoldsCollapsed() ? texts::expandAllFolds() : texts::collapseAllFolds();
     m_foldAll->setStyleSheet(
         QStringLiteral("QToolButton { color: %1; font-size: 11px; }").arg(colourCss(c.mutedText)));
     m_navigation->setVisible(!m_view->model().changeRunStarts().empty());
@@ -189,7 +190,48 @@ void DiffViewToolbar::refresh()
                                     : QStringLiteral("Lock synchronized scrolling"));
     m_scrollLock->setStyleSheet(QStringLiteral("QToolButton { color: %1; }")
                                     .arg(colourCss(locked ? c.faintText : c.accent)));
+    fitRightPart();
     update();
+}
+
+// A layout squeezes its widgets below their size and cuts their text. Instead, when the right
+// pane is narrow the statistics go from the caption on, in the order they are shown; the
+// controls stay, and only when they alone are too wide does the fold toggle's text elide.
+void DiffViewToolbar::fitRightPart()
+{
+    const QHBoxLayout *layout = static_cast<QHBoxLayout *>(m_rightPart->layout());
+    const int gap = layout->spacing();
+    const QMargins margins = layout->contentsMargins();
+    const int room = m_rightPart->width() - margins.left() - margins.right();
+    const auto needed = [gap](QWidget *w) {
+        w->ensurePolished();
+        return w->sizeHint().width() + gap;
+    };
+    m_foldAll->setText(m_foldText);
+    int used = -gap;
+    for (QWidget *w :
+         {static_cast<QWidget *>(m_busy), static_cast<QWidget *>(m_foldAll), m_navigation})
+        if (!w->isHidden())
+            used += needed(w);
+    const std::pair<QLabel *, bool> statistics[] = {{m_caption, true},
+                                                    {m_changed, true},
+                                                    {m_moved, m_movedShown},
+                                                    {m_unchanged, true},
+                                                    {m_total, true}};
+    bool fits = true;
+    for (auto it = std::rbegin(statistics); it != std::rend(statistics); ++it) {
+        const auto [label, wanted] = *it;
+        fits = fits && (!wanted || used + needed(label) <= room);
+        if (wanted && fits)
+            used += needed(label);
+        label->setVisible(wanted && fits);
+    }
+    if (used > room && !m_foldAll->isHidden()) {
+        const QFontMetrics metrics = m_foldAll->fontMetrics();
+        const int textWidth = metrics.horizontalAdvance(m_foldText);
+        m_foldAll->setText(
+            metrics.elidedText(m_foldText, Qt::ElideRight, std::max(0, textWidth - (used - room))));
+    }
 }
 
 void DiffViewToolbar::paintEvent(QPaintEvent *)

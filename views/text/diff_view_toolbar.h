@@ -36,6 +36,8 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    void fitRightPart();
+
     DiffView *m_view;
     QWidget *m_leftPart;
     QWidget *m_middlePart;
@@ -53,6 +55,8 @@ private:
     QWidget *m_navigation;
     QToolButton *m_previous;
     QToolButton *m_next;
+    bool m_movedShown = false;
+    QString m_foldText;
 };
 
 } // namespace quorvane

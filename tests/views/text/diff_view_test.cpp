@@ -396,6 +396,49 @@ TEST_F(DiffViewTest, ToolbarShowsStatisticsAndNavigation)
     EXPECT_EQ(view->currentChange(), std::nullopt);
 }
 
+// A narrow window drops the toolbar's statistics from the caption on, never the controls, and
+// what stays is shown whole.
+TEST_F(DiffViewTest, ANarrowToolbarDropsPartsInOrderAndClipsNoText)
+{
+    show(sample());
+    DiffViewToolbar *bar = view->toolbar();
+    const QList<QWidget *> order = {bar->findChild<QLabel *>(QStringLiteral("statsCaption")),
+                                    bar->changedLabel(), bar->movedLabel(), bar->unchangedLabel(),
+                                    bar->totalLabel()};
+    const QList<QWidget *> controls = {bar->foldAllButton(), bar->previousButton(),
+                                       bar->nextButton()};
+    for (const int width : {1400, 800, 600}) {
+        SCOPED_TRACE(width);
+        view->resize(width, 400);
+        QCoreApplication::processEvents();
+        // The dropped parts are the first ones.
+        int dropped = 0;
+        for (QWidget *part : order) {
+            if (part->isVisible())
+                continue;
+            EXPECT_EQ(dropped, order.indexOf(part)) << qPrintable(part->objectName());
+            ++dropped;
+        }
+        EXPECT_EQ(dropped > 0, width < 1400);
+        for (QWidget *w : order + controls) {
+            if (!w->isVisible())
+                continue;
+            SCOPED_TRACE(qPrintable(w->objectName()));
+            EXPECT_GE(w->width(), w->sizeHint().width());
+            const QRect inBar(w->mapTo(bar, QPoint()), w->size());
+            EXPECT_TRUE(QRect(bar->rect()).contains(inBar));
+            EXPECT_GE(inBar.left(), view->body()->leftPaneWidth() + DiffViewBody::connectorWidth);
+        }
+        for (QWidget *w : controls)
+            EXPECT_TRUE(w->isVisible());
+    }
+    // The statistics come back when there is room again.
+    view->resize(1400, 400);
+    QCoreApplication::processEvents();
+    for (QWidget *part : order)
+        EXPECT_TRUE(part->isVisible()) << qPrintable(part->objectName());
+}
+
 TEST_F(DiffViewTest, FoldsCollapseExpandAndFollowTheSevenRowRule)
 {
     show(sample());
