@@ -259,7 +259,7 @@ int main(int argc, char **argv)
     QDir().mkpath(out);
     bool ok = renderTheme(out, QStringLiteral("light"), false);
     ok &= renderTheme(out, QStringLiteral("dark"), true);
-    for (const QString language : {QStringLiteral("ja"), QStringLiteral("zh")}) {
+    for (const QString &language : {QStringLiteral("ja"), QStringLiteral("zh")}) {
         ok &= renderLanguage(out, language, false);
         ok &= renderLanguage(out, language, true);
     }

@@ -117,7 +117,7 @@ int main(int argc, char **argv)
     ok = shoot(outDir, "textview_dark.png", true, false) && ok;
     ok = shoot(outDir, "textview_folds_collapsed.png", false, true) && ok;
     // Languages whose script needs its own font.
-    for (const QString language : {QStringLiteral("ja"), QStringLiteral("zh")}) {
+    for (const QString &language : {QStringLiteral("ja"), QStringLiteral("zh")}) {
         LocalizationScope::instance().setLocalePreference(language);
         ok = shoot(outDir, QStringLiteral("textview_%1_light.png").arg(language), false, false) &&
              ok;
