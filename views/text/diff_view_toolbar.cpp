@@ -195,8 +195,8 @@ void DiffViewToolbar::refresh()
 }
 
 // A layout squeezes its widgets below their size and cuts their text. Instead, when the right
-// pane is narrow the statistics go from the caption on, in the order they are shown; the
-// controls stay, and only when they alone are too wide does the fold toggle's text elide.
+// pane is narrow the statistics go one by one, the caption first and the change count last;
+// the controls stay, and only when they alone are too wide does the fold toggle's text elide.
 void DiffViewToolbar::fitRightPart()
 {
     const QHBoxLayout *layout = static_cast<QHBoxLayout *>(m_rightPart->layout());
@@ -213,14 +213,14 @@ void DiffViewToolbar::fitRightPart()
          {static_cast<QWidget *>(m_busy), static_cast<QWidget *>(m_foldAll), m_navigation})
         if (!w->isHidden())
             used += needed(w);
-    const std::pair<QLabel *, bool> statistics[] = {{m_caption, true},
-                                                    {m_changed, true},
+    // Most telling first: the caption goes before any count, and the changes stay longest.
+    const std::pair<QLabel *, bool> statistics[] = {{m_changed, true},
                                                     {m_moved, m_movedShown},
                                                     {m_unchanged, true},
-                                                    {m_total, true}};
+                                                    {m_total, true},
+                                                    {m_caption, true}};
     bool fits = true;
-    for (auto it = std::rbegin(statistics); it != std::rend(statistics); ++it) {
-        const auto [label, wanted] = *it;
+    for (const auto &[label, wanted] : statistics) {
         fits = fits && (!wanted || used + needed(label) <= room);
         if (wanted && fits)
             used += needed(label);
