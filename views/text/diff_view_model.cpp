@@ -271,16 +271,17 @@ QStringList DiffViewModel::copyRowLines(Side source, int row) const
 
 QStringList DiffViewModel::copyBlockLines(Side source, int firstRow) const
 {
-    int end = firstRow;
-    while (end < rowCount() && row(end).status != DiffStatus::same)
-        ++end;
+    // Exactly the run the row belongs to: a header row ends it like a same row.
+    const std::optional<int> run = runOfRow(firstRow);
+    const int start = run ? *run : firstRow;
+    const int end = run ? runEnd(*run) : firstRow;
     QStringList out;
     const Side target = otherSide(source);
     for (int k = 0; k < rowCount(); ++k) {
         if (row(k).isHeader)
             continue;
         const std::optional<QString> text =
-            k >= firstRow && k < end ? rowContribution(source, k) : currentText(k, target);
+            k >= start && k < end ? rowContribution(source, k) : currentText(k, target);
         if (text)
             out.append(*text);
     }

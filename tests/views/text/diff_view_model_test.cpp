@@ -170,6 +170,24 @@ TEST(DiffViewModel, CopyRulesBuildTheTargetText)
     EXPECT_EQ(model.buffer(Side::left), QStringList({"a", "b", "c", "e"}));
     EXPECT_EQ(model.buffer(Side::right), QStringList({"a", "B", "d", "e"}));
 
+    // Two changed declarations, each under its (changed) header; the first
+    // also holds a line moved away on the left.
+    // left:  f mv g
+    // right: F    G
+    DiffRow changedHeader = header();
+    changedHeader.status = DiffStatus::modified;
+    QList<DiffRow> structural = {
+        changedHeader,
+        diffRow(DiffStatus::modified, 1, 1, "f", "F"),
+        diffRow(DiffStatus::moved, 2, std::nullopt, "mv"),
+        changedHeader,
+        diffRow(DiffStatus::modified, 3, 2, "g", "G"),
+    };
+    structural[2].moveId = 1;
+    DiffViewModel blocks;
+    blocks.setRows(makeRowList(structural), 13, false);
+    blocks.ensureBuffers();
+
     struct Case
     {
         const char *name;
@@ -184,6 +202,16 @@ TEST(DiffViewModel, CopyRulesBuildTheTargetText)
         {"modified row", model.copyRowLines(Side::left, 1), {"a", "b", "d", "e"}},
         {"block to the right", model.copyBlockLines(Side::left, 1), {"a", "b", "c", "e"}},
         {"block to the left", model.copyBlockLines(Side::right, 1), {"a", "B", "d", "e"}},
+        {"block from a row inside the run",
+         model.copyBlockLines(Side::left, 3),
+         {"a", "b", "c", "e"}},
+        {"block up to the next header to the right",
+         blocks.copyBlockLines(Side::left, 1),
+         {"f", "mv", "G"}},
+        {"block up to the next header to the left",
+         blocks.copyBlockLines(Side::right, 1),
+         {"F", "g"}},
+        {"last block to the right", blocks.copyBlockLines(Side::left, 4), {"F", "g"}},
         {"selection of rows 1-2 to the right",
          model.copySelectionLines(Side::left, 1, 2),
          {"a", "b", "c", "d", "e"}},
