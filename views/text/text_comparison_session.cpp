@@ -270,11 +270,18 @@ void TextComparisonSession::applyEdit(const SideEdit &edit, std::function<void()
         m_state.updateDocumentLines(editedPath, edit.lines);
     emit sideTextChanged(edit.side);
 
-    if (!edit.editedLine) {
+    // The same file on both sides is one document: both panes show the edit,
+    // which a patch of one side's row cannot carry.
+    const Side other = otherSide(edit.side);
+    const bool oneDocument = !editedPath.isEmpty() && path(other) == editedPath;
+    if (oneDocument) {
+        sideRef(other).lines = edit.lines;
+        emit sideTextChanged(other);
+    }
+    if (!edit.editedLine || oneDocument) {
         compare(true, std::move(done));
         return;
     }
-    const Side other = otherSide(edit.side);
     const QStringList otherLines = m_state.documentLines(path(other)).value_or(side(other).lines);
     const bool isLeft = edit.side == Side::left;
     const QStringList &left = isLeft ? edit.lines : otherLines;

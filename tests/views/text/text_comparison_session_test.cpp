@@ -100,6 +100,32 @@ TEST_F(TextComparisonSessionTest, EditsThatChangeTheLineCountCompareAgainAndUndo
     EXPECT_EQ(texts(Side::left), QStringList({"a", "b", "new", "c", ""}));
 }
 
+TEST_F(TextComparisonSessionTest, TheSameFileOnBothSidesIsOneDocument)
+{
+    session->setPaths(left, left);
+    waitIdle();
+    struct Case
+    {
+        const char *name;
+        SideEdit edit;
+    };
+    const Case cases[] = {
+        {"a line edited on the right", {Side::right, {"a", "b2", "c", ""}, 1, true}},
+        {"a line added on the left", {Side::left, {"a", "b2", "new", "c", ""}, std::nullopt, true}},
+    };
+    for (const Case &c : cases) {
+        QSignalSpy sideTexts(session.get(), &TextComparisonSession::sideTextChanged);
+        session->applyEdit(c.edit);
+        waitIdle();
+        EXPECT_EQ(sideTexts.size(), 2) << c.name;
+        for (Side s : {Side::left, Side::right}) {
+            EXPECT_EQ(session->side(s).lines, c.edit.lines) << c.name;
+            EXPECT_EQ(texts(s), c.edit.lines) << c.name;
+        }
+        EXPECT_EQ(state->documentLines(left), c.edit.lines) << c.name;
+    }
+}
+
 TEST_F(TextComparisonSessionTest, SwappedSidesTakeTheirChosenEncodingAlong)
 {
     compareAndWait();
