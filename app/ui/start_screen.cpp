@@ -393,6 +393,8 @@ StartPathRow::StartPathRow(const QString &letter, QWidget *parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("startPathRow") + letter);
+    // A short screen takes its space from the recent list, never from the rows.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(10, 6, 6, 6);
     row->setSpacing(0);
@@ -576,8 +578,11 @@ RecentComparisonList::RecentComparisonList(const QList<RecentComparison> &recent
     }
     m_scroll->setWidget(content);
     boxLayout->addWidget(m_scroll);
+    // At most 280 pixels; on a short screen down to one row, the rest scrolls.
     const int contentHeight = recent.size() * 52 + 2;
-    box->setFixedHeight(qMin(280, contentHeight));
+    box->setMinimumHeight(qMin(52 + 2, contentHeight));
+    box->setMaximumHeight(qMin(280, contentHeight));
+    box->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     outer->addWidget(box, 0, Qt::AlignHCenter);
 }
 

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -261,6 +262,35 @@ TEST_F(StartScreenTest, TypingAndEnterOrClickOpenTheComparison)
     left->clear();
     right->clear();
     EXPECT_FALSE(panel->compareButton()->isEnabled());
+}
+
+// A short window keeps the path rows whole and lets the recent list scroll inside the screen.
+TEST_F(StartScreenTest, ShortScreensKeepRowHeightsAndScrollTheRecentList)
+{
+    for (int i = 0; i < 10; ++i)
+        t.tabs->addRecentComparison(QStringLiteral("/l%1").arg(i), QStringLiteral("/r%1").arg(i),
+                                    ComparisonType::file);
+    for (int height : {800, 600, 540}) {
+        StartScreen screen(t.state.get());
+        screen.resize(800, height);
+        screen.show();
+        screen.setRecentShown(true);
+        QCoreApplication::processEvents();
+        for (StartPathRow *row : {screen.pathPanel()->leftRow(), screen.pathPanel()->rightRow()})
+            EXPECT_GE(row->height(), row->sizeHint().height()) << height;
+        RecentComparisonList *list = screen.recentList();
+        ASSERT_NE(list, nullptr);
+        const QRect box(list->scrollArea()->parentWidget()->mapTo(&screen, QPoint()),
+                        list->scrollArea()->parentWidget()->size());
+        EXPECT_LE(box.bottom(), screen.height()) << height << " the list stays on the screen";
+        EXPECT_GE(list->scrollArea()->viewport()->height(), 52) << height << " a row shows";
+        if (height == 800) {
+            EXPECT_EQ(box.height(), 280) << "a tall screen shows the list whole";
+        }
+        EXPECT_GT(list->scrollArea()->verticalScrollBar()->maximum(), 0) << height;
+        for (QWidget *row : list->rows())
+            EXPECT_EQ(row->height(), 52) << height;
+    }
 }
 
 TEST_F(StartScreenTest, ToggleClickShowsAndHidesTheList)
