@@ -18,6 +18,7 @@
 #include <QRegularExpression>
 #include <QVBoxLayout>
 #include <QWidgetAction>
+#include <algorithm>
 
 namespace quorvane {
 
@@ -66,7 +67,6 @@ public:
     {
         const AppPalette &pal = AppPalette::of(palette());
         const bool enabled = action->isEnabled();
-        setFixedSize(320, 46);
         auto *row = new QHBoxLayout(this);
         row->setContentsMargins(12, 4, 12, 4);
         row->setSpacing(0);
@@ -92,6 +92,8 @@ public:
         texts->addWidget(descriptionLabel);
         row->addWidget(check, 0, Qt::AlignTop);
         row->addLayout(texts, 1);
+        // 46 pixels, taller where a description wraps to more lines than fit.
+        setFixedSize(320, std::max(46, row->totalHeightForWidth(320)));
         setCursor(enabled ? Qt::PointingHandCursor : Qt::ArrowCursor);
     }
 
