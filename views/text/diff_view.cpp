@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
@@ -17,6 +18,7 @@
 #include <QVariantAnimation>
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 
 namespace quorvane {
 
@@ -26,6 +28,8 @@ constexpr int typingGroupMs = 500;
 constexpr int scrollAnimationMs = 200;
 constexpr int successNoticeMs = 2000;
 constexpr int failureNoticeMs = 3000;
+// How far inside the visible text the caret is kept.
+constexpr int caretMargin = 8;
 } // namespace
 
 DiffView::DiffView(DiffViewParams params, QWidget *parent)
@@ -125,7 +129,7 @@ void DiffView::setRows(DiffRowList rows, int patchedRow)
     if (rows == m_params.rows && patchedRow < 0)
         return;
     m_params.rows = std::move(rows);
-    if (patchedRow >= 0 && m_model.patchRow(m_params.rows, patchedRow, m_params.fontSize)) {
+    if (patchedRow >= 0 && m_model.patchRow(m_params.rows, patchedRow, m_widthFontSize)) {
         // The other rows and the derived state stand: no rebuild of the list.
         m_keepViewOnNextRows = false;
         m_keepCaretLine.reset();
@@ -145,8 +149,8 @@ void DiffView::setRows(DiffRowList rows, int patchedRow)
 void DiffView::rebuild(bool keepView)
 {
     m_model.setRowHeight(rowHeightFor(m_params.fontSize));
-    m_model.setRows(m_params.rows, m_params.fontSize, keepView,
-                    std::exchange(m_buffersStand, false));
+    m_widthFontSize = m_params.fontSize;
+    m_model.setRows(m_params.rows, m_widthFontSize, keepView, std::exchange(m_buffersStand, false));
     m_lineCache.clear();
     if (!keepView) {
         m_selectedRow.reset();
@@ -201,9 +205,63 @@ bool DiffView::isBookmarked(int line, Side side) const
     return (side == Side::left ? m_leftBookmarkLines : m_rightBookmarkLines).contains(line);
 }
 
+QScrollBar *DiffView::horizontalStrip(Side side) const
+{
+    return side == Side::left ? m_leftHScroll : m_rightHScroll;
+}
+
 double DiffView::horizontalOffset(Side side) const
 {
-    return (side == Side::left ? m_leftHScroll : m_rightHScroll)->value();
+    return horizontalStrip(side)->value();
+}
+
+double DiffView::contentWidth(Side side) const
+{
+    const double text = m_model.contentWidth(side) - textLeft;
+    return text * m_params.fontSize / m_widthFontSize + textLeft;
+}
+
+void DiffView::scrollHorizontally(Side side, int dx)
+{
+    QScrollBar *strip = horizontalStrip(side);
+    if (dx != 0)
+        strip->setValue(std::clamp(strip->value() + dx, 0, strip->maximum()));
+}
+
+void DiffView::ensureCaretVisibleHorizontally(Side side, int column, const QString &text)
+{
+    QScrollBar *strip = horizontalStrip(side);
+    const QString prefix = column < 1 ? QString() : text.left(std::min(column, int(text.size())));
+    const double x = QFontMetricsF(diffTextFont(m_params.fontSize)).horizontalAdvance(prefix);
+    const int offset = strip->value();
+    const int visible =
+        (side == Side::left ? m_body->leftPaneWidth() : m_body->rightPaneWidth()) - textLeft;
+    if (visible <= 0)
+        return;
+    int target = offset;
+    if (x < offset + caretMargin)
+        target = std::clamp(int(std::floor(x)) - caretMargin, 0, strip->maximum());
+    else if (x > offset + visible - caretMargin)
+        target = std::clamp(int(std::ceil(x)) - visible + caretMargin, 0, strip->maximum());
+    if (target != offset)
+        strip->setValue(target);
+}
+
+// After the frame that follows the move, so that new rows and widths from an
+// edit are in first.
+void DiffView::caretMoved()
+{
+    if (m_caretInViewPending)
+        return;
+    m_caretInViewPending = true;
+    QTimer::singleShot(0, this, [this] {
+        m_caretInViewPending = false;
+        if (!m_caretRow || !m_caretSide || *m_caretRow >= m_model.rowCount())
+            return;
+        ensureCaretVisibleHorizontally(
+            *m_caretSide, m_caretColumn,
+            m_model.currentText(*m_caretRow, *m_caretSide).value_or(QString()));
+    });
 }
 
 void DiffView::refreshColours()
@@ -246,12 +304,17 @@ void DiffView::layoutParts()
     }
 }
 
+// The range runs the caret margin past the longest line, so that a caret at
+// its end can still be kept inside the visible width.
 void DiffView::updateHorizontalRanges()
 {
     const int leftVisible = std::max(0, m_body->leftPaneWidth());
     const int rightVisible = std::max(0, m_body->rightPaneWidth());
-    m_leftHScroll->setRange(0, std::max(0, int(m_model.leftContentWidth()) - leftVisible));
-    m_rightHScroll->setRange(0, std::max(0, int(m_model.rightContentWidth()) - rightVisible));
+    auto extent = [this](Side side, int visible) {
+        return std::max(0, int(std::ceil(contentWidth(side))) + caretMargin - visible);
+    };
+    m_leftHScroll->setRange(0, extent(Side::left, leftVisible));
+    m_rightHScroll->setRange(0, extent(Side::right, rightVisible));
     m_leftHScroll->setPageStep(std::max(1, leftVisible));
     m_rightHScroll->setPageStep(std::max(1, rightVisible));
 }
@@ -383,6 +446,7 @@ void DiffView::setCaret(int row, Side side, int column)
     m_caretColumn = std::max(0, column);
     setFocus(Qt::MouseFocusReason);
     restartBlink();
+    caretMoved();
     m_body->viewport()->update();
 }
 
@@ -399,6 +463,7 @@ void DiffView::extendSelection(int row, Side side, int column)
     m_caretColumn = std::max(0, column);
     setFocus(Qt::MouseFocusReason);
     restartBlink();
+    caretMoved();
     m_body->viewport()->update();
 }
 
@@ -784,6 +849,7 @@ void DiffView::commitEdit(Side side, int lineIndex, int column)
     m_keepCaretLine = qMakePair(lineIndex, side);
     m_caretColumn = column;
     m_lineCache.clear();
+    caretMoved();
     m_body->viewport()->update();
     const QStringList &lines = m_model.buffer(side);
     const bool sameCount = lines.size() == m_model.bufferCountAtBuild(side);

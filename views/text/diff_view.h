@@ -85,6 +85,13 @@ public:
     bool copyBusy() const { return m_copyBusy; }
     bool syncScroll() const { return m_syncScroll; }
     double horizontalOffset(Side side) const;
+    // Longest line of the side at the current font size, plus the gutter.
+    double contentWidth(Side side) const;
+    // Moves the side's strip so the caret at column of text stays 8 px inside
+    // the visible text area.
+    void ensureCaretVisibleHorizontally(Side side, int column, const QString &text);
+    // A horizontal wheel over a pane: only that pane's strip moves.
+    void scrollHorizontally(Side side, int dx);
     std::optional<int> hoveredFoldRegion() const { return m_hoveredFoldRegion; }
 
     void setCaret(int row, Side side, int column);
@@ -147,6 +154,8 @@ private:
     void layoutParts();
     void repaintAll();
     void restartBlink();
+    void caretMoved();
+    QScrollBar *horizontalStrip(Side side) const;
     void closeTypingGroup();
     void beginTypingGroup(Side side);
     void startStep();
@@ -200,6 +209,9 @@ private:
     QSet<int> m_leftBookmarkLines;
     QSet<int> m_rightBookmarkLines;
     bool m_focusedOnce = false;
+    bool m_caretInViewPending = false;
+    // The model measures its widths in the font size of its last rebuild.
+    double m_widthFontSize = 13;
 
     friend class DiffViewBody;
 };

@@ -417,12 +417,25 @@ void DiffViewBody::updateHover(const std::optional<Hit> &hit)
 
 void DiffViewBody::wheelEvent(QWheelEvent *event)
 {
+    // While Control is down the wheel only zooms.
     if (event->modifiers() & Qt::ControlModifier) {
-        if (m_view->params().onFontSizeChange) {
-            const double step = event->angleDelta().y() > 0 ? 1 : -1;
+        const int dy = event->angleDelta().y();
+        if (dy != 0 && m_view->params().onFontSizeChange) {
+            const double step = dy > 0 ? 1 : -1;
             m_view->params().onFontSizeChange(
                 std::clamp(m_view->params().fontSize + step, 10.0, 20.0));
         }
+        event->accept();
+        return;
+    }
+    const QPoint delta = event->pixelDelta().isNull() ? event->angleDelta() : event->pixelDelta();
+    if (std::abs(delta.x()) > std::abs(delta.y())) {
+        // Wheel deltas point at the content; the strip moves the other way.
+        const int x = int(event->position().x());
+        if (x < leftPaneWidth())
+            m_view->scrollHorizontally(Side::left, -delta.x());
+        else if (x >= rightPaneLeft())
+            m_view->scrollHorizontally(Side::right, -delta.x());
         event->accept();
         return;
     }

@@ -101,8 +101,19 @@ TextCompareView::TextCompareView(AppState &state, AppSettings &settings, Compari
     connect(m_progressTimer, &QTimer::timeout, this, &TextCompareView::refreshProgress);
 
     m_progressLine = new ProgressLine(this);
-    m_optionsBar = new IgnoreOptionsBar([this](const DiffOptions &o) { setOptions(o); },
-                                        [this](const ViewFlags &f) { setViewFlags(f); }, this);
+    // Whatever the bar's chips, menus and dialogs did, the keys go back to the view.
+    m_optionsBar = new IgnoreOptionsBar(
+        [this](const DiffOptions &o) {
+            m_refocusView = true;
+            setOptions(o);
+            refocusView();
+        },
+        [this](const ViewFlags &f) {
+            m_refocusView = true;
+            setViewFlags(f);
+            refocusView();
+        },
+        this);
     m_body = new QStackedWidget(this);
     m_progress = new ProgressPanel(m_body);
     m_errorPanel = new QWidget(m_body);
@@ -285,10 +296,21 @@ void TextCompareView::refreshProgress()
     m_progress->setState(label, m_session->progress(), started);
 }
 
+void TextCompareView::refocusView()
+{
+    if (!m_refocusView || m_body->currentWidget() != m_diffView)
+        return;
+    m_refocusView = false;
+    m_diffView->setFocus(Qt::OtherFocusReason);
+}
+
 void TextCompareView::refreshChrome()
 {
     m_progressLine->setVisible(loading());
     m_optionsBar->setState(options(), m_viewFlags, m_tab.leftPath, m_tab.rightPath);
+    // Hiding the view moves the focus away; it comes back with the view.
+    if (m_body->currentWidget() == m_diffView && m_diffView->isAncestorOf(focusWidget()))
+        m_refocusView = true;
     if (loading()) {
         refreshProgress();
         m_body->setCurrentWidget(m_progress);
@@ -297,6 +319,7 @@ void TextCompareView::refreshChrome()
         m_body->setCurrentWidget(m_errorPanel);
     } else {
         m_body->setCurrentWidget(m_diffView);
+        refocusView();
     }
     const SessionSide &left = sideOf(true);
     const SessionSide &right = sideOf(false);

@@ -81,6 +81,7 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    void refocusView();
     const SessionSide &sideOf(bool left) const
     {
         return m_session->side(left ? Side::left : Side::right);
@@ -99,7 +100,8 @@ private:
     QString m_navigationKey;
     TextComparisonSession *m_session = nullptr;
 
-    bool m_loading = false; // until the first run starts
+    bool m_loading = false;     // until the first run starts
+    bool m_refocusView = false; // the view gets the focus when it shows again
     std::optional<QString> m_error;
     ViewFlags m_viewFlags;
     std::optional<QElapsedTimer> m_stopwatch;

@@ -7,12 +7,14 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QWheelEvent>
 #include <gtest/gtest.h>
 
 using namespace quorvane;
@@ -363,6 +365,161 @@ TEST_F(DiffViewTest, ASurrogatePairIsOneCharacterForTheCaretAndTheEdits)
         EXPECT_EQ(view->caretColumn(), c.columnAfter) << c.name;
         EXPECT_EQ(view->model().currentText(0, Side::left), c.firstLineAfter) << c.name;
     }
+}
+
+// Sixty rows whose lines are `length` characters long, the first one changed.
+QList<DiffRow> longLines(int length)
+{
+    QList<DiffRow> rows;
+    const QString text(length, QLatin1Char('a'));
+    rows.push_back(diffRow(DiffStatus::modified, 1, 1, text, text + "b"));
+    for (int r = 1; r < 60; ++r)
+        rows.push_back(same(r + 1, text));
+    return rows;
+}
+
+class DiffViewScrollTest : public DiffViewTest
+{
+protected:
+    QScrollBar *strip(Side side) const
+    {
+        return view->findChild<QScrollBar *>(side == Side::left
+                                                 ? QStringLiteral("leftHorizontalScroll")
+                                                 : QStringLiteral("rightHorizontalScroll"));
+    }
+    int visible(Side side) const
+    {
+        return (side == Side::left ? view->body()->leftPaneWidth()
+                                   : view->body()->rightPaneWidth()) -
+               66;
+    }
+    static double caretX(int column, double fontSize = 13)
+    {
+        return QFontMetricsF(diffTextFont(fontSize)).horizontalAdvance(QString(column, 'a'));
+    }
+    void wheel(Side side, QPoint angle, Qt::KeyboardModifiers modifiers = {})
+    {
+        const QPoint pos = at(5,
+                              side == Side::left ? DiffViewBody::Hit::Column::left
+                                                 : DiffViewBody::Hit::Column::right,
+                              100);
+        QWheelEvent event(pos, viewport()->mapToGlobal(pos), {}, angle, Qt::NoButton, modifiers,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(viewport(), &event);
+    }
+};
+
+TEST_F(DiffViewScrollTest, TheCaretStaysEightPixelsInsideTheVisibleWidth)
+{
+    show(longLines(300));
+    enum Edge { right, left, stays };
+    const struct
+    {
+        int column;
+        Edge edge;
+    } cases[] = {{301, right}, {0, left}, {150, right}, {120, stays}, {50, left}, {300, right}};
+    for (const auto &c : cases) {
+        const int before = strip(Side::right)->value();
+        view->setCaret(0, Side::right, c.column);
+        QCoreApplication::processEvents();
+        const double inside = caretX(c.column) - strip(Side::right)->value();
+        if (c.edge == right)
+            EXPECT_NEAR(inside, visible(Side::right) - 8, 1) << c.column;
+        else if (c.edge == left)
+            EXPECT_NEAR(inside, c.column == 0 ? 0 : 8, 1) << c.column;
+        else
+            EXPECT_EQ(strip(Side::right)->value(), before) << c.column;
+        EXPECT_EQ(strip(Side::left)->value(), 0) << c.column;
+    }
+
+    // Typing at the end of the long line: the strip follows once the patched row is in.
+    const int before = strip(Side::right)->value();
+    for (const QString &typed : {QStringLiteral("x"), QStringLiteral("y")}) {
+        ASSERT_TRUE(press(Qt::Key_X, {}, typed));
+        QList<DiffRow> rows = longLines(300);
+        rows[0].rightText = recorder.changedLines.last().first();
+        view->setRows(makeRowList(rows), 0);
+        QCoreApplication::processEvents();
+    }
+    EXPECT_NEAR(strip(Side::right)->value(), before + 2 * caretX(1), 1);
+    EXPECT_NEAR(caretX(302) - strip(Side::right)->value(), visible(Side::right) - 8, 1);
+}
+
+TEST_F(DiffViewScrollTest, TheWidthsFollowTheFontSize)
+{
+    show(longLines(300));
+    for (double size : {20.0, 10.0, 13.0}) {
+        DiffViewParams p = view->params();
+        p.fontSize = size;
+        view->setParams(std::move(p));
+        for (Side side : {Side::left, Side::right}) {
+            const int length = side == Side::left ? 300 : 301;
+            EXPECT_EQ(strip(side)->maximum(),
+                      int(std::ceil(length * size * 0.6 + 66)) + 8 - (visible(side) + 66))
+                << size;
+        }
+    }
+    // A patched row after zooming is measured in the new size, and the old lines too.
+    DiffViewParams p = view->params();
+    p.fontSize = 10;
+    view->setParams(std::move(p));
+    QList<DiffRow> rows = longLines(300);
+    rows[0].rightText = QString(200, 'c');
+    view->setRows(makeRowList(rows), 0);
+    EXPECT_EQ(strip(Side::right)->maximum(),
+              int(std::ceil(301 * 10 * 0.6 + 66)) + 8 - (visible(Side::right) + 66));
+}
+
+TEST_F(DiffViewScrollTest, AHorizontalWheelMovesOnlyItsPaneWithinTheContent)
+{
+    show(longLines(300));
+    struct Case
+    {
+        Side side;
+        int angleX;
+        int expected; // -1: the maximum
+    } cases[] = {
+        {Side::left, -120, 120}, {Side::left, -120, 240},    {Side::left, 360, 0},
+        {Side::right, 120, 0},   {Side::right, -100000, -1},
+    };
+    for (const Case &c : cases) {
+        const Side other = c.side == Side::left ? Side::right : Side::left;
+        const int otherBefore = strip(other)->value();
+        wheel(c.side, {c.angleX, 0});
+        const int expected = c.expected < 0 ? strip(c.side)->maximum() : c.expected;
+        EXPECT_EQ(strip(c.side)->value(), expected) << c.angleX;
+        EXPECT_EQ(strip(other)->value(), otherBefore) << c.angleX;
+        EXPECT_EQ(view->body()->verticalOffset(), 0);
+    }
+}
+
+TEST_F(DiffViewScrollTest, CtrlWheelAsksForOneSizeStepAndScrollsNothing)
+{
+    show(longLines(300));
+    QList<double> asked;
+    DiffViewParams p = view->params();
+    p.onFontSizeChange = [&asked](double size) { asked << size; };
+    view->setParams(std::move(p));
+    const struct
+    {
+        QPoint angle;
+        QList<double> asked;
+    } cases[] = {
+        {{0, 120}, {14}},
+        {{0, -120}, {12}},
+        {{-120, 0}, {}}, // sideways with Control neither zooms nor scrolls
+    };
+    for (const auto &c : cases) {
+        asked.clear();
+        wheel(Side::right, c.angle, Qt::ControlModifier);
+        EXPECT_EQ(asked, c.asked) << c.angle.x() << "," << c.angle.y();
+        EXPECT_EQ(view->body()->verticalOffset(), 0);
+        EXPECT_EQ(strip(Side::right)->value(), 0);
+    }
+    // Without Control the same vertical wheel scrolls.
+    wheel(Side::right, {0, -120});
+    EXPECT_GT(view->body()->verticalOffset(), 0);
+    EXPECT_TRUE(asked.isEmpty());
 }
 
 TEST_F(DiffViewTest, ToolbarShowsStatisticsAndNavigation)

@@ -246,6 +246,50 @@ TEST_F(TextCompareViewTest, AlgorithmMenuChoosesAndOffersSemanticOnlyForSourceFi
     EXPECT_FALSE(view->optionsBar()->chip(QStringLiteral("movesChip"))->isEnabled());
 }
 
+TEST_F(TextCompareViewTest, TheDiffViewGetsTheKeysBackAfterTheOptionsBar)
+{
+    open("a\nb\nc\n", "a\nB\nc\n");
+    const struct
+    {
+        const char *name;
+        std::function<void()> act;
+    } cases[] = {
+        {"chip",
+         [&] {
+             QTest::mouseClick(view->optionsBar()->chip(QStringLiteral("ignoreCaseChip")),
+                               Qt::LeftButton);
+         }},
+        {"algorithm menu",
+         [&] {
+             QMenu *menu = view->optionsBar()->openAlgorithmMenu();
+             menu->findChild<QAction *>(QStringLiteral("myers"))->trigger();
+             menu->close();
+         }},
+        {"view options dialog",
+         [&] {
+             ViewOptionsDialog *dialog = view->optionsBar()->openViewOptions();
+             dialog->whitespaceCheckbox()->click();
+             QTest::mouseClick(dialog->applyButton(), Qt::LeftButton);
+         }},
+        {"clear anchors",
+         [&] {
+             view->setOptions(
+                 view->options().copyWith({.anchors = QList<AnchorPair>{AnchorPair{1, 1}}}));
+             waitIdle();
+             auto *clear = view->optionsBar()->findChild<QAbstractButton *>(
+                 QStringLiteral("clearAnchorsButton"));
+             clear->setFocus();
+             QTest::mouseClick(clear, Qt::LeftButton);
+         }},
+    };
+    for (const auto &c : cases) {
+        view->diffView()->setFocus();
+        c.act();
+        waitIdle();
+        EXPECT_EQ(view->focusWidget(), view->diffView()) << c.name;
+    }
+}
+
 TEST_F(TextCompareViewTest, ViewOptionsDialogValidatesPatterns)
 {
     open("# one\nx\n", "# two\nx\n");
