@@ -64,11 +64,4 @@ private:
     std::thread m_thread; // last: started once the rest exists
 };
 
-// Runs work on a thread of its own and waits for it (see BackgroundWork).
-template <typename Work> auto runInBackground(Work work)
-{
-    BackgroundWork<Work> background(std::move(work));
-    return background.take();
-}
-
 } // namespace quorvane

@@ -110,17 +110,4 @@ patchRow(int lineIndex, bool isLeft, const QStringList &leftLines, const QList<D
     return std::pair(*found, std::move(patched));
 }
 
-std::optional<QList<DiffRow>> tryPatchRow(int lineIndex, bool isLeft, const QStringList &leftLines,
-                                          const QList<DiffRow> &rows, const DiffOptions &options,
-                                          const QStringList &rightLines)
-{
-    std::optional<std::pair<int, DiffRow>> patched =
-        patchRow(lineIndex, isLeft, leftLines, rows, options, rightLines);
-    if (!patched)
-        return std::nullopt;
-    QList<DiffRow> out = rows;
-    out[size_t(patched->first)] = std::move(patched->second);
-    return out;
-}
-
 } // namespace quorvane

@@ -50,15 +50,10 @@ inline constexpr DiffAlgorithm screenFallbackAlgorithm = DiffAlgorithm::histogra
 // The first row, header rows included, that shows the line on the edited side.
 std::optional<int> patchedRowIndex(int lineIndex, bool isLeft, const QList<DiffRow> &rows);
 
-// The row an edit replaces and its new value; none as for tryPatchRow.
+// The row an edit replaces and its new value after an edit that kept the line
+// count; none when the edit cannot be placed on one row.
 std::optional<std::pair<int, DiffRow>>
 patchRow(int lineIndex, bool isLeft, const QStringList &leftLines, const QList<DiffRow> &rows,
          const DiffOptions &options, const QStringList &rightLines);
-
-// The one-row patch after an edit that kept the line count; none when the edit
-// cannot be placed on one row.
-std::optional<QList<DiffRow>> tryPatchRow(int lineIndex, bool isLeft, const QStringList &leftLines,
-                                          const QList<DiffRow> &rows, const DiffOptions &options,
-                                          const QStringList &rightLines);
 
 } // namespace quorvane

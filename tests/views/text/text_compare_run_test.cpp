@@ -65,11 +65,13 @@ TEST(TextCompareRun, OneRowPatchAfterAnEdit)
         QStringList right = {"Hello", "y", "new"};
         (c.left ? left : right)[std::min(c.index, 2)] = c.text;
         const DiffOptions options = DiffOptions().copyWith({.ignoreCase = c.ignoreCase});
-        const std::optional<QList<DiffRow>> patched =
-            tryPatchRow(c.index, c.left, left, rows, options, right);
-        ASSERT_EQ(patched.has_value(), c.status.has_value()) << c.name;
-        if (!patched)
+        const std::optional<std::pair<int, DiffRow>> row =
+            patchRow(c.index, c.left, left, rows, options, right);
+        ASSERT_EQ(row.has_value(), c.status.has_value()) << c.name;
+        if (!row)
             continue;
+        std::optional<QList<DiffRow>> patched = rows;
+        (*patched)[size_t(row->first)] = row->second;
         int changed = -1;
         for (int i = 0; i < int(rows.size()); ++i)
             if (!((*patched)[size_t(i)] == rows[size_t(i)]))
