@@ -244,29 +244,36 @@ std::optional<QString> DiffViewModel::rowContribution(Side source, int index) co
     const DiffRow &r = row(index);
     const Side target = otherSide(source);
     const DiffStatus sourceOnly = source == Side::left ? DiffStatus::removed : DiffStatus::added;
-    const DiffStatus targetOnly = source == Side::left ? DiffStatus::added : DiffStatus::removed;
     if (r.status == DiffStatus::same)
         return currentText(index, target);
     if (r.status == DiffStatus::modified || r.status == DiffStatus::moved || r.status == sourceOnly)
         return currentText(index, source);
-    if (r.status == targetOnly)
-        return std::nullopt;
-    return std::nullopt;
+    return std::nullopt; // the target's own line goes
 }
 
-QStringList DiffViewModel::copyRowLines(Side source, int row) const
+// The target side's lines after the rows begin..end - 1 are taken from source: as a copy
+// contributes them, or as the source shows them.
+QStringList DiffViewModel::targetLinesTaking(Side source, int begin, int end,
+                                             bool asContribution) const
 {
     QStringList out;
     const Side target = otherSide(source);
     for (int k = 0; k < rowCount(); ++k) {
-        if (this->row(k).isHeader)
+        if (row(k).isHeader)
             continue;
+        const bool taken = k >= begin && k < end;
         const std::optional<QString> text =
-            k == row ? rowContribution(source, k) : currentText(k, target);
+            !taken ? currentText(k, target)
+                   : (asContribution ? rowContribution(source, k) : currentText(k, source));
         if (text)
             out.append(*text);
     }
     return out;
+}
+
+QStringList DiffViewModel::copyRowLines(Side source, int row) const
+{
+    return targetLinesTaking(source, row, row + 1, true);
 }
 
 QStringList DiffViewModel::copyBlockLines(Side source, int firstRow) const
@@ -275,32 +282,12 @@ QStringList DiffViewModel::copyBlockLines(Side source, int firstRow) const
     const std::optional<int> run = runOfRow(firstRow);
     const int start = run ? *run : firstRow;
     const int end = run ? runEnd(*run) : firstRow;
-    QStringList out;
-    const Side target = otherSide(source);
-    for (int k = 0; k < rowCount(); ++k) {
-        if (row(k).isHeader)
-            continue;
-        const std::optional<QString> text =
-            k >= start && k < end ? rowContribution(source, k) : currentText(k, target);
-        if (text)
-            out.append(*text);
-    }
-    return out;
+    return targetLinesTaking(source, start, end, true);
 }
 
 QStringList DiffViewModel::copySelectionLines(Side source, int firstRow, int lastRow) const
 {
-    QStringList out;
-    const Side target = otherSide(source);
-    for (int k = 0; k < rowCount(); ++k) {
-        if (row(k).isHeader)
-            continue;
-        const std::optional<QString> text =
-            k >= firstRow && k <= lastRow ? currentText(k, source) : currentText(k, target);
-        if (text)
-            out.append(*text);
-    }
-    return out;
+    return targetLinesTaking(source, firstRow, lastRow + 1, false);
 }
 
 } // namespace quorvane

@@ -110,6 +110,7 @@ private:
     void rebuildDisplay();
     void rebuildBlockHeaders();
     std::optional<QString> rowContribution(Side source, int row) const;
+    QStringList targetLinesTaking(Side source, int begin, int end, bool asContribution) const;
 
     DiffRowList m_rows = makeRowList({});
     DiffStats m_stats;
