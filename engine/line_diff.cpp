@@ -30,6 +30,7 @@ EditScript sequenceScript(const QStringList &left, const QStringList &right,
                           const DiffOptions &options, DiffWorkBudget *budget = nullptr)
 {
     LineIdMap map;
+    map.reserve(left.size() + right.size()); // one table for both sides, never rehashed
     const LineIds a = internLines(left, options, map);
     const LineIds b = internLines(right, options, map);
     const int n = static_cast<int>(a.size());
