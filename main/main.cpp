@@ -36,8 +36,16 @@ int runHeadless(int &argc, char **argv)
     mallopt(M_TOP_PAD, 32 << 20);
 #endif
     quorvane::registerBuiltInFrontEnds();
-    // No display, no window, no port file: a core application only.
+    // No display, no window, no port file: a core application only, on Qt's
+    // own event dispatcher. Starting glib's costs about a tenth of a short run
+    // and buys nothing here. The variable is read once, by the constructor, and
+    // is gone again before anything could hand it on to a child process.
+    const bool hadNoGlib = qEnvironmentVariableIsSet("QT_NO_GLIB");
+    if (!hadNoGlib)
+        qputenv("QT_NO_GLIB", "1");
     QCoreApplication app(argc, argv);
+    if (!hadNoGlib)
+        qunsetenv("QT_NO_GLIB");
     quorvane::configureLogging(true);
     const int code = quorvane::runHeadlessCommand(quorvane::headlessArgumentsOf(argc, argv));
     // Nothing is left to clean up: the temporary copies are gone and the
