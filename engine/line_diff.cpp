@@ -30,7 +30,9 @@ EditScript sequenceScript(const QStringList &left, const QStringList &right,
                           const DiffOptions &options, DiffWorkBudget *budget = nullptr)
 {
     LineIdMap map;
-    map.reserve(left.size() + right.size()); // one table for both sides, never rehashed
+    // Sized for the longer side: most lines of the other side match its keys,
+    // and a small table is one that stays in the cache.
+    map.reserve(std::max(left.size(), right.size()));
     const LineIds a = internLines(left, options, map);
     const LineIds b = internLines(right, options, map);
     const int n = static_cast<int>(a.size());

@@ -5,6 +5,7 @@
 #include "engine/sequence_diff.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <utility>
@@ -17,7 +18,9 @@ namespace {
 // step a multiply and a shift, then a final mix so that the low bits the
 // table uses depend on every unit. Several times faster than hashing unit by
 // unit, which showed in every diff of many lines.
-uint keyHash(const QString &key)
+} // namespace
+
+uint LineIdMap::hashOf(const QString &key)
 {
     constexpr std::uint64_t multiplier = 0xBF58476D1CE4E5B9ULL;
     const auto *bytes = reinterpret_cast<const unsigned char *>(key.constData());
@@ -40,8 +43,6 @@ uint keyHash(const QString &key)
     h ^= h >> 31;
     return static_cast<uint>(h);
 }
-
-} // namespace
 
 void LineIdMap::reserve(int keys)
 {
@@ -68,11 +69,20 @@ void LineIdMap::grow()
     reserve(std::max(8, size() * 2));
 }
 
-int LineIdMap::idFor(const QString &key)
+void LineIdMap::prefetch(uint hash) const
+{
+#if defined(__GNUC__) || defined(__clang__)
+    if (!m_slots.empty())
+        __builtin_prefetch(&m_slots[hash & (m_slots.size() - 1)]);
+#else
+    Q_UNUSED(hash);
+#endif
+}
+
+int LineIdMap::idFor(const QString &key, uint hash)
 {
     if (2 * (m_keys.size() + 1) > m_slots.size())
         grow();
-    const uint hash = keyHash(key);
     const std::size_t mask = m_slots.size() - 1;
     std::size_t at = hash & mask;
     while (true) {
@@ -96,9 +106,22 @@ LineIds internLines(const QStringList &lines, const DiffOptions &options, LineId
         options.ignorePatterns.isEmpty() ? noPatterns : ignorePatternsFor(options.ignorePatterns);
     LineIds ids;
     ids.reserve(static_cast<std::size_t>(lines.size()));
-    map.reserve(map.size() + lines.size());
-    for (const QString &line : lines)
-        ids.push_back(map.idFor(normalizeLineForCompare(line, options, patterns)));
+    map.reserve(std::max(map.size(), static_cast<int>(lines.size())));
+    // Keys go through the table a block at a time: each block's slots are
+    // prefetched while its keys are made and hashed.
+    constexpr int block = 16;
+    std::array<QString, block> keys;
+    std::array<uint, block> hashes{};
+    for (int start = 0; start < lines.size(); start += block) {
+        const int count = std::min(block, static_cast<int>(lines.size()) - start);
+        for (int k = 0; k < count; ++k) {
+            keys[k] = normalizeLineForCompare(lines[start + k], options, patterns);
+            hashes[k] = LineIdMap::hashOf(keys[k]);
+            map.prefetch(hashes[k]);
+        }
+        for (int k = 0; k < count; ++k)
+            ids.push_back(map.idFor(keys[k], hashes[k]));
+    }
     return ids;
 }
 

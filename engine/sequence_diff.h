@@ -17,7 +17,13 @@ class LineIdMap
 {
 public:
     // The key's id, a new one (the number of keys so far) when it is new.
-    int idFor(const QString &key);
+    int idFor(const QString &key) { return idFor(key, hashOf(key)); }
+    // The same with the key's hash already taken, after prefetch(hash): the
+    // table outgrows the cache, and a probe issued a few keys ahead no longer
+    // waits for memory.
+    int idFor(const QString &key, uint hash);
+    static uint hashOf(const QString &key);
+    void prefetch(uint hash) const;
     int size() const { return static_cast<int>(m_keys.size()); }
     void reserve(int keys);
 
