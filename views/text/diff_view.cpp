@@ -82,7 +82,7 @@ DiffView::DiffView(DiffViewParams params, QWidget *parent)
     m_scrollAnimation->setEasingCurve(easeOut);
     connect(
         m_scrollAnimation, &QVariantAnimation::valueChanged, this,
-        [this](const QVariant &value) { m_body->verticalScrollBar()->setValue(value.toInt()); });
+        [this](const QVariant &value) { m_body->scrollBar(Side::left)->setValue(value.toInt()); });
     connect(m_typingTimer, &QTimer::timeout, this, [this] { m_typingGroupOpen = false; });
 
     auto repaintPanes = [this] { m_body->viewport()->update(); };
@@ -296,7 +296,11 @@ void DiffView::resizeEvent(QResizeEvent *event)
 
 void DiffView::layoutParts()
 {
-    m_toolbar->setPartWidths(m_body->leftPaneWidth(), DiffViewBody::connectorWidth);
+    if (!m_leftHScroll)
+        return; // the body resizes while the view is still being built
+    // The left part spans the left pane and, while unlocked, its own scroll bar.
+    m_toolbar->setPartWidths(m_body->viewport()->x() + m_body->leftPaneWidth(),
+                             DiffViewBody::connectorWidth);
     updateHorizontalRanges();
     if (m_notice->isVisible()) {
         m_notice->adjustSize();
@@ -384,7 +388,7 @@ void DiffView::revealRow(int row)
     if (item < 0)
         return;
     const int rowHeight = rowHeightFor(m_params.fontSize);
-    QScrollBar *bar = m_body->verticalScrollBar();
+    QScrollBar *bar = m_body->scrollBar(Side::left);
     const int target =
         m_model.geometry().itemTop(item) - m_body->viewport()->height() / 2 + rowHeight / 2;
     bar->setValue(std::clamp(target, 0, bar->maximum()));
@@ -414,7 +418,7 @@ void DiffView::scrollToChange(int row)
     if (item < 0)
         return;
     // The change lands a quarter of the viewport below the top edge.
-    QScrollBar *bar = m_body->verticalScrollBar();
+    QScrollBar *bar = m_body->scrollBar(Side::left);
     const int target = std::clamp(
         m_model.geometry().itemTop(item) - m_body->viewport()->height() / 4, 0, bar->maximum());
     m_scrollAnimation->stop();
@@ -423,10 +427,16 @@ void DiffView::scrollToChange(int row)
     m_scrollAnimation->start();
 }
 
+// Locking again lines the right pane up with the left one at once, so that a
+// locked view never shows the panes apart.
 void DiffView::toggleSyncScroll()
 {
     m_syncScroll = !m_syncScroll;
+    if (m_syncScroll)
+        m_body->scrollBar(Side::right)->setValue(m_body->verticalOffset(Side::left));
+    m_body->syncScrollChanged();
     m_toolbar->refresh();
+    repaintAll();
 }
 
 // ---- caret and selection -------------------------------------------------------------------

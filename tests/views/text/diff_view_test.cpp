@@ -489,7 +489,7 @@ TEST_F(DiffViewScrollTest, AHorizontalWheelMovesOnlyItsPaneWithinTheContent)
         const int expected = c.expected < 0 ? strip(c.side)->maximum() : c.expected;
         EXPECT_EQ(strip(c.side)->value(), expected) << c.angleX;
         EXPECT_EQ(strip(other)->value(), otherBefore) << c.angleX;
-        EXPECT_EQ(view->body()->verticalOffset(), 0);
+        EXPECT_EQ(view->body()->verticalOffset(Side::left), 0);
     }
 }
 
@@ -513,13 +513,108 @@ TEST_F(DiffViewScrollTest, CtrlWheelAsksForOneSizeStepAndScrollsNothing)
         asked.clear();
         wheel(Side::right, c.angle, Qt::ControlModifier);
         EXPECT_EQ(asked, c.asked) << c.angle.x() << "," << c.angle.y();
-        EXPECT_EQ(view->body()->verticalOffset(), 0);
+        EXPECT_EQ(view->body()->verticalOffset(Side::left), 0);
         EXPECT_EQ(strip(Side::right)->value(), 0);
     }
     // Without Control the same vertical wheel scrolls.
     wheel(Side::right, {0, -120});
-    EXPECT_GT(view->body()->verticalOffset(), 0);
+    EXPECT_GT(view->body()->verticalOffset(Side::left), 0);
     EXPECT_TRUE(asked.isEmpty());
+}
+
+TEST_F(DiffViewScrollTest, TheLockMovesBothPanesAndUnlockedEachPaneScrollsAlone)
+{
+    show(linesChangedAt({30}));
+    DiffViewBody *body = view->body();
+    QScrollBar *leftBar = body->scrollBar(Side::left);
+    QScrollBar *rightBar = body->scrollBar(Side::right);
+    const DisplayGeometry &g = view->model().geometry();
+    // The row under a point of a column, as hit-tested and as painted.
+    auto rowAt = [&](DiffViewBody::Hit::Column column, int y) {
+        return body->hitAt(QPoint(body->columnLeft(column) + 30, y))->row;
+    };
+    auto painted = [&](Side side, int y) {
+        const int x = side == Side::left ? 300 : body->rightPaneLeft() + 300;
+        return QColor(viewport()->grab().toImage().pixel(x, y));
+    };
+    const QColor surface = AppPalette::light().surface;
+    ASSERT_GT(rightBar->maximum(), g.itemTop(30));
+
+    // Locked: the wheel over either pane and the right bar move both.
+    wheel(Side::left, {0, -120});
+    EXPECT_GT(leftBar->value(), 0);
+    EXPECT_EQ(rightBar->value(), leftBar->value());
+    wheel(Side::right, {0, -120});
+    EXPECT_EQ(leftBar->value(), rightBar->value());
+    rightBar->setValue(0);
+    EXPECT_EQ(leftBar->value(), 0);
+    EXPECT_FALSE(leftBar->isVisible());
+
+    // Unlocked: the left pane shows its own bar on its left edge.
+    QTest::mouseClick(view->toolbar()->scrollLockButton(), Qt::LeftButton);
+    EXPECT_FALSE(view->syncScroll());
+    ASSERT_TRUE(leftBar->isVisible());
+    EXPECT_EQ(leftBar->geometry().left(), 0);
+    EXPECT_EQ(viewport()->x(), leftBar->width());
+
+    // The right pane alone: the changed row 30 at its top, the left pane and the connector
+    // column still at row 0.
+    rightBar->setValue(g.itemTop(30));
+    EXPECT_EQ(leftBar->value(), 0);
+    EXPECT_EQ(rowAt(DiffViewBody::Hit::Column::right, 5), 30);
+    EXPECT_EQ(rowAt(DiffViewBody::Hit::Column::left, 5), 0);
+    EXPECT_EQ(rowAt(DiffViewBody::Hit::Column::connector, 5), 0);
+    EXPECT_NE(painted(Side::right, 5), surface);
+    EXPECT_EQ(painted(Side::left, 5), surface);
+
+    // The left pane by the wheel: the connector column goes with it, the right pane stays.
+    wheel(Side::left, {0, -120});
+    const int left = leftBar->value();
+    EXPECT_GT(left, 0);
+    EXPECT_EQ(rightBar->value(), g.itemTop(30));
+    EXPECT_EQ(rowAt(DiffViewBody::Hit::Column::connector, 5),
+              rowAt(DiffViewBody::Hit::Column::left, 5));
+    EXPECT_NE(rowAt(DiffViewBody::Hit::Column::left, 5), 30);
+    wheel(Side::right, {0, -120});
+    EXPECT_EQ(leftBar->value(), left);
+    EXPECT_GT(rightBar->value(), g.itemTop(30));
+
+    // Change navigation moves the left pane; the right pane stays where the user put it.
+    const int right = rightBar->value();
+    view->scrollToChange(30);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return leftBar->value() != left; }, 1000));
+    QTest::qWait(300);
+    EXPECT_EQ(rightBar->value(), right);
+
+    // Locking again lines the right pane up with the left one and hides the left bar.
+    QTest::mouseClick(view->toolbar()->scrollLockButton(), Qt::LeftButton);
+    EXPECT_TRUE(view->syncScroll());
+    EXPECT_EQ(rightBar->value(), leftBar->value());
+    EXPECT_FALSE(leftBar->isVisible());
+    EXPECT_EQ(viewport()->x(), 0);
+    EXPECT_EQ(painted(Side::left, 5), painted(Side::right, 5));
+}
+
+TEST_F(DiffViewScrollTest, NewRowsResetTheHorizontalOffsetsAndKeepTheVerticalOnes)
+{
+    show(longLines(300));
+    view->toggleSyncScroll();
+    strip(Side::left)->setValue(100);
+    strip(Side::right)->setValue(200);
+    view->body()->scrollBar(Side::left)->setValue(40);
+    view->body()->scrollBar(Side::right)->setValue(80);
+    for (bool sameObject : {true, false}) {
+        DiffViewParams p = view->params();
+        if (!sameObject)
+            p.rows = makeRowList(longLines(300)); // equal contents, another list
+        view->setParams(std::move(p));
+        EXPECT_EQ(strip(Side::left)->value(), sameObject ? 100 : 0);
+        EXPECT_EQ(strip(Side::right)->value(), sameObject ? 200 : 0);
+        EXPECT_EQ(view->horizontalOffset(Side::right), sameObject ? 200 : 0);
+        EXPECT_EQ(view->body()->verticalOffset(Side::left), 40);
+        EXPECT_EQ(view->body()->verticalOffset(Side::right), 80);
+        EXPECT_FALSE(view->syncScroll());
+    }
 }
 
 TEST_F(DiffViewTest, ToolbarShowsStatisticsAndNavigation)
