@@ -5,7 +5,7 @@
 
 #include "app/ui/plain_text_button.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -378,6 +378,14 @@ void DiffViewBody::paintConnectorCell(QPainter &painter, int row, const QRect &r
             break;
         }
     }
+    // The left line of a half-made anchor.
+    if (r.leftLine && r.leftLine == m_view->pendingAnchorLine()) {
+        QFont mark = painter.font();
+        mark.setPixelSize(10);
+        painter.setFont(mark);
+        painter.setPen(c.accent);
+        painter.drawText(rect, Qt::AlignCenter, QStringLiteral("\u25C6"));
+    }
 }
 
 void DiffViewBody::connectorClick(int row, double x)
@@ -436,24 +444,35 @@ void DiffViewBody::mousePressEvent(QMouseEvent *event)
     if (event->button() != Qt::LeftButton)
         return;
     m_view->pressOnRow(hit->row, side, hit->xInColumn, event->modifiers());
-    m_dragging = qMakePair(hit->row, side);
+    m_press = Press{hit->row, side, event->pos()};
 }
 
+// The pressed row keeps the moves: y is measured from its top in its own pane.
 void DiffViewBody::mouseMoveEvent(QMouseEvent *event)
 {
-    const std::optional<Hit> hit = hitAt(event->pos());
-    updateHover(hit);
-    if (m_dragging && (event->buttons() & Qt::LeftButton) && hit && hit->row >= 0) {
-        const Side side = m_dragging->second;
-        const bool sameColumn = (side == Side::left) == (hit->column == Hit::Column::left);
-        if (sameColumn && hit->column != Hit::Column::connector && hit->row != m_dragging->first)
-            m_view->dragOnRow(hit->row, side, hit->xInColumn);
-    }
+    updateHover(hitAt(event->pos()));
+    if (!m_press || !(event->buttons() & Qt::LeftButton))
+        return;
+    if ((event->pos() - m_press->at).manhattanLength() >= QApplication::startDragDistance())
+        m_press->moved = true;
+    const int item = m_view->model().geometry().itemOfRow(m_press->row);
+    if (item < 0)
+        return;
+    const Hit::Column column = m_press->side == Side::left ? Hit::Column::left : Hit::Column::right;
+    const double y =
+        event->pos().y() + columnOffset(column) - m_view->model().geometry().itemTop(item);
+    m_view->dragOnRow(m_view->model().rowUnderPointer(m_press->row, y), m_press->side,
+                      event->pos().x() - columnLeft(column));
 }
 
-void DiffViewBody::mouseReleaseEvent(QMouseEvent *)
+void DiffViewBody::mouseReleaseEvent(QMouseEvent *event)
 {
-    m_dragging.reset();
+    if (!m_press || event->button() != Qt::LeftButton)
+        return;
+    const Press press = *std::exchange(m_press, std::nullopt);
+    m_view->releaseOnRow();
+    if (!press.moved && press.row < m_view->model().rowCount())
+        m_view->tapOnRow(press.row, press.side, event->modifiers());
 }
 
 void DiffViewBody::leaveEvent(QEvent *event)

@@ -78,7 +78,15 @@ private:
     bool m_syncGuard = false;
     std::optional<int> m_hoveredPaneRow;
     std::optional<int> m_hoveredConnectorRow;
-    std::optional<QPair<int, Side>> m_dragging;
+    // The pane row a primary press went down on, until its release.
+    struct Press
+    {
+        int row;
+        Side side;
+        QPoint at;
+        bool moved = false;
+    };
+    std::optional<Press> m_press;
 };
 
 } // namespace quorvane

@@ -87,9 +87,10 @@ protected:
         return *view->body()->pointOfRow(r, column, x);
     }
 
-    void clickRow(int r, Side side, int x, Qt::MouseButton button = Qt::LeftButton)
+    void clickRow(int r, Side side, int x, Qt::KeyboardModifiers modifiers = {},
+                  Qt::MouseButton button = Qt::LeftButton)
     {
-        QTest::mouseClick(viewport(), button, {},
+        QTest::mouseClick(viewport(), button, modifiers,
                           at(r,
                              side == Side::left ? DiffViewBody::Hit::Column::left
                                                 : DiffViewBody::Hit::Column::right,
@@ -183,12 +184,17 @@ TEST_F(DiffViewTest, F7AndShiftF7WrapAroundTheChanges)
     EXPECT_EQ(view->body()->verticalScrollBar()->value(), 0);
 }
 
-TEST_F(DiffViewTest, EscapeClearsTheSelectionThenPassesOn)
+TEST_F(DiffViewTest, EscapeClearsThePendingAnchorThenTheSelectionThenPassesOn)
 {
     show(sample());
+    clickRow(9, Side::left, 100, Qt::ControlModifier); // the left half of an anchor
+    ASSERT_EQ(view->pendingAnchorLine(), 10);
     view->setCaret(2, Side::left, 1);
     view->extendSelection(3, Side::left, 2);
     ASSERT_TRUE(view->hasSelection());
+    EXPECT_TRUE(press(Qt::Key_Escape));
+    EXPECT_EQ(view->pendingAnchorLine(), std::nullopt);
+    EXPECT_TRUE(view->hasSelection());
     EXPECT_TRUE(press(Qt::Key_Escape));
     EXPECT_FALSE(view->hasSelection());
     EXPECT_EQ(view->caretRow(), 3); // the caret stays
@@ -617,6 +623,217 @@ TEST_F(DiffViewScrollTest, NewRowsResetTheHorizontalOffsetsAndKeepTheVerticalOne
     }
 }
 
+class DiffViewPointerTest : public DiffViewTest
+{
+protected:
+    static DiffViewBody::Hit::Column column(Side side)
+    {
+        return side == Side::left ? DiffViewBody::Hit::Column::left
+                                  : DiffViewBody::Hit::Column::right;
+    }
+    void mouse(QEvent::Type type, QPoint pos, Qt::KeyboardModifiers modifiers = {})
+    {
+        const Qt::MouseButtons buttons =
+            type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+        QMouseEvent event(type, pos, viewport()->mapToGlobal(pos), Qt::LeftButton, buttons,
+                          modifiers);
+        QApplication::sendEvent(viewport(), &event);
+    }
+    // Presses on row r of the side at x, moves by the steps, releases at the last point.
+    void drag(int r, Side side, int x, const std::vector<QPoint> &moves)
+    {
+        const QPoint from = at(r,
+                               side == Side::left ? DiffViewBody::Hit::Column::left
+                                                  : DiffViewBody::Hit::Column::right,
+                               x);
+        mouse(QEvent::MouseButtonPress, from);
+        QPoint last = from;
+        for (const QPoint &to : moves)
+            mouse(QEvent::MouseMove, last = to);
+        mouse(QEvent::MouseButtonRelease, last);
+    }
+    // The top of row r's item in the viewport.
+    int topOf(int r, Side side) const
+    {
+        const DisplayGeometry &g = view->model().geometry();
+        return g.itemTop(g.itemOfRow(r)) - view->body()->verticalOffset(side);
+    }
+};
+
+TEST_F(DiffViewPointerTest, DraggingSelectsToTheRowUnderThePointer)
+{
+    struct Case
+    {
+        const char *name;
+        double fontSize;
+        bool collapse;
+        int row;
+        Side side;
+        int dy; // from the top of the pressed row's line; 10000: below the last row
+        int caretRow;
+    };
+    const Case cases[] = {
+        {"next row", 13, false, 2, Side::left, 25, 3},
+        {"44 px at size 16 is the next row", 16, false, 2, Side::right, 44, 3},
+        {"46 px at size 16 is the one after", 16, false, 2, Side::right, 46, 4},
+        {"upwards", 13, false, 5, Side::left, -30, 3},
+        {"below the last row", 13, false, 2, Side::left, 10000, 14},
+        {"below the last row on the right", 13, false, 2, Side::right, 10000, 14},
+        {"over a fold the start row", 13, true, 3, Side::left, 30, 3},
+        {"past the fold", 13, true, 3, Side::left, 20 + 24 + 5, 8},
+    };
+    for (const Case &c : cases) {
+        show(sample());
+        DiffViewParams p = view->params();
+        p.fontSize = c.fontSize;
+        view->setParams(std::move(p));
+        if (c.collapse)
+            view->toggleAllFolds();
+        const int top = topOf(c.row, c.side);
+        const int x = view->body()->columnLeft(column(c.side)) + 400;
+        const int y = c.dy == 10000 ? viewport()->height() - 2 : top + c.dy;
+        drag(c.row, c.side, 70, {QPoint(x, top + 5), QPoint(x, y)});
+        EXPECT_EQ(view->caretRow(), c.caretRow) << c.name;
+        EXPECT_EQ(view->caretSide(), c.side) << c.name;
+        EXPECT_EQ(view->hasSelection(), true) << c.name;
+        EXPECT_EQ(view->selectedRow(), std::nullopt) << c.name; // a drag is no tap
+    }
+    // The whole of rows 2 to 4 on the left, from the press's column.
+    show(sample());
+    drag(2, Side::left, 66, {at(4, DiffViewBody::Hit::Column::left, 400)});
+    EXPECT_EQ(view->selectedText(), QStringLiteral("line 3\nline 4\nline 5"));
+}
+
+TEST_F(DiffViewPointerTest, ShiftClickExtendsInTheSamePaneAndMovesToTheOther)
+{
+    struct Case
+    {
+        Side side;
+        bool selects;
+        QString text;
+    };
+    const Case cases[] = {
+        {Side::left, true, "ne 3\nline 4\nline 5"},
+        {Side::right, false, ""},
+    };
+    for (const Case &c : cases) {
+        show(sample());
+        view->setCaret(2, Side::left, 2);
+        clickRow(4, c.side, 400, Qt::ShiftModifier);
+        EXPECT_EQ(view->hasSelection(), c.selects);
+        EXPECT_EQ(view->caretRow(), 4);
+        EXPECT_EQ(view->caretSide(), c.side);
+        EXPECT_EQ(view->caretColumn(), 6);
+        EXPECT_EQ(view->selectedText(), c.text);
+    }
+}
+
+TEST_F(DiffViewPointerTest, CtrlClickOnALeftThenARightLineAddsOneAnchor)
+{
+    // Rows of sample(): row 9 holds line 10 on both sides, row 1 line 2, row 12 only the
+    // right line 12, row 11 only the left line 12.
+    struct Case
+    {
+        const char *name;
+        std::vector<std::pair<int, Side>> clicks; // each with Ctrl
+        QList<AnchorPair> added;
+        std::optional<int> pending;
+    };
+    const Case cases[] = {
+        {"left then right", {{9, Side::left}, {12, Side::right}}, {{10, 12}}, std::nullopt},
+        {"right alone", {{12, Side::right}}, {}, std::nullopt},
+        {"the last left line counts",
+         {{9, Side::left}, {1, Side::left}, {12, Side::right}},
+         {{2, 12}},
+         std::nullopt},
+        {"a left placeholder is no line", {{12, Side::left}}, {}, std::nullopt},
+        {"a right placeholder keeps waiting", {{9, Side::left}, {11, Side::right}}, {}, 10},
+        {"twice",
+         {{9, Side::left}, {12, Side::right}, {1, Side::left}, {9, Side::right}},
+         {{10, 12}, {2, 10}},
+         std::nullopt},
+    };
+    for (const Case &c : cases) {
+        show(sample());
+        QList<AnchorPair> added;
+        DiffViewParams p = view->params();
+        p.onAddAnchor = [&added](const AnchorPair &pair) { added << pair; };
+        view->setParams(std::move(p));
+        for (const auto &[row, side] : c.clicks)
+            clickRow(row, side, 100, Qt::ControlModifier);
+        EXPECT_EQ(added, c.added) << c.name;
+        EXPECT_EQ(view->pendingAnchorLine(), c.pending) << c.name;
+        EXPECT_EQ(view->selectedRow(), std::nullopt) << c.name;
+    }
+    // The pending line survives new rows.
+    clickRow(9, Side::left, 100, Qt::ControlModifier);
+    view->setParams([&] {
+        DiffViewParams p = view->params();
+        p.rows = makeRowList(sample());
+        return p;
+    }());
+    EXPECT_EQ(view->pendingAnchorLine(), 10);
+}
+
+TEST_F(DiffViewPointerTest, TapsToggleTheRowSelectionAndTheBookmarks)
+{
+    struct Click
+    {
+        int row;
+        Side side;
+        int x;
+    };
+    struct Case
+    {
+        const char *name;
+        std::vector<Click> clicks;
+        std::optional<std::pair<int, Side>> selected;
+        QStringList toggled;
+    };
+    const Case cases[] = {
+        {"text click selects the row", {{2, Side::left, 100}}, std::pair(2, Side::left), {}},
+        {"the same row twice clears it", {{2, Side::left, 100}, {2, Side::left, 120}}, {}, {}},
+        {"the other pane takes it",
+         {{2, Side::left, 100}, {2, Side::right, 100}},
+         std::pair(2, Side::right),
+         {}},
+        {"line numbers toggle a bookmark", {{2, Side::right, 20}}, {}, {"3:R:line 3"}},
+        {"line numbers keep the row selection",
+         {{2, Side::left, 100}, {3, Side::left, 20}},
+         std::pair(2, Side::left),
+         {"4:L:line 4"}},
+        {"line numbers of a placeholder clear it",
+         {{2, Side::left, 100}, {12, Side::left, 20}},
+         {},
+         {}},
+        {"a placeholder's text clears it", {{2, Side::left, 100}, {11, Side::right, 200}}, {}, {}},
+    };
+    for (const Case &c : cases) {
+        show(sample());
+        QStringList toggled;
+        DiffViewParams p = view->params();
+        p.onToggleBookmark = [&toggled](int line, bool isLeft, const QString &text) {
+            toggled << QStringLiteral("%1:%2:%3").arg(line).arg(isLeft ? "L" : "R", text);
+        };
+        view->setParams(std::move(p));
+        for (const Click &click : c.clicks)
+            clickRow(click.row, click.side, click.x);
+        const std::optional<std::pair<int, Side>> selected =
+            view->selectedRow()
+                ? std::optional(std::pair(*view->selectedRow(), *view->selectedRowSide()))
+                : std::nullopt;
+        EXPECT_EQ(selected, c.selected) << c.name;
+        EXPECT_EQ(toggled, c.toggled) << c.name;
+    }
+    // The caret stays where the second click of the same row put it.
+    show(sample());
+    clickRow(2, Side::left, 400);
+    clickRow(2, Side::left, 67);
+    EXPECT_EQ(view->selectedRow(), std::nullopt);
+    EXPECT_EQ(view->caretRow(), 2);
+    EXPECT_EQ(view->caretColumn(), 0);
+}
+
 TEST_F(DiffViewTest, ToolbarShowsStatisticsAndNavigation)
 {
     show(sample());
@@ -797,7 +1014,7 @@ TEST_F(DiffViewTest, ContextMenuIsNotOfferedTowardsAReadOnlySide)
             popup->close();
         }
     });
-    clickRow(1, Side::left, 300, Qt::RightButton);
+    clickRow(1, Side::left, 300, {}, Qt::RightButton);
     QTest::qWait(100);
     EXPECT_FALSE(menuOpened);
 }
