@@ -963,6 +963,54 @@ TEST_F(DiffViewTest, TypingGroupsOneUndoSnapshotAndReportsEachLine)
     EXPECT_EQ(recorder.calls, QStringList({"undo", "redo", "redo"}));
 }
 
+TEST_F(DiffViewTest, APauseOfMoreThanHalfASecondStartsANewUndoStep)
+{
+    show(sample());
+    clickRow(2, Side::left, 400);
+    QTest::keyClicks(view.get(), QStringLiteral("ab"));
+    QTest::qWait(600);
+    QTest::keyClick(view.get(), Qt::Key_C, {}, 0);
+    // Typing on the other side closes the group too.
+    clickRow(3, Side::right, 400);
+    QTest::keyClick(view.get(), Qt::Key_D);
+    EXPECT_EQ(recorder.calls.filter(QStringLiteral("before")),
+              QStringList({"before:L", "before:L", "before:R"}));
+    EXPECT_EQ(recorder.calls.filter(QStringLiteral("edited")).size(), 4);
+}
+
+TEST_F(DiffViewTest, SelectedTextSkipsRowsWithoutALineOnTheCaretSide)
+{
+    QList<DiffRow> rows;
+    for (int n = 1; n <= 5; ++n)
+        rows.push_back(same(n, QStringList{"r0", "r1", "r2", "alpha beta", "gamma"}[n - 1]));
+    rows.push_back(diffRow(DiffStatus::removed, 6, std::nullopt, "gone"));
+    rows.push_back(sameRow(7, 6, "delta"));
+    rows.push_back(sameRow(8, 7, "epsilon zeta"));
+    struct Case
+    {
+        const char *name;
+        std::pair<int, int> anchor; // row, column
+        std::pair<int, int> caret;
+        QString text;
+    };
+    const Case cases[] = {
+        {"middle to middle", {3, 6}, {7, 7}, "beta\ngamma\ndelta\nepsilon"},
+        {"backwards", {7, 7}, {3, 6}, "beta\ngamma\ndelta\nepsilon"},
+        {"from a row without a line", {5, 0}, {7, 7}, "delta\nepsilon"},
+        {"to a row without a line", {3, 6}, {5, 0}, "beta\ngamma\n"},
+        {"within one row", {7, 8}, {7, 12}, "zeta"},
+    };
+    for (const Case &c : cases) {
+        show(rows);
+        view->setCaret(c.anchor.first, Side::right, c.anchor.second);
+        view->extendSelection(c.caret.first, Side::right, c.caret.second);
+        EXPECT_EQ(view->selectedText(), c.text) << c.name;
+        QApplication::clipboard()->clear();
+        EXPECT_TRUE(press(Qt::Key_C, Qt::ControlModifier));
+        EXPECT_EQ(QApplication::clipboard()->text(), c.text) << c.name;
+    }
+}
+
 TEST_F(DiffViewTest, EditedRowsComeBackWithTheCaretOnTheEditedLine)
 {
     show(sample());
