@@ -10,6 +10,7 @@
 #include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QRawFont>
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
@@ -556,9 +557,18 @@ TEST_F(DiffViewScrollTest, TheLockMovesBothPanesAndUnlockedEachPaneScrollsAlone)
     EXPECT_EQ(leftBar->value(), 0);
     EXPECT_FALSE(leftBar->isVisible());
 
+    // The lock's icon, or its stand-in where the icon font lacks it, is a glyph of the
+    // button's own font in both states (not a fallback font's empty box).
+    QToolButton *lock = view->toolbar()->scrollLockButton();
+    auto drawable = [lock] {
+        return QRawFont::fromFont(lock->font()).supportsCharacter(lock->text().toUcs4().at(0));
+    };
+    EXPECT_TRUE(drawable());
+
     // Unlocked: the left pane shows its own bar on its left edge.
-    QTest::mouseClick(view->toolbar()->scrollLockButton(), Qt::LeftButton);
+    QTest::mouseClick(lock, Qt::LeftButton);
     EXPECT_FALSE(view->syncScroll());
+    EXPECT_TRUE(drawable());
     ASSERT_TRUE(leftBar->isVisible());
     EXPECT_EQ(leftBar->geometry().left(), 0);
     EXPECT_EQ(viewport()->x(), leftBar->width());
