@@ -146,27 +146,19 @@ int main(int argc, char **argv)
     QFont::insertSubstitution(QStringLiteral("Courier New"), QStringLiteral("Liberation Mono"));
     const QString outDir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(".");
     QDir().mkpath(outDir);
-    bool ok = shoot(outDir, "textview_light.png", false, atFirstChange);
-    ok = shoot(outDir, "textview_dark.png", true, atFirstChange) && ok;
+    // stem_light.png and stem_dark.png.
+    auto bothThemes = [&outDir](const QString &stem, const Arrange &arrange) {
+        const bool light = shoot(outDir, stem + QStringLiteral("_light.png"), false, arrange);
+        return shoot(outDir, stem + QStringLiteral("_dark.png"), true, arrange) && light;
+    };
+    bool ok = bothThemes(QStringLiteral("textview"), atFirstChange);
     ok = shoot(outDir, "textview_folds_collapsed.png", false, collapsedAtFirstChange) && ok;
-    for (const bool dark : {false, true}) {
-        const QString theme = dark ? QStringLiteral("dark") : QStringLiteral("light");
-        ok = shoot(outDir, QStringLiteral("textview_selection_%1.png").arg(theme), dark,
-                   selectionOverRows) &&
-             ok;
-        ok = shoot(outDir, QStringLiteral("textview_unlocked_%1.png").arg(theme), dark,
-                   unlockedApart) &&
-             ok;
-    }
+    ok = bothThemes(QStringLiteral("textview_selection"), selectionOverRows) && ok;
+    ok = bothThemes(QStringLiteral("textview_unlocked"), unlockedApart) && ok;
     // Languages whose script needs its own font.
     for (const QString &language : {QStringLiteral("ja"), QStringLiteral("zh")}) {
         LocalizationScope::instance().setLocalePreference(language);
-        ok = shoot(outDir, QStringLiteral("textview_%1_light.png").arg(language), false,
-                   atFirstChange) &&
-             ok;
-        ok = shoot(outDir, QStringLiteral("textview_%1_dark.png").arg(language), true,
-                   atFirstChange) &&
-             ok;
+        ok = bothThemes(QStringLiteral("textview_") + language, atFirstChange) && ok;
     }
     LocalizationScope::instance().setLocalePreference(QString());
     return ok ? 0 : 1;
