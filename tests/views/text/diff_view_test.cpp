@@ -188,13 +188,26 @@ TEST_F(DiffViewTest, F7AndShiftF7WrapAroundTheChanges)
 TEST_F(DiffViewTest, EscapeClearsThePendingAnchorThenTheSelectionThenPassesOn)
 {
     show(sample());
+    // Accent ink in the connector cell of row 9: the mark of the pending line.
+    auto marked = [&] {
+        const QImage image = viewport()->grab().toImage();
+        const QPoint centre = at(9, DiffViewBody::Hit::Column::connector, 30);
+        int ink = 0;
+        for (int x = centre.x() - 8; x <= centre.x() + 8; ++x)
+            for (int y = centre.y() - 8; y <= centre.y() + 8; ++y)
+                ink += QColor(image.pixel(x, y)) == view->colours().accent;
+        return ink > 0;
+    };
+    EXPECT_FALSE(marked());
     clickRow(9, Side::left, 100, Qt::ControlModifier); // the left half of an anchor
     ASSERT_EQ(view->pendingAnchorLine(), 10);
+    EXPECT_TRUE(marked());
     view->setCaret(2, Side::left, 1);
     view->extendSelection(3, Side::left, 2);
     ASSERT_TRUE(view->hasSelection());
     EXPECT_TRUE(press(Qt::Key_Escape));
     EXPECT_EQ(view->pendingAnchorLine(), std::nullopt);
+    EXPECT_FALSE(marked());
     EXPECT_TRUE(view->hasSelection());
     EXPECT_TRUE(press(Qt::Key_Escape));
     EXPECT_FALSE(view->hasSelection());
