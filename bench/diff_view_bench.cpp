@@ -1,14 +1,19 @@
 // Speed of the diff view on large comparisons: the first screen after a diff
-// of two 100,000-line files with 1% edits, and one full repaint while scrolling.
+// of two 100,000-line files with 1% edits, one full repaint while scrolling,
+// and a typed character from its key event to the painted row.
 #include "engine/line_diff.h"
 #include "views/text/diff_view.h"
 #include "views/text/diff_view_body.h"
 #include "views/text/diff_view_toolbar.h"
+#include "views/text/text_compare_run.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QImage>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 
 using namespace quorvane;
@@ -115,6 +120,99 @@ BENCHMARK(BM_ScrollPaint)
     ->Arg(3)
     ->Arg(45)
     ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+// The owner of the typing benchmark, doing what the text screen does with an
+// edit that keeps the line count: it stores the side's lines, patches the one
+// row in its own list in place and hands the list back naming that row.
+struct TypingOwner
+{
+    QStringList left;
+    QStringList right;
+    std::shared_ptr<QList<DiffRow>> rows;
+    DiffView *view = nullptr;
+
+    void onEdit(const SideEdit &edit)
+    {
+        (edit.side == Side::left ? left : right) = edit.lines;
+        const std::optional<std::pair<int, DiffRow>> patched =
+            edit.editedLine
+                ? patchRow(*edit.editedLine, edit.side == Side::left, left, *rows, {}, right)
+                : std::nullopt;
+        if (!patched)
+            std::abort(); // every keystroke here keeps the line count
+        (*rows)[size_t(patched->first)] = patched->second;
+        view->setRows(rows, patched->first);
+    }
+};
+
+// Types "x" at the end of a line in the middle of the right side, one key
+// press and release per iteration, runs the event loop once (the caret is kept
+// in view after the frame) and paints the viewport. Argument 0 types into an
+// unchanged line, whose first keystroke makes its row a change; 1 into a line
+// that is already changed.
+void BM_TypedCharacterToPaint(benchmark::State &state)
+{
+    const Inputs &in = inputs();
+    TypingOwner owner{in.left, in.right, std::make_shared<QList<DiffRow>>(*in.rows)};
+    DiffViewParams params;
+    params.rows = owner.rows;
+    params.leftPath = QStringLiteral("left.txt");
+    params.rightPath = QStringLiteral("right.txt");
+    params.onEdit = [&owner](const SideEdit &edit, std::function<void()> done) {
+        owner.onEdit(edit);
+        if (done)
+            done();
+    };
+    DiffView view(params);
+    owner.view = &view;
+    view.resize(1400, 950);
+    view.show();
+    QCoreApplication::processEvents();
+    const int line = lineCount / 2 + (state.range(0) == 0 ? 7 : 50);
+    for (int r = 0; r < view.model().rowCount(); ++r)
+        if (view.model().row(r).rightLine == line + 1) {
+            view.revealRow(r);
+            view.setCaret(r, Side::right, 10000);
+            break;
+        }
+    QCoreApplication::processEvents();
+
+    QImage frame(1400, 900, QImage::Format_ARGB32_Premultiplied);
+    std::vector<double> times;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+        QApplication::sendEvent(&view, &press);
+        QApplication::sendEvent(&view, &release);
+        QCoreApplication::processEvents();
+        QPainter painter(&frame);
+        view.body()->viewport()->render(&painter);
+        painter.end();
+        const double seconds = double(timer.nsecsElapsed()) / 1e9;
+        state.SetIterationTime(seconds);
+        times.push_back(seconds * 1000);
+        benchmark::DoNotOptimize(frame.bits());
+    }
+    const std::optional<int> row = view.caretRow();
+    if (!row || !view.model().row(*row).rightText.value_or(QString()).endsWith(
+                    QString(int(state.iterations()), QLatin1Char('x'))))
+        state.SkipWithError("the typed characters did not reach the row");
+    if (times.empty())
+        return;
+    state.counters["firstMs"] = times.front();
+    std::nth_element(times.begin(), times.begin() + long(times.size() / 2), times.end());
+    state.counters["medianMs"] = times[times.size() / 2];
+}
+BENCHMARK(BM_TypedCharacterToPaint)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(30)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
 

@@ -82,7 +82,7 @@ DiffView::DiffView(DiffViewParams params, QWidget *parent)
     m_scrollAnimation->setEasingCurve(easeOut);
     connect(
         m_scrollAnimation, &QVariantAnimation::valueChanged, this,
-        [this](const QVariant &value) { m_body->verticalScrollBar()->setValue(value.toInt()); });
+        [this](const QVariant &value) { m_body->scrollBar(Side::left)->setValue(value.toInt()); });
     connect(m_typingTimer, &QTimer::timeout, this, [this] { m_typingGroupOpen = false; });
 
     auto repaintPanes = [this] { m_body->viewport()->update(); };
@@ -296,7 +296,11 @@ void DiffView::resizeEvent(QResizeEvent *event)
 
 void DiffView::layoutParts()
 {
-    m_toolbar->setPartWidths(m_body->leftPaneWidth(), DiffViewBody::connectorWidth);
+    if (!m_leftHScroll)
+        return; // the body resizes while the view is still being built
+    // The left part spans the left pane and, while unlocked, its own scroll bar.
+    m_toolbar->setPartWidths(m_body->viewport()->x() + m_body->leftPaneWidth(),
+                             DiffViewBody::connectorWidth);
     updateHorizontalRanges();
     if (m_notice->isVisible()) {
         m_notice->adjustSize();
@@ -384,7 +388,7 @@ void DiffView::revealRow(int row)
     if (item < 0)
         return;
     const int rowHeight = rowHeightFor(m_params.fontSize);
-    QScrollBar *bar = m_body->verticalScrollBar();
+    QScrollBar *bar = m_body->scrollBar(Side::left);
     const int target =
         m_model.geometry().itemTop(item) - m_body->viewport()->height() / 2 + rowHeight / 2;
     bar->setValue(std::clamp(target, 0, bar->maximum()));
@@ -414,7 +418,7 @@ void DiffView::scrollToChange(int row)
     if (item < 0)
         return;
     // The change lands a quarter of the viewport below the top edge.
-    QScrollBar *bar = m_body->verticalScrollBar();
+    QScrollBar *bar = m_body->scrollBar(Side::left);
     const int target = std::clamp(
         m_model.geometry().itemTop(item) - m_body->viewport()->height() / 4, 0, bar->maximum());
     m_scrollAnimation->stop();
@@ -423,10 +427,16 @@ void DiffView::scrollToChange(int row)
     m_scrollAnimation->start();
 }
 
+// Locking again lines the right pane up with the left one at once, so that a
+// locked view never shows the panes apart.
 void DiffView::toggleSyncScroll()
 {
     m_syncScroll = !m_syncScroll;
+    if (m_syncScroll)
+        m_body->scrollBar(Side::right)->setValue(m_body->verticalOffset(Side::left));
+    m_body->syncScrollChanged();
     m_toolbar->refresh();
+    repaintAll();
 }
 
 // ---- caret and selection -------------------------------------------------------------------
@@ -677,46 +687,71 @@ void DiffView::setSelectedRow(std::optional<int> row, std::optional<Side> side)
     m_body->viewport()->update();
 }
 
-void DiffView::pressOnRow(int row, Side side, double xInRow, Qt::KeyboardModifiers modifiers)
+// The caret column under x in a row of the side; 0 on a row without a line there.
+int DiffView::columnInRow(int row, Side side, double xInRow)
 {
-    const DiffRow &r = m_model.row(row);
-    const bool placeholder = !DiffViewModel::textOf(r, side).has_value();
-    if (placeholder) {
-        setSelectedRow(std::nullopt, std::nullopt);
-        return;
-    }
-    if (xInRow < gutterRight) {
-        const std::optional<int> line = DiffViewModel::lineOf(r, side);
-        if (line && m_params.onToggleBookmark)
-            m_params.onToggleBookmark(*line, side == Side::left,
-                                      m_model.currentText(row, side).value_or(QString()));
-        return;
-    }
     DiffLine line = describeLine(row, side);
+    if (line.isPlaceholder)
+        return 0;
     const LaidOutLine &laid =
         m_lineCache.layoutFor(quint64(row) * 2 + (side == Side::right), line, m_colours);
-    const int column =
-        std::min(columnAt(line, &laid, xInRow), editableLength(line.text.value_or(QString())));
+    return std::min(columnAt(line, &laid, xInRow), editableLength(line.text.value_or(QString())));
+}
+
+void DiffView::pressOnRow(int row, Side side, double xInRow, Qt::KeyboardModifiers modifiers)
+{
+    m_lastPressX = xInRow;
+    // Only the text of a line takes the caret; the line numbers wait for the tap.
+    if (!DiffViewModel::textOf(m_model.row(row), side) || xInRow < gutterRight)
+        return;
+    m_dragging = true;
+    const int column = columnInRow(row, side, xInRow);
     if (modifiers & Qt::ShiftModifier)
         extendSelection(row, side, column);
     else
         setCaret(row, side, column);
-    if (m_selectedRow == row && m_selectedRowSide == side)
-        setSelectedRow(std::nullopt, std::nullopt);
-    else
-        setSelectedRow(row, side);
 }
 
 void DiffView::dragOnRow(int row, Side side, double xInRow)
 {
-    if (m_caretSide && *m_caretSide != side)
+    if (!m_dragging || (m_caretSide && *m_caretSide != side))
         return;
-    DiffLine line = describeLine(row, side);
-    const LaidOutLine &laid =
-        m_lineCache.layoutFor(quint64(row) * 2 + (side == Side::right), line, m_colours);
-    extendSelection(
-        row, side,
-        std::min(columnAt(line, &laid, xInRow), editableLength(line.text.value_or(QString()))));
+    const int column = columnInRow(row, side, xInRow);
+    if (row != m_caretRow || column != m_caretColumn)
+        extendSelection(row, side, column);
+}
+
+void DiffView::tapOnRow(int row, Side side, Qt::KeyboardModifiers modifiers)
+{
+    const std::optional<double> x = std::exchange(m_lastPressX, std::nullopt);
+    const DiffRow &r = m_model.row(row);
+    const bool hasLine = DiffViewModel::textOf(r, side).has_value();
+    if (hasLine && x && *x < gutterRight) {
+        const std::optional<int> line = DiffViewModel::lineOf(r, side);
+        const std::optional<QString> text = m_model.currentText(row, side);
+        if (line && text && m_params.onToggleBookmark)
+            m_params.onToggleBookmark(*line, side == Side::left, *text);
+        return;
+    }
+    if (hasLine && (modifiers & (Qt::ControlModifier | Qt::MetaModifier))) {
+        // A left line waits for its right partner.
+        if (side == Side::left) {
+            m_pendingAnchorLine = r.leftLine;
+        } else if (m_pendingAnchorLine && r.rightLine) {
+            const AnchorPair pair{*m_pendingAnchorLine, *r.rightLine};
+            m_pendingAnchorLine.reset();
+            if (m_params.onAddAnchor)
+                m_params.onAddAnchor(pair);
+        }
+        m_body->viewport()->update();
+        return;
+    }
+    if (!hasLine)
+        setSelectedRow(std::nullopt, std::nullopt);
+    else if (m_selectedRow == row && m_selectedRowSide == side)
+        setSelectedRow(std::nullopt, std::nullopt);
+    else
+        setSelectedRow(row, side);
 }
 
 void DiffView::showRowContextMenu(Side side, int row, const QPoint &globalPos)

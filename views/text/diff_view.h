@@ -81,6 +81,8 @@ public:
     std::optional<Side> caretSide() const { return m_caretSide; }
     int caretColumn() const { return m_caretColumn; }
     std::optional<int> selectedRow() const { return m_selectedRow; }
+    std::optional<Side> selectedRowSide() const { return m_selectedRowSide; }
+    std::optional<int> pendingAnchorLine() const { return m_pendingAnchorLine; }
     std::optional<int> currentChange() const { return m_currentChange; }
     bool copyBusy() const { return m_copyBusy; }
     bool syncScroll() const { return m_syncScroll; }
@@ -126,9 +128,13 @@ public:
         return m_params.leftPath && m_params.rightPath && !m_copyBusy;
     }
 
-    // Input from the panes.
+    // Input from the panes. A press in the text of a line places the caret
+    // (Shift extends) and starts a drag; a press and release without moving
+    // is a tap, which toggles bookmarks, makes anchors and selects rows.
     void pressOnRow(int row, Side side, double xInRow, Qt::KeyboardModifiers modifiers);
     void dragOnRow(int row, Side side, double xInRow);
+    void releaseOnRow() { m_dragging = false; }
+    void tapOnRow(int row, Side side, Qt::KeyboardModifiers modifiers);
     void showRowContextMenu(Side side, int row, const QPoint &globalPos);
     void setSelectedRow(std::optional<int> row, std::optional<Side> side);
 
@@ -166,6 +172,7 @@ private:
     void toggleBookmarkAtCaret();
     bool handleEditKey(QKeyEvent *event);
     bool handleCaretKey(QKeyEvent *event);
+    int columnInRow(int row, Side side, double xInRow);
     std::optional<QPair<int, int>> deleteSelection();
     void runCopy(Side source, const std::function<QStringList()> &newTarget);
     void rebuildBookmarkLines();
@@ -206,6 +213,8 @@ private:
     bool m_buffersStand = false; // the next rows come from a patch of this view's edit
     Side m_typingGroupSide = Side::left;
     std::optional<int> m_pendingAnchorLine;
+    bool m_dragging = false;
+    std::optional<double> m_lastPressX;
     QSet<int> m_leftBookmarkLines;
     QSet<int> m_rightBookmarkLines;
     bool m_focusedOnce = false;

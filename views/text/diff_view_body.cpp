@@ -5,6 +5,7 @@
 
 #include "app/ui/plain_text_button.h"
 
+#include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -16,6 +17,7 @@ namespace quorvane {
 DiffViewBody::DiffViewBody(DiffView *view)
     : QAbstractScrollArea(view)
     , m_view(view)
+    , m_leftBar(new QScrollBar(Qt::Vertical, this))
 {
     setObjectName(QStringLiteral("diffViewBody"));
     setFrameShape(QFrame::NoFrame);
@@ -24,7 +26,43 @@ DiffViewBody::DiffViewBody(DiffView *view)
     setFocusPolicy(Qt::NoFocus);
     viewport()->setMouseTracking(true);
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
-    verticalScrollBar()->setSingleStep(20);
+    verticalScrollBar()->setObjectName(QStringLiteral("rightVerticalScroll"));
+    m_leftBar->setObjectName(QStringLiteral("leftVerticalScroll"));
+    m_leftBar->setFocusPolicy(Qt::NoFocus);
+    m_leftBar->hide();
+    for (QScrollBar *bar : {m_leftBar, verticalScrollBar()})
+        bar->setSingleStep(20);
+    connect(m_leftBar, &QScrollBar::valueChanged, this, [this] {
+        follow(m_leftBar, verticalScrollBar());
+        viewport()->update();
+    });
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this,
+            [this] { follow(verticalScrollBar(), m_leftBar); });
+}
+
+// The guard keeps the target's own listener from moving the source back.
+void DiffViewBody::follow(QScrollBar *source, QScrollBar *target)
+{
+    if (m_syncGuard || !m_view->syncScroll())
+        return;
+    m_syncGuard = true;
+    target->setValue(source->value());
+    m_syncGuard = false;
+}
+
+void DiffViewBody::syncScrollChanged()
+{
+    const bool unlocked = !m_view->syncScroll();
+    setViewportMargins(unlocked ? m_leftBar->sizeHint().width() : 0, 0, 0, 0);
+    m_leftBar->setVisible(unlocked);
+    placeLeftBar();
+    viewport()->update();
+}
+
+void DiffViewBody::placeLeftBar()
+{
+    const QRect area = viewport()->geometry();
+    m_leftBar->setGeometry(0, area.top(), m_leftBar->sizeHint().width(), area.height());
 }
 
 int DiffViewBody::leftPaneWidth() const
@@ -42,25 +80,35 @@ int DiffViewBody::rightPaneWidth() const
     return std::max(0, viewport()->width() - rightPaneLeft());
 }
 
-int DiffViewBody::verticalOffset() const
+int DiffViewBody::verticalOffset(Side side) const
 {
-    return verticalScrollBar()->value();
+    return scrollBar(side)->value();
+}
+
+QScrollBar *DiffViewBody::scrollBar(Side side) const
+{
+    return side == Side::left ? m_leftBar : verticalScrollBar();
 }
 
 void DiffViewBody::updateRanges()
 {
     const int total = m_view->model().geometry().totalHeight();
     const int page = viewport()->height();
-    verticalScrollBar()->setPageStep(std::max(1, page));
-    verticalScrollBar()->setSingleStep(rowHeightFor(m_view->params().fontSize));
-    verticalScrollBar()->setRange(0, std::max(0, total - page));
+    for (QScrollBar *bar : {m_leftBar, verticalScrollBar()}) {
+        bar->setPageStep(std::max(1, page));
+        bar->setSingleStep(rowHeightFor(m_view->params().fontSize));
+        bar->setRange(0, std::max(0, total - page));
+    }
     viewport()->update();
 }
 
+// Called for every resize of the viewport, the lock's margin included.
 void DiffViewBody::resizeEvent(QResizeEvent *event)
 {
     QAbstractScrollArea::resizeEvent(event);
+    placeLeftBar();
     updateRanges();
+    m_view->layoutParts();
 }
 
 bool DiffViewBody::viewportEvent(QEvent *event)
@@ -85,15 +133,7 @@ bool DiffViewBody::viewportEvent(QEvent *event)
 
 std::optional<DiffViewBody::Hit> DiffViewBody::hitAt(const QPoint &pos) const
 {
-    const DisplayGeometry &geometry = m_view->model().geometry();
-    const int y = pos.y() + verticalOffset();
-    if (geometry.itemCount() == 0 || y < 0 || y >= geometry.totalHeight())
-        return std::nullopt;
     Hit hit;
-    hit.item = geometry.itemAt(y);
-    const DisplayItem &item = m_view->model().displayItems()[size_t(hit.item)];
-    hit.row = item.isFold() ? -1 : item.row;
-    hit.yInItem = y - geometry.itemTop(hit.item);
     if (pos.x() < leftPaneWidth()) {
         hit.column = Hit::Column::left;
         hit.xInColumn = pos.x();
@@ -104,6 +144,14 @@ std::optional<DiffViewBody::Hit> DiffViewBody::hitAt(const QPoint &pos) const
         hit.column = Hit::Column::right;
         hit.xInColumn = pos.x() - rightPaneLeft();
     }
+    const DisplayGeometry &geometry = m_view->model().geometry();
+    const int y = pos.y() + columnOffset(hit.column);
+    if (geometry.itemCount() == 0 || y < 0 || y >= geometry.totalHeight())
+        return std::nullopt;
+    hit.item = geometry.itemAt(y);
+    const DisplayItem &item = m_view->model().displayItems()[size_t(hit.item)];
+    hit.row = item.isFold() ? -1 : item.row;
+    hit.yInItem = y - geometry.itemTop(hit.item);
     return hit;
 }
 
@@ -113,58 +161,77 @@ std::optional<QPoint> DiffViewBody::pointOfRow(int row, Hit::Column column, int 
     const int item = geometry.itemOfRow(row);
     if (item < 0)
         return std::nullopt;
-    const int y = geometry.itemTop(item) + geometry.itemHeight(item) / 2 - verticalOffset();
-    const int left = column == Hit::Column::left        ? 0
-                     : column == Hit::Column::connector ? leftPaneWidth()
-                                                        : rightPaneLeft();
-    return QPoint(left + x, y);
+    const int y = geometry.itemTop(item) + geometry.itemHeight(item) / 2 - columnOffset(column);
+    return QPoint(columnLeft(column) + x, y);
+}
+
+int DiffViewBody::columnLeft(Hit::Column column) const
+{
+    return column == Hit::Column::left        ? 0
+           : column == Hit::Column::connector ? leftPaneWidth()
+                                              : rightPaneLeft();
+}
+
+// The connector column always shows the left pane's rows.
+int DiffViewBody::columnOffset(Hit::Column column) const
+{
+    return verticalOffset(column == Hit::Column::right ? Side::right : Side::left);
 }
 
 void DiffViewBody::paintEvent(QPaintEvent *event)
 {
     QPainter painter(viewport());
     const DiffLineColours &c = m_view->colours();
-    const QRect area = event->rect();
-    painter.fillRect(area, c.surface);
+    painter.fillRect(event->rect(), c.surface);
 
     const DiffViewModel &model = m_view->model();
-    const DisplayGeometry &geometry = model.geometry();
-    if (geometry.itemCount() == 0)
+    if (model.geometry().itemCount() == 0)
         return;
-    const int offset = verticalOffset();
-    const int height = viewport()->height();
-    const int leftWidth = leftPaneWidth();
-    const int rightLeft = rightPaneLeft();
-    const int rightWidth = rightPaneWidth();
+    for (Hit::Column column : {Hit::Column::left, Hit::Column::connector, Hit::Column::right})
+        paintColumn(painter, column);
+    if (model.hasHeaderRows()) {
+        for (const PlacedBlockHeader &placed : placeBlockHeaders(
+                 model.blockHeaders(), verticalOffset(Side::left), viewport()->height()))
+            paintBlockHeader(painter, model.row(placed.row), placed.top, placed.pinned);
+    }
+}
 
+// The items of one column that intersect the viewport, at that column's offset.
+void DiffViewBody::paintColumn(QPainter &painter, Hit::Column column)
+{
+    const DiffLineColours &c = m_view->colours();
+    const DiffViewModel &model = m_view->model();
+    const DisplayGeometry &geometry = model.geometry();
+    const int offset = columnOffset(column);
+    const int height = viewport()->height();
+    const int left = columnLeft(column);
+    const int width = column == Hit::Column::left        ? leftPaneWidth()
+                      : column == Hit::Column::connector ? connectorWidth
+                                                         : rightPaneWidth();
+    painter.save();
+    painter.setClipRect(QRect(left, 0, width, height));
     for (int i = geometry.itemAt(offset); i >= 0 && i < geometry.itemCount(); ++i) {
         const int top = geometry.itemTop(i) - offset;
         if (top >= height)
             break;
         const DisplayItem &item = model.displayItems()[size_t(i)];
+        const QRect rect(left, top, width, geometry.itemHeight(i));
         if (item.isFold()) {
-            paintFoldItem(painter, item.region, top);
-            continue;
+            paintFoldItem(painter, item.region, rect, column == Hit::Column::left);
+        } else if (column == Hit::Column::connector) {
+            paintConnectorCell(painter, item.row, rect);
+        } else {
+            painter.save();
+            painter.setClipRect(rect, Qt::IntersectClip);
+            const Side side = column == Hit::Column::left ? Side::left : Side::right;
+            paintPaneRow(painter, item.row, side, rect);
+            painter.restore();
+            const std::optional<int> region = model.regionOfRow(item.row);
+            if (side == Side::left && region && region == m_view->hoveredFoldRegion())
+                painter.fillRect(rect, withAlpha(c.gutter, 0.25));
         }
-        const int h = geometry.itemHeight(i);
-        painter.save();
-        painter.setClipRect(QRect(0, top, leftWidth, h));
-        paintPaneRow(painter, item.row, Side::left, QRect(0, top, leftWidth, h));
-        painter.restore();
-        const std::optional<int> region = model.regionOfRow(item.row);
-        if (region && region == m_view->hoveredFoldRegion())
-            painter.fillRect(QRect(0, top, leftWidth, h), withAlpha(c.gutter, 0.25));
-        painter.save();
-        painter.setClipRect(QRect(rightLeft, top, rightWidth, h));
-        paintPaneRow(painter, item.row, Side::right, QRect(rightLeft, top, rightWidth, h));
-        painter.restore();
-        paintConnectorCell(painter, item.row, QRect(leftWidth, top, connectorWidth, h));
     }
-    if (model.hasHeaderRows()) {
-        for (const PlacedBlockHeader &placed :
-             placeBlockHeaders(model.blockHeaders(), offset, height))
-            paintBlockHeader(painter, model.row(placed.row), placed.top, placed.pinned);
-    }
+    painter.restore();
 }
 
 void DiffViewBody::paintBlockHeader(QPainter &painter, const DiffRow &header, double top,
@@ -246,20 +313,21 @@ void DiffViewBody::paintPaneRow(QPainter &painter, int row, Side side, const QRe
     paintDiffLine(painter, rect, line, m_view->colours(), laid);
 }
 
-void DiffViewBody::paintFoldItem(QPainter &painter, int region, int top)
+// The left pane carries the fold's label, the other columns a band.
+void DiffViewBody::paintFoldItem(QPainter &painter, int region, const QRect &rect, bool label)
 {
     const DiffLineColours &c = m_view->colours();
+    if (!label) {
+        painter.fillRect(rect, withAlpha(c.gutter, 0.5));
+        return;
+    }
     const FoldRegion &fold = m_view->model().foldRegions()[size_t(region)];
-    const int leftWidth = leftPaneWidth();
-    const QRect leftRect(0, top, leftWidth, foldItemHeight);
-    painter.fillRect(leftRect, c.gutter);
+    painter.fillRect(rect, c.gutter);
     QFont font(QStringLiteral("Courier New"));
     font.setPixelSize(11);
     painter.setFont(font);
     painter.setPen(c.mutedText);
-    painter.drawText(leftRect, Qt::AlignCenter, texts::linesUnchanged(fold.hiddenCount()));
-    const QColor band = withAlpha(c.gutter, 0.5);
-    painter.fillRect(QRect(leftWidth, top, viewport()->width() - leftWidth, foldItemHeight), band);
+    painter.drawText(rect, Qt::AlignCenter, texts::linesUnchanged(fold.hiddenCount()));
 }
 
 void DiffViewBody::paintConnectorCell(QPainter &painter, int row, const QRect &rect)
@@ -309,6 +377,14 @@ void DiffViewBody::paintConnectorCell(QPainter &painter, int row, const QRect &r
             painter.fillRect(QRect(rect.left(), rect.center().y(), rect.width(), 2), c.accent);
             break;
         }
+    }
+    // The left line of a half-made anchor.
+    if (r.leftLine && r.leftLine == m_view->pendingAnchorLine()) {
+        QFont mark = painter.font();
+        mark.setPixelSize(10);
+        painter.setFont(mark);
+        painter.setPen(c.accent);
+        painter.drawText(rect, Qt::AlignCenter, QStringLiteral("\u25C6"));
     }
 }
 
@@ -368,24 +444,35 @@ void DiffViewBody::mousePressEvent(QMouseEvent *event)
     if (event->button() != Qt::LeftButton)
         return;
     m_view->pressOnRow(hit->row, side, hit->xInColumn, event->modifiers());
-    m_dragging = qMakePair(hit->row, side);
+    m_press = Press{hit->row, side, event->pos()};
 }
 
+// The pressed row keeps the moves: y is measured from its top in its own pane.
 void DiffViewBody::mouseMoveEvent(QMouseEvent *event)
 {
-    const std::optional<Hit> hit = hitAt(event->pos());
-    updateHover(hit);
-    if (m_dragging && (event->buttons() & Qt::LeftButton) && hit && hit->row >= 0) {
-        const Side side = m_dragging->second;
-        const bool sameColumn = (side == Side::left) == (hit->column == Hit::Column::left);
-        if (sameColumn && hit->column != Hit::Column::connector && hit->row != m_dragging->first)
-            m_view->dragOnRow(hit->row, side, hit->xInColumn);
-    }
+    updateHover(hitAt(event->pos()));
+    if (!m_press || !(event->buttons() & Qt::LeftButton))
+        return;
+    if ((event->pos() - m_press->at).manhattanLength() >= QApplication::startDragDistance())
+        m_press->moved = true;
+    const int item = m_view->model().geometry().itemOfRow(m_press->row);
+    if (item < 0)
+        return;
+    const Hit::Column column = m_press->side == Side::left ? Hit::Column::left : Hit::Column::right;
+    const double y =
+        event->pos().y() + columnOffset(column) - m_view->model().geometry().itemTop(item);
+    m_view->dragOnRow(m_view->model().rowUnderPointer(m_press->row, y), m_press->side,
+                      event->pos().x() - columnLeft(column));
 }
 
-void DiffViewBody::mouseReleaseEvent(QMouseEvent *)
+void DiffViewBody::mouseReleaseEvent(QMouseEvent *event)
 {
-    m_dragging.reset();
+    if (!m_press || event->button() != Qt::LeftButton)
+        return;
+    const Press press = *std::exchange(m_press, std::nullopt);
+    m_view->releaseOnRow();
+    if (!press.moved && press.row < m_view->model().rowCount())
+        m_view->tapOnRow(press.row, press.side, event->modifiers());
 }
 
 void DiffViewBody::leaveEvent(QEvent *event)
@@ -439,7 +526,9 @@ void DiffViewBody::wheelEvent(QWheelEvent *event)
         event->accept();
         return;
     }
-    QAbstractScrollArea::wheelEvent(event);
+    // Each pane scrolls by its own bar; the connector column goes with the left pane.
+    const bool right = event->position().x() >= rightPaneLeft();
+    QCoreApplication::sendEvent(scrollBar(right ? Side::right : Side::left), event);
 }
 
 } // namespace quorvane

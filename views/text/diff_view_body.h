@@ -5,13 +5,18 @@
 #include <QAbstractScrollArea>
 #include <optional>
 
+class QScrollBar;
+
 namespace quorvane {
 
 class DiffView;
 
 // The three scrolling columns painted on one viewport. Only the items that
 // intersect the viewport are visited; their laid-out lines come from the
-// view's cache.
+// view's cache. Each pane has its own vertical offset: the left one (which the
+// connector column always follows) and the right one, the area's own scroll bar
+// on the right edge. While the panes are locked the two follow each other;
+// while unlocked the left offset shows its own bar on the left edge.
 class DiffViewBody : public QAbstractScrollArea
 {
     Q_OBJECT
@@ -23,8 +28,11 @@ public:
     int leftPaneWidth() const;
     int rightPaneLeft() const;
     int rightPaneWidth() const;
-    int verticalOffset() const;
+    int verticalOffset(Side side) const;
+    QScrollBar *scrollBar(Side side) const;
     void updateRanges();
+    // Shows or hides the left pane's own bar after the lock changed.
+    void syncScrollChanged();
 
     // Where a viewport point lands.
     struct Hit
@@ -38,6 +46,8 @@ public:
     std::optional<Hit> hitAt(const QPoint &pos) const;
     // Centre of a row's item in viewport coordinates for the column.
     std::optional<QPoint> pointOfRow(int row, Hit::Column column, int x = 80) const;
+    int columnLeft(Hit::Column column) const;
+    int columnOffset(Hit::Column column) const;
 
     std::optional<int> hoveredPaneRow() const { return m_hoveredPaneRow; }
     std::optional<int> hoveredConnectorRow() const { return m_hoveredConnectorRow; }
@@ -54,16 +64,29 @@ protected:
 
 private:
     void paintPaneRow(QPainter &painter, int row, Side side, const QRect &rect);
-    void paintFoldItem(QPainter &painter, int region, int top);
+    void paintColumn(QPainter &painter, Hit::Column column);
+    void paintFoldItem(QPainter &painter, int region, const QRect &rect, bool label);
     void paintConnectorCell(QPainter &painter, int row, const QRect &rect);
     void paintBlockHeader(QPainter &painter, const DiffRow &header, double top, bool pinned);
     void connectorClick(int row, double x);
     void updateHover(const std::optional<Hit> &hit);
+    void follow(QScrollBar *source, QScrollBar *target);
+    void placeLeftBar();
 
     DiffView *m_view;
+    QScrollBar *m_leftBar;
+    bool m_syncGuard = false;
     std::optional<int> m_hoveredPaneRow;
     std::optional<int> m_hoveredConnectorRow;
-    std::optional<QPair<int, Side>> m_dragging;
+    // The pane row a primary press went down on, until its release.
+    struct Press
+    {
+        int row;
+        Side side;
+        QPoint at;
+        bool moved = false;
+    };
+    std::optional<Press> m_press;
 };
 
 } // namespace quorvane

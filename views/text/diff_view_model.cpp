@@ -4,6 +4,7 @@
 
 #include <QSet>
 #include <algorithm>
+#include <cmath>
 
 namespace quorvane {
 
@@ -156,6 +157,31 @@ void DiffViewModel::setRegionCollapsed(int region, bool collapsed)
         return;
     m_regions[size_t(region)].collapsed = collapsed;
     rebuildDisplay();
+}
+
+int DiffViewModel::rowUnderPointer(int row, double y) const
+{
+    if (y >= 0 && y < m_rowHeight)
+        return row;
+    const int item = m_geometry.itemOfRow(row);
+    if (item < 0)
+        return row;
+    // Walking the items on from the row's own item ends on the item that covers y.
+    const double at = m_geometry.itemTop(item) + y;
+    if (at < 0) {
+        for (const DisplayItem &first : m_items)
+            if (!first.isFold())
+                return first.row;
+        return row;
+    }
+    if (at >= m_geometry.totalHeight()) {
+        for (auto last = m_items.rbegin(); last != m_items.rend(); ++last)
+            if (!last->isFold())
+                return last->row;
+        return row;
+    }
+    const DisplayItem &found = m_items[size_t(m_geometry.itemAt(int(std::floor(at))))];
+    return found.isFold() ? row : found.row;
 }
 
 bool DiffViewModel::expandRegionsHiding(int row)

@@ -70,6 +70,10 @@ public:
     void setRegionCollapsed(int region, bool collapsed);
     // Expands every collapsed region hiding the row; true when one changed.
     bool expandRegionsHiding(int row);
+    // The row a drag that started on row is over, y measured from the top of
+    // that row's item: a fold item keeps the start row, and past either end of
+    // the list the first or the last row item answers.
+    int rowUnderPointer(int row, double y) const;
 
     // Line buffers: the sides' texts as the view edits them.
     bool hasBuffers() const { return m_buffersBuilt; }

@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QRawFont>
 #include <QToolButton>
 
 namespace quorvane {
@@ -36,11 +37,17 @@ QToolButton *makeToolButton(QWidget *parent, const QString &name, const QString 
 // An icon of the icon font; a plain glyph where the font lacks the code point.
 void setIcon(QToolButton *button, char32_t codePoint, const QString &fallback, int px)
 {
+    // The icon font itself must hold the glyph: asked through the font metrics, a
+    // fallback font answers for it and the button shows that font's empty box.
     const QFont font = glyphFont(px);
-    if (QFontMetrics(font).inFontUcs4(uint(codePoint))) {
+    if (QRawFont::fromFont(font).supportsCharacter(uint(codePoint))) {
         button->setFont(font);
         button->setText(QString::fromUcs4(&codePoint, 1));
     } else {
+        // Only the size is set, so the text font of the button applies again.
+        QFont text;
+        text.setPixelSize(px);
+        button->setFont(text);
         button->setText(fallback);
     }
 }

@@ -1,5 +1,7 @@
-// Renders the text comparison screen in the light and the dark theme, and
-// once with every fold collapsed, into the folder given as the argument.
+// Renders the text comparison screen in the light and the dark theme: at the
+// first change, with every fold collapsed, with a selection over several rows,
+// and with the two panes unlocked at different offsets, into the folder given
+// as the argument.
 #include "app/core/app_settings.h"
 #include "app/core/app_state.h"
 #include "app/core/tab_manager.h"
@@ -7,15 +9,18 @@
 #include "app/ui/app_root.h"
 #include "l10n/localization_scope.h"
 #include "views/text/diff_view.h"
+#include "views/text/diff_view_body.h"
 #include "views/text/text_compare_view.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QScrollBar>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <functional>
 
 using namespace quorvane;
 
@@ -69,7 +74,36 @@ void writeFile(const QString &path, const QString &text)
         file.write(text.toUtf8());
 }
 
-bool shoot(const QString &outDir, const QString &name, bool dark, bool collapse)
+// Puts the loaded view into the state a shot shows.
+using Arrange = std::function<void(DiffView &)>;
+
+void atFirstChange(DiffView &view)
+{
+    view.goToChange(1);
+}
+
+void collapsedAtFirstChange(DiffView &view)
+{
+    view.toggleAllFolds();
+    view.goToChange(1);
+}
+
+// Rows 5 to 9 of the right pane, from inside the comment to inside the struct; the
+// caret at the moving end.
+void selectionOverRows(DiffView &view)
+{
+    view.setCaret(5, Side::right, 3);
+    view.extendSelection(9, Side::right, 18);
+}
+
+void unlockedApart(DiffView &view)
+{
+    view.toggleSyncScroll();
+    view.body()->scrollBar(Side::left)->setValue(60);
+    view.body()->scrollBar(Side::right)->setValue(420);
+}
+
+bool shoot(const QString &outDir, const QString &name, bool dark, const Arrange &arrange)
 {
     QTemporaryDir dir;
     const QString left = dir.filePath("basket_old.cpp");
@@ -96,10 +130,9 @@ bool shoot(const QString &outDir, const QString &name, bool dark, bool collapse)
     clock.start();
     while ((view.loading() || view.busy()) && clock.elapsed() < 10000)
         QTest::qWait(20);
-    if (collapse)
-        view.diffView()->toggleAllFolds();
-    view.diffView()->goToChange(1);
-    QTest::qWait(100);
+    arrange(*view.diffView());
+    // Past the change animation, well inside the caret's first blink phase.
+    QTest::qWait(250);
     const bool ok = view.grab().save(QDir(outDir).filePath(name));
     view.close();
     return ok;
@@ -113,15 +146,19 @@ int main(int argc, char **argv)
     QFont::insertSubstitution(QStringLiteral("Courier New"), QStringLiteral("Liberation Mono"));
     const QString outDir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(".");
     QDir().mkpath(outDir);
-    bool ok = shoot(outDir, "textview_light.png", false, false);
-    ok = shoot(outDir, "textview_dark.png", true, false) && ok;
-    ok = shoot(outDir, "textview_folds_collapsed.png", false, true) && ok;
+    // stem_light.png and stem_dark.png.
+    auto bothThemes = [&outDir](const QString &stem, const Arrange &arrange) {
+        const bool light = shoot(outDir, stem + QStringLiteral("_light.png"), false, arrange);
+        return shoot(outDir, stem + QStringLiteral("_dark.png"), true, arrange) && light;
+    };
+    bool ok = bothThemes(QStringLiteral("textview"), atFirstChange);
+    ok = shoot(outDir, "textview_folds_collapsed.png", false, collapsedAtFirstChange) && ok;
+    ok = bothThemes(QStringLiteral("textview_selection"), selectionOverRows) && ok;
+    ok = bothThemes(QStringLiteral("textview_unlocked"), unlockedApart) && ok;
     // Languages whose script needs its own font.
     for (const QString &language : {QStringLiteral("ja"), QStringLiteral("zh")}) {
         LocalizationScope::instance().setLocalePreference(language);
-        ok = shoot(outDir, QStringLiteral("textview_%1_light.png").arg(language), false, false) &&
-             ok;
-        ok = shoot(outDir, QStringLiteral("textview_%1_dark.png").arg(language), true, false) && ok;
+        ok = bothThemes(QStringLiteral("textview_") + language, atFirstChange) && ok;
     }
     LocalizationScope::instance().setLocalePreference(QString());
     return ok ? 0 : 1;

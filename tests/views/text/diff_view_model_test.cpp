@@ -212,6 +212,17 @@ TEST(DiffViewModel, CopyRulesBuildTheTargetText)
          blocks.copyBlockLines(Side::right, 1),
          {"F", "g"}},
         {"last block to the right", blocks.copyBlockLines(Side::left, 4), {"F", "g"}},
+        {"moved row to the right inserts it", blocks.copyRowLines(Side::left, 2), {"F", "mv", "G"}},
+        {"moved row to the left, without a line there, removes it",
+         blocks.copyRowLines(Side::right, 2),
+         {"f", "g"}},
+        {"a header row copies nothing", blocks.copyRowLines(Side::left, 0), {"F", "G"}},
+        {"selection over a header row to the right",
+         blocks.copySelectionLines(Side::left, 2, 4),
+         {"F", "mv", "g"}},
+        {"selection from a header row to the left",
+         blocks.copySelectionLines(Side::right, 0, 2),
+         {"F", "g"}},
         {"selection of rows 1-2 to the right",
          model.copySelectionLines(Side::left, 1, 2),
          {"a", "b", "c", "d", "e"}},
@@ -222,4 +233,33 @@ TEST(DiffViewModel, CopyRulesBuildTheTargetText)
     // An edit in the buffer is what a copy takes.
     model.buffer(Side::left)[1] = QStringLiteral("b2");
     EXPECT_EQ(model.copyRowLines(Side::left, 1), QStringList({"a", "b2", "d", "e"}));
+}
+
+TEST(DiffViewModel, RowUnderPointerWalksRowAndFoldItems)
+{
+    // Rows 0 and 11 changed; rows 4 to 7 folded away. At font size 16 a row item is 23
+    // pixels high, the fold item 24: items 0 1 2 3 [fold] 8 9 10 11.
+    DiffViewModel model;
+    model.setRows(makeRowList(rowsFrom(("m" + repeat('s', 10) + "m").c_str())), 16, false);
+    model.setRowHeight(rowHeightFor(16));
+    model.toggleAllFolds();
+    ASSERT_EQ(model.displayItems().size(), 9u);
+    struct Case
+    {
+        int row;
+        double y;
+        int expected;
+    };
+    const Case cases[] = {
+        {0, 0, 0},    {0, 22.5, 0}, {0, 23, 1},    {0, 44, 1}, // 44 px lands on the next row
+        {0, 46, 2},   {3, 23, 3},   {3, 46, 3},    {3, 47, 8}, {8, -1, 8},
+        {8, -24, 8},  {8, -25, 3},  {1, -1, 0},    {0, -5, 0}, {2, -100, 0},
+        {10, 23, 11}, {11, 23, 11}, {0, 5000, 11}, {5, 40, 5}, // a hidden row answers itself
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(model.rowUnderPointer(c.row, c.y), c.expected) << c.row << " " << c.y;
+
+    DiffViewModel empty;
+    empty.setRows(makeRowList({}), 13, false);
+    EXPECT_EQ(empty.rowUnderPointer(0, 40), 0);
 }

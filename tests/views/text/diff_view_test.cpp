@@ -10,6 +10,7 @@
 #include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QRawFont>
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
@@ -87,9 +88,10 @@ protected:
         return *view->body()->pointOfRow(r, column, x);
     }
 
-    void clickRow(int r, Side side, int x, Qt::MouseButton button = Qt::LeftButton)
+    void clickRow(int r, Side side, int x, Qt::KeyboardModifiers modifiers = {},
+                  Qt::MouseButton button = Qt::LeftButton)
     {
-        QTest::mouseClick(viewport(), button, {},
+        QTest::mouseClick(viewport(), button, modifiers,
                           at(r,
                              side == Side::left ? DiffViewBody::Hit::Column::left
                                                 : DiffViewBody::Hit::Column::right,
@@ -183,12 +185,30 @@ TEST_F(DiffViewTest, F7AndShiftF7WrapAroundTheChanges)
     EXPECT_EQ(view->body()->verticalScrollBar()->value(), 0);
 }
 
-TEST_F(DiffViewTest, EscapeClearsTheSelectionThenPassesOn)
+TEST_F(DiffViewTest, EscapeClearsThePendingAnchorThenTheSelectionThenPassesOn)
 {
     show(sample());
+    // Accent ink in the connector cell of row 9: the mark of the pending line.
+    auto marked = [&] {
+        const QImage image = viewport()->grab().toImage();
+        const QPoint centre = at(9, DiffViewBody::Hit::Column::connector, 30);
+        int ink = 0;
+        for (int x = centre.x() - 8; x <= centre.x() + 8; ++x)
+            for (int y = centre.y() - 8; y <= centre.y() + 8; ++y)
+                ink += QColor(image.pixel(x, y)) == view->colours().accent;
+        return ink > 0;
+    };
+    EXPECT_FALSE(marked());
+    clickRow(9, Side::left, 100, Qt::ControlModifier); // the left half of an anchor
+    ASSERT_EQ(view->pendingAnchorLine(), 10);
+    EXPECT_TRUE(marked());
     view->setCaret(2, Side::left, 1);
     view->extendSelection(3, Side::left, 2);
     ASSERT_TRUE(view->hasSelection());
+    EXPECT_TRUE(press(Qt::Key_Escape));
+    EXPECT_EQ(view->pendingAnchorLine(), std::nullopt);
+    EXPECT_FALSE(marked());
+    EXPECT_TRUE(view->hasSelection());
     EXPECT_TRUE(press(Qt::Key_Escape));
     EXPECT_FALSE(view->hasSelection());
     EXPECT_EQ(view->caretRow(), 3); // the caret stays
@@ -489,7 +509,7 @@ TEST_F(DiffViewScrollTest, AHorizontalWheelMovesOnlyItsPaneWithinTheContent)
         const int expected = c.expected < 0 ? strip(c.side)->maximum() : c.expected;
         EXPECT_EQ(strip(c.side)->value(), expected) << c.angleX;
         EXPECT_EQ(strip(other)->value(), otherBefore) << c.angleX;
-        EXPECT_EQ(view->body()->verticalOffset(), 0);
+        EXPECT_EQ(view->body()->verticalOffset(Side::left), 0);
     }
 }
 
@@ -513,13 +533,328 @@ TEST_F(DiffViewScrollTest, CtrlWheelAsksForOneSizeStepAndScrollsNothing)
         asked.clear();
         wheel(Side::right, c.angle, Qt::ControlModifier);
         EXPECT_EQ(asked, c.asked) << c.angle.x() << "," << c.angle.y();
-        EXPECT_EQ(view->body()->verticalOffset(), 0);
+        EXPECT_EQ(view->body()->verticalOffset(Side::left), 0);
         EXPECT_EQ(strip(Side::right)->value(), 0);
     }
     // Without Control the same vertical wheel scrolls.
     wheel(Side::right, {0, -120});
-    EXPECT_GT(view->body()->verticalOffset(), 0);
+    EXPECT_GT(view->body()->verticalOffset(Side::left), 0);
     EXPECT_TRUE(asked.isEmpty());
+}
+
+TEST_F(DiffViewScrollTest, TheLockMovesBothPanesAndUnlockedEachPaneScrollsAlone)
+{
+    show(linesChangedAt({30}));
+    DiffViewBody *body = view->body();
+    QScrollBar *leftBar = body->scrollBar(Side::left);
+    QScrollBar *rightBar = body->scrollBar(Side::right);
+    const DisplayGeometry &g = view->model().geometry();
+    // The row under a point of a column, as hit-tested and as painted.
+    auto rowAt = [&](DiffViewBody::Hit::Column column, int y) {
+        return body->hitAt(QPoint(body->columnLeft(column) + 30, y))->row;
+    };
+    auto painted = [&](Side side, int y) {
+        const int x = side == Side::left ? 300 : body->rightPaneLeft() + 300;
+        return QColor(viewport()->grab().toImage().pixel(x, y));
+    };
+    const QColor surface = AppPalette::light().surface;
+    ASSERT_GT(rightBar->maximum(), g.itemTop(30));
+
+    // Locked: the wheel over either pane and the right bar move both.
+    wheel(Side::left, {0, -120});
+    EXPECT_GT(leftBar->value(), 0);
+    EXPECT_EQ(rightBar->value(), leftBar->value());
+    wheel(Side::right, {0, -120});
+    EXPECT_EQ(leftBar->value(), rightBar->value());
+    rightBar->setValue(0);
+    EXPECT_EQ(leftBar->value(), 0);
+    EXPECT_FALSE(leftBar->isVisible());
+
+    // The lock's icon, or its stand-in where the icon font lacks it, is a glyph of the
+    // button's own font in both states (not a fallback font's empty box).
+    QToolButton *lock = view->toolbar()->scrollLockButton();
+    auto drawable = [lock] {
+        return QRawFont::fromFont(lock->font()).supportsCharacter(lock->text().toUcs4().at(0));
+    };
+    EXPECT_TRUE(drawable());
+
+    // Unlocked: the left pane shows its own bar on its left edge.
+    QTest::mouseClick(lock, Qt::LeftButton);
+    EXPECT_FALSE(view->syncScroll());
+    EXPECT_TRUE(drawable());
+    ASSERT_TRUE(leftBar->isVisible());
+    EXPECT_EQ(leftBar->geometry().left(), 0);
+    EXPECT_EQ(viewport()->x(), leftBar->width());
+
+    // The right pane alone: the changed row 30 at its top, the left pane and the connector
+    // column still at row 0.
+    rightBar->setValue(g.itemTop(30));
+    EXPECT_EQ(leftBar->value(), 0);
+    EXPECT_EQ(rowAt(DiffViewBody::Hit::Column::right, 5), 30);
+    EXPECT_EQ(rowAt(DiffViewBody::Hit::Column::left, 5), 0);
+    EXPECT_EQ(rowAt(DiffViewBody::Hit::Column::connector, 5), 0);
+    EXPECT_NE(painted(Side::right, 5), surface);
+    EXPECT_EQ(painted(Side::left, 5), surface);
+
+    // The left pane by the wheel: the connector column goes with it, the right pane stays.
+    wheel(Side::left, {0, -120});
+    const int left = leftBar->value();
+    EXPECT_GT(left, 0);
+    EXPECT_EQ(rightBar->value(), g.itemTop(30));
+    EXPECT_EQ(rowAt(DiffViewBody::Hit::Column::connector, 5),
+              rowAt(DiffViewBody::Hit::Column::left, 5));
+    EXPECT_NE(rowAt(DiffViewBody::Hit::Column::left, 5), 30);
+    wheel(Side::right, {0, -120});
+    EXPECT_EQ(leftBar->value(), left);
+    EXPECT_GT(rightBar->value(), g.itemTop(30));
+
+    // Change navigation moves the left pane; the right pane stays where the user put it.
+    const int right = rightBar->value();
+    view->scrollToChange(30);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return leftBar->value() != left; }, 1000));
+    QTest::qWait(300);
+    EXPECT_EQ(rightBar->value(), right);
+
+    // Locking again lines the right pane up with the left one and hides the left bar.
+    QTest::mouseClick(view->toolbar()->scrollLockButton(), Qt::LeftButton);
+    EXPECT_TRUE(view->syncScroll());
+    EXPECT_EQ(rightBar->value(), leftBar->value());
+    EXPECT_FALSE(leftBar->isVisible());
+    EXPECT_EQ(viewport()->x(), 0);
+    EXPECT_EQ(painted(Side::left, 5), painted(Side::right, 5));
+}
+
+TEST_F(DiffViewScrollTest, NewRowsResetTheHorizontalOffsetsAndKeepTheVerticalOnes)
+{
+    show(longLines(300));
+    view->toggleSyncScroll();
+    strip(Side::left)->setValue(100);
+    strip(Side::right)->setValue(200);
+    view->body()->scrollBar(Side::left)->setValue(40);
+    view->body()->scrollBar(Side::right)->setValue(80);
+    for (bool sameObject : {true, false}) {
+        DiffViewParams p = view->params();
+        if (!sameObject)
+            p.rows = makeRowList(longLines(300)); // equal contents, another list
+        view->setParams(std::move(p));
+        EXPECT_EQ(strip(Side::left)->value(), sameObject ? 100 : 0);
+        EXPECT_EQ(strip(Side::right)->value(), sameObject ? 200 : 0);
+        EXPECT_EQ(view->horizontalOffset(Side::right), sameObject ? 200 : 0);
+        EXPECT_EQ(view->body()->verticalOffset(Side::left), 40);
+        EXPECT_EQ(view->body()->verticalOffset(Side::right), 80);
+        EXPECT_FALSE(view->syncScroll());
+    }
+}
+
+class DiffViewPointerTest : public DiffViewTest
+{
+protected:
+    static DiffViewBody::Hit::Column column(Side side)
+    {
+        return side == Side::left ? DiffViewBody::Hit::Column::left
+                                  : DiffViewBody::Hit::Column::right;
+    }
+    void mouse(QEvent::Type type, QPoint pos, Qt::KeyboardModifiers modifiers = {})
+    {
+        const Qt::MouseButtons buttons =
+            type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+        QMouseEvent event(type, pos, viewport()->mapToGlobal(pos), Qt::LeftButton, buttons,
+                          modifiers);
+        QApplication::sendEvent(viewport(), &event);
+    }
+    // Presses on row r of the side at x, moves by the steps, releases at the last point.
+    void drag(int r, Side side, int x, const std::vector<QPoint> &moves)
+    {
+        const QPoint from = at(r,
+                               side == Side::left ? DiffViewBody::Hit::Column::left
+                                                  : DiffViewBody::Hit::Column::right,
+                               x);
+        mouse(QEvent::MouseButtonPress, from);
+        QPoint last = from;
+        for (const QPoint &to : moves)
+            mouse(QEvent::MouseMove, last = to);
+        mouse(QEvent::MouseButtonRelease, last);
+    }
+    // The top of row r's item in the viewport.
+    int topOf(int r, Side side) const
+    {
+        const DisplayGeometry &g = view->model().geometry();
+        return g.itemTop(g.itemOfRow(r)) - view->body()->verticalOffset(side);
+    }
+};
+
+TEST_F(DiffViewPointerTest, DraggingSelectsToTheRowUnderThePointer)
+{
+    struct Case
+    {
+        const char *name;
+        double fontSize;
+        bool collapse;
+        int row;
+        Side side;
+        int dy; // from the top of the pressed row's line; 10000: below the last row
+        int caretRow;
+    };
+    const Case cases[] = {
+        {"next row", 13, false, 2, Side::left, 25, 3},
+        {"44 px at size 16 is the next row", 16, false, 2, Side::right, 44, 3},
+        {"46 px at size 16 is the one after", 16, false, 2, Side::right, 46, 4},
+        {"upwards", 13, false, 5, Side::left, -30, 3},
+        {"below the last row", 13, false, 2, Side::left, 10000, 14},
+        {"below the last row on the right", 13, false, 2, Side::right, 10000, 14},
+        {"over a fold the start row", 13, true, 3, Side::left, 30, 3},
+        {"past the fold", 13, true, 3, Side::left, 20 + 24 + 5, 8},
+    };
+    for (const Case &c : cases) {
+        show(sample());
+        DiffViewParams p = view->params();
+        p.fontSize = c.fontSize;
+        view->setParams(std::move(p));
+        if (c.collapse)
+            view->toggleAllFolds();
+        const int top = topOf(c.row, c.side);
+        const int x = view->body()->columnLeft(column(c.side)) + 400;
+        const int y = c.dy == 10000 ? viewport()->height() - 2 : top + c.dy;
+        drag(c.row, c.side, 70, {QPoint(x, top + 5), QPoint(x, y)});
+        EXPECT_EQ(view->caretRow(), c.caretRow) << c.name;
+        EXPECT_EQ(view->caretSide(), c.side) << c.name;
+        EXPECT_EQ(view->hasSelection(), true) << c.name;
+        EXPECT_EQ(view->selectedRow(), std::nullopt) << c.name; // a drag is no tap
+    }
+    // The whole of rows 2 to 4 on the left, from the press's column.
+    show(sample());
+    drag(2, Side::left, 66, {at(4, DiffViewBody::Hit::Column::left, 400)});
+    EXPECT_EQ(view->selectedText(), QStringLiteral("line 3\nline 4\nline 5"));
+}
+
+TEST_F(DiffViewPointerTest, ShiftClickExtendsInTheSamePaneAndMovesToTheOther)
+{
+    struct Case
+    {
+        Side side;
+        bool selects;
+        QString text;
+    };
+    const Case cases[] = {
+        {Side::left, true, "ne 3\nline 4\nline 5"},
+        {Side::right, false, ""},
+    };
+    for (const Case &c : cases) {
+        show(sample());
+        view->setCaret(2, Side::left, 2);
+        clickRow(4, c.side, 400, Qt::ShiftModifier);
+        EXPECT_EQ(view->hasSelection(), c.selects);
+        EXPECT_EQ(view->caretRow(), 4);
+        EXPECT_EQ(view->caretSide(), c.side);
+        EXPECT_EQ(view->caretColumn(), 6);
+        EXPECT_EQ(view->selectedText(), c.text);
+    }
+}
+
+TEST_F(DiffViewPointerTest, CtrlClickOnALeftThenARightLineAddsOneAnchor)
+{
+    // Rows of sample(): row 9 holds line 10 on both sides, row 1 line 2, row 12 only the
+    // right line 12, row 11 only the left line 12.
+    struct Case
+    {
+        const char *name;
+        std::vector<std::pair<int, Side>> clicks; // each with Ctrl
+        QList<AnchorPair> added;
+        std::optional<int> pending;
+    };
+    const Case cases[] = {
+        {"left then right", {{9, Side::left}, {12, Side::right}}, {{10, 12}}, std::nullopt},
+        {"right alone", {{12, Side::right}}, {}, std::nullopt},
+        {"the last left line counts",
+         {{9, Side::left}, {1, Side::left}, {12, Side::right}},
+         {{2, 12}},
+         std::nullopt},
+        {"a left placeholder is no line", {{12, Side::left}}, {}, std::nullopt},
+        {"a right placeholder keeps waiting", {{9, Side::left}, {11, Side::right}}, {}, 10},
+        {"twice",
+         {{9, Side::left}, {12, Side::right}, {1, Side::left}, {9, Side::right}},
+         {{10, 12}, {2, 10}},
+         std::nullopt},
+    };
+    for (const Case &c : cases) {
+        show(sample());
+        QList<AnchorPair> added;
+        DiffViewParams p = view->params();
+        p.onAddAnchor = [&added](const AnchorPair &pair) { added << pair; };
+        view->setParams(std::move(p));
+        for (const auto &[row, side] : c.clicks)
+            clickRow(row, side, 100, Qt::ControlModifier);
+        EXPECT_EQ(added, c.added) << c.name;
+        EXPECT_EQ(view->pendingAnchorLine(), c.pending) << c.name;
+        EXPECT_EQ(view->selectedRow(), std::nullopt) << c.name;
+    }
+    // The pending line survives new rows.
+    clickRow(9, Side::left, 100, Qt::ControlModifier);
+    view->setParams([&] {
+        DiffViewParams p = view->params();
+        p.rows = makeRowList(sample());
+        return p;
+    }());
+    EXPECT_EQ(view->pendingAnchorLine(), 10);
+}
+
+TEST_F(DiffViewPointerTest, TapsToggleTheRowSelectionAndTheBookmarks)
+{
+    struct Click
+    {
+        int row;
+        Side side;
+        int x;
+    };
+    struct Case
+    {
+        const char *name;
+        std::vector<Click> clicks;
+        std::optional<std::pair<int, Side>> selected;
+        QStringList toggled;
+    };
+    const Case cases[] = {
+        {"text click selects the row", {{2, Side::left, 100}}, std::pair(2, Side::left), {}},
+        {"the same row twice clears it", {{2, Side::left, 100}, {2, Side::left, 120}}, {}, {}},
+        {"the other pane takes it",
+         {{2, Side::left, 100}, {2, Side::right, 100}},
+         std::pair(2, Side::right),
+         {}},
+        {"line numbers toggle a bookmark", {{2, Side::right, 20}}, {}, {"3:R:line 3"}},
+        {"line numbers keep the row selection",
+         {{2, Side::left, 100}, {3, Side::left, 20}},
+         std::pair(2, Side::left),
+         {"4:L:line 4"}},
+        {"line numbers of a placeholder clear it",
+         {{2, Side::left, 100}, {12, Side::left, 20}},
+         {},
+         {}},
+        {"a placeholder's text clears it", {{2, Side::left, 100}, {11, Side::right, 200}}, {}, {}},
+    };
+    for (const Case &c : cases) {
+        show(sample());
+        QStringList toggled;
+        DiffViewParams p = view->params();
+        p.onToggleBookmark = [&toggled](int line, bool isLeft, const QString &text) {
+            toggled << QStringLiteral("%1:%2:%3").arg(line).arg(isLeft ? "L" : "R", text);
+        };
+        view->setParams(std::move(p));
+        for (const Click &click : c.clicks)
+            clickRow(click.row, click.side, click.x);
+        const std::optional<std::pair<int, Side>> selected =
+            view->selectedRow()
+                ? std::optional(std::pair(*view->selectedRow(), *view->selectedRowSide()))
+                : std::nullopt;
+        EXPECT_EQ(selected, c.selected) << c.name;
+        EXPECT_EQ(toggled, c.toggled) << c.name;
+    }
+    // The caret stays where the second click of the same row put it.
+    show(sample());
+    clickRow(2, Side::left, 400);
+    clickRow(2, Side::left, 67);
+    EXPECT_EQ(view->selectedRow(), std::nullopt);
+    EXPECT_EQ(view->caretRow(), 2);
+    EXPECT_EQ(view->caretColumn(), 0);
 }
 
 TEST_F(DiffViewTest, ToolbarShowsStatisticsAndNavigation)
@@ -651,6 +986,54 @@ TEST_F(DiffViewTest, TypingGroupsOneUndoSnapshotAndReportsEachLine)
     EXPECT_EQ(recorder.calls, QStringList({"undo", "redo", "redo"}));
 }
 
+TEST_F(DiffViewTest, APauseOfMoreThanHalfASecondStartsANewUndoStep)
+{
+    show(sample());
+    clickRow(2, Side::left, 400);
+    QTest::keyClicks(view.get(), QStringLiteral("ab"));
+    QTest::qWait(600);
+    QTest::keyClick(view.get(), Qt::Key_C, {}, 0);
+    // Typing on the other side closes the group too.
+    clickRow(3, Side::right, 400);
+    QTest::keyClick(view.get(), Qt::Key_D);
+    EXPECT_EQ(recorder.calls.filter(QStringLiteral("before")),
+              QStringList({"before:L", "before:L", "before:R"}));
+    EXPECT_EQ(recorder.calls.filter(QStringLiteral("edited")).size(), 4);
+}
+
+TEST_F(DiffViewTest, SelectedTextSkipsRowsWithoutALineOnTheCaretSide)
+{
+    QList<DiffRow> rows;
+    for (int n = 1; n <= 5; ++n)
+        rows.push_back(same(n, QStringList{"r0", "r1", "r2", "alpha beta", "gamma"}[n - 1]));
+    rows.push_back(diffRow(DiffStatus::removed, 6, std::nullopt, "gone"));
+    rows.push_back(sameRow(7, 6, "delta"));
+    rows.push_back(sameRow(8, 7, "epsilon zeta"));
+    struct Case
+    {
+        const char *name;
+        std::pair<int, int> anchor; // row, column
+        std::pair<int, int> caret;
+        QString text;
+    };
+    const Case cases[] = {
+        {"middle to middle", {3, 6}, {7, 7}, "beta\ngamma\ndelta\nepsilon"},
+        {"backwards", {7, 7}, {3, 6}, "beta\ngamma\ndelta\nepsilon"},
+        {"from a row without a line", {5, 0}, {7, 7}, "delta\nepsilon"},
+        {"to a row without a line", {3, 6}, {5, 0}, "beta\ngamma\n"},
+        {"within one row", {7, 8}, {7, 12}, "zeta"},
+    };
+    for (const Case &c : cases) {
+        show(rows);
+        view->setCaret(c.anchor.first, Side::right, c.anchor.second);
+        view->extendSelection(c.caret.first, Side::right, c.caret.second);
+        EXPECT_EQ(view->selectedText(), c.text) << c.name;
+        QApplication::clipboard()->clear();
+        EXPECT_TRUE(press(Qt::Key_C, Qt::ControlModifier));
+        EXPECT_EQ(QApplication::clipboard()->text(), c.text) << c.name;
+    }
+}
+
 TEST_F(DiffViewTest, EditedRowsComeBackWithTheCaretOnTheEditedLine)
 {
     show(sample());
@@ -702,7 +1085,7 @@ TEST_F(DiffViewTest, ContextMenuIsNotOfferedTowardsAReadOnlySide)
             popup->close();
         }
     });
-    clickRow(1, Side::left, 300, Qt::RightButton);
+    clickRow(1, Side::left, 300, {}, Qt::RightButton);
     QTest::qWait(100);
     EXPECT_FALSE(menuOpened);
 }
