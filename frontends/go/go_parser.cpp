@@ -454,7 +454,6 @@ StmtPtr GoParser::parseSimpleStatement()
 
 StmtPtr GoParser::parseBlock()
 {
-    NestingGuard guard(m_depth);
     const int start = current().line;
     advance();
     StmtList statements;
@@ -564,7 +563,6 @@ std::pair<int, int> GoParser::scanHeader()
 
 StmtPtr GoParser::parseIf()
 {
-    NestingGuard guard(m_depth);
     const int line = current().line;
     advance();
     const auto [from, to] = scanHeader();
@@ -588,9 +586,11 @@ StmtPtr GoParser::parseIf()
     StmtPtr elseBranch;
     if (isKeyword(QStringLiteral("else"))) {
         advance();
-        if (isKeyword(QStringLiteral("if")))
+        if (isKeyword(QStringLiteral("if"))) {
+            // An else-if chain nests without brackets.
+            NestingGuard guard(m_depth);
             elseBranch = parseIf();
-        else if (is(TokKind::lbrace))
+        } else if (is(TokKind::lbrace))
             elseBranch = parseBlock();
     }
     const int end = elseBranch ? elseBranch->endLine : thenBranch->endLine;
