@@ -155,6 +155,14 @@ QString packagedFile(const QString &package, const QString &suffix)
     return QString();
 }
 
+// A few hundred changes per released file; the sanitizer build, many times slower,
+// runs a smaller sample of the same spread.
+#ifdef __SANITIZE_ADDRESS__
+constexpr size_t kSamplePerFile = 40;
+#else
+constexpr size_t kSamplePerFile = 250;
+#endif
+
 class GoFidelity : public ::testing::Test
 {
 protected:
@@ -196,7 +204,7 @@ TEST_F(GoFidelity, ChangesInReleasedSourcesAreReported)
         ASSERT_GT(tree->children.size(), 10u) << "no declarations read";
         const std::vector<fidelity::Mutation> all = allMutations(source);
         fidelity::expectMutationsReported(source, QStringLiteral("go"),
-                                          fidelity::everyNth(all, all.size() / 250));
+                                          fidelity::everyNth(all, all.size() / kSamplePerFile));
     }
     if (read == 0)
         GTEST_SKIP() << "no Go sources installed (packages golang-1.19-src, "
