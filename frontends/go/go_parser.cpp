@@ -143,6 +143,25 @@ void GoParser::addRecord(std::vector<GoDecl> &records, GoDecl decl, int from)
     m_recordRanges.emplace_back(from, m_pos);
 }
 
+QString GoParser::joinCode(int from, int to) const
+{
+    if (to - from == 1 && at(from).kind == TokKind::semi)
+        return at(from).text;
+    QString out;
+    for (int i = from; i < to; ++i) {
+        const SourceToken &t = at(i);
+        if (t.kind == TokKind::eof)
+            break;
+        if (t.kind == TokKind::semi &&
+            (i + 1 == to || at(i + 1).kind == TokKind::rbrace || at(i + 1).kind == TokKind::rparen))
+            continue;
+        if (!out.isEmpty())
+            out.append(QLatin1Char(' '));
+        out.append(t.text);
+    }
+    return out;
+}
+
 int GoParser::lastLineOf(int from, int to) const
 {
     int line = at(from).line;
@@ -237,7 +256,7 @@ void GoParser::parseValueSpec(std::vector<GoDecl> &records, bool constant)
     skipSpecRest();
     if (!named)
         return;
-    d.text = joinTokens(from, m_pos);
+    d.text = joinCode(from, m_pos);
     addRecord(records, GoDecl{std::move(d), {}}, from);
 }
 
@@ -286,7 +305,7 @@ void GoParser::parseTypeSpec(std::vector<GoDecl> &records)
         d.kind = QStringLiteral("alias");
     }
     skipSpecRest();
-    d.text = textOutside(from, m_pos, bodies);
+    d.text = bodies.empty() ? joinCode(from, m_pos) : textOutside(from, m_pos, bodies);
     addRecord(records, GoDecl{std::move(d), {}}, from);
 }
 
@@ -326,12 +345,13 @@ GoFuncDecl GoParser::parseFunc()
         d.endLine = body.back().line;
         bodies.emplace_back(open, m_pos);
         d.statements = parseGoStatementsOf(std::move(body));
-    } else {
+    }
+    d.headerText = textOutside(from, m_pos, bodies);
+    if (bodies.empty()) {
         d.endLine = current().line;
         if (is(TokKind::semi))
             advance();
     }
-    d.headerText = textOutside(from, m_pos, bodies);
     return d;
 }
 
@@ -449,7 +469,7 @@ StmtPtr GoParser::parseSimpleStatement()
     }
     if (m_pos == from)
         return nullptr;
-    return makeExprStmt(line, lastLineOf(from, m_pos), joinTokens(from, m_pos));
+    return makeExprStmt(line, lastLineOf(from, m_pos), joinCode(from, m_pos));
 }
 
 StmtPtr GoParser::parseBlock()
@@ -600,7 +620,7 @@ StmtPtr GoParser::parseIf()
         return ifStmt;
     // The init statement scopes its names over the if alone: an if with one is a block
     // of the two, so that no rewrite moves other statements into that scope.
-    StmtPtr init = makeExprStmt(at(from).line, at(semi).line, joinTokens(from, semi + 1));
+    StmtPtr init = makeExprStmt(at(from).line, at(semi).line, joinCode(from, semi + 1));
     return makeBlockStmt(line, end, {std::move(init), std::move(ifStmt)});
 }
 
@@ -660,7 +680,7 @@ ParsedExpr GoParser::parseExpression()
 ParsedExpr GoParser::parseExpressionRange(int from, int to, int startLine, int endLine)
 {
     NestingGuard guard(m_depth);
-    ParsedExpr e = makePlainExpr(startLine, endLine, joinTokens(from, to));
+    ParsedExpr e = makePlainExpr(startLine, endLine, joinCode(from, to));
     if (from >= to)
         return e;
     e.singleOperand = isSingleOperand(m_tokens, from, to);

@@ -44,6 +44,9 @@ private:
     void skipStatement();
     // Passes tokens up to a ";" or ")" at this level or eof, skipping bracket groups.
     void skipSpecRest();
+    // joinTokens without the ";" that Go lets a line break or a closing bracket stand
+    // for: one that ends the range, or that stands before ")" or "}".
+    QString joinCode(int from, int to) const;
     // The last line a token of [from, to) covers (a raw string may run over lines).
     int lastLineOf(int from, int to) const;
 
