@@ -1,9 +1,11 @@
 // The JavaScript / TypeScript front end on a generated 10,000-line TypeScript file:
 // tokenize, parse, normalise and build the tree.
 
+#include "frontends/go/go_front_end.h"
 #include "frontends/javascript/javascript_front_end.h"
 #include "frontends/javascript/script_tokenizer.h"
 
+#include <QFile>
 #include <benchmark/benchmark.h>
 
 using namespace quorvane;
@@ -78,6 +80,44 @@ void BM_TypeScriptTokenize10k(benchmark::State &state)
         static_cast<double>(tokenizeScript(text, typeScriptKeywords()).size());
 }
 BENCHMARK(BM_TypeScriptTokenize10k)->Unit(benchmark::kMillisecond);
+
+// The first 10,000 lines of released Go sources (package golang-1.19-src) one after
+// the other; empty when they are not installed.
+QString realGoFile(int lines)
+{
+    const char *const files[] = {
+        "net/http/server.go", "net/http/transport.go", "strings/strings.go", "strings/replace.go",
+        "bufio/bufio.go",     "bufio/scan.go",         "bytes/buffer.go",    "strings/reader.go"};
+    QStringList out;
+    for (const char *name : files) {
+        QFile file(QStringLiteral("/usr/share/go-1.19/src/") + QString::fromLatin1(name));
+        if (!file.open(QIODevice::ReadOnly))
+            return QString();
+        out << QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+        if (out.size() >= lines)
+            break;
+    }
+    if (out.size() < lines)
+        return QString();
+    return out.mid(0, lines).join(QLatin1Char('\n'));
+}
+
+void BM_GoFile10k(benchmark::State &state)
+{
+    const QString text = realGoFile(10000);
+    if (text.isEmpty()) {
+        state.SkipWithError("Go sources not installed (package golang-1.19-src)");
+        return;
+    }
+    for (auto _ : state) {
+        std::optional<UsirNode> root = parseGoSource(text);
+        if (!root || root->children.empty())
+            state.SkipWithError("the file did not parse");
+        benchmark::DoNotOptimize(root);
+    }
+    state.SetLabel("10,000 lines");
+}
+BENCHMARK(BM_GoFile10k)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -1,0 +1,713 @@
+#include "go_parser.h"
+
+#include "frontends/common/front_end_error.h"
+#include "frontends/common/shared_line_digest.h"
+
+#include <algorithm>
+
+namespace quorvane {
+
+namespace {
+
+bool isOpenBracket(TokKind k)
+{
+    return k == TokKind::lparen || k == TokKind::lbracket || k == TokKind::lbrace;
+}
+
+bool isCloseBracket(TokKind k)
+{
+    return k == TokKind::rparen || k == TokKind::rbracket || k == TokKind::rbrace;
+}
+
+bool isKeywordText(const SourceToken &t, const char *word)
+{
+    return t.kind == TokKind::keyword && t.text == QLatin1String(word);
+}
+
+bool isTypeBodyKeyword(const SourceToken &t)
+{
+    return isKeywordText(t, "struct") || isKeywordText(t, "interface");
+}
+
+bool startsItem(const SourceToken &t)
+{
+    return isKeywordText(t, "func") || isKeywordText(t, "type") || isKeywordText(t, "const") ||
+           isKeywordText(t, "var") || isKeywordText(t, "import") || isKeywordText(t, "package");
+}
+
+int tokenEndLine(const SourceToken &t)
+{
+    return t.kind == TokKind::string ? t.line + static_cast<int>(t.text.count(QLatin1Char('\n')))
+                                     : t.line;
+}
+
+QString unquote(const QString &text)
+{
+    return text.size() >= 2 ? text.mid(1, text.size() - 2) : text;
+}
+
+} // namespace
+
+GoParser::GoParser(TokenList tokens, int depth)
+    : ParserBase(std::move(tokens))
+{
+    m_depth = depth;
+}
+
+// ---------------------------------------------------------------------------------
+// Items
+
+std::vector<GoDecl> GoParser::parseItems()
+{
+    std::vector<GoDecl> items;
+    std::vector<std::pair<int, int>> ranges;
+    while (!isAtEnd()) {
+        while (is(TokKind::semi))
+            advance();
+        if (isAtEnd())
+            break;
+        const int before = m_pos;
+        m_recordRanges.clear();
+        try {
+            std::vector<GoDecl> records = parseItem();
+            for (size_t i = 0; i < records.size(); ++i) {
+                items.push_back(std::move(records[i]));
+                ranges.push_back(m_recordRanges[i]);
+                countParsed();
+            }
+            if (records.empty() && m_pos == before)
+                advance();
+        } catch (const FrontEndError &) {
+            countFailed();
+            recoverToNextItem();
+            // Recovery may stop on the very token the failed item began with.
+            if (m_pos <= before) {
+                m_pos = before;
+                advance();
+            }
+        }
+    }
+    const SharedLineDigest lines(m_tokens);
+    for (size_t i = 0; i < items.size(); ++i) {
+        std::visit(
+            [&](const auto &r) {
+                items[i].sharedLineDigest =
+                    lines.of(ranges[i].first, ranges[i].second, r.startLine, r.endLine);
+            },
+            items[i].record);
+    }
+    return items;
+}
+
+void GoParser::recoverToNextItem()
+{
+    while (!isAtEnd() && !startsItem(current()))
+        advance();
+}
+
+std::vector<GoDecl> GoParser::parseItem()
+{
+    std::vector<GoDecl> records;
+    if (isKeyword(QStringLiteral("package"))) {
+        advance();
+        if (is(TokKind::ident)) {
+            m_packageName = current().text;
+            advance();
+        }
+        skipStatement();
+    } else if (isKeyword(QStringLiteral("import"))) {
+        parseGroup(records, &GoParser::parseImportSpec);
+    } else if (isKeyword(QStringLiteral("func"))) {
+        const int from = m_pos;
+        GoFuncDecl f = parseFunc();
+        addRecord(records, GoDecl{std::move(f), {}}, from);
+    } else if (isKeyword(QStringLiteral("type"))) {
+        parseGroup(records, &GoParser::parseTypeSpec);
+    } else if (isKeyword(QStringLiteral("const"))) {
+        parseGroup(records, &GoParser::parseConstSpec);
+    } else if (isKeyword(QStringLiteral("var"))) {
+        parseGroup(records, &GoParser::parseVarSpec);
+    } else {
+        skipStatement();
+    }
+    return records;
+}
+
+void GoParser::addRecord(std::vector<GoDecl> &records, GoDecl decl, int from)
+{
+    // A record's lines run to where its last token ends: a literal may go on over
+    // lines, and its text is the record's.
+    const int last = lastLineOf(from, m_pos);
+    std::visit([&](auto &r) { r.endLine = std::max(r.endLine, last); }, decl.record);
+    records.push_back(std::move(decl));
+    m_recordRanges.emplace_back(from, m_pos);
+}
+
+QString GoParser::joinCode(int from, int to) const
+{
+    if (to - from == 1 && at(from).kind == TokKind::semi)
+        return at(from).text;
+    QString out;
+    for (int i = from; i < to; ++i) {
+        const SourceToken &t = at(i);
+        if (t.kind == TokKind::eof)
+            break;
+        if (t.kind == TokKind::semi &&
+            (i + 1 == to || at(i + 1).kind == TokKind::rbrace || at(i + 1).kind == TokKind::rparen))
+            continue;
+        if (!out.isEmpty())
+            out.append(QLatin1Char(' '));
+        out.append(t.text);
+    }
+    return out;
+}
+
+int GoParser::lastLineOf(int from, int to) const
+{
+    int line = at(from).line;
+    for (int i = std::max(from, to - 2); i < to; ++i)
+        line = std::max(line, tokenEndLine(at(i)));
+    return line;
+}
+
+void GoParser::parseGroup(std::vector<GoDecl> &records,
+                          void (GoParser::*spec)(std::vector<GoDecl> &))
+{
+    const bool import = isKeyword(QStringLiteral("import"));
+    const int keyword = m_pos;
+    advance();
+    if (!is(TokKind::lparen)) {
+        const size_t before = records.size();
+        (this->*spec)(records);
+        // A single spec owns its keyword.
+        if (records.size() > before)
+            m_recordRanges.back().first = keyword;
+        // What else stands on the line of a single import is passed with it.
+        if (import)
+            skipStatement();
+        return;
+    }
+    advance();
+    while (!isAtEnd() && !is(TokKind::rparen)) {
+        while (is(TokKind::semi))
+            advance();
+        if (isAtEnd() || is(TokKind::rparen))
+            break;
+        const int before = m_pos;
+        (this->*spec)(records);
+        if (m_pos == before)
+            advance();
+        while (is(TokKind::semi))
+            advance();
+    }
+    if (is(TokKind::rparen))
+        advance();
+}
+
+void GoParser::parseImportSpec(std::vector<GoDecl> &records)
+{
+    const int from = m_pos;
+    GoImportDecl d;
+    d.startLine = current().line;
+    if (is(TokKind::ident) || is(TokKind::dot))
+        advance();
+    if (!is(TokKind::string))
+        return;
+    d.path = unquote(current().text);
+    d.endLine = current().line;
+    advance();
+    d.text = joinTokens(from, m_pos);
+    addRecord(records, GoDecl{std::move(d), {}}, from);
+}
+
+void GoParser::parseConstSpec(std::vector<GoDecl> &records)
+{
+    parseValueSpec(records, true);
+}
+
+void GoParser::parseVarSpec(std::vector<GoDecl> &records)
+{
+    parseValueSpec(records, false);
+}
+
+void GoParser::skipSpecRest()
+{
+    while (!isAtEnd() && !is(TokKind::semi) && !is(TokKind::rparen)) {
+        if (is(TokKind::lparen))
+            skipBalanced(TokKind::lparen, TokKind::rparen);
+        else if (is(TokKind::lbracket))
+            skipBalanced(TokKind::lbracket, TokKind::rbracket);
+        else if (is(TokKind::lbrace))
+            skipBalanced(TokKind::lbrace, TokKind::rbrace);
+        else
+            advance();
+    }
+}
+
+void GoParser::parseValueSpec(std::vector<GoDecl> &records, bool constant)
+{
+    const int from = m_pos;
+    GoValueDecl d;
+    d.startLine = d.endLine = current().line;
+    d.constant = constant;
+    const bool named = is(TokKind::ident);
+    if (named)
+        d.name = current().text;
+    skipSpecRest();
+    if (!named)
+        return;
+    d.text = joinCode(from, m_pos);
+    addRecord(records, GoDecl{std::move(d), {}}, from);
+}
+
+void GoParser::parseTypeSpec(std::vector<GoDecl> &records)
+{
+    const int from = m_pos;
+    GoTypeDecl d;
+    d.startLine = d.endLine = current().line;
+    if (is(TokKind::ident)) {
+        d.name = current().text;
+        advance();
+    }
+    skipBalanced(TokKind::lbracket, TokKind::rbracket);
+    if (is(TokKind::eq))
+        advance();
+    std::vector<std::pair<int, int>> bodies;
+    if (isTypeBodyKeyword(current())) {
+        d.kind = current().text;
+        advance();
+        if (is(TokKind::lbrace)) {
+            const int open = m_pos;
+            const TokenList body = collectBlockTokens();
+            d.endLine = body.back().line;
+            bodies.emplace_back(open, m_pos);
+            // One member per line: the body splits at every ";".
+            int first = 0;
+            for (int i = 0; i < static_cast<int>(body.size()); ++i) {
+                const TokKind k = body[i].kind;
+                if (k != TokKind::semi && k != TokKind::eof)
+                    continue;
+                if (i > first) {
+                    GoTypeMember m;
+                    m.startLine = body[first].line;
+                    m.endLine = tokenEndLine(body[i - 1]);
+                    for (int j = first; j < i; ++j) {
+                        if (j > first)
+                            m.text += QLatin1Char(' ');
+                        m.text += body[j].text;
+                    }
+                    d.members.push_back(std::move(m));
+                }
+                first = i + 1;
+            }
+        }
+    } else {
+        d.kind = QStringLiteral("alias");
+    }
+    skipSpecRest();
+    d.text = bodies.empty() ? joinCode(from, m_pos) : textOutside(from, m_pos, bodies);
+    addRecord(records, GoDecl{std::move(d), {}}, from);
+}
+
+GoFuncDecl GoParser::parseFunc()
+{
+    const int from = m_pos;
+    GoFuncDecl d;
+    d.startLine = d.endLine = current().line;
+    advance();
+    std::optional<QString> receiver;
+    if (is(TokKind::lparen))
+        receiver = parseReceiver();
+    if (is(TokKind::ident)) {
+        d.name = receiver ? *receiver + QLatin1Char('.') + current().text : current().text;
+        advance();
+    }
+    skipBalanced(TokKind::lbracket, TokKind::rbracket);
+    skipBalanced(TokKind::lparen, TokKind::rparen);
+    // The result type may hold braces of its own (an interface or struct type); the
+    // body is the brace after it.
+    while (!isAtEnd() && !is(TokKind::semi) && !is(TokKind::lbrace)) {
+        if (is(TokKind::lparen)) {
+            skipBalanced(TokKind::lparen, TokKind::rparen);
+        } else if (is(TokKind::lbracket)) {
+            skipBalanced(TokKind::lbracket, TokKind::rbracket);
+        } else if (isTypeBodyKeyword(current())) {
+            advance();
+            skipBalanced(TokKind::lbrace, TokKind::rbrace);
+        } else {
+            advance();
+        }
+    }
+    std::vector<std::pair<int, int>> bodies;
+    if (is(TokKind::lbrace)) {
+        const int open = m_pos;
+        TokenList body = collectBlockTokens();
+        d.endLine = body.back().line;
+        bodies.emplace_back(open, m_pos);
+        d.statements = parseGoStatementsOf(std::move(body));
+    }
+    d.headerText = textOutside(from, m_pos, bodies);
+    if (bodies.empty()) {
+        d.endLine = current().line;
+        if (is(TokKind::semi))
+            advance();
+    }
+    return d;
+}
+
+std::optional<QString> GoParser::parseReceiver()
+{
+    advance();
+    std::optional<QString> last;
+    while (!isAtEnd() && !is(TokKind::rparen) && !is(TokKind::lbracket)) {
+        if (is(TokKind::ident))
+            last = current().text;
+        advance();
+    }
+    while (!isAtEnd() && !is(TokKind::rparen)) {
+        if (is(TokKind::lbracket))
+            skipBalanced(TokKind::lbracket, TokKind::rbracket);
+        else
+            advance();
+    }
+    if (is(TokKind::rparen))
+        advance();
+    return last;
+}
+
+void GoParser::skipStatement()
+{
+    while (!isAtEnd() && !is(TokKind::semi)) {
+        if (is(TokKind::lbrace))
+            skipBalanced(TokKind::lbrace, TokKind::rbrace);
+        else if (is(TokKind::lparen))
+            skipBalanced(TokKind::lparen, TokKind::rparen);
+        else
+            advance();
+    }
+    if (is(TokKind::semi))
+        advance();
+}
+
+// ---------------------------------------------------------------------------------
+// Statements
+
+StmtList GoParser::parseGoStatementsOf(TokenList body)
+{
+    // Errors are not swallowed here: a body cut short would let a changed function
+    // pass for an unchanged one, so the whole item fails instead.
+    GoParser inner(std::move(body), m_depth);
+    StmtList statements;
+    while (!inner.isAtEnd()) {
+        while (inner.is(TokKind::semi))
+            inner.advance();
+        if (inner.isAtEnd())
+            break;
+        inner.appendNextStatement(statements);
+    }
+    return statements;
+}
+
+void GoParser::appendNextStatement(StmtList &statements)
+{
+    const int before = m_pos;
+    StmtPtr s = parseStatement();
+    if (s && m_pos > before) {
+        statements.push_back(std::move(s));
+    } else if (!isAtEnd()) {
+        // A stray closing bracket: kept as text so that no token goes unseen.
+        statements.push_back(makeExprStmt(current().line, current().line, current().text));
+        advance();
+    }
+}
+
+StmtPtr GoParser::parseStatement()
+{
+    if (isAtEnd())
+        return nullptr;
+    NestingGuard guard(m_depth);
+    const int line = current().line;
+    if (is(TokKind::semi)) {
+        advance();
+        return makeExprStmt(line, line, QStringLiteral(";"));
+    }
+    if (is(TokKind::lbrace))
+        return parseBlock();
+    if (isKeyword(QStringLiteral("if")))
+        return parseIf();
+    if (isKeyword(QStringLiteral("for")))
+        return parseFor();
+    if (isKeyword(QStringLiteral("return")))
+        return parseReturn();
+    return parseSimpleStatement();
+}
+
+StmtPtr GoParser::parseSimpleStatement()
+{
+    const int line = current().line;
+    const int from = m_pos;
+    int depth = 0;
+    while (!isAtEnd()) {
+        if (is(TokKind::lbrace)) {
+            advance();
+            ++depth;
+        } else if (is(TokKind::rbrace)) {
+            if (depth == 0)
+                break;
+            advance();
+            --depth;
+        } else if (is(TokKind::lparen)) {
+            skipBalanced(TokKind::lparen, TokKind::rparen);
+        } else if (is(TokKind::lbracket)) {
+            skipBalanced(TokKind::lbracket, TokKind::rbracket);
+        } else if (is(TokKind::semi) && depth == 0) {
+            advance();
+            break;
+        } else {
+            advance();
+        }
+    }
+    if (m_pos == from)
+        return nullptr;
+    return makeExprStmt(line, lastLineOf(from, m_pos), joinCode(from, m_pos));
+}
+
+StmtPtr GoParser::parseBlock()
+{
+    const int start = current().line;
+    advance();
+    StmtList statements;
+    while (!isAtEnd() && !is(TokKind::rbrace)) {
+        if (is(TokKind::semi)) {
+            advance();
+            continue;
+        }
+        appendNextStatement(statements);
+    }
+    const int end = current().line;
+    if (is(TokKind::rbrace))
+        advance();
+    return makeBlockStmt(start, end, std::move(statements));
+}
+
+bool GoParser::opensCompositeLiteral(int brace) const
+{
+    // "struct{...}{": the literal of a type written out in the header.
+    if (brace == m_typeBodyEnd)
+        return true;
+    // A slice, array or map type before the brace: "[]T{", "[N]*pkg.T{", "map[K]V{".
+    // After a plain name or an index the brace opens the body, as the compiler reads
+    // it: such literals must be parenthesised in a header.
+    int i = brace - 1;
+    if (at(i).kind != TokKind::ident)
+        return false;
+    --i;
+    if (at(i).kind == TokKind::dot && at(i - 1).kind == TokKind::ident)
+        i -= 2;
+    while (i > 0 && ((at(i).kind == TokKind::op &&
+                      (at(i).text == QLatin1String("*") || at(i).text == QLatin1String("<-"))) ||
+                     isKeywordText(at(i), "chan")))
+        --i;
+    if (at(i).kind != TokKind::rbracket)
+        return false;
+    // Walk back over the bracket groups of the type ("[][]T", "map[K][]V").
+    while (i > 0 && at(i).kind == TokKind::rbracket) {
+        int depth = 0;
+        for (; i >= 0; --i) {
+            if (at(i).kind == TokKind::rbracket)
+                ++depth;
+            else if (at(i).kind == TokKind::lbracket && --depth == 0)
+                break;
+        }
+        --i;
+    }
+    if (i < 0)
+        return true;
+    const SourceToken &before = at(i);
+    if (isKeywordText(before, "map"))
+        return true;
+    switch (before.kind) {
+    case TokKind::ident:
+    case TokKind::number:
+    case TokKind::string:
+    case TokKind::rparen:
+    case TokKind::rbrace:
+        return false; // an index expression
+    default:
+        return true;
+    }
+}
+
+std::pair<int, int> GoParser::scanHeader()
+{
+    const int from = m_pos;
+    int depth = 0;
+    bool funcLiteral = false;
+    while (!isAtEnd()) {
+        const TokKind k = current().kind;
+        if (k == TokKind::lparen || k == TokKind::lbracket) {
+            ++depth;
+            advance();
+        } else if (k == TokKind::rparen || k == TokKind::rbracket) {
+            depth = std::max(0, depth - 1);
+            advance();
+        } else if (k == TokKind::lbrace) {
+            if (depth == 0 && m_pos > from) {
+                if (isTypeBodyKeyword(at(m_pos - 1))) {
+                    skipBalanced(TokKind::lbrace, TokKind::rbrace);
+                    m_typeBodyEnd = m_pos;
+                    continue;
+                }
+                if (funcLiteral) {
+                    funcLiteral = false;
+                    skipBalanced(TokKind::lbrace, TokKind::rbrace);
+                    continue;
+                }
+                if (opensCompositeLiteral(m_pos)) {
+                    skipBalanced(TokKind::lbrace, TokKind::rbrace);
+                    continue;
+                }
+                break;
+            }
+            if (depth == 0)
+                break;
+            skipBalanced(TokKind::lbrace, TokKind::rbrace);
+        } else {
+            if (depth == 0 && isKeywordText(current(), "func"))
+                funcLiteral = true;
+            advance();
+        }
+    }
+    return {from, m_pos};
+}
+
+StmtPtr GoParser::parseIf()
+{
+    const int line = current().line;
+    advance();
+    const auto [from, to] = scanHeader();
+    // The init statement ends at the last ";" outside brackets; the condition follows.
+    int semi = -1;
+    int depth = 0;
+    for (int i = from; i < to; ++i) {
+        const TokKind k = at(i).kind;
+        if (isOpenBracket(k))
+            ++depth;
+        else if (isCloseBracket(k))
+            depth = std::max(0, depth - 1);
+        else if (k == TokKind::semi && depth == 0)
+            semi = i;
+    }
+    const int condFrom = semi + 1 > from ? semi + 1 : from;
+    const int condLine = condFrom < to ? at(condFrom).line : line;
+    ParsedExpr condition = parseExpressionRange(
+        condFrom, to, condLine, condFrom < to ? lastLineOf(condFrom, to) : condLine);
+    StmtPtr thenBranch = is(TokKind::lbrace) ? parseBlock() : makeBlockStmt(line, line, {});
+    StmtPtr elseBranch;
+    if (isKeyword(QStringLiteral("else"))) {
+        advance();
+        if (isKeyword(QStringLiteral("if"))) {
+            // An else-if chain nests without brackets.
+            NestingGuard guard(m_depth);
+            elseBranch = parseIf();
+        } else if (is(TokKind::lbrace))
+            elseBranch = parseBlock();
+    }
+    const int end = elseBranch ? elseBranch->endLine : thenBranch->endLine;
+    StmtPtr ifStmt =
+        makeIfStmt(line, end, std::move(condition), std::move(thenBranch), std::move(elseBranch));
+    if (semi < 0)
+        return ifStmt;
+    // The init statement scopes its names over the if alone: an if with one is a block
+    // of the two, so that no rewrite moves other statements into that scope.
+    StmtPtr init = makeExprStmt(at(from).line, at(semi).line, joinCode(from, semi + 1));
+    return makeBlockStmt(line, end, {std::move(init), std::move(ifStmt)});
+}
+
+StmtPtr GoParser::parseFor()
+{
+    const int line = current().line;
+    advance();
+    const auto [from, to] = scanHeader();
+    // The header stays whole: init, condition and post statement, or a range clause.
+    ParsedExpr condition =
+        from < to ? makePlainExpr(at(from).line, lastLineOf(from, to), joinTokens(from, to))
+                  : makePlainExpr(line, line, QStringLiteral("true"));
+    StmtPtr body = is(TokKind::lbrace) ? parseBlock() : makeBlockStmt(line, line, {});
+    return makeWhileStmt(line, body->endLine, std::move(condition), body,
+                         {QStringLiteral("for→while")});
+}
+
+StmtPtr GoParser::parseReturn()
+{
+    const int line = current().line;
+    advance();
+    if (is(TokKind::semi) || is(TokKind::rbrace) || isAtEnd()) {
+        const int end = current().line;
+        if (is(TokKind::semi))
+            advance();
+        return makeReturnStmt(line, end, std::nullopt);
+    }
+    ParsedExpr value = parseExpression();
+    if (is(TokKind::semi))
+        advance();
+    const int end = value.endLine;
+    return makeReturnStmt(line, end, std::move(value));
+}
+
+ParsedExpr GoParser::parseExpression()
+{
+    // Every result of the return: the values are one list.
+    const int from = m_pos;
+    const int line = current().line;
+    int depth = 0;
+    while (!isAtEnd()) {
+        const TokKind k = current().kind;
+        if (isOpenBracket(k)) {
+            ++depth;
+        } else if (isCloseBracket(k)) {
+            if (depth == 0)
+                break;
+            --depth;
+        } else if (k == TokKind::semi && depth == 0) {
+            break;
+        }
+        advance();
+    }
+    return parseExpressionRange(from, m_pos, line, m_pos > from ? lastLineOf(from, m_pos) : line);
+}
+
+ParsedExpr GoParser::parseExpressionRange(int from, int to, int startLine, int endLine)
+{
+    NestingGuard guard(m_depth);
+    ParsedExpr e = makePlainExpr(startLine, endLine, joinCode(from, to));
+    if (from >= to)
+        return e;
+    e.singleOperand = isSingleOperand(m_tokens, from, to);
+    // "!" negates the whole condition only when one operand follows it: "!a && b" is
+    // no negation of "a && b".
+    if (at(from).kind != TokKind::bang || !isSingleOperand(m_tokens, from + 1, to))
+        return e;
+    int innerFrom = from + 1;
+    int innerTo = to;
+    if (at(innerFrom).kind == TokKind::lparen) {
+        // Without the parentheses only when their group spans the whole operand.
+        int depth = 0;
+        int close = -1;
+        for (int i = innerFrom; i < innerTo && close < 0; ++i) {
+            if (isOpenBracket(at(i).kind))
+                ++depth;
+            else if (isCloseBracket(at(i).kind) && --depth == 0)
+                close = i;
+        }
+        if (close == to - 1 && innerTo - innerFrom > 2) {
+            ++innerFrom;
+            --innerTo;
+        }
+    }
+    e.negatedOperand = std::make_shared<ParsedExpr>(
+        parseExpressionRange(innerFrom, innerTo, at(innerFrom).line, endLine));
+    return e;
+}
+
+} // namespace quorvane

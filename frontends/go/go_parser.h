@@ -1,0 +1,72 @@
+#pragma once
+
+#include "frontends/common/parser_base.h"
+#include "go_decls.h"
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace quorvane {
+
+// The recursive-descent parser of Go: top-level declarations and the statements of
+// function bodies. It finds where each declaration begins and ends and keeps its
+// text; it does not check Go syntax.
+class GoParser : public ParserBase
+{
+public:
+    explicit GoParser(TokenList tokens, int depth = 0);
+
+    // Set by a package clause; the last one wins.
+    const std::optional<QString> &packageName() const { return m_packageName; }
+
+    // The top-level item loop: counts records and failed items for the gate.
+    std::vector<GoDecl> parseItems();
+    // One top-level declaration: its records (a group gives several, a package clause
+    // or a skipped statement none).
+    std::vector<GoDecl> parseItem();
+    void recoverToNextItem();
+
+    // Statements of a body token list, read by a fresh parser.
+    StmtList parseGoStatementsOf(TokenList body);
+    StmtPtr parseStatement();
+
+private:
+    void addRecord(std::vector<GoDecl> &records, GoDecl decl, int from);
+    void parseGroup(std::vector<GoDecl> &records, void (GoParser::*spec)(std::vector<GoDecl> &));
+    void parseImportSpec(std::vector<GoDecl> &records);
+    void parseConstSpec(std::vector<GoDecl> &records);
+    void parseVarSpec(std::vector<GoDecl> &records);
+    void parseValueSpec(std::vector<GoDecl> &records, bool constant);
+    void parseTypeSpec(std::vector<GoDecl> &records);
+    GoFuncDecl parseFunc();
+    std::optional<QString> parseReceiver();
+    void skipStatement();
+    // Passes tokens up to a ";" or ")" at this level or eof, skipping bracket groups.
+    void skipSpecRest();
+    // joinTokens without the ";" that Go lets a line break or a closing bracket stand
+    // for: one that ends the range, or that stands before ")" or "}".
+    QString joinCode(int from, int to) const;
+    // The last line a token of [from, to) covers (a raw string may run over lines).
+    int lastLineOf(int from, int to) const;
+
+    // Parses one statement into the list; a token no statement takes is kept as text.
+    void appendNextStatement(StmtList &statements);
+    StmtPtr parseBlock();
+    StmtPtr parseIf();
+    StmtPtr parseFor();
+    StmtPtr parseReturn();
+    StmtPtr parseSimpleStatement();
+    std::pair<int, int> scanHeader();
+    bool opensCompositeLiteral(int brace) const;
+    ParsedExpr parseExpression();
+    ParsedExpr parseExpressionRange(int from, int to, int startLine, int endLine);
+
+    std::optional<QString> m_packageName;
+    // Token ranges [from, to) of the records parseItem returned, in order.
+    std::vector<std::pair<int, int>> m_recordRanges;
+    // Where the last struct or interface type body in a header ended.
+    int m_typeBodyEnd = -1;
+};
+
+} // namespace quorvane
