@@ -1,6 +1,7 @@
 #include "built_in_front_ends.h"
 
 #include "engine/front_end_registry.h"
+#include "frontends/java/java_front_end.h"
 #include "frontends/javascript/javascript_front_end.h"
 
 namespace quorvane {
@@ -9,6 +10,7 @@ void registerBuiltInFrontEnds()
 {
     registerFrontEnd(QStringLiteral("javascript"), parseJavaScriptSource);
     registerFrontEnd(QStringLiteral("typescript"), parseTypeScriptSource);
+    registerFrontEnd(QStringLiteral("java"), parseJavaSource);
 }
 
 } // namespace quorvane
