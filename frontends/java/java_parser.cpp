@@ -156,8 +156,13 @@ QStringList JavaParser::parseAnnotations()
     QStringList names;
     while (is(TokKind::at) && !isAnnotationTypeStart()) {
         advance();
+        // A dotted name: a name after it is the declaration's own.
         QString name;
-        while (is(TokKind::ident) || is(TokKind::dot) || isContextualName(current())) {
+        while (is(TokKind::ident) || isContextualName(current())) {
+            name += current().text;
+            advance();
+            if (!is(TokKind::dot))
+                break;
             name += current().text;
             advance();
         }
