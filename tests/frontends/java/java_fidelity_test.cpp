@@ -5,11 +5,7 @@
 #include "frontends/registration/built_in_front_ends.h"
 #include "java_test_support.h"
 #include "tests/support/front_end_fidelity.h"
-
-#include <QHash>
-#include <archive.h>
-#include <archive_entry.h>
-#include <memory>
+#include "tests/support/zip_entries.h"
 
 namespace quorvane {
 namespace {
@@ -18,29 +14,6 @@ const QString kJava = QStringLiteral("java");
 
 // The JDK's sources as Debian's openjdk-17-source installs them.
 const char kJdkSources[] = "/usr/lib/jvm/openjdk-17/lib/src.zip";
-
-// The named entries of the zip, read with libarchive; the ones missing are left out.
-QHash<QString, QString> readZipEntries(const char *path, const QStringList &names)
-{
-    QHash<QString, QString> out;
-    std::unique_ptr<archive, decltype(&archive_read_free)> a(archive_read_new(), archive_read_free);
-    archive_read_support_format_zip(a.get());
-    if (archive_read_open_filename(a.get(), path, 1 << 16) != ARCHIVE_OK)
-        return out;
-    archive_entry *entry = nullptr;
-    while (out.size() < names.size() && archive_read_next_header(a.get(), &entry) == ARCHIVE_OK) {
-        const QString name = QString::fromUtf8(archive_entry_pathname(entry));
-        if (!names.contains(name))
-            continue;
-        QByteArray bytes;
-        char buffer[1 << 16];
-        la_ssize_t n = 0;
-        while ((n = archive_read_data(a.get(), buffer, sizeof buffer)) > 0)
-            bytes.append(buffer, static_cast<qsizetype>(n));
-        out.insert(name, QString::fromUtf8(bytes));
-    }
-    return out;
-}
 
 // Declarations of every kind, every rewrite, records and sealed types.
 QString fixtureSource()
@@ -239,7 +212,7 @@ TEST_F(JavaFidelity, ChangesInTheJdkSourcesAreReported)
         QStringLiteral("java.base/java/util/concurrent/ConcurrentHashMap.java"),
         QStringLiteral("java.base/java/lang/constant/DirectMethodHandleDesc.java"),
         QStringLiteral("java.base/jdk/internal/misc/ThreadTracker.java")};
-    const QHash<QString, QString> sources = readZipEntries(kJdkSources, names);
+    const QHash<QString, QString> sources = test_support::readZipEntries(kJdkSources, names);
     if (sources.isEmpty())
         GTEST_SKIP() << "no JDK sources installed (package openjdk-17-source)";
     for (const QString &name : names) {
