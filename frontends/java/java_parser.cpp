@@ -492,27 +492,6 @@ void JavaParser::skipMember()
     }
 }
 
-void JavaParser::skipTypeArguments()
-{
-    if (!isOperator(QStringLiteral("<")))
-        return;
-    advance();
-    int count = 1;
-    while (count > 0 && !isAtEnd()) {
-        if (is(TokKind::semi) || is(TokKind::lbrace))
-            return;
-        if (isOperator(QStringLiteral("<")))
-            ++count;
-        else if (isOperator(QStringLiteral(">")))
-            count -= 1;
-        else if (isOperator(QStringLiteral(">>")))
-            count -= 2;
-        else if (isOperator(QStringLiteral(">>>")))
-            count -= 3;
-        advance();
-    }
-}
-
 // ---------------------------------------------------------------------------------
 // Statements
 
@@ -803,28 +782,6 @@ StmtPtr JavaParser::parseExpressionStatement(int startLine)
     return makeExprStmt(startLine, lastLineOf(from, m_pos, startLine), joinTokens(from, m_pos));
 }
 
-ParsedExpr JavaParser::parseCondition()
-{
-    const int a = current().line;
-    if (!is(TokKind::lparen))
-        return makePlainExpr(a, a, QString());
-    advance();
-    const int from = m_pos;
-    int depth = 1;
-    while (!isAtEnd()) {
-        if (is(TokKind::lparen))
-            ++depth;
-        else if (is(TokKind::rparen) && --depth == 0)
-            break;
-        advance();
-    }
-    const int to = m_pos;
-    const int end = lastLineOf(from, to, a);
-    if (is(TokKind::rparen))
-        advance();
-    return parseExpressionRange(from, to, a, end);
-}
-
 ParsedExpr JavaParser::parseExpression()
 {
     // Java has no comma operator: a "," outside brackets belongs to type arguments
@@ -846,78 +803,6 @@ ParsedExpr JavaParser::parseExpression()
         advance();
     }
     return parseExpressionRange(from, m_pos, a, lastLineOf(from, m_pos, a));
-}
-
-ParsedExpr JavaParser::parseExpressionRange(int from, int to, int startLine, int endLine)
-{
-    NestingGuard guard(m_depth);
-    ParsedExpr e = makePlainExpr(startLine, endLine, joinTokens(from, to));
-    if (from >= to)
-        return e;
-    e.singleOperand = isSingleOperand(m_tokens, from, to);
-    if (const std::optional<std::pair<int, int>> conditional = findConditional(from, to)) {
-        const auto [q, c] = *conditional;
-        auto lineOf = [&](int index, int lo, int hi) {
-            return hi <= lo ? at(lo).line : at(std::clamp(index, lo, hi - 1)).line;
-        };
-        e.condition = std::make_shared<ParsedExpr>(
-            parseExpressionRange(from, q, startLine, lineOf(q - 1, from, q)));
-        e.thenExpr = std::make_shared<ParsedExpr>(
-            parseExpressionRange(q + 1, c, lineOf(q + 1, q + 1, c), lineOf(c - 1, q + 1, c)));
-        e.elseExpr = std::make_shared<ParsedExpr>(
-            parseExpressionRange(c + 1, to, lineOf(c + 1, c + 1, to), endLine));
-        return e;
-    }
-    // "!" negates the whole condition only when one operand follows it ("!a && b" is no
-    // negation of "a && b"); a parenthesised operand is taken without its parentheses.
-    if (at(from).kind != TokKind::bang || !isSingleOperand(m_tokens, from + 1, to))
-        return e;
-    int innerFrom = from + 1;
-    int innerTo = to;
-    if (at(innerFrom).kind == TokKind::lparen) {
-        int depth = 0;
-        int close = -1;
-        for (int i = innerFrom; i < innerTo && close < 0; ++i) {
-            if (isOpenBracket(at(i).kind))
-                ++depth;
-            else if (isCloseBracket(at(i).kind) && --depth == 0)
-                close = i;
-        }
-        if (close == to - 1 && innerTo - innerFrom > 2) {
-            ++innerFrom;
-            --innerTo;
-        }
-    }
-    e.negatedOperand = std::make_shared<ParsedExpr>(
-        parseExpressionRange(innerFrom, innerTo, at(innerFrom).line, endLine));
-    return e;
-}
-
-std::optional<std::pair<int, int>> JavaParser::findConditional(int from, int to) const
-{
-    int depth = 0;
-    int question = -1;
-    int nesting = 0;
-    for (int i = from; i < to; ++i) {
-        const TokKind k = at(i).kind;
-        if (isOpenBracket(k)) {
-            ++depth;
-        } else if (isCloseBracket(k)) {
-            --depth;
-        } else if (depth == 0) {
-            if (k == TokKind::question) {
-                if (question < 0)
-                    question = i;
-                else
-                    ++nesting;
-            } else if (k == TokKind::colon && question >= 0) {
-                if (nesting == 0)
-                    return std::make_pair(question, i);
-                --nesting;
-            }
-        }
-    }
-    return std::nullopt;
 }
 
 } // namespace quorvane

@@ -27,7 +27,7 @@ public:
 
     bool isOperator(const QString &text) const;
     bool isAnnotationTypeStart() const;
-    void skipTypeArguments();
+    void skipTypeArguments() { skipTypeParameters(); }
     QStringList parseAnnotations();
 
 private:
@@ -64,10 +64,12 @@ private:
     StmtPtr parseReturn();
     StmtPtr parseKeywordStatement(int startLine);
     StmtPtr parseExpressionStatement(int startLine);
-    ParsedExpr parseCondition();
+    ParsedExpr parseCondition() { return parseParenCondition(); }
     ParsedExpr parseExpression();
-    ParsedExpr parseExpressionRange(int from, int to, int startLine, int endLine);
-    std::optional<std::pair<int, int>> findConditional(int from, int to) const;
+    ParsedExpr parseExpressionRange(int from, int to, int startLine, int endLine)
+    {
+        return buildExpressionRecord(from, to, startLine, endLine);
+    }
     int lastLineOf(int from, int to, int fallback) const;
 };
 
