@@ -726,6 +726,16 @@ StmtPtr JavaParser::parseReturn()
 
 StmtPtr JavaParser::parseKeywordStatement(int startLine)
 {
+    return scanStatement(startLine, true);
+}
+
+StmtPtr JavaParser::parseExpressionStatement(int startLine)
+{
+    return scanStatement(startLine, false);
+}
+
+StmtPtr JavaParser::scanStatement(int startLine, bool endsWithBlock)
+{
     const int from = m_pos;
     // A try statement runs on through its catch and finally clauses.
     const bool isTry = isKeyword(QStringLiteral("try"));
@@ -737,36 +747,11 @@ StmtPtr JavaParser::parseKeywordStatement(int startLine)
             if (depth == 0)
                 break;
             advance();
-            if (--depth == 0) {
-                if (isTry &&
-                    (isKeyword(QStringLiteral("catch")) || isKeyword(QStringLiteral("finally"))))
-                    continue;
+            if (--depth == 0 && endsWithBlock &&
+                !(isTry &&
+                  (isKeyword(QStringLiteral("catch")) || isKeyword(QStringLiteral("finally")))))
                 break;
-            }
             continue;
-        } else if (is(TokKind::lparen)) {
-            skipBalanced(TokKind::lparen, TokKind::rparen);
-            continue;
-        } else if (is(TokKind::semi) && depth == 0) {
-            advance();
-            break;
-        }
-        advance();
-    }
-    return makeExprStmt(startLine, lastLineOf(from, m_pos, startLine), joinTokens(from, m_pos));
-}
-
-StmtPtr JavaParser::parseExpressionStatement(int startLine)
-{
-    const int from = m_pos;
-    int depth = 0;
-    while (!isAtEnd()) {
-        if (is(TokKind::lbrace)) {
-            ++depth;
-        } else if (is(TokKind::rbrace)) {
-            if (depth == 0)
-                break;
-            --depth;
         } else if (is(TokKind::lparen)) {
             skipBalanced(TokKind::lparen, TokKind::rparen);
             continue;

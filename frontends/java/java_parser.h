@@ -64,6 +64,10 @@ private:
     StmtPtr parseReturn();
     StmtPtr parseKeywordStatement(int startLine);
     StmtPtr parseExpressionStatement(int startLine);
+    // Tokens up to a ";" outside brackets, or up to a "}" closing the enclosing block;
+    // endsWithBlock: also up to the end of the first block (switch, synchronized, try
+    // with its clauses).
+    StmtPtr scanStatement(int startLine, bool endsWithBlock);
     ParsedExpr parseCondition() { return parseParenCondition(); }
     ParsedExpr parseExpression();
     ParsedExpr parseExpressionRange(int from, int to, int startLine, int endLine)

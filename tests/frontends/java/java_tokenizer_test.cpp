@@ -1,25 +1,15 @@
 #include "engine/usir_tok_kind.h"
 #include "frontends/java/java_tokenizer.h"
 
+#include "tests/support/front_end_dump.h"
 #include <QStringList>
+
 #include <gtest/gtest.h>
 
 namespace quorvane {
 namespace {
 
-// Tokens as "kind:text@line" with kinds spelled short, eof left out.
-QString render(const TokenList &tokens)
-{
-    QStringList parts;
-    for (const SourceToken &t : tokens) {
-        if (t.kind == TokKind::eof)
-            continue;
-        QString kind = tokKindName(t.kind);
-        kind = kind.mid(kind.lastIndexOf(QLatin1Char('.')) + 1);
-        parts << kind + QLatin1Char(':') + t.text + QLatin1Char('@') + QString::number(t.line);
-    }
-    return parts.join(QLatin1Char(' '));
-}
+using test_support::renderTokens;
 
 struct TokCase
 {
@@ -37,7 +27,7 @@ TEST_P(JavaTokens, Table)
     const TokCase &c = GetParam();
     const QString source(reinterpret_cast<const QChar *>(c.source),
                          static_cast<qsizetype>(std::char_traits<char16_t>::length(c.source)));
-    EXPECT_EQ(render(tokenizeJava(source)).toStdString(), std::string(c.tokens));
+    EXPECT_EQ(renderTokens(tokenizeJava(source)).toStdString(), std::string(c.tokens));
 }
 
 const TokCase kTokCases[] = {
