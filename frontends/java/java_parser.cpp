@@ -248,17 +248,11 @@ void JavaParser::finishDecl(JavaDecl &decl, int from, std::vector<std::pair<int,
     decl.headerText = textOutside(from, m_pos, ranges);
 }
 
-JavaDecl JavaParser::parseClassDeclaration(int from, int startLine, QStringList annotations)
+void JavaParser::readTypeHead(JavaDecl &decl)
 {
-    JavaDecl d;
-    d.kind = JavaDeclKind::classDecl;
-    d.startLine = startLine;
-    d.annotations = std::move(annotations);
-    if (is(TokKind::at))
-        advance();
     advance();
     if (is(TokKind::ident)) {
-        d.name = current().text;
+        decl.name = current().text;
         advance();
     }
     while (!is(TokKind::lbrace) && !is(TokKind::semi) && !isAtEnd()) {
@@ -271,6 +265,17 @@ JavaDecl JavaParser::parseClassDeclaration(int from, int startLine, QStringList 
         else
             advance();
     }
+}
+
+JavaDecl JavaParser::parseClassDeclaration(int from, int startLine, QStringList annotations)
+{
+    JavaDecl d;
+    d.kind = JavaDeclKind::classDecl;
+    d.startLine = startLine;
+    d.annotations = std::move(annotations);
+    if (is(TokKind::at))
+        advance();
+    readTypeHead(d);
     std::vector<std::pair<int, int>> memberRanges;
     if (is(TokKind::semi)) {
         d.endLine = current().line;
@@ -294,17 +299,7 @@ JavaDecl JavaParser::parseEnumDeclaration(int from, int startLine, QStringList a
     d.kind = JavaDeclKind::enumDecl;
     d.startLine = startLine;
     d.annotations = std::move(annotations);
-    advance();
-    if (is(TokKind::ident)) {
-        d.name = current().text;
-        advance();
-    }
-    while (!is(TokKind::lbrace) && !is(TokKind::semi) && !isAtEnd()) {
-        if (isOperator(QStringLiteral("<")))
-            skipTypeArguments();
-        else
-            advance();
-    }
+    readTypeHead(d);
     std::vector<std::pair<int, int>> memberRanges;
     if (is(TokKind::semi)) {
         d.endLine = current().line;

@@ -40,6 +40,9 @@ private:
     // first annotation or modifier) and its line.
     JavaDecl parseImport(int from, int startLine);
     void skipPackage();
+    // Past the kind word: the name, then the type parameters, record components and
+    // heritage clauses up to the body's "{" or a ";".
+    void readTypeHead(JavaDecl &decl);
     JavaDecl parseClassDeclaration(int from, int startLine, QStringList annotations);
     JavaDecl parseEnumDeclaration(int from, int startLine, QStringList annotations);
     // The member loop of a type body, from after its "{"; leaves "}" or eof current.
