@@ -205,29 +205,39 @@ TEST_F(JavaFidelity, ReformattingAndCommentsAreNotReported)
 
 // Released sources nobody here wrote: the original parses with every type read, a
 // spread sample of single-token changes is all reported, and a reformat is not.
-TEST_F(JavaFidelity, ChangesInTheJdkSourcesAreReported)
+class JavaJdkFidelity : public ::testing::TestWithParam<const char *>
 {
-    const QStringList names = {
-        QStringLiteral("java.base/java/util/HashMap.java"),
-        QStringLiteral("java.base/java/util/concurrent/ConcurrentHashMap.java"),
-        QStringLiteral("java.base/java/lang/constant/DirectMethodHandleDesc.java"),
-        QStringLiteral("java.base/jdk/internal/misc/ThreadTracker.java")};
-    const QHash<QString, QString> sources = test_support::readZipEntries(kJdkSources, names);
+protected:
+    void SetUp() override { registerBuiltInFrontEnds(); }
+};
+
+TEST_P(JavaJdkFidelity, ChangesAreReportedAndReformatsAreNot)
+{
+    const QString name = QString::fromLatin1(GetParam());
+    const QHash<QString, QString> sources = test_support::readZipEntries(kJdkSources, {name});
     if (sources.isEmpty())
         GTEST_SKIP() << "no JDK sources installed (package openjdk-17-source)";
-    for (const QString &name : names) {
-        SCOPED_TRACE(name.toStdString());
-        ASSERT_TRUE(sources.contains(name));
-        const QString &source = sources[name];
-        const std::optional<UsirNode> tree = parseJavaSource(source);
-        ASSERT_TRUE(tree);
-        ASSERT_FALSE(tree->children.empty());
-        const std::vector<fidelity::Mutation> all = allMutations(source);
-        fidelity::expectMutationsReported(
-            source, kJava, fidelity::everyNth(all, std::max<size_t>(1, all.size() / 200)));
-        fidelity::expectReformatNotReported(source, indentedWithComments(source), kJava);
-    }
+    const QString &source = sources[name];
+    const std::optional<UsirNode> tree = parseJavaSource(source);
+    ASSERT_TRUE(tree);
+    ASSERT_FALSE(tree->children.empty());
+    const std::vector<fidelity::Mutation> all = allMutations(source);
+    fidelity::expectMutationsReported(
+        source, kJava, fidelity::everyNth(all, std::max<size_t>(1, all.size() / 200)));
+    fidelity::expectReformatNotReported(source, indentedWithComments(source), kJava);
 }
+
+// Two large classes, sealed interfaces with an enum and nested records.
+INSTANTIATE_TEST_SUITE_P(
+    Files, JavaJdkFidelity,
+    ::testing::Values("java.base/java/util/HashMap.java",
+                      "java.base/java/util/concurrent/ConcurrentHashMap.java",
+                      "java.base/java/lang/constant/DirectMethodHandleDesc.java",
+                      "java.base/jdk/internal/misc/ThreadTracker.java"),
+    [](const auto &tp) {
+        QString name = QString::fromLatin1(tp.param).section(QLatin1Char('/'), -1);
+        return name.remove(QStringLiteral(".java")).toStdString();
+    });
 
 } // namespace
 } // namespace quorvane
