@@ -12,27 +12,42 @@
 
 namespace quorvane::test_support {
 
-// The entries of the zip whose names are given, as UTF-8 text; missing ones (or all,
-// when the zip cannot be read) are left out.
-inline QHash<QString, QString> readZipEntries(const char *path, const QStringList &names)
+// Calls visit(name, text) for each entry of the zip that wanted(name) accepts, in zip
+// order, until visit returns false; false when the zip cannot be read.
+template <typename Wanted, typename Visit>
+bool forEachZipEntry(const char *path, Wanted wanted, Visit visit)
 {
-    QHash<QString, QString> out;
     std::unique_ptr<archive, decltype(&archive_read_free)> a(archive_read_new(), archive_read_free);
     archive_read_support_format_zip(a.get());
     if (archive_read_open_filename(a.get(), path, 1 << 16) != ARCHIVE_OK)
-        return out;
+        return false;
     archive_entry *entry = nullptr;
-    while (out.size() < names.size() && archive_read_next_header(a.get(), &entry) == ARCHIVE_OK) {
+    while (archive_read_next_header(a.get(), &entry) == ARCHIVE_OK) {
         const QString name = QString::fromUtf8(archive_entry_pathname(entry));
-        if (!names.contains(name))
+        if (!wanted(name))
             continue;
         QByteArray bytes;
         char buffer[1 << 16];
         la_ssize_t n = 0;
         while ((n = archive_read_data(a.get(), buffer, sizeof buffer)) > 0)
             bytes.append(buffer, static_cast<qsizetype>(n));
-        out.insert(name, QString::fromUtf8(bytes));
+        if (!visit(name, QString::fromUtf8(bytes)))
+            break;
     }
+    return true;
+}
+
+// The entries of the zip whose names are given, as UTF-8 text; missing ones (or all,
+// when the zip cannot be read) are left out.
+inline QHash<QString, QString> readZipEntries(const char *path, const QStringList &names)
+{
+    QHash<QString, QString> out;
+    forEachZipEntry(
+        path, [&](const QString &name) { return names.contains(name); },
+        [&](const QString &name, const QString &text) {
+            out.insert(name, text);
+            return out.size() < names.size();
+        });
     return out;
 }
 

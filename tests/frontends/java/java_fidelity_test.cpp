@@ -227,6 +227,25 @@ TEST_P(JavaJdkFidelity, ChangesAreReportedAndReformatsAreNot)
     fidelity::expectReformatNotReported(source, indentedWithComments(source), kJava);
 }
 
+// Every source of the JDK is read: none falls back to the line diff.
+TEST(JavaJdkSources, AllPassTheAcceptanceGate)
+{
+    int files = 0;
+    QStringList rejected;
+    const bool read = test_support::forEachZipEntry(
+        kJdkSources, [](const QString &name) { return name.endsWith(QLatin1String(".java")); },
+        [&](const QString &name, const QString &text) {
+            ++files;
+            if (!parseJavaSource(text))
+                rejected << name;
+            return true;
+        });
+    if (!read)
+        GTEST_SKIP() << "no JDK sources installed (package openjdk-17-source)";
+    EXPECT_GT(files, 10000);
+    EXPECT_TRUE(rejected.isEmpty()) << rejected.join(QLatin1Char(' ')).toStdString();
+}
+
 // Two large classes, sealed interfaces with an enum and nested records.
 INSTANTIATE_TEST_SUITE_P(
     Files, JavaJdkFidelity,
