@@ -15,6 +15,14 @@ const QString kJava = QStringLiteral("java");
 // The JDK's sources as Debian's openjdk-17-source installs them.
 const char kJdkSources[] = "/usr/lib/jvm/openjdk-17/lib/src.zip";
 
+// Single-token changes tried per JDK file. Each is a whole comparison of a large file;
+// the sanitizer build, which runs ten times slower, checks memory on a smaller sample.
+#ifdef __SANITIZE_ADDRESS__
+constexpr size_t kJdkSample = 40;
+#else
+constexpr size_t kJdkSample = 200;
+#endif
+
 // Declarations of every kind, every rewrite, records and sealed types.
 QString fixtureSource()
 {
@@ -223,7 +231,7 @@ TEST_P(JavaJdkFidelity, ChangesAreReportedAndReformatsAreNot)
     ASSERT_FALSE(tree->children.empty());
     const std::vector<fidelity::Mutation> all = allMutations(source);
     fidelity::expectMutationsReported(
-        source, kJava, fidelity::everyNth(all, std::max<size_t>(1, all.size() / 200)));
+        source, kJava, fidelity::everyNth(all, std::max<size_t>(1, all.size() / kJdkSample)));
     fidelity::expectReformatNotReported(source, indentedWithComments(source), kJava);
 }
 
