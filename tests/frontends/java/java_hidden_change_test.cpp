@@ -76,5 +76,37 @@ TEST_P(JavaHiddenChanges, Table)
 INSTANTIATE_TEST_SUITE_P(Cases, JavaHiddenChanges, ::testing::ValuesIn(kCases),
                          [](const auto &tp) { return std::string(tp.param.name); });
 
+// A pair that a rewrite makes equal shows the rewrite's label on its block.
+TEST(JavaRuleLabels, RewrittenPairsShowTheirLabels)
+{
+    registerBuiltInFrontEnds();
+    const struct
+    {
+        const char *left;
+        const char *right;
+        const char *label;
+    } cases[] = {
+        {"class A {\n  void f() {\n    if (a) x();\n  }\n}\n",
+         "class A {\n  void f() {\n    if (a) {\n      x();\n    }\n  }\n}\n", "implicit braces"},
+        {"class A {\n  int f() {\n    if (c) {\n      return 1;\n    } else {\n      return 2;\n"
+         "    }\n  }\n}\n",
+         "class A {\n  int f() {\n    return c ? 1 : 2;\n  }\n}\n", "folded return"},
+        {"class A {\n  void f() {\n    for (; c; ) {\n      x();\n    }\n  }\n}\n",
+         "class A {\n  void f() {\n    while (c) {\n      x();\n    }\n  }\n}\n", "for ↔ while"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::optional<QList<DiffRow>> rows = fidelity::compareStructurally(
+            QString::fromUtf8(c.left), QString::fromUtf8(c.right), QStringLiteral("java"));
+        ASSERT_TRUE(rows);
+        EXPECT_FALSE(fidelity::anyChange(*rows)) << fidelity::changedRows(*rows);
+        bool shown = false;
+        for (const DiffRow &row : *rows)
+            shown =
+                shown || (row.ruleLabels && row.ruleLabels->contains(QString::fromUtf8(c.label)));
+        EXPECT_TRUE(shown);
+    }
+}
+
 } // namespace
 } // namespace quorvane
