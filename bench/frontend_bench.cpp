@@ -1,9 +1,12 @@
-// The JavaScript / TypeScript front end on a generated 10,000-line TypeScript file:
-// tokenize, parse, normalise and build the tree.
+// The JavaScript / TypeScript front end on a generated 10,000-line TypeScript file, and
+// the Java front end on 10,000 lines of the JDK's sources: tokenize, parse, normalise
+// and build the tree.
 
 #include "frontends/go/go_front_end.h"
+#include "frontends/java/java_front_end.h"
 #include "frontends/javascript/javascript_front_end.h"
 #include "frontends/javascript/script_tokenizer.h"
+#include "tests/support/zip_entries.h"
 
 #include <QFile>
 #include <benchmark/benchmark.h>
@@ -117,7 +120,42 @@ void BM_GoFile10k(benchmark::State &state)
     }
     state.SetLabel("10,000 lines");
 }
+
+// The first 10,000 lines of real JDK sources (Debian's openjdk-17-source), files
+// joined one after another; empty when the package is not installed.
+QString jdkSource10k()
+{
+    const QStringList names = {
+        QStringLiteral("java.base/java/util/HashMap.java"),
+        QStringLiteral("java.base/java/util/concurrent/ConcurrentHashMap.java"),
+        QStringLiteral("java.base/java/util/TreeMap.java")};
+    const QHash<QString, QString> files =
+        test_support::readZipEntries("/usr/lib/jvm/openjdk-17/lib/src.zip", names);
+    QStringList lines;
+    for (const QString &name : names)
+        lines += files.value(name).split(QLatin1Char('\n'));
+    if (files.size() < names.size() || lines.size() < 10000)
+        return QString();
+    return lines.mid(0, 10000).join(QLatin1Char('\n'));
+}
+
+void BM_JavaJdkSource10k(benchmark::State &state)
+{
+    const QString text = jdkSource10k();
+    if (text.isEmpty()) {
+        state.SkipWithError("no JDK sources installed (package openjdk-17-source)");
+        return;
+    }
+    for (auto _ : state) {
+        std::optional<UsirNode> root = parseJavaSource(text);
+        if (!root || root->children.empty())
+            state.SkipWithError("the file did not parse");
+        benchmark::DoNotOptimize(root);
+    }
+    state.SetLabel("10,000 lines");
+}
 BENCHMARK(BM_GoFile10k)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_JavaJdkSource10k)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -2,6 +2,8 @@
 
 #include "front_end_error.h"
 
+#include <algorithm>
+
 namespace quorvane {
 
 ParserBase::ParserBase(TokenList tokens)
@@ -235,6 +237,133 @@ bool isSingleOperand(const TokenList &tokens, int from, int to)
         return false;
     }
     return true;
+}
+
+void ParserBase::skipTypeParameters()
+{
+    if (!isText(TokKind::op, QStringLiteral("<")))
+        return;
+    advance();
+    int depth = 1;
+    while (depth > 0) {
+        if (isAtEnd() || is(TokKind::semi) || is(TokKind::lbrace))
+            return;
+        if (is(TokKind::op)) {
+            const QString &t = current().text;
+            if (t == QLatin1String("<"))
+                ++depth;
+            else if (t == QLatin1String(">"))
+                depth -= 1;
+            else if (t == QLatin1String(">>"))
+                depth -= 2;
+            else if (t == QLatin1String(">>>"))
+                depth -= 3;
+        }
+        advance();
+    }
+}
+
+ParsedExpr ParserBase::parseParenCondition()
+{
+    const int a = current().line;
+    if (!is(TokKind::lparen))
+        return makePlainExpr(a, a, QString());
+    advance();
+    const int mark = m_pos;
+    int depth = 1;
+    while (!isAtEnd()) {
+        if (is(TokKind::lparen)) {
+            ++depth;
+        } else if (is(TokKind::rparen) && --depth == 0) {
+            break;
+        }
+        advance();
+    }
+    const int to = m_pos;
+    const int end = to > mark ? at(to - 1).line : a;
+    if (is(TokKind::rparen))
+        advance();
+    return buildExpressionRecord(mark, to, a, end);
+}
+
+ParsedExpr ParserBase::buildExpressionRecord(int from, int to, int startLine, int endLine)
+{
+    NestingGuard guard(m_depth);
+    ParsedExpr e = makePlainExpr(startLine, endLine, joinTokens(from, to));
+    if (from >= to)
+        return e;
+    e.singleOperand = isSingleOperand(m_tokens, from, to);
+    const std::optional<std::pair<int, int>> conditional = findConditional(from, to);
+    if (!conditional) {
+        // "!" negates the whole condition only when one operand follows it; a
+        // parenthesised operand is taken without its parentheses.
+        if (at(from).kind == TokKind::bang && isSingleOperand(m_tokens, from + 1, to)) {
+            int innerFrom = from + 1;
+            int innerTo = to;
+            if (at(innerFrom).kind == TokKind::lparen && at(to - 1).kind == TokKind::rparen &&
+                isSingleOperand(m_tokens, innerFrom, innerTo)) {
+                // Only when that group spans the whole operand: "(a).b" keeps its parentheses.
+                int depth = 0;
+                int close = -1;
+                for (int i = innerFrom; i < innerTo; ++i) {
+                    if (isOpen(at(i).kind))
+                        ++depth;
+                    else if (isClose(at(i).kind) && --depth == 0) {
+                        close = i;
+                        break;
+                    }
+                }
+                if (close == to - 1) {
+                    ++innerFrom;
+                    --innerTo;
+                }
+            }
+            const int line = at(innerFrom).line;
+            e.negatedOperand = std::make_shared<ParsedExpr>(buildExpressionRecord(
+                innerFrom, innerTo, innerFrom < to ? line : startLine, endLine));
+        }
+        return e;
+    }
+    const auto [q, c] = *conditional;
+    auto lineOf = [&](int index, int lo, int hi) {
+        if (hi <= lo)
+            return at(lo).line;
+        return at(std::clamp(index, lo, hi - 1)).line;
+    };
+    e.condition = std::make_shared<ParsedExpr>(
+        buildExpressionRecord(from, q, startLine, lineOf(q - 1, from, q)));
+    e.thenExpr = std::make_shared<ParsedExpr>(
+        buildExpressionRecord(q + 1, c, lineOf(q + 1, q + 1, c), lineOf(c - 1, q + 1, c)));
+    e.elseExpr = std::make_shared<ParsedExpr>(
+        buildExpressionRecord(c + 1, to, lineOf(c + 1, c + 1, to), endLine));
+    return e;
+}
+
+std::optional<std::pair<int, int>> ParserBase::findConditional(int from, int to) const
+{
+    int depth = 0;
+    int question = -1;
+    int nesting = 0;
+    for (int i = from; i < to; ++i) {
+        const TokKind k = at(i).kind;
+        if (isOpen(k)) {
+            ++depth;
+        } else if (isClose(k)) {
+            --depth;
+        } else if (depth == 0) {
+            if (k == TokKind::question) {
+                if (question < 0)
+                    question = i;
+                else
+                    ++nesting;
+            } else if (k == TokKind::colon && question >= 0) {
+                if (nesting == 0)
+                    return std::make_pair(question, i);
+                --nesting;
+            }
+        }
+    }
+    return std::nullopt;
 }
 
 } // namespace quorvane

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "parsed_records.h"
 #include "source_token.h"
 
 #include <QString>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -44,6 +46,19 @@ public:
     // At "{": the tokens up to the matching "}" (consumed, not collected) plus a
     // synthetic eof on the closing line. Elsewhere: just that eof; nothing moves.
     TokenList collectBlockTokens();
+
+    // Expressions of the languages with a conditional "c ? a : b" and a "!" negation.
+    // At "(": the condition up to the matching ")" (both consumed, only parentheses
+    // counted). Elsewhere the empty expression; nothing moves.
+    ParsedExpr parseParenCondition();
+    // The record of tokens [from, to): conditional parts for a top-level conditional, a
+    // negated operand when a leading "!" applies to the whole of it.
+    ParsedExpr buildExpressionRecord(int from, int to, int startLine, int endLine);
+    // Positions of the outermost "?" and its ":" in [from, to), or none.
+    std::optional<std::pair<int, int>> findConditional(int from, int to) const;
+    // At "<": past the type parameters or arguments it opens, where ">>" and ">>>" close
+    // two and three; stops before a ";" or "{".
+    void skipTypeParameters();
 
 protected:
     void countParsed() { ++m_parsed; }

@@ -29,9 +29,6 @@ public:
     StmtList parseStatementsOf(TokenList body);
     StmtPtr parseStatement();
     ParsedExpr parseExpression();
-    ParsedExpr buildExpressionRecord(int from, int to, int startLine, int endLine);
-    // Positions of the outermost "?" and its ":" in [from, to), or none.
-    std::optional<std::pair<int, int>> findConditional(int from, int to) const;
 
 private:
     std::optional<ScriptDecl> parseItemAt();
@@ -56,7 +53,6 @@ private:
     int skipExpression();
     void skipToStatementEnd();
     void skipTypeAnnotation();
-    void skipTypeParameters();
     void skipAnyGroup();
     // Walks an import or re-export clause; the source text, and end updated.
     QString walkModuleClause(int &end);
@@ -73,7 +69,6 @@ private:
     StmtPtr parseReturn();
     StmtPtr parseCompoundStatement();
     StmtPtr parseSimpleStatement();
-    ParsedExpr parseParenCondition();
 
     void finishDecl(ScriptDecl &decl, int fromPos) const;
 

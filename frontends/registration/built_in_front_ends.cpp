@@ -2,6 +2,7 @@
 
 #include "engine/front_end_registry.h"
 #include "frontends/go/go_front_end.h"
+#include "frontends/java/java_front_end.h"
 #include "frontends/javascript/javascript_front_end.h"
 
 namespace quorvane {
@@ -11,6 +12,7 @@ void registerBuiltInFrontEnds()
     registerFrontEnd(QStringLiteral("javascript"), parseJavaScriptSource);
     registerFrontEnd(QStringLiteral("typescript"), parseTypeScriptSource);
     registerFrontEnd(QStringLiteral("go"), parseGoSource);
+    registerFrontEnd(QStringLiteral("java"), parseJavaSource);
 }
 
 } // namespace quorvane

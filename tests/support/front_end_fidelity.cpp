@@ -1,6 +1,8 @@
 #include "front_end_fidelity.h"
 
+#include "engine/line_diff.h"
 #include "engine/structural_matcher.h"
+#include "engine/text_comparison.h"
 
 #include <QHash>
 #include <gtest/gtest.h>
@@ -167,6 +169,30 @@ void expectReformatNotReported(const QString &source, const QString &reformatted
     const std::optional<QList<DiffRow>> rows = compareStructurally(source, reformatted, language);
     ASSERT_TRUE(rows) << language.toStdString();
     EXPECT_FALSE(anyChange(*rows)) << language.toStdString() << changedRows(*rows);
+}
+
+void expectLineDiffFallback(const QString &source, const QString &language,
+                            const QString &addedLine)
+{
+    DiffOptions options;
+    options.algorithm = DiffAlgorithm::semantic;
+    options.semanticLanguage = language;
+    const QStringList left = source.split(QLatin1Char('\n'));
+    QStringList right = left;
+    right.append(addedLine);
+    const DiffRowList rows = compareTextLines(left, right, options, DiffAlgorithm::myers);
+    ASSERT_FALSE(rows->empty());
+    EXPECT_EQ(rows->back().status, DiffStatus::added);
+    EXPECT_FALSE(rows->back().blockId.has_value()); // a line diff, not a structural one
+}
+
+QString repeated(const QString &unit, int times)
+{
+    QString out;
+    out.reserve(unit.size() * times);
+    for (int i = 0; i < times; ++i)
+        out += unit;
+    return out;
 }
 
 } // namespace quorvane::fidelity

@@ -69,4 +69,12 @@ QString reformatWithComments(const QString &source, const CommentSyntax &comment
 void expectReformatNotReported(const QString &source, const QString &reformatted,
                                const QString &language);
 
+// Fails unless the comparison of the source with a copy that has one more line falls
+// back to the line diff (the source has no tree): that line is a plain added row.
+void expectLineDiffFallback(const QString &source, const QString &language,
+                            const QString &addedLine);
+
+// Copies of the unit, one after another: the text of deep nesting.
+QString repeated(const QString &unit, int times);
+
 } // namespace quorvane::fidelity

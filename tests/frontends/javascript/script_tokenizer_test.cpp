@@ -2,24 +2,14 @@
 #include "frontends/common/front_end_error.h"
 #include "frontends/javascript/script_tokenizer.h"
 
+#include "tests/support/front_end_dump.h"
+
 #include <gtest/gtest.h>
 
 namespace quorvane {
 namespace {
 
-// Tokens as "kind:text@line" with kinds spelled short, eof left out.
-QString render(const TokenList &tokens)
-{
-    QStringList parts;
-    for (const SourceToken &t : tokens) {
-        if (t.kind == TokKind::eof)
-            continue;
-        QString kind = tokKindName(t.kind);
-        kind = kind.mid(kind.lastIndexOf(QLatin1Char('.')) + 1);
-        parts << kind + QLatin1Char(':') + t.text + QLatin1Char('@') + QString::number(t.line);
-    }
-    return parts.join(QLatin1Char(' '));
-}
+using test_support::renderTokens;
 
 struct TokCase
 {
@@ -38,7 +28,7 @@ TEST_P(ScriptTokens, Table)
     // Built unit by unit: the UTF-16 decoder would drop a leading byte-order mark.
     const QString source(reinterpret_cast<const QChar *>(c.source),
                          static_cast<qsizetype>(std::char_traits<char16_t>::length(c.source)));
-    EXPECT_EQ(render(tokenizeScript(source)).toStdString(), std::string(c.tokens));
+    EXPECT_EQ(renderTokens(tokenizeScript(source)).toStdString(), std::string(c.tokens));
 }
 
 const TokCase kTokCases[] = {

@@ -1,0 +1,788 @@
+#include "java_parser.h"
+
+#include "frontends/common/front_end_error.h"
+#include "frontends/common/shared_line_digest.h"
+
+#include <algorithm>
+
+namespace quorvane {
+
+namespace {
+
+bool isOpenBracket(TokKind k)
+{
+    return k == TokKind::lparen || k == TokKind::lbracket || k == TokKind::lbrace;
+}
+
+bool isCloseBracket(TokKind k)
+{
+    return k == TokKind::rparen || k == TokKind::rbracket || k == TokKind::rbrace;
+}
+
+bool isModifierWord(const QString &w)
+{
+    static const QStringList words = {
+        QStringLiteral("public"),   QStringLiteral("private"),      QStringLiteral("protected"),
+        QStringLiteral("static"),   QStringLiteral("final"),        QStringLiteral("abstract"),
+        QStringLiteral("native"),   QStringLiteral("synchronized"), QStringLiteral("transient"),
+        QStringLiteral("volatile"), QStringLiteral("strictfp"),     QStringLiteral("default"),
+        QStringLiteral("sealed"),   QStringLiteral("non-sealed")};
+    return words.contains(w);
+}
+
+// Words the tokenizer marks as keywords that Java lets stand as names.
+bool isContextualName(const SourceToken &t)
+{
+    if (t.kind != TokKind::keyword)
+        return false;
+    static const QStringList words = {QStringLiteral("record"), QStringLiteral("var"),
+                                      QStringLiteral("yield"), QStringLiteral("sealed"),
+                                      QStringLiteral("permits")};
+    return words.contains(t.text);
+}
+
+bool isItemStopWord(const SourceToken &t)
+{
+    if (t.kind != TokKind::keyword)
+        return false;
+    static const QStringList words = {QStringLiteral("class"),  QStringLiteral("interface"),
+                                      QStringLiteral("enum"),   QStringLiteral("record"),
+                                      QStringLiteral("import"), QStringLiteral("package")};
+    return words.contains(t.text);
+}
+
+StmtPtr wrapInBlock(const StmtPtr &s)
+{
+    if (s->kind == StmtKind::block)
+        return s;
+    return makeBlockStmt(s->startLine, s->endLine, {s});
+}
+
+} // namespace
+
+JavaParser::JavaParser(TokenList tokens, int depth)
+    : ParserBase(std::move(tokens))
+{
+    m_depth = depth;
+}
+
+bool JavaParser::isOperator(const QString &text) const
+{
+    const TokKind k = current().kind;
+    return (k == TokKind::op || k == TokKind::eq || k == TokKind::bang) && current().text == text;
+}
+
+bool JavaParser::isAnnotationTypeStart() const
+{
+    const SourceToken &next = peekNext();
+    return is(TokKind::at) && next.kind == TokKind::keyword &&
+           next.text == QLatin1String("interface");
+}
+
+int JavaParser::lastLineOf(int from, int to, int fallback) const
+{
+    if (to <= from)
+        return fallback;
+    const SourceToken &last = at(to - 1);
+    return last.line + static_cast<int>(last.text.count(QLatin1Char('\n')));
+}
+
+// ---------------------------------------------------------------------------------
+// Items
+
+std::vector<JavaDecl> JavaParser::parseItems()
+{
+    std::vector<JavaDecl> items;
+    std::vector<std::pair<int, int>> itemTokens;
+    while (!isAtEnd()) {
+        const int before = m_pos;
+        try {
+            if (std::optional<JavaDecl> item = parseItem()) {
+                items.push_back(std::move(*item));
+                itemTokens.emplace_back(before, m_pos);
+                countParsed();
+            } else if (m_pos == before) {
+                advance();
+            }
+        } catch (const FrontEndError &) {
+            countFailed();
+            recoverToNextItem();
+            // Recovery may stop on the very token the failed item began with.
+            if (m_pos <= before) {
+                m_pos = before;
+                advance();
+            }
+        }
+    }
+    const SharedLineDigest lines(m_tokens);
+    for (size_t i = 0; i < items.size(); ++i)
+        items[i].sharedLineDigest = lines.of(itemTokens[i].first, itemTokens[i].second,
+                                             items[i].startLine, items[i].endLine);
+    return items;
+}
+
+void JavaParser::recoverToNextItem()
+{
+    while (!isAtEnd()) {
+        if (isItemStopWord(current()))
+            return;
+        if (is(TokKind::rbrace)) {
+            advance();
+            return;
+        }
+        advance();
+    }
+}
+
+bool JavaParser::atModifier() const
+{
+    if (current().kind != TokKind::keyword || !isModifierWord(current().text))
+        return false;
+    // "sealed" is a name where a name would stand.
+    if (current().text == QLatin1String("sealed")) {
+        const TokKind next = peekNext().kind;
+        return next == TokKind::keyword || next == TokKind::ident || next == TokKind::at;
+    }
+    return true;
+}
+
+bool JavaParser::atRecordStart() const
+{
+    return isKeyword(QStringLiteral("record")) && peekNext().kind == TokKind::ident;
+}
+
+QStringList JavaParser::parseAnnotations()
+{
+    QStringList names;
+    while (is(TokKind::at) && !isAnnotationTypeStart()) {
+        advance();
+        // A dotted name: a name after it is the declaration's own.
+        QString name;
+        while (is(TokKind::ident) || isContextualName(current())) {
+            name += current().text;
+            advance();
+            if (!is(TokKind::dot))
+                break;
+            name += current().text;
+            advance();
+        }
+        skipBalanced(TokKind::lparen, TokKind::rparen);
+        if (!name.isEmpty())
+            names.append(name);
+    }
+    return names;
+}
+
+QStringList JavaParser::parseAnnotationsAndModifiers()
+{
+    // An annotation after a modifier belongs to the declaration all the same.
+    QStringList names;
+    while (true) {
+        if (is(TokKind::at) && !isAnnotationTypeStart())
+            names += parseAnnotations();
+        else if (atModifier())
+            advance();
+        else
+            return names;
+    }
+}
+
+std::optional<JavaDecl> JavaParser::parseItem()
+{
+    const int from = m_pos;
+    QStringList annotations = parseAnnotationsAndModifiers();
+    if (isAtEnd())
+        return std::nullopt;
+    // A declaration starts at its first annotation or modifier: they belong to it.
+    const int startLine = at(from).line;
+    if (isKeyword(QStringLiteral("package"))) {
+        skipPackage();
+        return std::nullopt;
+    }
+    if (isKeyword(QStringLiteral("import")))
+        return parseImport(from, startLine);
+    if (isAnnotationTypeStart() || isKeyword(QStringLiteral("class")) ||
+        isKeyword(QStringLiteral("interface")) || atRecordStart())
+        return parseClassDeclaration(from, startLine, std::move(annotations));
+    if (isKeyword(QStringLiteral("enum")))
+        return parseEnumDeclaration(from, startLine, std::move(annotations));
+    return std::nullopt;
+}
+
+void JavaParser::skipPackage()
+{
+    while (!isAtEnd() && !is(TokKind::semi))
+        advance();
+    if (is(TokKind::semi))
+        advance();
+}
+
+JavaDecl JavaParser::parseImport(int from, int startLine)
+{
+    advance();
+    JavaDecl d;
+    d.kind = JavaDeclKind::importDecl;
+    d.startLine = startLine;
+    // A static import names a member, a plain one a type: not the same import.
+    if (isKeyword(QStringLiteral("static"))) {
+        d.importText = QStringLiteral("static ");
+        advance();
+    }
+    while (!isAtEnd() && !is(TokKind::semi)) {
+        d.importText += current().text;
+        advance();
+    }
+    d.endLine = current().line;
+    if (is(TokKind::semi))
+        advance();
+    finishDecl(d, from, {});
+    return d;
+}
+
+void JavaParser::finishDecl(JavaDecl &decl, int from, std::vector<std::pair<int, int>> ranges) const
+{
+    decl.endLine = std::max(decl.endLine, lastLineOf(from, m_pos, decl.endLine));
+    if (decl.kind == JavaDeclKind::importDecl)
+        return;
+    std::sort(ranges.begin(), ranges.end());
+    decl.headerText = textOutside(from, m_pos, ranges);
+}
+
+void JavaParser::readTypeHead(JavaDecl &decl)
+{
+    advance();
+    if (is(TokKind::ident)) {
+        decl.name = current().text;
+        advance();
+    }
+    while (!is(TokKind::lbrace) && !is(TokKind::semi) && !isAtEnd()) {
+        if (is(TokKind::lparen))
+            skipBalanced(TokKind::lparen, TokKind::rparen);
+        else if (is(TokKind::lbracket))
+            skipBalanced(TokKind::lbracket, TokKind::rbracket);
+        else if (isOperator(QStringLiteral("<")))
+            skipTypeArguments();
+        else
+            advance();
+    }
+}
+
+JavaDecl JavaParser::parseClassDeclaration(int from, int startLine, QStringList annotations)
+{
+    JavaDecl d;
+    d.kind = JavaDeclKind::classDecl;
+    d.startLine = startLine;
+    d.annotations = std::move(annotations);
+    if (is(TokKind::at))
+        advance();
+    readTypeHead(d);
+    std::vector<std::pair<int, int>> memberRanges;
+    if (is(TokKind::semi)) {
+        d.endLine = current().line;
+        advance();
+    } else if (is(TokKind::lbrace)) {
+        advance();
+        parseBody(d, memberRanges);
+        d.endLine = current().line;
+        if (is(TokKind::rbrace))
+            advance();
+    } else {
+        d.endLine = startLine;
+    }
+    finishDecl(d, from, std::move(memberRanges));
+    return d;
+}
+
+JavaDecl JavaParser::parseEnumDeclaration(int from, int startLine, QStringList annotations)
+{
+    JavaDecl d;
+    d.kind = JavaDeclKind::enumDecl;
+    d.startLine = startLine;
+    d.annotations = std::move(annotations);
+    readTypeHead(d);
+    std::vector<std::pair<int, int>> memberRanges;
+    if (is(TokKind::semi)) {
+        d.endLine = current().line;
+        advance();
+    } else if (is(TokKind::lbrace)) {
+        advance();
+        // Constant arguments and bodies stay in the enum's header text.
+        while (!isAtEnd() && !is(TokKind::rbrace) && !is(TokKind::semi)) {
+            parseAnnotations();
+            if (!is(TokKind::ident)) {
+                if (!isAtEnd() && !is(TokKind::rbrace) && !is(TokKind::semi))
+                    advance();
+                continue;
+            }
+            d.constants.append(current().text);
+            advance();
+            skipBalanced(TokKind::lparen, TokKind::rparen);
+            skipBalanced(TokKind::lbrace, TokKind::rbrace);
+        }
+        if (is(TokKind::semi)) {
+            advance();
+            parseBody(d, memberRanges);
+        }
+        d.endLine = current().line;
+        if (is(TokKind::rbrace))
+            advance();
+    } else {
+        d.endLine = startLine;
+    }
+    finishDecl(d, from, std::move(memberRanges));
+    return d;
+}
+
+void JavaParser::parseBody(JavaDecl &decl, std::vector<std::pair<int, int>> &memberRanges)
+{
+    // Errors are left to the item loop: a type that lost a member must not pass for an
+    // unchanged one. What no member takes (initializer blocks, stray ";") stays in the
+    // type's header text.
+    while (!isAtEnd() && !is(TokKind::rbrace)) {
+        const int before = m_pos;
+        if (std::optional<JavaDecl> member = parseMember()) {
+            memberRanges.emplace_back(before, m_pos);
+            decl.members.push_back(std::move(*member));
+        } else if (m_pos == before) {
+            advance();
+        }
+    }
+}
+
+std::optional<JavaDecl> JavaParser::parseMember()
+{
+    NestingGuard guard(m_depth);
+    const int from = m_pos;
+    QStringList annotations = parseAnnotationsAndModifiers();
+    if (isAtEnd() || is(TokKind::rbrace))
+        return std::nullopt;
+    const int startLine = at(from).line;
+    if (is(TokKind::lbrace)) {
+        skipBalanced(TokKind::lbrace, TokKind::rbrace);
+        return std::nullopt;
+    }
+    if (isAnnotationTypeStart() || isKeyword(QStringLiteral("class")) ||
+        isKeyword(QStringLiteral("interface")) || atRecordStart())
+        return parseClassDeclaration(from, startLine, std::move(annotations));
+    if (isKeyword(QStringLiteral("enum")))
+        return parseEnumDeclaration(from, startLine, std::move(annotations));
+    return parseMethodOrField(from, startLine, std::move(annotations));
+}
+
+std::optional<JavaDecl> JavaParser::parseMethodOrField(int from, int startLine,
+                                                       QStringList annotations)
+{
+    if (isOperator(QStringLiteral("<")))
+        skipTypeArguments();
+    std::optional<QString> name = parseTypeAndName();
+    if (!name) {
+        skipMember();
+        return std::nullopt;
+    }
+    JavaDecl d;
+    d.startLine = startLine;
+    d.name = std::move(name);
+    d.annotations = std::move(annotations);
+    std::vector<std::pair<int, int>> bodyRange;
+    // A name followed directly by "{" is a compact record constructor.
+    if (is(TokKind::lparen) || is(TokKind::lbrace)) {
+        d.kind = JavaDeclKind::methodDecl;
+        if (is(TokKind::lparen)) {
+            skipBalanced(TokKind::lparen, TokKind::rparen);
+            while (is(TokKind::lbracket))
+                skipBalanced(TokKind::lbracket, TokKind::rbracket);
+            if (isKeyword(QStringLiteral("throws")))
+                while (!isAtEnd() && !is(TokKind::lbrace) && !is(TokKind::semi))
+                    advance();
+            if (isKeyword(QStringLiteral("default")))
+                skipToDeclarationEnd(); // an annotation element's default value
+        }
+        if (is(TokKind::lbrace)) {
+            const int open = m_pos;
+            TokenList body = collectBlockTokens();
+            d.endLine = body.back().line;
+            bodyRange.emplace_back(open, m_pos);
+            d.statements = parseStatementsOf(std::move(body));
+        } else {
+            d.endLine = current().line;
+            if (is(TokKind::semi))
+                advance();
+        }
+    } else {
+        d.kind = JavaDeclKind::fieldDecl;
+        skipToDeclarationEnd();
+        d.endLine = current().line;
+        if (is(TokKind::semi))
+            advance();
+    }
+    finishDecl(d, from, std::move(bodyRange));
+    return d;
+}
+
+void JavaParser::skipToDeclarationEnd()
+{
+    int depth = 0;
+    while (!isAtEnd()) {
+        const TokKind k = current().kind;
+        if (isOpenBracket(k)) {
+            ++depth;
+        } else if (isCloseBracket(k)) {
+            if (depth == 0 && k == TokKind::rbrace)
+                return;
+            depth = std::max(0, depth - 1);
+        } else if (k == TokKind::semi && depth == 0) {
+            return;
+        }
+        advance();
+    }
+}
+
+std::optional<QString> JavaParser::parseTypeAndName()
+{
+    std::optional<QString> name;
+    while (true) {
+        const TokKind k = current().kind;
+        if (k == TokKind::eof || k == TokKind::lparen || k == TokKind::eq || k == TokKind::semi ||
+            k == TokKind::comma || k == TokKind::lbrace)
+            return name;
+        if (k == TokKind::rbrace)
+            return std::nullopt;
+        if (k == TokKind::ident || isContextualName(current())) {
+            name = current().text;
+            advance();
+        } else if (isKeyword(QStringLiteral("void")) || k == TokKind::dot ||
+                   isOperator(QStringLiteral("..."))) {
+            advance();
+        } else if (isOperator(QStringLiteral("<"))) {
+            skipTypeArguments();
+        } else if (k == TokKind::lbracket) {
+            skipBalanced(TokKind::lbracket, TokKind::rbracket);
+        } else if (k == TokKind::at && !isAnnotationTypeStart()) {
+            parseAnnotations(); // a type annotation: its tokens stay in the header
+        } else {
+            return name;
+        }
+    }
+}
+
+void JavaParser::skipMember()
+{
+    int depth = 0;
+    while (!isAtEnd()) {
+        if (is(TokKind::lbrace)) {
+            ++depth;
+        } else if (is(TokKind::rbrace)) {
+            if (depth == 0)
+                return;
+            if (depth == 1) {
+                advance();
+                return;
+            }
+            --depth;
+        } else if (is(TokKind::semi) && depth == 0) {
+            advance();
+            return;
+        }
+        advance();
+    }
+}
+
+// ---------------------------------------------------------------------------------
+// Statements
+
+StmtList JavaParser::parseStatementsOf(TokenList body)
+{
+    // Errors are not swallowed here: a body cut short would let a changed method pass
+    // for an unchanged one, so the whole item fails instead.
+    JavaParser inner(std::move(body), m_depth);
+    StmtList statements;
+    while (!inner.isAtEnd()) {
+        const int before = inner.position();
+        StmtPtr s = inner.parseStatement();
+        if (s && inner.position() > before) {
+            statements.push_back(std::move(s));
+        } else if (inner.position() == before) {
+            // A stray closing brace: kept as text so that no token goes unseen.
+            const SourceToken &t = inner.current();
+            statements.push_back(makeExprStmt(t.line, t.line, t.text));
+            inner.advance();
+        }
+    }
+    return statements;
+}
+
+StmtPtr JavaParser::parseStatement()
+{
+    if (isAtEnd())
+        return nullptr;
+    NestingGuard guard(m_depth);
+    const int start = current().line;
+    if (is(TokKind::lbrace))
+        return parseBlock();
+    if (is(TokKind::semi)) {
+        advance();
+        return makeExprStmt(start, start, QStringLiteral(";"));
+    }
+    if (is(TokKind::keyword)) {
+        const QString &w = current().text;
+        if (w == QLatin1String("if"))
+            return parseIf();
+        if (w == QLatin1String("while"))
+            return parseWhile();
+        if (w == QLatin1String("do"))
+            return parseDoWhile();
+        if (w == QLatin1String("for"))
+            return parseFor();
+        if (w == QLatin1String("return"))
+            return parseReturn();
+        if (w == QLatin1String("break") || w == QLatin1String("continue") ||
+            w == QLatin1String("throw") || w == QLatin1String("try") ||
+            w == QLatin1String("switch") || w == QLatin1String("assert") ||
+            w == QLatin1String("synchronized") || w == QLatin1String("yield"))
+            return parseKeywordStatement(start);
+    }
+    return parseExpressionStatement(start);
+}
+
+StmtPtr JavaParser::parseSingleStatement(int fallbackLine)
+{
+    StmtPtr s = parseStatement();
+    return s ? s : makeBlockStmt(fallbackLine, fallbackLine, {});
+}
+
+StmtPtr JavaParser::parseBlock()
+{
+    const int start = current().line;
+    advance();
+    StmtList statements;
+    while (!isAtEnd() && !is(TokKind::rbrace)) {
+        StmtPtr s = parseStatement();
+        if (!s)
+            break;
+        statements.push_back(std::move(s));
+    }
+    const int end = current().line;
+    if (is(TokKind::rbrace))
+        advance();
+    return makeBlockStmt(start, end, std::move(statements));
+}
+
+StmtPtr JavaParser::parseIf()
+{
+    const int a = current().line;
+    advance();
+    ParsedExpr condition = parseCondition();
+    StmtPtr thenBranch = parseSingleStatement(a);
+    StmtPtr elseBranch;
+    if (isKeyword(QStringLiteral("else"))) {
+        advance();
+        elseBranch = parseSingleStatement(a);
+    }
+    const int end = elseBranch ? elseBranch->endLine : thenBranch->endLine;
+    QStringList ids;
+    if (thenBranch->kind != StmtKind::block) {
+        thenBranch = wrapInBlock(thenBranch);
+        recordRule(ids, QStringLiteral("if-noblock"));
+    }
+    if (elseBranch && elseBranch->kind != StmtKind::block) {
+        elseBranch = wrapInBlock(elseBranch);
+        recordRule(ids, QStringLiteral("if-noblock"));
+    }
+    return makeIfStmt(a, end, std::move(condition), std::move(thenBranch), std::move(elseBranch),
+                      std::move(ids));
+}
+
+StmtPtr JavaParser::parseWhile()
+{
+    const int a = current().line;
+    advance();
+    ParsedExpr condition = parseCondition();
+    StmtPtr body = parseSingleStatement(a);
+    QStringList ids;
+    if (body->kind != StmtKind::block) {
+        body = wrapInBlock(body);
+        ids.append(QStringLiteral("while-noblock"));
+    }
+    return makeWhileStmt(a, body->endLine, std::move(condition), body, std::move(ids));
+}
+
+StmtPtr JavaParser::parseDoWhile()
+{
+    const int a = current().line;
+    advance();
+    StmtPtr body = wrapInBlock(parseSingleStatement(a));
+    ParsedExpr condition = makePlainExpr(a, a, QStringLiteral("true"));
+    if (isKeyword(QStringLiteral("while"))) {
+        advance();
+        condition = parseCondition();
+    }
+    const int end = current().line;
+    if (is(TokKind::semi))
+        advance();
+    // The test stays after the body: the body runs once before it.
+    return makeWhileStmt(a, end, std::move(condition), body, {QStringLiteral("do-while→while")},
+                         true);
+}
+
+bool JavaParser::isForEachHeader(int from, int to) const
+{
+    int depth = 0;
+    int questions = 0;
+    for (int i = from; i < to; ++i) {
+        const TokKind k = at(i).kind;
+        if (isOpenBracket(k)) {
+            ++depth;
+        } else if (isCloseBracket(k)) {
+            --depth;
+        } else if (depth == 0) {
+            if (k == TokKind::semi)
+                return false;
+            if (k == TokKind::question)
+                ++questions;
+            else if (k == TokKind::colon && questions-- == 0)
+                return true;
+        }
+    }
+    return false;
+}
+
+StmtPtr JavaParser::parseFor()
+{
+    const int a = current().line;
+    advance();
+    int headerFrom = m_pos;
+    int headerTo = m_pos;
+    if (is(TokKind::lparen)) {
+        advance();
+        headerFrom = m_pos;
+        int depth = 1;
+        while (!isAtEnd()) {
+            if (is(TokKind::lparen))
+                ++depth;
+            else if (is(TokKind::rparen) && --depth == 0)
+                break;
+            advance();
+        }
+        headerTo = m_pos;
+        if (is(TokKind::rparen))
+            advance();
+    }
+    StmtPtr body = wrapInBlock(parseSingleStatement(a));
+    const bool forEach = isForEachHeader(headerFrom, headerTo);
+    const QString ruleId =
+        forEach ? QStringLiteral("for-each→while") : QStringLiteral("for-c→while");
+    // The header is the loop's condition as written: its initialisation, update and loop
+    // variable are part of what the loop does. Only a loop with nothing but a test is a
+    // while on that test.
+    std::vector<int> semis;
+    int depth = 0;
+    for (int i = headerFrom; i < headerTo; ++i) {
+        const TokKind k = at(i).kind;
+        if (isOpenBracket(k))
+            ++depth;
+        else if (isCloseBracket(k))
+            --depth;
+        else if (depth == 0 && k == TokKind::semi)
+            semis.push_back(i);
+    }
+    ParsedExpr condition;
+    if (!forEach && semis.size() == 2 && semis[0] == headerFrom && semis[1] == headerTo - 1) {
+        condition = semis[1] > semis[0] + 1
+                        ? parseExpressionRange(semis[0] + 1, semis[1], at(semis[0] + 1).line,
+                                               at(semis[1] - 1).line)
+                        : makePlainExpr(a, a, QStringLiteral("true"));
+    } else {
+        const int first = headerTo > headerFrom ? at(headerFrom).line : a;
+        condition = makePlainExpr(first, lastLineOf(headerFrom, headerTo, a),
+                                  joinTokens(headerFrom, headerTo));
+    }
+    return makeWhileStmt(a, body->endLine, std::move(condition), body, {ruleId});
+}
+
+StmtPtr JavaParser::parseReturn()
+{
+    const int a = current().line;
+    advance();
+    if (is(TokKind::semi)) {
+        const int end = current().line;
+        advance();
+        return makeReturnStmt(a, end, std::nullopt);
+    }
+    if (isAtEnd() || is(TokKind::rbrace))
+        return makeReturnStmt(a, a, std::nullopt);
+    ParsedExpr value = parseExpression();
+    int end = value.endLine;
+    if (is(TokKind::semi)) {
+        end = current().line;
+        advance();
+    }
+    return makeReturnStmt(a, end, std::move(value));
+}
+
+StmtPtr JavaParser::parseKeywordStatement(int startLine)
+{
+    return scanStatement(startLine, true);
+}
+
+StmtPtr JavaParser::parseExpressionStatement(int startLine)
+{
+    return scanStatement(startLine, false);
+}
+
+StmtPtr JavaParser::scanStatement(int startLine, bool endsWithBlock)
+{
+    const int from = m_pos;
+    // A try statement runs on through its catch and finally clauses.
+    const bool isTry = isKeyword(QStringLiteral("try"));
+    int depth = 0;
+    while (!isAtEnd()) {
+        if (is(TokKind::lbrace)) {
+            ++depth;
+        } else if (is(TokKind::rbrace)) {
+            if (depth == 0)
+                break;
+            advance();
+            if (--depth == 0 && endsWithBlock &&
+                !(isTry &&
+                  (isKeyword(QStringLiteral("catch")) || isKeyword(QStringLiteral("finally")))))
+                break;
+            continue;
+        } else if (is(TokKind::lparen)) {
+            skipBalanced(TokKind::lparen, TokKind::rparen);
+            continue;
+        } else if (is(TokKind::lbracket)) {
+            skipBalanced(TokKind::lbracket, TokKind::rbracket);
+            continue;
+        } else if (is(TokKind::semi) && depth == 0) {
+            advance();
+            break;
+        }
+        advance();
+    }
+    return makeExprStmt(startLine, lastLineOf(from, m_pos, startLine), joinTokens(from, m_pos));
+}
+
+ParsedExpr JavaParser::parseExpression()
+{
+    // Java has no comma operator: a "," outside brackets belongs to type arguments
+    // ("new HashMap<K, V>()"), so only ";" and a closing bracket end the value.
+    const int from = m_pos;
+    const int a = current().line;
+    int depth = 0;
+    while (!isAtEnd()) {
+        const TokKind k = current().kind;
+        if (isOpenBracket(k)) {
+            ++depth;
+        } else if (isCloseBracket(k)) {
+            if (depth == 0)
+                break;
+            --depth;
+        } else if (k == TokKind::semi && depth == 0) {
+            break;
+        }
+        advance();
+    }
+    return parseExpressionRange(from, m_pos, a, lastLineOf(from, m_pos, a));
+}
+
+} // namespace quorvane

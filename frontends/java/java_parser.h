@@ -1,0 +1,83 @@
+#pragma once
+
+#include "frontends/common/parser_base.h"
+#include "java_decls.h"
+
+#include <optional>
+#include <vector>
+
+namespace quorvane {
+
+// The recursive-descent parser of Java: top-level types and imports, their members,
+// and the statements of method bodies. Shallow: it finds where declarations begin and
+// end and keeps every token of them, without checking Java syntax.
+class JavaParser : public ParserBase
+{
+public:
+    explicit JavaParser(TokenList tokens, int depth = 0);
+
+    // The top-level item loop; it alone counts items and catches errors, so a member
+    // or body that fails abandons its whole item rather than vanishing from it.
+    std::vector<JavaDecl> parseItems();
+    std::optional<JavaDecl> parseItem();
+    void recoverToNextItem();
+
+    StmtList parseStatementsOf(TokenList body);
+    StmtPtr parseStatement();
+
+    bool isOperator(const QString &text) const;
+    bool isAnnotationTypeStart() const;
+    void skipTypeArguments() { skipTypeParameters(); }
+    QStringList parseAnnotations();
+
+private:
+    // Annotations and modifiers in any order; the annotation names.
+    QStringList parseAnnotationsAndModifiers();
+    bool atModifier() const;
+    bool atRecordStart() const;
+    std::optional<JavaDecl> parseMember();
+    // The declaration parsers get the position of the declaration's first token (its
+    // first annotation or modifier) and its line.
+    JavaDecl parseImport(int from, int startLine);
+    void skipPackage();
+    // Past the kind word: the name, then the type parameters, record components and
+    // heritage clauses up to the body's "{" or a ";".
+    void readTypeHead(JavaDecl &decl);
+    JavaDecl parseClassDeclaration(int from, int startLine, QStringList annotations);
+    JavaDecl parseEnumDeclaration(int from, int startLine, QStringList annotations);
+    // The member loop of a type body, from after its "{"; leaves "}" or eof current.
+    void parseBody(JavaDecl &decl, std::vector<std::pair<int, int>> &memberRanges);
+    std::optional<JavaDecl> parseMethodOrField(int from, int startLine, QStringList annotations);
+    std::optional<QString> parseTypeAndName();
+    void skipMember();
+    // Passes tokens up to a ";" outside brackets (not consumed), or to a "}" that closes
+    // the enclosing body.
+    void skipToDeclarationEnd();
+    bool isForEachHeader(int from, int to) const;
+    // Sets the end line to the last line the tokens [from, position) reach (a text
+    // block runs over lines) and the header to the tokens outside the given ranges.
+    void finishDecl(JavaDecl &decl, int from, std::vector<std::pair<int, int>> ranges) const;
+
+    StmtPtr parseBlock();
+    StmtPtr parseSingleStatement(int fallbackLine);
+    StmtPtr parseIf();
+    StmtPtr parseWhile();
+    StmtPtr parseDoWhile();
+    StmtPtr parseFor();
+    StmtPtr parseReturn();
+    StmtPtr parseKeywordStatement(int startLine);
+    StmtPtr parseExpressionStatement(int startLine);
+    // Tokens up to a ";" outside brackets, or up to a "}" closing the enclosing block;
+    // endsWithBlock: also up to the end of the first block (switch, synchronized, try
+    // with its clauses).
+    StmtPtr scanStatement(int startLine, bool endsWithBlock);
+    ParsedExpr parseCondition() { return parseParenCondition(); }
+    ParsedExpr parseExpression();
+    ParsedExpr parseExpressionRange(int from, int to, int startLine, int endLine)
+    {
+        return buildExpressionRecord(from, to, startLine, endLine);
+    }
+    int lastLineOf(int from, int to, int fallback) const;
+};
+
+} // namespace quorvane
