@@ -5,6 +5,7 @@
 #include "app/ui/windowed_app.h"
 #include "engine/app_log.h"
 #include "frontends/registration/built_in_front_ends.h"
+#include "views/folder/git/git_view.h"
 #include "views/text/text_viewer_registration.h"
 
 #include <QCoreApplication>
@@ -34,6 +35,7 @@ extern "C" Q_DECL_EXPORT int quorvaneWindowedMain(int *argc, char **argv)
     const QStringList arguments = quorvane::commandLineArguments(*argc, argv);
     quorvane::registerBuiltInFrontEnds();
     quorvane::registerTextViewer();
+    quorvane::registerGitScreen();
     quorvane::configureLogging(false);
     previousMessageHandler = qInstallMessageHandler(reportFrameworkError);
 

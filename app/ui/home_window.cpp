@@ -27,6 +27,7 @@
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QFutureWatcher>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPainter>
@@ -36,6 +37,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QtConcurrent>
 
 namespace quorvane {
 
@@ -45,6 +47,12 @@ const QString kWorkspaceFilter = QStringLiteral("Quorvane workspace (*.quorvane)
 // The documentation page the help menu opens.
 const QString kDocumentationPage = QStringLiteral("https://quorvane.app/docs/getting-started");
 constexpr int kNoticeMs = 4000;
+
+GitTopLevelLookup &gitTopLevelLookup()
+{
+    static GitTopLevelLookup lookup;
+    return lookup;
+}
 
 char16_t iconForType(ComparisonType type)
 {
@@ -72,6 +80,14 @@ HomeScreenServices HomeScreenServices::platformDefaults()
     s.pickFiles = [](QWidget *w) { return QFileDialog::getOpenFileNames(w); };
     s.pickFile = [](QWidget *w) { return QFileDialog::getOpenFileName(w); };
     s.pickFolder = [](QWidget *w) { return QFileDialog::getExistingDirectory(w); };
+    s.pickRepositoryFolder = [](QWidget *w) {
+        return QFileDialog::getExistingDirectory(w,
+                                                 AppLocalizations::of(w).selectRepositoryFolder());
+    };
+    s.gitTopLevel = [](const QString &folder) -> std::optional<QString> {
+        const GitTopLevelLookup &lookup = gitTopLevelLookup();
+        return lookup ? lookup(folder) : std::nullopt;
+    };
     s.pickWorkspaceToSave = [](QWidget *w) {
         return QFileDialog::getSaveFileName(w, AppLocalizations::of(w).saveWorkspaceTitle(),
                                             QStringLiteral("workspace.quorvane"), kWorkspaceFilter);
@@ -102,6 +118,11 @@ SettingsPageBuilder &settingsPageBuilder()
     return builder;
 }
 } // namespace
+
+void setGitTopLevelLookup(GitTopLevelLookup lookup)
+{
+    gitTopLevelLookup() = std::move(lookup);
+}
 
 void registerSettingsPage(SettingsPageBuilder builder)
 {
@@ -367,10 +388,21 @@ void HomeScreen::openEmptyThreeWayTab()
 void HomeScreen::pickAndOpenGitRepository()
 {
     const QPointer<HomeScreen> self(this);
-    const QString folder = m_services.pickFolder(this);
-    if (!self || folder.isEmpty())
+    const QString folder = m_services.pickRepositoryFolder(this);
+    if (!self || folder.isEmpty() || !m_services.gitTopLevel)
         return;
-    m_state->openGitRepository(folder);
+    // git runs in a worker; the answer comes back only while the window is there.
+    auto *watcher = new QFutureWatcher<std::optional<QString>>(this);
+    connect(watcher, &QFutureWatcher<std::optional<QString>>::finished, this, [this, watcher] {
+        watcher->deleteLater();
+        const std::optional<QString> top = watcher->result();
+        if (!top)
+            showNotice(AppLocalizations::of(this).noGitRepositoryFound(), kNoticeMs);
+        else
+            m_state->openGitRepository(*top);
+    });
+    watcher->setFuture(
+        QtConcurrent::run([lookup = m_services.gitTopLevel, folder] { return lookup(folder); }));
 }
 
 void HomeScreen::saveWorkspace()

@@ -33,6 +33,11 @@ struct HomeScreenServices
     std::function<QString(QWidget *)> pickFile;
     // One folder; empty when cancelled.
     std::function<QString(QWidget *)> pickFolder;
+    // The folder of a git repository, under the picker title "Select repository folder".
+    std::function<QString(QWidget *)> pickRepositoryFolder;
+    // The top folder of the repository holding a folder, none outside any;
+    // runs off the user-interface thread (it starts git).
+    std::function<std::optional<QString>(const QString &folder)> gitTopLevel;
     std::function<QString(QWidget *)> pickWorkspaceToSave;
     std::function<QString(QWidget *)> pickWorkspaceToOpen;
     // Ends the process with an exit code (merge mode).
@@ -46,6 +51,11 @@ struct HomeScreenServices
 
     static HomeScreenServices platformDefaults();
 };
+
+// How the git entry finds a repository's top folder; the git screen registers
+// it. Without one no folder is a repository.
+using GitTopLevelLookup = std::function<std::optional<QString>(const QString &folder)>;
+void setGitTopLevelLookup(GitTopLevelLookup lookup);
 
 // The settings page opened over the window by the top bar's gear button; the
 // settings screen registers it. Without one the button does nothing.

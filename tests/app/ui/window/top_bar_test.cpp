@@ -106,14 +106,24 @@ TEST_F(TopBarTest, MergeItemAlwaysOpensANewEmptyThreeWayTab)
     EXPECT_EQ(m_tabManager->currentIndex(), 1);
 }
 
-TEST_F(TopBarTest, GitItemPicksAFolderAndOpensAGitTab)
+TEST_F(TopBarTest, GitItemPicksAFolderAndOpensItsRepository)
 {
-    m_folderAnswers = QStringList{QString(), tempPath(QStringLiteral("repo/"))};
+    const QString outside = tempPath(QStringLiteral("elsewhere"));
+    const QString subfolder = tempPath(QStringLiteral("repo/src"));
+    m_gitTopLevels.insert(subfolder, tempPath(QStringLiteral("repo")));
+    m_folderAnswers = QStringList{QString(), outside, subfolder};
     choose(header()->moreButton(), QStringLiteral("git"));
     EXPECT_TRUE(tabs().isEmpty()) << "a cancelled picker opens nothing";
+    // No repository: the notice, and no tab.
     choose(header()->moreButton(), QStringLiteral("git"));
-    ASSERT_EQ(tabs().size(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_notices.isEmpty(); }, 5000));
+    EXPECT_EQ(m_notices, (QStringList{"No git repository found in the selected folder."}));
+    EXPECT_TRUE(tabs().isEmpty());
+    // A folder inside a repository opens the repository's top folder.
+    choose(header()->moreButton(), QStringLiteral("git"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tabs().size() == 1; }, 5000));
     EXPECT_TRUE(tabs()[0].isGitTab());
+    EXPECT_EQ(tabs()[0].repoPath, tempPath(QStringLiteral("repo")));
     EXPECT_EQ(tabs()[0].title, QStringLiteral("Git: repo"));
 }
 

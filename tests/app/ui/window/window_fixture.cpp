@@ -47,6 +47,11 @@ void WindowFixture::build(AppLaunch launch)
         ++m_pickerCalls;
         return takeFront(m_folderAnswers);
     };
+    services.pickRepositoryFolder = services.pickFolder;
+    services.gitTopLevel = [this](const QString &folder) -> std::optional<QString> {
+        return m_gitTopLevels.contains(folder) ? m_gitTopLevels.value(folder)
+                                               : std::optional<QString>();
+    };
     services.pickWorkspaceToSave = [this](QWidget *) { return takeFront(m_saveWorkspaceAnswers); };
     services.pickWorkspaceToOpen = [this](QWidget *) { return takeFront(m_openWorkspaceAnswers); };
     services.exitProcess = [this](int code) { m_exitCodes << code; };

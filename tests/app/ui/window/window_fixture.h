@@ -5,6 +5,7 @@
 #include "app/core/tab_manager.h"
 #include "app/ui/home_window.h"
 
+#include <QHash>
 #include <QSettings>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -46,6 +47,8 @@ protected:
     QStringList m_saveWorkspaceAnswers;
     QStringList m_openWorkspaceAnswers;
     QStringList m_notices;
+    // The repository top folder of a picked folder; others are no repository.
+    QHash<QString, QString> m_gitTopLevels;
     QStringList m_openedUrls;
     QList<int> m_exitCodes;
     QStringList m_savedPaths;
