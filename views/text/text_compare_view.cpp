@@ -11,12 +11,14 @@
 #include "app/ui/identical_notice.h"
 #include "app/ui/progress_panel.h"
 #include "engine/text_decoding.h"
+#include "views/text/comparison_export.h"
 #include "views/text/diff_view.h"
 #include "views/text/encoding_bar.h"
 #include "views/text/text_compare_run.h"
 #include "views/text/text_view_texts.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <QFutureWatcher>
 #include <QKeyEvent>
 #include <QLabel>
@@ -156,6 +158,8 @@ TextCompareView::TextCompareView(AppState &state, AppSettings &settings, Compari
         box.exec();
         return box.clickedButton() == static_cast<QAbstractButton *>(discard);
     };
+
+    saveFileDialog = nativeSaveFileDialog();
 
     connect(&m_settings, &AppSettings::changed, this, &TextCompareView::pushViewParams);
     connect(&m_state, &AppState::changed, this, [this] {
@@ -390,6 +394,10 @@ void TextCompareView::pushViewParams()
         if (!left || !*left)
             clearBookmarks(self->m_state, self->m_tab.rightPath);
     };
+    p.onExport = [self](const QString &format) {
+        if (self)
+            self->exportReport(format);
+    };
     p.navigationKey = m_navigationKey;
     m_diffView->setParams(std::move(p));
 }
@@ -418,6 +426,40 @@ void TextCompareView::chooseEncoding(bool left, const std::optional<QString> &en
 void TextCompareView::saveSides()
 {
     m_session->saveSides();
+}
+
+PatchSideEncoding TextCompareView::patchEncodingOf(Side side) const
+{
+    const SessionSide &s = m_session->side(side);
+    PatchSideEncoding encoding;
+    if (!s.encoding)
+        return encoding;
+    encoding.encoding = *s.encoding;
+    QByteArray head;
+    if (s.receivedBytes) {
+        head = s.receivedBytes->left(6);
+    } else if (QFile file(s.path); !isRemoteLocation(s.path) && file.open(QIODevice::ReadOnly)) {
+        head = file.read(6);
+    }
+    encoding.leadingBytes = droppedLeadingBytes(head, encoding.encoding);
+    return encoding;
+}
+
+void TextCompareView::exportReport(const QString &format)
+{
+    ComparisonExport source;
+    source.rows = m_session->rows();
+    source.leftLabel = m_tab.leftPath;
+    source.rightLabel = m_tab.rightPath;
+    source.leftEncoding = patchEncodingOf(Side::left);
+    source.rightEncoding = patchEncodingOf(Side::right);
+    // The dialog may outlive this screen (its tab closed meanwhile).
+    const std::shared_ptr<SaveFileDialog> dialog = saveFileDialog;
+    QPointer<TextCompareView> self(this);
+    exportComparison(this, source, format, *dialog, [self](const QString &text, bool failure) {
+        if (self)
+            self->m_diffView->showNotice(text, failure);
+    });
 }
 
 void TextCompareView::keyPressEvent(QKeyEvent *event)

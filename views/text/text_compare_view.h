@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/core/comparison_tab.h"
+#include "app/core/unified_diff.h"
 #include "app/ui/file_tab.h"
 #include "engine/diff_model.h"
 #include "views/text/diff_display_list.h"
@@ -24,6 +25,7 @@ class AppState;
 class DiffView;
 class EncodingBar;
 class ProgressPanel;
+class SaveFileDialog;
 
 // The viewer of a file tab whose two sides are text: reads both sides in a
 // worker, compares them through the diff-result cache and shows the rows in
@@ -49,6 +51,8 @@ public:
     void undo();
     void redo();
     void saveSides();
+    // The export of the view's toolbar: "html" or "patch" of the current rows.
+    void exportReport(const QString &format);
 
     // Read back by the tests and the file tab.
     const ComparisonTab &tab() const { return m_tab; }
@@ -71,6 +75,8 @@ public:
     // Asked before an encoding choice drops unsaved edits; true goes on. The
     // default asks with a message box; tests replace it.
     std::function<bool(const QString &path)> confirmDiscard;
+    // The file-save dialog of an export; tests answer it themselves.
+    std::shared_ptr<SaveFileDialog> saveFileDialog;
 
 signals:
     void runFinished();
@@ -93,6 +99,7 @@ private:
     void refreshProgress();
     void refreshChrome();
     void pushViewParams();
+    PatchSideEncoding patchEncodingOf(Side side) const;
 
     AppState &m_state;
     AppSettings &m_settings;
