@@ -2,15 +2,18 @@
 
 #include "app/core/app_settings.h"
 #include "app/core/app_state.h"
+#include "app/core/file_change_watch.h"
 #include "app/core/path_classification.h"
 #include "app/core/tab_manager.h"
 #include "app/core/text_document_save.h"
 #include "app/core/text_edit_history.h"
 #include "app/core/write_guard.h"
 #include "app/ui/app_palette.h"
+#include "app/ui/home_window_dialog.h"
 #include "app/ui/identical_notice.h"
 #include "app/ui/progress_panel.h"
 #include "engine/text_decoding.h"
+#include "l10n/app_localizations.h"
 #include "views/text/comparison_export.h"
 #include "views/text/diff_view.h"
 #include "views/text/encoding_bar.h"
@@ -195,6 +198,7 @@ TextCompareView::TextCompareView(AppState &state, AppSettings &settings, Compari
     }
     refreshChrome();
     pushViewParams();
+    startWatching();
     if (m_firstRunScheduled) {
         QPointer<TextCompareView> self(this);
         QTimer::singleShot(0, this, [self] {
@@ -206,7 +210,12 @@ TextCompareView::TextCompareView(AppState &state, AppSettings &settings, Compari
     }
 }
 
-TextCompareView::~TextCompareView() = default;
+TextCompareView::~TextCompareView()
+{
+    stopWatching();
+    // The prompt lives on the window; its answer has no screen left to act on.
+    delete m_prompt;
+}
 
 void TextCompareView::showEvent(QShowEvent *event)
 {
@@ -223,9 +232,68 @@ void TextCompareView::setNavigationKey(const QString &key)
 
 void TextCompareView::setTab(const ComparisonTab &tab)
 {
+    const bool pathsChanged = tab.leftPath != m_tab.leftPath || tab.rightPath != m_tab.rightPath;
     m_tab = tab;
     m_firstRunScheduled = false;
     m_session->setPaths(tab.leftPath, tab.rightPath);
+    if (pathsChanged)
+        startWatching();
+}
+
+// ---- external changes -------------------------------------------------------------------
+
+void TextCompareView::startWatching()
+{
+    stopWatching();
+    for (const bool left : {true, false}) {
+        const QString &path = left ? m_tab.leftPath : m_tab.rightPath;
+        if (path.isEmpty() || path == clipboardPath || isRemoteLocation(path))
+            continue;
+        // A folder that cannot be watched leaves the side without a watch.
+        std::unique_ptr<FileChangeWatch> watch = FileChangeWatch::start(path);
+        if (!watch)
+            continue;
+        connect(watch.get(), &FileChangeWatch::changedExternally, this,
+                [this, left] { onExternalChange(left); });
+        (left ? m_leftWatch : m_rightWatch) = std::move(watch);
+    }
+}
+
+void TextCompareView::stopWatching()
+{
+    m_leftWatch.reset();
+    m_rightWatch.reset();
+}
+
+void TextCompareView::onExternalChange(bool isLeft)
+{
+    // Changes while the prompt is open are dropped.
+    if (m_promptOpen)
+        return;
+    m_promptOpen = true;
+    const AppLocalizations &l = AppLocalizations::of(this);
+    auto *prompt = new OverlayDialog(window());
+    prompt->setObjectName(QStringLiteral("externalChangePrompt"));
+    // Edits may be at stake: a stray click beside the card must not answer.
+    prompt->setDismissible(false);
+    prompt->addTitle(l.fileModifiedExternally(), QFont::Normal);
+    prompt->addBody(l.fileModifiedByAnotherApp(), QStringLiteral("mutedText"));
+    const AppPalette &pal = AppPalette::of(palette());
+    enum Answer { reload, keep, discard };
+    prompt->addButton(l.reload(), pal.accent, reload, QFont::Bold);
+    prompt->addButton(l.keepMyChanges(), pal.mutedText, keep);
+    prompt->addButton(l.discardMyChanges(), pal.removedText, discard);
+    m_prompt = prompt;
+    connect(prompt, &OverlayDialog::finished, this, [this, isLeft](int answer) {
+        m_promptOpen = false;
+        if (answer != reload && answer != discard)
+            return;
+        // Either way the side shows the file as it is on disk now: the view's
+        // buffers must not keep discarded text for the next keystroke to store.
+        m_state.discardDocument(isLeft ? m_tab.leftPath : m_tab.rightPath);
+        loadAndCompare(false);
+    });
+    prompt->openOver(this);
 }
 
 void TextCompareView::setOptions(const DiffOptions &options)

@@ -9,6 +9,7 @@
 #include "views/text/text_comparison_session.h"
 
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -24,6 +25,8 @@ class AppSettings;
 class AppState;
 class DiffView;
 class EncodingBar;
+class FileChangeWatch;
+class OverlayDialog;
 class ProgressPanel;
 class SaveFileDialog;
 
@@ -54,7 +57,19 @@ public:
     // The export of the view's toolbar: "html" or "patch" of the current rows.
     void exportReport(const QString &format);
 
+    // The watches of the sides' files: (re)started when the screen starts and
+    // when its paths change, stopped when it ends.
+    void startWatching();
+    void stopWatching();
+    // Asks what to do about a side's file that another program changed.
+    void onExternalChange(bool isLeft);
+
     // Read back by the tests and the file tab.
+    FileChangeWatch *watchOf(bool left) const
+    {
+        return left ? m_leftWatch.get() : m_rightWatch.get();
+    }
+    bool promptOpen() const { return m_promptOpen; }
     const ComparisonTab &tab() const { return m_tab; }
     TextComparisonSession &session() const { return *m_session; }
     const DiffOptions &options() const { return m_session->options(); }
@@ -123,6 +138,11 @@ private:
     QLabel *m_errorText = nullptr;
     DiffView *m_diffView = nullptr;
     EncodingBar *m_encodingBar = nullptr;
+
+    std::unique_ptr<FileChangeWatch> m_leftWatch;
+    std::unique_ptr<FileChangeWatch> m_rightWatch;
+    bool m_promptOpen = false;
+    QPointer<OverlayDialog> m_prompt;
 };
 
 } // namespace quorvane
