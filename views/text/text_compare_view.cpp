@@ -12,6 +12,7 @@
 #include "app/ui/home_window_dialog.h"
 #include "app/ui/identical_notice.h"
 #include "app/ui/progress_panel.h"
+#include "app/ui/remote_source_access.h"
 #include "engine/text_decoding.h"
 #include "l10n/app_localizations.h"
 #include "views/text/comparison_export.h"
@@ -212,6 +213,11 @@ TextCompareView::TextCompareView(AppState &state, AppSettings &settings, Compari
 
 TextCompareView::~TextCompareView()
 {
+    // The manager notifies while its watches stop; nothing is left to act on that.
+    if (m_remote) {
+        disconnect(m_remote, nullptr, this, nullptr);
+        stopRemoteWatches(remoteSides());
+    }
     stopWatching();
     // The prompt lives on the window; its answer has no screen left to act on.
     delete m_prompt;
@@ -233,11 +239,99 @@ void TextCompareView::setNavigationKey(const QString &key)
 void TextCompareView::setTab(const ComparisonTab &tab)
 {
     const bool pathsChanged = tab.leftPath != m_tab.leftPath || tab.rightPath != m_tab.rightPath;
+    const QStringList oldRemote = remoteSides();
     m_tab = tab;
     m_firstRunScheduled = false;
+    if (pathsChanged) {
+        const QStringList kept = remoteSides();
+        QStringList gone;
+        for (const QString &path : oldRemote)
+            if (!kept.contains(path))
+                gone << path;
+        stopRemoteWatches(gone);
+        // A side already fetched when it joins the tab is no new fetch.
+        for (const QString &path : gone)
+            m_lastSeenPhases.remove(path);
+        seedFetchPhases();
+    }
     m_session->setPaths(tab.leftPath, tab.rightPath);
     if (pathsChanged)
         startWatching();
+}
+
+// ---- remote sides ---------------------------------------------------------------------
+
+QStringList TextCompareView::remoteSides() const
+{
+    QStringList sides;
+    for (const QString &path : {m_tab.leftPath, m_tab.rightPath})
+        if (isRemoteLocation(path) && !sides.contains(path))
+            sides << path;
+    return sides;
+}
+
+void TextCompareView::stopRemoteWatches(const QStringList &paths)
+{
+    if (!m_remote)
+        return;
+    for (const QString &path : paths)
+        m_remote->stopWatch(path);
+}
+
+void TextCompareView::setRemoteSources(RemoteSourceAccess *remote)
+{
+    if (m_remote)
+        disconnect(m_remote, nullptr, this, nullptr);
+    m_remote = remote;
+    m_lastSeenPhases.clear();
+    if (!m_remote)
+        return;
+    seedFetchPhases();
+    connect(m_remote, &RemoteSourceAccess::changed, this, &TextCompareView::onRemoteStateChanged);
+}
+
+void TextCompareView::seedFetchPhases()
+{
+    if (!m_remote)
+        return;
+    for (const QString &path : remoteSides())
+        if (!m_lastSeenPhases.contains(path))
+            m_lastSeenPhases.insert(path, int(m_remote->fetchStateOf(path).phase));
+}
+
+void TextCompareView::onRemoteStateChanged()
+{
+    if (!m_remote)
+        return;
+    // Each fetch goes through "fetching" to "success": one comparison per
+    // successful fetch, however many sides finished.
+    bool due = false;
+    for (const QString &path : remoteSides()) {
+        const RemoteFetchPhase phase = m_remote->fetchStateOf(path).phase;
+        const auto seen = m_lastSeenPhases.constFind(path);
+        if (phase == RemoteFetchPhase::success &&
+            (seen == m_lastSeenPhases.constEnd() || *seen != int(RemoteFetchPhase::success)))
+            due = true;
+        m_lastSeenPhases.insert(path, int(phase));
+    }
+    if (due)
+        loadAndCompare(true);
+}
+
+void TextCompareView::refresh()
+{
+    QStringList fetched;
+    if (m_remote)
+        for (const QString &path : remoteSides())
+            if (m_remote->fetchStateOf(path).phase == RemoteFetchPhase::success)
+                fetched << path;
+    if (fetched.isEmpty()) {
+        loadAndCompare(false);
+        return;
+    }
+    // All at once; the comparisons follow from the manager's notifications.
+    for (const QString &path : fetched)
+        m_remote->fetchSide(path, this);
 }
 
 // ---- external changes -------------------------------------------------------------------
@@ -534,7 +628,7 @@ void TextCompareView::keyPressEvent(QKeyEvent *event)
 {
     if (!event->isAutoRepeat()) {
         if (event->key() == Qt::Key_F5) {
-            loadAndCompare(false);
+            refresh();
             return;
         }
         // Ctrl+Shift+S is the window's: it saves the workspace.

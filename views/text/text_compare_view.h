@@ -9,6 +9,7 @@
 #include "views/text/text_comparison_session.h"
 
 #include <QElapsedTimer>
+#include <QHash>
 #include <QPointer>
 #include <QWidget>
 #include <functional>
@@ -28,6 +29,7 @@ class EncodingBar;
 class FileChangeWatch;
 class OverlayDialog;
 class ProgressPanel;
+class RemoteSourceAccess;
 class SaveFileDialog;
 
 // The viewer of a file tab whose two sides are text: reads both sides in a
@@ -56,6 +58,14 @@ public:
     void saveSides();
     // The export of the view's toolbar: "html" or "patch" of the current rows.
     void exportReport(const QString &format);
+
+    // The remote-source manager: each successful fetch of a remote side brings
+    // one silent comparison, F5 fetches those sides again, and the screen's
+    // end stops their periodic watches.
+    void setRemoteSources(RemoteSourceAccess *remote);
+    // F5: fetches the successfully fetched remote sides again, or compares
+    // visibly when there are none.
+    void refresh();
 
     // The watches of the sides' files: (re)started when the screen starts and
     // when its paths change, stopped when it ends.
@@ -138,6 +148,14 @@ private:
     QLabel *m_errorText = nullptr;
     DiffView *m_diffView = nullptr;
     EncodingBar *m_encodingBar = nullptr;
+
+    void seedFetchPhases();
+    void onRemoteStateChanged();
+    QStringList remoteSides() const;
+    void stopRemoteWatches(const QStringList &paths);
+
+    QPointer<RemoteSourceAccess> m_remote;
+    QHash<QString, int> m_lastSeenPhases; // RemoteFetchPhase by remote side
 
     std::unique_ptr<FileChangeWatch> m_leftWatch;
     std::unique_ptr<FileChangeWatch> m_rightWatch;
