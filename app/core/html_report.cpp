@@ -2,6 +2,7 @@
 
 #include "app/core/location_secrets.h"
 
+#include <algorithm>
 #include <array>
 
 namespace quorvane {
@@ -25,44 +26,77 @@ const char styleSheet[] =
     ".footer{font-size:10px;color:#A0A3B1;text-align:right;padding:8px 16px;border-top:1px solid "
     "#D1D1D8;background:#fff}\n";
 
-bool needsEscape(QChar c)
+// The page is written in two passes over one writer: the first only counts,
+// so the second copies into a text of the exact size (a report holds every
+// line of both files, tens of megabytes for a large pair).
+class Counter
 {
-    return c == u'&' || c == u'<' || c == u'>' || c == u'"';
+public:
+    void put(const QChar *, qsizetype n) { m_size += n; }
+    qsizetype size() const { return m_size; }
+
+private:
+    qsizetype m_size = 0;
+};
+
+class Writer
+{
+public:
+    explicit Writer(QChar *at)
+        : m_at(at)
+    {
+    }
+    void put(const QChar *text, qsizetype n)
+    {
+        std::copy(text, text + n, m_at);
+        m_at += n;
+    }
+
+private:
+    QChar *m_at;
+};
+
+template <typename Sink> void put(Sink &sink, const QString &text)
+{
+    sink.put(text.constData(), text.size());
 }
 
-// Appends the escaped text without building it apart first: a report holds
-// every line of both files.
-void appendEscaped(QString &out, const QString &text)
+// The characters that are written as entities, as bits of their code.
+constexpr quint64 escapedBelow64 =
+    (quint64(1) << '&') | (quint64(1) << '<') | (quint64(1) << '>') | (quint64(1) << '"');
+
+template <typename Sink> void putEscaped(Sink &sink, const QString &text)
 {
+    static const QString amp = QStringLiteral("&amp;");
+    static const QString lt = QStringLiteral("&lt;");
+    static const QString gt = QStringLiteral("&gt;");
+    static const QString quot = QStringLiteral("&quot;");
     const QChar *begin = text.constData();
     const QChar *end = begin + text.size();
     const QChar *plain = begin;
     for (const QChar *c = begin; c != end; ++c) {
-        if (!needsEscape(*c))
+        const char16_t u = c->unicode();
+        if (u >= 64 || !((escapedBelow64 >> u) & 1))
             continue;
-        out.append(plain, int(c - plain));
-        switch (c->unicode()) {
-        case '&':
-            out += QLatin1String("&amp;");
-            break;
-        case '<':
-            out += QLatin1String("&lt;");
-            break;
-        case '>':
-            out += QLatin1String("&gt;");
-            break;
-        default:
-            out += QLatin1String("&quot;");
-        }
+        sink.put(plain, c - plain);
+        put(sink, u == u'&' ? amp : u == u'<' ? lt : u == u'>' ? gt : quot);
         plain = c + 1;
     }
-    out.append(plain, int(end - plain));
+    sink.put(plain, end - plain);
 }
 
-void appendLine(QString &out, const std::optional<int> &line)
+template <typename Sink> void putLine(Sink &sink, const std::optional<int> &line)
 {
-    if (line)
-        out += QString::number(*line);
+    if (!line)
+        return;
+    char16_t digits[12];
+    int at = 12;
+    unsigned value = unsigned(*line);
+    do {
+        digits[--at] = char16_t(u'0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    sink.put(reinterpret_cast<const QChar *>(digits + at), 12 - at);
 }
 
 // Digits of the C locale, whatever the user's.
@@ -85,13 +119,39 @@ const QString &statusClass(DiffStatus status)
     return names[size_t(status)];
 }
 
+template <typename Sink> void putRows(Sink &sink, const QList<DiffRow> &rows)
+{
+    static const QString rowStart = QStringLiteral("<tr class=\"");
+    static const QString afterClass = QStringLiteral("\"><td class=\"ln\">");
+    static const QString beforeText = QStringLiteral("</td><td class=\"ct\">");
+    static const QString beforeNumber = QStringLiteral("</td><td class=\"ln\">");
+    static const QString rowEnd = QStringLiteral("</td></tr>\n");
+    for (const DiffRow &row : rows) {
+        put(sink, rowStart);
+        put(sink, statusClass(row.status));
+        put(sink, afterClass);
+        putLine(sink, row.leftLine);
+        put(sink, beforeText);
+        if (row.leftText)
+            putEscaped(sink, *row.leftText);
+        put(sink, beforeNumber);
+        putLine(sink, row.rightLine);
+        put(sink, beforeText);
+        if (row.rightText)
+            putEscaped(sink, *row.rightText);
+        put(sink, rowEnd);
+    }
+}
+
 } // namespace
 
 QString escapeHtml(const QString &text)
 {
-    QString out;
-    out.reserve(text.size());
-    appendEscaped(out, text);
+    Counter counter;
+    putEscaped(counter, text);
+    QString out(counter.size(), Qt::Uninitialized);
+    Writer writer(out.data());
+    putEscaped(writer, text);
     return out;
 }
 
@@ -101,45 +161,32 @@ QString buildHtmlReport(const QList<DiffRow> &rows, const QString &leftLabel,
     const QString left = escapeHtml(withoutLocationSecrets(leftLabel));
     const QString right = escapeHtml(withoutLocationSecrets(rightLabel));
 
-    QString out;
-    qsizetype textSize = 0;
-    for (const DiffRow &row : rows)
-        textSize +=
-            row.leftText.value_or(QString()).size() + row.rightText.value_or(QString()).size();
-    out.reserve(textSize + rows.size() * 128 + 4096);
+    QString head;
+    head += QLatin1String("<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta "
+                          "charset=\"utf-8\">\n<title>Diff: ");
+    head += left;
+    head += QStringLiteral(" \u2194 ");
+    head += right;
+    head += QLatin1String("</title>\n<style>\n");
+    head += QLatin1String(styleSheet);
+    head += QLatin1String("</style>\n</head>\n<body>\n<h1>Diff Report</h1>\n<div "
+                          "class=\"meta\">Left: ");
+    head += left;
+    head += QLatin1String("<br>Right: ");
+    head += right;
+    head += QLatin1String("</div>\n<table>\n<colgroup><col style=\"width:48px\"><col><col "
+                          "style=\"width:48px\"><col></colgroup>\n<tbody>\n");
+    const QString tail = QLatin1String("</tbody>\n</table>\n<div class=\"footer\">Generated ") +
+                         timeStamp(clock.nowLocal()) +
+                         QLatin1String(" by Quorvane</div>\n</body>\n</html>\n");
 
-    out += QLatin1String("<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta "
-                         "charset=\"utf-8\">\n<title>Diff: ");
-    out += left;
-    out += QStringLiteral(" \u2194 ");
-    out += right;
-    out += QLatin1String("</title>\n<style>\n");
-    out += QLatin1String(styleSheet);
-    out += QLatin1String("</style>\n</head>\n<body>\n<h1>Diff Report</h1>\n<div "
-                         "class=\"meta\">Left: ");
-    out += left;
-    out += QLatin1String("<br>Right: ");
-    out += right;
-    out += QLatin1String("</div>\n<table>\n<colgroup><col style=\"width:48px\"><col><col "
-                         "style=\"width:48px\"><col></colgroup>\n<tbody>\n");
-    for (const DiffRow &row : rows) {
-        out += QLatin1String("<tr class=\"");
-        out += statusClass(row.status);
-        out += QLatin1String("\"><td class=\"ln\">");
-        appendLine(out, row.leftLine);
-        out += QLatin1String("</td><td class=\"ct\">");
-        if (row.leftText)
-            appendEscaped(out, *row.leftText);
-        out += QLatin1String("</td><td class=\"ln\">");
-        appendLine(out, row.rightLine);
-        out += QLatin1String("</td><td class=\"ct\">");
-        if (row.rightText)
-            appendEscaped(out, *row.rightText);
-        out += QLatin1String("</td></tr>\n");
-    }
-    out += QLatin1String("</tbody>\n</table>\n<div class=\"footer\">Generated ");
-    out += timeStamp(clock.nowLocal());
-    out += QLatin1String(" by Quorvane</div>\n</body>\n</html>\n");
+    Counter counter;
+    putRows(counter, rows);
+    QString out(head.size() + counter.size() + tail.size(), Qt::Uninitialized);
+    Writer writer(out.data());
+    put(writer, head);
+    putRows(writer, rows);
+    put(writer, tail);
     return out;
 }
 
