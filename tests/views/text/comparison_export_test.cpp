@@ -2,7 +2,6 @@
 // dialog, the write inside a save flow and the notices.
 #include "tests/views/text/test_support.h"
 
-#include "app/core/app_settings.h"
 #include "app/core/headless_command.h"
 #include "app/core/remote_fetch_cli.h"
 #include "app/core/write_guard.h"
@@ -70,26 +69,12 @@ class ComparisonExportTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        settings = std::make_unique<AppSettings>(parts.store.get());
         leftPath = parts.dir.filePath("left.txt");
         rightPath = parts.dir.filePath("right.txt");
-        write(leftPath, "one\ntwo & <three>\nfour\nfive\n");
-        write(rightPath, "one\ntwo & <3>\nfour\nfive\nsix");
-        parts.tabs->addFileComparisonTab(leftPath, rightPath);
-        view =
-            std::make_unique<TextCompareView>(*parts.state, *settings, *parts.tabs->currentTab());
-        dialog = std::make_shared<ScriptedSaveDialog>();
-        view->saveFileDialog = dialog;
-        view->resize(900, 500);
-        view->show();
-        waitUntil([this] { return !view->busy() && !view->loading(); });
-    }
-
-    static void write(const QString &path, const QByteArray &bytes)
-    {
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
+        quorvane::testing::writeFile(leftPath, "one\ntwo & <three>\nfour\nfive\n");
+        quorvane::testing::writeFile(rightPath, "one\ntwo & <3>\nfour\nfive\nsix");
+        parts.open(leftPath, rightPath,
+                   [this](TextCompareView &screen) { screen.saveFileDialog = dialog; });
     }
 
     static void waitUntil(const std::function<bool()> &done)
@@ -140,12 +125,11 @@ protected:
         return out.data();
     }
 
-    StateParts parts;
-    std::unique_ptr<AppSettings> settings;
+    quorvane::testing::TextScreenParts parts;
+    std::unique_ptr<TextCompareView> &view = parts.view;
+    std::shared_ptr<ScriptedSaveDialog> dialog = std::make_shared<ScriptedSaveDialog>();
     QString leftPath;
     QString rightPath;
-    std::unique_ptr<TextCompareView> view;
-    std::shared_ptr<ScriptedSaveDialog> dialog;
 };
 
 TEST_F(ComparisonExportTest, EachFormatSuggestsItsNameAndWritesTheTypedPath)

@@ -2,7 +2,6 @@
 // system's own events.
 #include "tests/views/text/test_support.h"
 
-#include "app/core/app_settings.h"
 #include "app/core/file_change_watch.h"
 #include "app/ui/home_window_dialog.h"
 #include "app/ui/plain_text_button.h"
@@ -21,12 +20,7 @@ using namespace quorvane;
 
 namespace {
 
-void write(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
+using quorvane::testing::writeFile;
 
 class AnswerWith : public SaveFileDialog
 {
@@ -49,25 +43,14 @@ class ExternalChangeTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        settings = std::make_unique<AppSettings>(parts.store.get());
         leftPath = parts.dir.filePath("left.txt");
         rightPath = parts.dir.filePath("right.txt");
-        write(leftPath, "one\ntwo\n");
-        write(rightPath, "one\nthree\n");
-        parts.tabs->addFileComparisonTab(leftPath, rightPath);
-        view =
-            std::make_unique<TextCompareView>(*parts.state, *settings, *parts.tabs->currentTab());
-        view->resize(900, 500);
-        view->show();
-        waitIdle();
+        writeFile(leftPath, "one\ntwo\n");
+        writeFile(rightPath, "one\nthree\n");
+        parts.open(leftPath, rightPath);
     }
 
-    void waitIdle()
-    {
-        QTest::qWait(1);
-        for (int i = 0; i < 500 && (view->busy() || view->loading()); ++i)
-            QTest::qWait(10);
-    }
+    void waitIdle() { parts.waitIdle(); }
 
     // Every prompt that came up, answered or not.
     int prompts() const
@@ -115,19 +98,18 @@ protected:
         return (side == Side::left ? r.leftText : r.rightText).value_or(QString());
     }
 
-    StateParts parts;
-    std::unique_ptr<AppSettings> settings;
+    quorvane::testing::TextScreenParts parts;
+    std::unique_ptr<TextCompareView> &view = parts.view;
     QString leftPath;
     QString rightPath;
-    std::unique_ptr<TextCompareView> view;
 };
 
 TEST_F(ExternalChangeTest, WritesCloseTogetherBringOnePromptAfterTheLast)
 {
     ASSERT_TRUE(view->watchOf(true) && view->watchOf(false));
-    write(leftPath, "one\nfirst\n");
+    writeFile(leftPath, "one\nfirst\n");
     QTest::qWait(200);
-    write(leftPath, "one\nsecond\n");
+    writeFile(leftPath, "one\nsecond\n");
     QElapsedTimer sinceSecond;
     sinceSecond.start();
     waitForPrompt();
@@ -147,8 +129,8 @@ TEST_F(ExternalChangeTest, WritesCloseTogetherBringOnePromptAfterTheLast)
     EXPECT_TRUE(prompt->isVisible());
 
     // Changes while it is open bring no second one.
-    write(leftPath, "one\nthird\n");
-    write(rightPath, "one\nfourth\n");
+    writeFile(leftPath, "one\nthird\n");
+    writeFile(rightPath, "one\nfourth\n");
     settle();
     EXPECT_EQ(prompts(), 1);
 }
@@ -164,12 +146,12 @@ TEST_F(ExternalChangeTest, WhichEventsCount)
         bool prompts;
     };
     const std::vector<Case> cases = {
-        {"another file of the folder", [&] { write(other, "x"); }, false},
+        {"another file of the folder", [&] { writeFile(other, "x"); }, false},
         {"the file deleted", [&] { QFile::remove(leftPath); }, false},
-        {"the file created again", [&] { write(leftPath, "back\n"); }, true},
+        {"the file created again", [&] { writeFile(leftPath, "back\n"); }, true},
         {"a file renamed onto the path",
          [&] {
-             write(replacement, "renamed\n");
+             writeFile(replacement, "renamed\n");
              QTest::qWait(FileChangeWatch::debounceMs + 300); // its own creation is no change
              QFile::remove(leftPath);
              QFile::rename(replacement, leftPath);
@@ -205,7 +187,7 @@ TEST_F(ExternalChangeTest, OwnSavesAndExportsBringNoPrompt)
     EXPECT_EQ(prompts(), 0);
 
     // Another program writing the same file afterwards still counts.
-    write(rightPath, "changed by someone else\n");
+    writeFile(rightPath, "changed by someone else\n");
     settle();
     EXPECT_EQ(prompts(), 1);
 }
@@ -224,13 +206,13 @@ TEST_F(ExternalChangeTest, EachAnswerLeavesItsState)
         {"Discard my changes", false, "on disk"},
     };
     for (const Case &c : cases) {
-        write(leftPath, "one\ntwo\n");
+        writeFile(leftPath, "one\ntwo\n");
         settle();
         if (openPrompt())
             answer(QStringLiteral("Reload"));
         editLeft({QStringLiteral("one"), QStringLiteral("edited"), QString()});
         ASSERT_TRUE(parts.state->hasDocument(leftPath));
-        write(leftPath, "one\non disk\n");
+        writeFile(leftPath, "one\non disk\n");
         waitForPrompt();
         answer(QLatin1String(c.answer));
         EXPECT_EQ(parts.state->hasDocument(leftPath), c.keepsDocument) << c.answer;
@@ -242,7 +224,7 @@ TEST_F(ExternalChangeTest, EachAnswerLeavesItsState)
 TEST_F(ExternalChangeTest, WatchesFollowThePathsAndEndWithTheScreen)
 {
     const QString newLeft = parts.dir.filePath("new_left.txt");
-    write(newLeft, "one\nnew\n");
+    writeFile(newLeft, "one\nnew\n");
     ComparisonTab tab = view->tab();
     tab.leftPath = newLeft;
     view->setTab(tab);
@@ -250,17 +232,17 @@ TEST_F(ExternalChangeTest, WatchesFollowThePathsAndEndWithTheScreen)
     ASSERT_TRUE(view->watchOf(true));
     EXPECT_EQ(view->watchOf(true)->path(), newLeft);
 
-    write(leftPath, "old path changed\n");
+    writeFile(leftPath, "old path changed\n");
     settle();
     EXPECT_EQ(prompts(), 0);
-    write(newLeft, "new path changed\n");
+    writeFile(newLeft, "new path changed\n");
     settle();
     EXPECT_EQ(prompts(), 1);
 
     QPointer<FileChangeWatch> watch = view->watchOf(false);
     view.reset();
     EXPECT_FALSE(watch);
-    write(rightPath, "after the end\n");
+    writeFile(rightPath, "after the end\n");
     settle();
 }
 

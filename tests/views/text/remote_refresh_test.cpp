@@ -1,7 +1,6 @@
 // The text screen and the remote-source manager, driven by a fake manager.
 #include "tests/views/text/test_support.h"
 
-#include "app/core/app_settings.h"
 #include "tests/app/ui/elements/elements_test_support.h"
 #include "views/text/diff_view.h"
 #include "views/text/text_compare_view.h"
@@ -30,11 +29,8 @@ class RemoteRefreshTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        settings = std::make_unique<AppSettings>(parts.store.get());
         localPath = parts.dir.filePath("local.txt");
-        QFile file(localPath);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("one\nlocal\n");
+        quorvane::testing::writeFile(localPath, "one\nlocal\n");
     }
 
     // A fetched side's text lives as its in-memory document.
@@ -46,22 +42,12 @@ protected:
 
     void open(const QString &left, const QString &right)
     {
-        parts.tabs->addFileComparisonTab(left, right);
-        view =
-            std::make_unique<TextCompareView>(*parts.state, *settings, *parts.tabs->currentTab());
-        view->setRemoteSources(&remote);
-        view->resize(900, 500);
-        view->show();
-        waitIdle();
+        parts.open(left, right,
+                   [this](TextCompareView &screen) { screen.setRemoteSources(&remote); });
         compared = std::make_unique<QSignalSpy>(&view->session(), &TextComparisonSession::compared);
     }
 
-    void waitIdle()
-    {
-        QTest::qWait(1);
-        for (int i = 0; i < 500 && (view->busy() || view->loading()); ++i)
-            QTest::qWait(10);
-    }
+    void waitIdle() { parts.waitIdle(); }
 
     // The comparisons since the last call, each as whether it was silent.
     QList<bool> comparisons()
@@ -76,11 +62,10 @@ protected:
 
     void pressF5() { QTest::keyClick(view.get(), Qt::Key_F5); }
 
-    StateParts parts;
-    std::unique_ptr<AppSettings> settings;
     FakeRemote remote;
+    quorvane::testing::TextScreenParts parts;
+    std::unique_ptr<TextCompareView> &view = parts.view;
     QString localPath;
-    std::unique_ptr<TextCompareView> view;
     std::unique_ptr<QSignalSpy> compared;
 };
 
@@ -140,10 +125,7 @@ TEST_F(RemoteRefreshTest, F5RefetchesFetchedSidesOrComparesLocalOnesVisibly)
 TEST_F(RemoteRefreshTest, OnlyLocalSidesF5ComparesVisibly)
 {
     const QString other = parts.dir.filePath("other.txt");
-    QFile file(other);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("two\n");
-    file.close();
+    quorvane::testing::writeFile(other, "two\n");
     open(localPath, other);
     pressF5();
     EXPECT_EQ(comparisons(), QList<bool>{false});
