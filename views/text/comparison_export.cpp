@@ -127,13 +127,9 @@ void exportComparison(QWidget *screen, const ComparisonExport &source, const QSt
     if (!source.rows || source.rows->isEmpty())
         return;
     const bool html = format == QLatin1String("html");
-    // Built from the rows as they are now: edits while the dialog is open do not count.
-    const QString report =
-        html ? buildHtmlReport(*source.rows, source.leftLabel, source.rightLabel) : QString();
-    const QByteArray patch =
-        html ? QByteArray()
-             : buildUnifiedDiff(*source.rows, source.leftLabel, source.rightLabel,
-                                source.leftEncoding, source.rightEncoding);
+    // The rows as they are now: edits while the dialog is open do not count. The
+    // copy is shared; an edit that patches the screen's rows detaches from it.
+    const QList<DiffRow> rows = *source.rows;
     const QString extension = html ? QStringLiteral("html") : QStringLiteral("patch");
 
     QPointer<QWidget> alive(screen);
@@ -149,7 +145,9 @@ void exportComparison(QWidget *screen, const ComparisonExport &source, const QSt
         notify(AppLocalizations::of(screen).exportFailed(QString::fromUtf8(e.what())), true);
         return;
     }
-    // The flow ends with the write, even when the screen is gone before that.
+    // The document is built and written in a worker (a report of a large pair
+    // is tens of megabytes); the flow ends with the write, even when the screen
+    // is gone before that.
     auto *watcher = new QFutureWatcher<std::optional<QString>>(screen);
     QObject::connect(watcher, &QFutureWatcher<std::optional<QString>>::finished, screen,
                      [screen, watcher, notify] {
@@ -160,21 +158,24 @@ void exportComparison(QWidget *screen, const ComparisonExport &source, const QSt
                          else
                              notify(l.exportedSuccessfully(), false);
                      });
-    watcher->setFuture(QtConcurrent::run([flow = std::move(flow), target = *path, html, report,
-                                          patch]() mutable -> std::optional<QString> {
-        std::optional<QString> error;
-        try {
-            // A report is text; a patch keeps each side's own bytes.
-            if (html)
-                writeTextFile(target, report);
-            else
-                writeFileBytes(target, patch);
-        } catch (const std::exception &e) {
-            error = QString::fromUtf8(e.what());
-        }
-        flow.reset();
-        return error;
-    }));
+    watcher->setFuture(QtConcurrent::run(
+        [flow = std::move(flow), target = *path, html, rows, left = source.leftLabel,
+         right = source.rightLabel, leftEncoding = source.leftEncoding,
+         rightEncoding = source.rightEncoding]() mutable -> std::optional<QString> {
+            std::optional<QString> error;
+            try {
+                // A report is text; a patch keeps each side's own bytes.
+                if (html)
+                    writeTextFile(target, buildHtmlReport(rows, left, right));
+                else
+                    writeFileBytes(
+                        target, buildUnifiedDiff(rows, left, right, leftEncoding, rightEncoding));
+            } catch (const std::exception &e) {
+                error = QString::fromUtf8(e.what());
+            }
+            flow.reset();
+            return error;
+        }));
 }
 
 } // namespace quorvane

@@ -59,11 +59,11 @@ struct ComparisonExport
     PatchSideEncoding rightEncoding;
 };
 
-// The export of a comparison in a format ("html", else a patch): the document
-// is built, the save dialog asked, and the file written inside one save flow
-// in a worker. The outcome goes to notify (text, failure) while the screen
-// still exists; nothing happens without rows, and a cancelled dialog or a
-// screen gone meanwhile write and show nothing.
+// The export of a comparison in a format ("html", else a patch): the rows are
+// taken as they are, the save dialog asked, and the document built and written
+// inside one save flow in a worker. The outcome goes to notify (text, failure)
+// while the screen still exists; nothing happens without rows, and a cancelled
+// dialog or a screen gone meanwhile write and show nothing.
 void exportComparison(QWidget *screen, const ComparisonExport &source, const QString &format,
                       SaveFileDialog &dialog,
                       std::function<void(const QString &text, bool failure)> notify);
