@@ -95,4 +95,18 @@ TEST(FolderWatchStart, AFolderThatCannotBeWatchedHasNoWatch)
     EXPECT_FALSE(FolderWatch::start(QStringLiteral("sftp://host/folder")));
 }
 
+// Linux tells paths apart by every byte; Windows unifies separators and case.
+TEST(NormaliseWatchPath, FollowsThePlatformsRule)
+{
+    EXPECT_EQ(normaliseWatchPath(QStringLiteral("/tmp/a/./b/../c.txt")),
+              normaliseWatchPath(QStringLiteral("/tmp/a/c.txt")));
+#ifdef Q_OS_WIN
+    EXPECT_EQ(normaliseWatchPath(QStringLiteral("C:\\Data\\File.TXT")),
+              normaliseWatchPath(QStringLiteral("c:/data/file.txt")));
+#else
+    EXPECT_NE(normaliseWatchPath(QStringLiteral("/tmp/File.txt")),
+              normaliseWatchPath(QStringLiteral("/tmp/file.txt")));
+#endif
+}
+
 } // namespace
