@@ -12,7 +12,6 @@
 #include "app/ui/home_window_dialog.h"
 #include "app/ui/identical_notice.h"
 #include "app/ui/progress_panel.h"
-#include "app/ui/remote_source_access.h"
 #include "engine/text_decoding.h"
 #include "l10n/app_localizations.h"
 #include "views/text/comparison_export.h"
@@ -296,7 +295,7 @@ void TextCompareView::seedFetchPhases()
         return;
     for (const QString &path : remoteSides())
         if (!m_lastSeenPhases.contains(path))
-            m_lastSeenPhases.insert(path, int(m_remote->fetchStateOf(path).phase));
+            m_lastSeenPhases.insert(path, m_remote->fetchStateOf(path).phase);
 }
 
 void TextCompareView::onRemoteStateChanged()
@@ -310,9 +309,9 @@ void TextCompareView::onRemoteStateChanged()
         const RemoteFetchPhase phase = m_remote->fetchStateOf(path).phase;
         const auto seen = m_lastSeenPhases.constFind(path);
         if (phase == RemoteFetchPhase::success &&
-            (seen == m_lastSeenPhases.constEnd() || *seen != int(RemoteFetchPhase::success)))
+            (seen == m_lastSeenPhases.constEnd() || *seen != RemoteFetchPhase::success))
             due = true;
-        m_lastSeenPhases.insert(path, int(phase));
+        m_lastSeenPhases.insert(path, phase);
     }
     if (due)
         loadAndCompare(true);

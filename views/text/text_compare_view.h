@@ -3,6 +3,7 @@
 #include "app/core/comparison_tab.h"
 #include "app/core/unified_diff.h"
 #include "app/ui/file_tab.h"
+#include "app/ui/remote_source_access.h"
 #include "engine/diff_model.h"
 #include "views/text/diff_display_list.h"
 #include "views/text/ignore_options_bar.h"
@@ -29,7 +30,6 @@ class EncodingBar;
 class FileChangeWatch;
 class OverlayDialog;
 class ProgressPanel;
-class RemoteSourceAccess;
 class SaveFileDialog;
 
 // The viewer of a file tab whose two sides are text: reads both sides in a
@@ -155,7 +155,7 @@ private:
     void stopRemoteWatches(const QStringList &paths);
 
     QPointer<RemoteSourceAccess> m_remote;
-    QHash<QString, int> m_lastSeenPhases; // RemoteFetchPhase by remote side
+    QHash<QString, RemoteFetchPhase> m_lastSeenPhases; // by remote side, as last seen
 
     std::unique_ptr<FileChangeWatch> m_leftWatch;
     std::unique_ptr<FileChangeWatch> m_rightWatch;
