@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/core/headless_folder_walk.h"
+#include "app/core/unified_diff.h"
 #include "engine/diff_model.h"
 #include "engine/hex_diff_rows.h"
 #include "engine/text_decoding.h"
@@ -16,25 +17,12 @@ enum class HeadlessFormat { unified, json, summary };
 // "json" and "summary" by name; anything else prints the unified form.
 HeadlessFormat headlessFormatFromName(const QString &name);
 
-// How one side's lines are written back in a patch: in the encoding the side
-// was read in, after the bytes the decoder dropped in front of the first line
-// (byte-order marks). A UTF-16 side with a code unit that holds the byte 0x0A
-// (which patch takes for a line break) is written as UTF-8.
-struct PatchSideEncoding
-{
-    QString encoding = QString::fromLatin1(encodingName::utf8);
-    QByteArray leadingBytes;
-
-    friend bool operator==(const PatchSideEncoding &, const PatchSideEncoding &) = default;
-};
-
 // Every writer throws HeadlessError when the output cannot be written.
 
 // Line comparison. The unified form of a line diff is a patch that applies to
 // the left file and gives the right one: a side's last line, when empty, is the
 // final line break rather than a line, and a last line without one is marked
-// "\ No newline at end of file". Header rows of a structural comparison stand
-// for whole declarations and are left out of the unified form.
+// "\ No newline at end of file" (buildUnifiedDiff).
 void writeTextDiffOutput(const QList<DiffRow> &rows, const QString &leftPath,
                          const QString &rightPath, HeadlessFormat format, QIODevice &out,
                          const PatchSideEncoding &leftEncoding = {},

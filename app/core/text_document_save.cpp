@@ -6,7 +6,13 @@
 #include "engine/quorvane_error.h"
 #include "engine/text_decoding.h"
 
+#include <QCryptographicHash>
+#include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QSaveFile>
 
 namespace quorvane {
@@ -21,6 +27,30 @@ public:
     {
     }
 };
+
+// What this program last wrote to each path, so that a watch can tell its
+// own writes from other programs'. Writers run in workers, hence the lock.
+struct OwnWrite
+{
+    qint64 size = 0;
+    QDateTime modified;
+    QByteArray hash;
+};
+QMutex ownWritesMutex;
+QHash<QString, OwnWrite> ownWrites;
+
+QByteArray contentHash(const QByteArray &bytes)
+{
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
+}
+
+void recordOwnWrite(const QString &path, const QByteArray &bytes)
+{
+    const QFileInfo info(path);
+    OwnWrite record{info.size(), info.lastModified(), contentHash(bytes)};
+    QMutexLocker lock(&ownWritesMutex);
+    ownWrites.insert(info.absoluteFilePath(), std::move(record));
+}
 
 bool encodeWindows1252(const QString &text, QByteArray &out)
 {
@@ -359,6 +389,28 @@ void writeFileBytes(const QString &path, const QByteArray &bytes)
     if (file.write(bytes) != bytes.size() || !file.commit())
         throw TextSaveError(
             QStringLiteral("Cannot write \"%1\": %2").arg(path, file.errorString()));
+    recordOwnWrite(path, bytes);
+}
+
+bool isOwnWrite(const QString &path)
+{
+    const QFileInfo info(path);
+    OwnWrite record;
+    {
+        QMutexLocker lock(&ownWritesMutex);
+        const auto it = ownWrites.constFind(info.absoluteFilePath());
+        if (it == ownWrites.constEnd())
+            return false;
+        record = *it;
+    }
+    if (!info.isFile() || info.size() != record.size || info.lastModified() != record.modified)
+        return false;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData(&file);
+    return hash.result() == record.hash;
 }
 
 void writeTextFile(const QString &path, const QString &text)

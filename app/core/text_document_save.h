@@ -54,6 +54,11 @@ QByteArray encodeTextLines(const QStringList &lines, const TextFileFormat &forma
 void writeTextFile(const QString &path, const QString &text);
 void writeFileBytes(const QString &path, const QByteArray &bytes);
 
+// Whether the file on disk is what these writers last wrote to it: the size,
+// modification time and content hash they recorded. Reads the file when size
+// and time match, so it belongs in a worker.
+bool isOwnWrite(const QString &path);
+
 // The bytes that replace original when a side's lines are saved over it. The
 // lines were decoded from original by the automatic rules, or in
 // chosenEncoding when given. Every line found unchanged keeps its bytes and its

@@ -1,5 +1,6 @@
 #include "views/text/diff_view_toolbar.h"
 
+#include "views/text/comparison_export.h"
 #include "views/text/diff_view.h"
 #include "views/text/text_view_texts.h"
 
@@ -83,7 +84,7 @@ DiffViewToolbar::DiffViewToolbar(DiffView *view)
     left->addStretch(1);
     connect(m_export, &QToolButton::clicked, this, [this] {
         if (m_view->params().onExport)
-            m_view->params().onExport(QStringLiteral("patch"));
+            openExportDialog(m_view, m_view->params().onExport);
     });
 
     auto *middle = new QHBoxLayout(m_middlePart);

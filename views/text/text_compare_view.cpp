@@ -2,21 +2,26 @@
 
 #include "app/core/app_settings.h"
 #include "app/core/app_state.h"
+#include "app/core/file_change_watch.h"
 #include "app/core/path_classification.h"
 #include "app/core/tab_manager.h"
 #include "app/core/text_document_save.h"
 #include "app/core/text_edit_history.h"
 #include "app/core/write_guard.h"
 #include "app/ui/app_palette.h"
+#include "app/ui/home_window_dialog.h"
 #include "app/ui/identical_notice.h"
 #include "app/ui/progress_panel.h"
 #include "engine/text_decoding.h"
+#include "l10n/app_localizations.h"
+#include "views/text/comparison_export.h"
 #include "views/text/diff_view.h"
 #include "views/text/encoding_bar.h"
 #include "views/text/text_compare_run.h"
 #include "views/text/text_view_texts.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <QFutureWatcher>
 #include <QKeyEvent>
 #include <QLabel>
@@ -157,6 +162,8 @@ TextCompareView::TextCompareView(AppState &state, AppSettings &settings, Compari
         return box.clickedButton() == static_cast<QAbstractButton *>(discard);
     };
 
+    saveFileDialog = nativeSaveFileDialog();
+
     connect(&m_settings, &AppSettings::changed, this, &TextCompareView::pushViewParams);
     connect(&m_state, &AppState::changed, this, [this] {
         // Bookmarks may have changed; the view compares the lists itself.
@@ -191,6 +198,7 @@ TextCompareView::TextCompareView(AppState &state, AppSettings &settings, Compari
     }
     refreshChrome();
     pushViewParams();
+    startWatching();
     if (m_firstRunScheduled) {
         QPointer<TextCompareView> self(this);
         QTimer::singleShot(0, this, [self] {
@@ -202,7 +210,17 @@ TextCompareView::TextCompareView(AppState &state, AppSettings &settings, Compari
     }
 }
 
-TextCompareView::~TextCompareView() = default;
+TextCompareView::~TextCompareView()
+{
+    // The manager notifies while its watches stop; nothing is left to act on that.
+    if (m_remote) {
+        disconnect(m_remote, nullptr, this, nullptr);
+        stopRemoteWatches(remoteSides());
+    }
+    stopWatching();
+    // The prompt lives on the window; its answer has no screen left to act on.
+    delete m_prompt;
+}
 
 void TextCompareView::showEvent(QShowEvent *event)
 {
@@ -219,9 +237,156 @@ void TextCompareView::setNavigationKey(const QString &key)
 
 void TextCompareView::setTab(const ComparisonTab &tab)
 {
+    const bool pathsChanged = tab.leftPath != m_tab.leftPath || tab.rightPath != m_tab.rightPath;
+    const QStringList oldRemote = remoteSides();
     m_tab = tab;
     m_firstRunScheduled = false;
+    if (pathsChanged) {
+        const QStringList kept = remoteSides();
+        QStringList gone;
+        for (const QString &path : oldRemote)
+            if (!kept.contains(path))
+                gone << path;
+        stopRemoteWatches(gone);
+        // A side already fetched when it joins the tab is no new fetch.
+        for (const QString &path : gone)
+            m_lastSeenPhases.remove(path);
+        seedFetchPhases();
+    }
     m_session->setPaths(tab.leftPath, tab.rightPath);
+    if (pathsChanged)
+        startWatching();
+}
+
+// ---- remote sides ---------------------------------------------------------------------
+
+QStringList TextCompareView::remoteSides() const
+{
+    QStringList sides;
+    for (const QString &path : {m_tab.leftPath, m_tab.rightPath})
+        if (isRemoteLocation(path) && !sides.contains(path))
+            sides << path;
+    return sides;
+}
+
+void TextCompareView::stopRemoteWatches(const QStringList &paths)
+{
+    if (!m_remote)
+        return;
+    for (const QString &path : paths)
+        m_remote->stopWatch(path);
+}
+
+void TextCompareView::setRemoteSources(RemoteSourceAccess *remote)
+{
+    if (m_remote)
+        disconnect(m_remote, nullptr, this, nullptr);
+    m_remote = remote;
+    m_lastSeenPhases.clear();
+    if (!m_remote)
+        return;
+    seedFetchPhases();
+    connect(m_remote, &RemoteSourceAccess::changed, this, &TextCompareView::onRemoteStateChanged);
+}
+
+void TextCompareView::seedFetchPhases()
+{
+    if (!m_remote)
+        return;
+    for (const QString &path : remoteSides())
+        if (!m_lastSeenPhases.contains(path))
+            m_lastSeenPhases.insert(path, m_remote->fetchStateOf(path).phase);
+}
+
+void TextCompareView::onRemoteStateChanged()
+{
+    if (!m_remote)
+        return;
+    // Each fetch goes through "fetching" to "success": one comparison per
+    // successful fetch, however many sides finished.
+    bool due = false;
+    for (const QString &path : remoteSides()) {
+        const RemoteFetchPhase phase = m_remote->fetchStateOf(path).phase;
+        const auto seen = m_lastSeenPhases.constFind(path);
+        if (phase == RemoteFetchPhase::success &&
+            (seen == m_lastSeenPhases.constEnd() || *seen != RemoteFetchPhase::success))
+            due = true;
+        m_lastSeenPhases.insert(path, phase);
+    }
+    if (due)
+        loadAndCompare(true);
+}
+
+void TextCompareView::refresh()
+{
+    QStringList fetched;
+    if (m_remote)
+        for (const QString &path : remoteSides())
+            if (m_remote->fetchStateOf(path).phase == RemoteFetchPhase::success)
+                fetched << path;
+    if (fetched.isEmpty()) {
+        loadAndCompare(false);
+        return;
+    }
+    // All at once; the comparisons follow from the manager's notifications.
+    for (const QString &path : fetched)
+        m_remote->fetchSide(path, this);
+}
+
+// ---- external changes -------------------------------------------------------------------
+
+void TextCompareView::startWatching()
+{
+    stopWatching();
+    for (const bool left : {true, false}) {
+        const QString &path = left ? m_tab.leftPath : m_tab.rightPath;
+        if (path.isEmpty() || path == clipboardPath || isRemoteLocation(path))
+            continue;
+        // A folder that cannot be watched leaves the side without a watch.
+        std::unique_ptr<FileChangeWatch> watch = FileChangeWatch::start(path);
+        if (!watch)
+            continue;
+        connect(watch.get(), &FileChangeWatch::changedExternally, this,
+                [this, left] { onExternalChange(left); });
+        (left ? m_leftWatch : m_rightWatch) = std::move(watch);
+    }
+}
+
+void TextCompareView::stopWatching()
+{
+    m_leftWatch.reset();
+    m_rightWatch.reset();
+}
+
+void TextCompareView::onExternalChange(bool isLeft)
+{
+    // Changes while the prompt is open are dropped.
+    if (m_promptOpen)
+        return;
+    m_promptOpen = true;
+    const AppLocalizations &l = AppLocalizations::of(this);
+    auto *prompt = new OverlayDialog(window());
+    prompt->setObjectName(QStringLiteral("externalChangePrompt"));
+    // Edits may be at stake: a stray click beside the card must not answer.
+    prompt->setDismissible(false);
+    prompt->addTitle(l.fileModifiedExternally(), QFont::Normal);
+    prompt->addBody(l.fileModifiedByAnotherApp(), QStringLiteral("mutedText"));
+    const AppPalette &pal = AppPalette::of(palette());
+    enum Answer { reload, keep, discard };
+    prompt->addButton(l.reload(), pal.accent, reload, QFont::Bold);
+    prompt->addButton(l.keepMyChanges(), pal.mutedText, keep);
+    prompt->addButton(l.discardMyChanges(), pal.removedText, discard);
+    m_prompt = prompt;
+    connect(prompt, &OverlayDialog::finished, this, [this, isLeft](int answer) {
+        m_promptOpen = false;
+        if (answer != reload && answer != discard)
+            return;
+        // Either way the side shows the file as it is on disk now: the view's
+        // buffers must not keep discarded text for the next keystroke to store.
+        m_state.discardDocument(isLeft ? m_tab.leftPath : m_tab.rightPath);
+        loadAndCompare(false);
+    });
+    prompt->openOver(this);
 }
 
 void TextCompareView::setOptions(const DiffOptions &options)
@@ -390,6 +555,10 @@ void TextCompareView::pushViewParams()
         if (!left || !*left)
             clearBookmarks(self->m_state, self->m_tab.rightPath);
     };
+    p.onExport = [self](const QString &format) {
+        if (self)
+            self->exportReport(format);
+    };
     p.navigationKey = m_navigationKey;
     m_diffView->setParams(std::move(p));
 }
@@ -420,11 +589,45 @@ void TextCompareView::saveSides()
     m_session->saveSides();
 }
 
+PatchSideEncoding TextCompareView::patchEncodingOf(Side side) const
+{
+    const SessionSide &s = m_session->side(side);
+    PatchSideEncoding encoding;
+    if (!s.encoding)
+        return encoding;
+    encoding.encoding = *s.encoding;
+    QByteArray head;
+    if (s.receivedBytes) {
+        head = s.receivedBytes->left(6);
+    } else if (QFile file(s.path); !isRemoteLocation(s.path) && file.open(QIODevice::ReadOnly)) {
+        head = file.read(6);
+    }
+    encoding.leadingBytes = droppedLeadingBytes(head, encoding.encoding);
+    return encoding;
+}
+
+void TextCompareView::exportReport(const QString &format)
+{
+    ComparisonExport source;
+    source.rows = m_session->rows();
+    source.leftLabel = m_tab.leftPath;
+    source.rightLabel = m_tab.rightPath;
+    source.leftEncoding = patchEncodingOf(Side::left);
+    source.rightEncoding = patchEncodingOf(Side::right);
+    // The dialog may outlive this screen (its tab closed meanwhile).
+    const std::shared_ptr<SaveFileDialog> dialog = saveFileDialog;
+    QPointer<TextCompareView> self(this);
+    exportComparison(this, source, format, *dialog, [self](const QString &text, bool failure) {
+        if (self)
+            self->m_diffView->showNotice(text, failure);
+    });
+}
+
 void TextCompareView::keyPressEvent(QKeyEvent *event)
 {
     if (!event->isAutoRepeat()) {
         if (event->key() == Qt::Key_F5) {
-            loadAndCompare(false);
+            refresh();
             return;
         }
         // Ctrl+Shift+S is the window's: it saves the workspace.

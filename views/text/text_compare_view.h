@@ -1,13 +1,17 @@
 #pragma once
 
 #include "app/core/comparison_tab.h"
+#include "app/core/unified_diff.h"
 #include "app/ui/file_tab.h"
+#include "app/ui/remote_source_access.h"
 #include "engine/diff_model.h"
 #include "views/text/diff_display_list.h"
 #include "views/text/ignore_options_bar.h"
 #include "views/text/text_comparison_session.h"
 
 #include <QElapsedTimer>
+#include <QHash>
+#include <QPointer>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -23,7 +27,10 @@ class AppSettings;
 class AppState;
 class DiffView;
 class EncodingBar;
+class FileChangeWatch;
+class OverlayDialog;
 class ProgressPanel;
+class SaveFileDialog;
 
 // The viewer of a file tab whose two sides are text: reads both sides in a
 // worker, compares them through the diff-result cache and shows the rows in
@@ -49,8 +56,30 @@ public:
     void undo();
     void redo();
     void saveSides();
+    // The export of the view's toolbar: "html" or "patch" of the current rows.
+    void exportReport(const QString &format);
+
+    // The remote-source manager: each successful fetch of a remote side brings
+    // one silent comparison, F5 fetches those sides again, and the screen's
+    // end stops their periodic watches.
+    void setRemoteSources(RemoteSourceAccess *remote);
+    // F5: fetches the successfully fetched remote sides again, or compares
+    // visibly when there are none.
+    void refresh();
+
+    // The watches of the sides' files: (re)started when the screen starts and
+    // when its paths change, stopped when it ends.
+    void startWatching();
+    void stopWatching();
+    // Asks what to do about a side's file that another program changed.
+    void onExternalChange(bool isLeft);
 
     // Read back by the tests and the file tab.
+    FileChangeWatch *watchOf(bool left) const
+    {
+        return left ? m_leftWatch.get() : m_rightWatch.get();
+    }
+    bool promptOpen() const { return m_promptOpen; }
     const ComparisonTab &tab() const { return m_tab; }
     TextComparisonSession &session() const { return *m_session; }
     const DiffOptions &options() const { return m_session->options(); }
@@ -71,6 +100,8 @@ public:
     // Asked before an encoding choice drops unsaved edits; true goes on. The
     // default asks with a message box; tests replace it.
     std::function<bool(const QString &path)> confirmDiscard;
+    // The file-save dialog of an export; tests answer it themselves.
+    std::shared_ptr<SaveFileDialog> saveFileDialog;
 
 signals:
     void runFinished();
@@ -93,6 +124,7 @@ private:
     void refreshProgress();
     void refreshChrome();
     void pushViewParams();
+    PatchSideEncoding patchEncodingOf(Side side) const;
 
     AppState &m_state;
     AppSettings &m_settings;
@@ -116,6 +148,19 @@ private:
     QLabel *m_errorText = nullptr;
     DiffView *m_diffView = nullptr;
     EncodingBar *m_encodingBar = nullptr;
+
+    void seedFetchPhases();
+    void onRemoteStateChanged();
+    QStringList remoteSides() const;
+    void stopRemoteWatches(const QStringList &paths);
+
+    QPointer<RemoteSourceAccess> m_remote;
+    QHash<QString, RemoteFetchPhase> m_lastSeenPhases; // by remote side, as last seen
+
+    std::unique_ptr<FileChangeWatch> m_leftWatch;
+    std::unique_ptr<FileChangeWatch> m_rightWatch;
+    bool m_promptOpen = false;
+    QPointer<OverlayDialog> m_prompt;
 };
 
 } // namespace quorvane

@@ -12,8 +12,10 @@ void registerTextViewer()
             if (!context.state || !context.settings)
                 return nullptr;
             // The navigation key comes only with the active tab.
-            return new TextCompareView(*context.state, *context.settings, context.tab,
-                                       context.textViewerExtra.toString(), parent);
+            auto *view = new TextCompareView(*context.state, *context.settings, context.tab,
+                                             context.textViewerExtra.toString(), parent);
+            view->setRemoteSources(context.remote);
+            return view;
         });
 }
 

@@ -1,7 +1,7 @@
 // Renders the text comparison screen in the light and the dark theme: at the
 // first change, with every fold collapsed, with a selection over several rows,
-// and with the two panes unlocked at different offsets, into the folder given
-// as the argument.
+// with the two panes unlocked at different offsets, and with the export dialog
+// and the external-change prompt open, into the folder given as the argument.
 #include "app/core/app_settings.h"
 #include "app/core/app_state.h"
 #include "app/core/tab_manager.h"
@@ -10,6 +10,7 @@
 #include "l10n/localization_scope.h"
 #include "views/text/diff_view.h"
 #include "views/text/diff_view_body.h"
+#include "views/text/diff_view_toolbar.h"
 #include "views/text/text_compare_view.h"
 
 #include <QApplication>
@@ -20,6 +21,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 #include <functional>
 
 using namespace quorvane;
@@ -103,6 +105,19 @@ void unlockedApart(DiffView &view)
     view.body()->scrollBar(Side::right)->setValue(420);
 }
 
+void withExportDialog(DiffView &view)
+{
+    view.goToChange(1);
+    view.toolbar()->exportButton()->click();
+}
+
+void withExternalChangePrompt(DiffView &view)
+{
+    view.goToChange(1);
+    if (auto *screen = qobject_cast<TextCompareView *>(view.window()))
+        screen->onExternalChange(true);
+}
+
 bool shoot(const QString &outDir, const QString &name, bool dark, const Arrange &arrange)
 {
     QTemporaryDir dir;
@@ -155,6 +170,8 @@ int main(int argc, char **argv)
     ok = shoot(outDir, "textview_folds_collapsed.png", false, collapsedAtFirstChange) && ok;
     ok = bothThemes(QStringLiteral("textview_selection"), selectionOverRows) && ok;
     ok = bothThemes(QStringLiteral("textview_unlocked"), unlockedApart) && ok;
+    ok = bothThemes(QStringLiteral("textview_export"), withExportDialog) && ok;
+    ok = bothThemes(QStringLiteral("textview_external_change"), withExternalChangePrompt) && ok;
     // Languages whose script needs its own font.
     for (const QString &language : {QStringLiteral("ja"), QStringLiteral("zh")}) {
         LocalizationScope::instance().setLocalePreference(language);
