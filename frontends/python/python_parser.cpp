@@ -696,6 +696,12 @@ ParsedExpr PythonParser::parseExpressionToEnd()
 
 ParsedExpr PythonParser::buildExpression(int from, int to, int startLine, int endLine)
 {
+    return buildExpression(from, to, startLine, endLine, false);
+}
+
+ParsedExpr PythonParser::buildExpression(int from, int to, int startLine, int endLine,
+                                         bool knownPlain)
+{
     NestingGuard guard(m_depth);
     if (from >= to)
         return makePlainExpr(startLine, endLine, QString());
@@ -706,7 +712,8 @@ ParsedExpr PythonParser::buildExpression(int from, int to, int startLine, int en
     int ifAt = -1;
     int elseAt = -1;
     bool booleanOperator = false;
-    for (int i = from; i < to && elseAt < 0; ++i) {
+    // The operand of a "not" is known to hold no such operator: no second scan.
+    for (int i = from; i < to && elseAt < 0 && !knownPlain; ++i) {
         const SourceToken &t = at(i);
         if (isOpenBracket(t.kind)) {
             ++depth;
@@ -748,8 +755,8 @@ ParsedExpr PythonParser::buildExpression(int from, int to, int startLine, int en
     std::shared_ptr<ParsedExpr> operand;
     if (isKeywordToken(at(from), "not") && from + 1 < to && !booleanOperator &&
         !(ifAt >= 0 && elseAt < 0))
-        operand =
-            std::make_shared<ParsedExpr>(buildExpression(from + 1, to, at(from + 1).line, endLine));
+        operand = std::make_shared<ParsedExpr>(
+            buildExpression(from + 1, to, at(from + 1).line, endLine, true));
     ParsedExpr e = makePlainExpr(startLine, endLine, joinTokens(from, to));
     e.singleOperand = isSingleOperand(m_tokens, from, to);
     e.negatedOperand = std::move(operand);

@@ -48,6 +48,7 @@ private:
     ParsedExpr parseCondition();
     ParsedExpr parseExpressionToEnd();
     ParsedExpr expressionOver(int from, int to, int fallbackLine);
+    ParsedExpr buildExpression(int from, int to, int startLine, int endLine, bool knownPlain);
 
     // Steps over a ";" that separates statements on one line, then over a newline.
     void endSimpleStatement();
