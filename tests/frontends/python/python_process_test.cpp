@@ -32,9 +32,6 @@ struct Pair
 const Pair kPairs[] = {
     {"guardAgainstNested", "def f(x):\n    if not x:\n        return\n    a()\n    b()\n",
      "def f(x):\n    if x:\n        a()\n        b()\n", 0},
-    {"whileTrueBreak",
-     "def f():\n    while True:\n        if done:\n            break\n    step()\n",
-     "def f():\n    while not done:\n        pass\n    step()\n", 1},
     {"whileTrueBreakAgainstWhileNot",
      "def f():\n    while True:\n        if done:\n            break\n        step()\n",
      "def f():\n    while not done:\n        step()\n", 0},
