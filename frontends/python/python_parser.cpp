@@ -754,13 +754,40 @@ ParsedExpr PythonParser::buildExpression(int from, int to, int startLine, int en
     // the whole condition only when no such operator follows at the top level.
     std::shared_ptr<ParsedExpr> operand;
     if (isKeywordToken(at(from), "not") && from + 1 < to && !booleanOperator &&
-        !(ifAt >= 0 && elseAt < 0))
-        operand = std::make_shared<ParsedExpr>(
-            buildExpression(from + 1, to, at(from + 1).line, endLine, true));
+        !(ifAt >= 0 && elseAt < 0)) {
+        // "not (c)" negates c: the operand is taken without the parentheses that hold
+        // it whole, unless they make a tuple.
+        const int inner = parenthesisedWhole(from + 1, to);
+        if (inner > 0)
+            operand = std::make_shared<ParsedExpr>(
+                buildExpression(from + 2, to - 1, at(from + 2).line, at(to - 2).line, false));
+        else
+            operand = std::make_shared<ParsedExpr>(
+                buildExpression(from + 1, to, at(from + 1).line, endLine, true));
+    }
     ParsedExpr e = makePlainExpr(startLine, endLine, joinTokens(from, to));
     e.singleOperand = isSingleOperand(m_tokens, from, to);
     e.negatedOperand = std::move(operand);
     return e;
+}
+
+int PythonParser::parenthesisedWhole(int from, int to) const
+{
+    if (to - from < 3 || at(from).kind != TokKind::lparen || at(to - 1).kind != TokKind::rparen)
+        return 0;
+    int depth = 0;
+    for (int i = from; i < to; ++i) {
+        const TokKind k = at(i).kind;
+        if (isOpenBracket(k)) {
+            ++depth;
+        } else if (isCloseBracket(k)) {
+            if (--depth == 0 && i != to - 1)
+                return 0;
+        } else if (depth == 1 && k == TokKind::comma) {
+            return 0;
+        }
+    }
+    return to - from - 2;
 }
 
 // ---------------------------------------------------------------------------------

@@ -61,6 +61,9 @@ private:
     // run over lines); fallback when there are none since `from`.
     int lastTextLine(int from, int to, int fallback) const;
     bool isStatementSeparator() const;
+    // The count of tokens inside when [from, to) is one parenthesised group that is no
+    // tuple, else 0.
+    int parenthesisedWhole(int from, int to) const;
     // The texts of the tokens [from, to) that stand in the text, one space apart.
     QString visibleText(int from, int to) const;
 };
