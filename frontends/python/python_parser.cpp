@@ -539,10 +539,21 @@ StmtPtr PythonParser::parseIf()
 StmtPtr PythonParser::parseWhile()
 {
     const int start = current().line;
+    const int from = m_pos;
     advance();
     ParsedExpr condition = parseCondition();
+    const int headerTo = is(TokKind::colon) ? m_pos + 1 : m_pos;
     StmtPtr body = parseSuite(start);
     const int end = body->endLine;
+    // An else clause runs when the test fails, never after a break: such a loop is
+    // kept as written, so that no rewrite of its test or its breaks applies.
+    int next = m_pos;
+    while (at(next).kind == TokKind::newline)
+        ++next;
+    if (isKeywordToken(at(next), "else")) {
+        StmtPtr header = makeExprStmt(start, condition.endLine, joinTokens(from, headerTo));
+        return makeBlockStmt(start, end, {header, body});
+    }
     return makeWhileStmt(start, end, std::move(condition), std::move(body));
 }
 

@@ -94,6 +94,11 @@ const StatementCase kCases[] = {
      "    while True:\n        if not ok: break\n        step()",
      R"x(while(expr"ok" block(expr"step ( )")))x",
      {"while-true-break"}},
+    {"whileElseKeepsItsBreaks",
+     "    while True:\n        if done: break\n        step()\n    else:\n        never()",
+     R"x(block(expr"while True :" block(if(expr"done" block(expr"break")) expr"step ( )")) )x"
+     R"x(block(expr"else :" block(expr"never ( )")))x",
+     {}},
     {"whileLowerTrueIsAName",
      "    while true:\n        if done: break",
      R"x(while(expr"true" block(if(expr"done" block(expr"break")))))x",
