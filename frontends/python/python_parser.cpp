@@ -9,16 +9,6 @@ namespace quorvane {
 
 namespace {
 
-bool isOpenBracket(TokKind k)
-{
-    return k == TokKind::lparen || k == TokKind::lbracket || k == TokKind::lbrace;
-}
-
-bool isCloseBracket(TokKind k)
-{
-    return k == TokKind::rparen || k == TokKind::rbracket || k == TokKind::rbrace;
-}
-
 bool isLayout(TokKind k)
 {
     return k == TokKind::newline || k == TokKind::indent || k == TokKind::dedent;
@@ -202,11 +192,11 @@ QStringList PythonParser::parseDecorators()
     return out;
 }
 
-PythonDecl PythonParser::parseFunction(int start)
+PythonDecl PythonParser::startDeclaration(PythonDeclKind kind, int start)
 {
-    advance();
+    advance(); // "def" or "class"
     PythonDecl d;
-    d.kind = PythonDeclKind::function;
+    d.kind = kind;
     d.startLine = start;
     d.headerLine = start;
     d.endLine = start;
@@ -214,15 +204,14 @@ PythonDecl PythonParser::parseFunction(int start)
         d.name = current().text;
         advance();
     }
+    return d;
+}
+
+PythonDecl PythonParser::parseFunction(int start)
+{
+    PythonDecl d = startDeclaration(PythonDeclKind::function, start);
     skipBalanced(TokKind::lparen, TokKind::rparen);
-    int depth = 0;
-    while (!isAtEnd() && !(depth == 0 && (is(TokKind::colon) || is(TokKind::newline)))) {
-        if (isOpenBracket(current().kind))
-            ++depth;
-        else if (isCloseBracket(current().kind))
-            depth = std::max(0, depth - 1);
-        advance();
-    }
+    skipToHeaderColon();
     if (is(TokKind::colon)) {
         advance();
         const int bodyFrom = m_pos;
@@ -236,24 +225,8 @@ PythonDecl PythonParser::parseFunction(int start)
 
 PythonDecl PythonParser::parseClass(int start)
 {
-    advance();
-    PythonDecl d;
-    d.kind = PythonDeclKind::classDecl;
-    d.startLine = start;
-    d.headerLine = start;
-    d.endLine = start;
-    if (is(TokKind::ident)) {
-        d.name = current().text;
-        advance();
-    }
-    int depth = 0;
-    while (!isAtEnd() && !(depth == 0 && (is(TokKind::colon) || is(TokKind::newline)))) {
-        if (isOpenBracket(current().kind))
-            ++depth;
-        else if (isCloseBracket(current().kind))
-            depth = std::max(0, depth - 1);
-        advance();
-    }
+    PythonDecl d = startDeclaration(PythonDeclKind::classDecl, start);
+    skipToHeaderColon();
     if (is(TokKind::colon)) {
         advance();
         parseClassBody(d);
@@ -268,14 +241,8 @@ void PythonParser::parseClassBody(PythonDecl &d)
         // A body on the header line: its statements, as in a function.
         auto [end, statements] = parseBlock(d.startLine);
         d.endLine = end;
-        for (StmtPtr &s : statements) {
-            PythonDecl entry;
-            entry.kind = PythonDeclKind::statement;
-            entry.startLine = s->startLine;
-            entry.endLine = s->endLine;
-            entry.statements = {std::move(s)};
-            d.members.push_back(std::move(entry));
-        }
+        for (StmtPtr &s : statements)
+            d.members.push_back(statementEntry(std::move(s)));
         d.bodyRanges.emplace_back(bodyFrom, m_pos);
         return;
     }
@@ -303,6 +270,16 @@ void PythonParser::parseClassBody(PythonDecl &d)
             advance();
     }
     d.bodyRanges.emplace_back(bodyFrom, m_pos);
+}
+
+PythonDecl PythonParser::statementEntry(StmtPtr statement)
+{
+    PythonDecl entry;
+    entry.kind = PythonDeclKind::statement;
+    entry.startLine = statement->startLine;
+    entry.endLine = statement->endLine;
+    entry.statements = {std::move(statement)};
+    return entry;
 }
 
 std::optional<PythonDecl> PythonParser::parseClassMember()
@@ -333,12 +310,7 @@ std::optional<PythonDecl> PythonParser::parseClassMember()
     StmtPtr s = parseStatement();
     if (!s)
         return std::nullopt;
-    PythonDecl entry;
-    entry.kind = PythonDeclKind::statement;
-    entry.startLine = s->startLine;
-    entry.endLine = s->endLine;
-    entry.statements = {std::move(s)};
-    return entry;
+    return statementEntry(std::move(s));
 }
 
 std::optional<PythonDecl> PythonParser::parseVariable(int start)
@@ -563,14 +535,7 @@ StmtPtr PythonParser::parseFor()
     // tell it from a while loop's test.
     const int start = current().line;
     const int from = m_pos;
-    int depth = 0;
-    while (!isAtEnd() && !(depth == 0 && (is(TokKind::colon) || is(TokKind::newline)))) {
-        if (isOpenBracket(current().kind))
-            ++depth;
-        else if (isCloseBracket(current().kind))
-            depth = std::max(0, depth - 1);
-        advance();
-    }
+    skipToHeaderColon();
     ParsedExpr header =
         makePlainExpr(start, lastTextLine(from, m_pos, start), joinTokens(from, m_pos));
     StmtPtr body = parseSuite(start);
@@ -803,6 +768,18 @@ int PythonParser::parenthesisedWhole(int from, int to) const
 
 // ---------------------------------------------------------------------------------
 // Skipping
+
+void PythonParser::skipToHeaderColon()
+{
+    int depth = 0;
+    while (!isAtEnd() && !(depth == 0 && (is(TokKind::colon) || is(TokKind::newline)))) {
+        if (isOpenBracket(current().kind))
+            ++depth;
+        else if (isCloseBracket(current().kind))
+            depth = std::max(0, depth - 1);
+        advance();
+    }
+}
 
 void PythonParser::skipLine()
 {

@@ -27,12 +27,15 @@ public:
 
 private:
     QStringList parseDecorators();
+    // At "def" or "class": the record with its lines and name.
+    PythonDecl startDeclaration(PythonDeclKind kind, int start);
     PythonDecl parseFunction(int start);
     PythonDecl parseClass(int start);
     PythonDecl parseImport(int start);
     std::optional<PythonDecl> parseVariable(int start);
     void parseClassBody(PythonDecl &decl);
     std::optional<PythonDecl> parseClassMember();
+    static PythonDecl statementEntry(StmtPtr statement);
     // The header text and end line of a declaration that began at fromPos.
     void finishDecl(PythonDecl &decl, int fromPos) const;
 
@@ -52,6 +55,8 @@ private:
 
     // Steps over a ";" that separates statements on one line, then over a newline.
     void endSimpleStatement();
+    // Over a header to its ":" (or the line's end) at bracket depth 0.
+    void skipToHeaderColon();
     void skipLine();
     int skipToLineEnd();
     // At an indent: through the dedent that closes it.

@@ -1,21 +1,13 @@
-#include "engine/line_diff.h"
-#include "engine/text_comparison.h"
 #include "frontends/registration/built_in_front_ends.h"
 #include "python_test_support.h"
+#include "tests/support/front_end_fidelity.h"
 
 namespace quorvane {
 namespace {
 
 constexpr int kDeep = 100000;
 
-QString repeated(const QString &unit, int times)
-{
-    QString out;
-    out.reserve(unit.size() * times);
-    for (int i = 0; i < times; ++i)
-        out += unit;
-    return out;
-}
+using fidelity::repeated;
 
 // Each deeper line is indented one space more: the text grows with the square of the
 // depth, so this form stays at a depth the text can hold.
@@ -85,16 +77,7 @@ TEST_P(PythonDeepNesting, FailsWithoutCrashingAndFallsBack)
     registerBuiltInFrontEnds();
     const QString source = GetParam().source();
     EXPECT_FALSE(parsePythonSource(source).has_value());
-    DiffOptions options;
-    options.algorithm = DiffAlgorithm::semantic;
-    options.semanticLanguage = QStringLiteral("python");
-    const QStringList left = source.split(QLatin1Char('\n'));
-    QStringList right = left;
-    right.append(QStringLiteral("extra()"));
-    const DiffRowList rows = compareTextLines(left, right, options, DiffAlgorithm::myers);
-    ASSERT_FALSE(rows->empty());
-    EXPECT_EQ(rows->back().status, DiffStatus::added);
-    EXPECT_FALSE(rows->back().blockId.has_value()); // a line diff, not a structural one
+    fidelity::expectLineDiffFallback(source, QStringLiteral("python"), QStringLiteral("extra()"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, PythonDeepNesting, ::testing::ValuesIn(kDeepCases),

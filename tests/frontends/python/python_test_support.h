@@ -2,6 +2,7 @@
 
 #include "engine/usir_node.h"
 #include "frontends/python/python_front_end.h"
+#include "tests/support/front_end_dump.h"
 
 #include <QString>
 #include <QStringList>
@@ -9,20 +10,9 @@
 
 namespace quorvane::python_test {
 
-// A compact text form of a tree: kind without "usir.", value in quotes, children in
-// parentheses. Lines are left out; a shared-line digest shows as its kind alone.
 inline QString dump(const UsirNode &node)
 {
-    QString out = node.kind.startsWith(QLatin1String("usir.")) ? node.kind.mid(5) : node.kind;
-    if (node.value && node.kind != QLatin1String("usir.shared_line"))
-        out += QLatin1Char('"') + *node.value + QLatin1Char('"');
-    if (!node.children.empty()) {
-        QStringList parts;
-        for (const UsirNode &child : node.children)
-            parts << dump(child);
-        out += QLatin1Char('(') + parts.join(QLatin1Char(' ')) + QLatin1Char(')');
-    }
-    return out;
+    return test_support::dumpTree(node);
 }
 
 inline UsirNode parseOrFail(const QString &text)
