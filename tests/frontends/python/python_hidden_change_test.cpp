@@ -43,6 +43,8 @@ const HiddenCase kCases[] = {
      "def f(y) -> str:\n" GUARD "    g()\n", true},
     {"baseClass", "class A(B):\n    def m(self, y):\n" GUARD "        g()\n",
      "class A(C):\n    def m(self, y):\n" GUARD "        g()\n", true},
+    {"hashAfterQuoteInDocstring", "def f():\n    \"\"\"He said \"hi # there\n    \"\"\"\n",
+     "def f():\n    \"\"\"He said \"hi # thera\n    \"\"\"\n", true},
     {"continuationLine", "def f(y):\n" GUARD "    x = 1 + \\\n        2\n",
      "def f(y):\n" GUARD "    x = 1 + \\\n        3\n", true},
     // Layout and named rewrites stay equal.
