@@ -136,25 +136,22 @@ int sourceLineCount(const QString &text)
     return text.isEmpty() ? 0 : 1 + static_cast<int>(text.count(QLatin1Char('\n')));
 }
 
-bool isOpenBracket(TokKind k)
-{
-    return k == TokKind::lparen || k == TokKind::lbracket || k == TokKind::lbrace;
-}
+namespace {
 
-bool isCloseBracket(TokKind k)
-{
-    return k == TokKind::rparen || k == TokKind::rbracket || k == TokKind::rbrace;
-}
+bool isOpen(TokKind k);
+bool isClose(TokKind k);
+
+} // namespace
 
 bool nestsTooDeep(const TokenList &tokens)
 {
     int depth = 0;
     // Indentation nests as brackets do where it is syntax.
     for (const SourceToken &t : tokens) {
-        if (isOpenBracket(t.kind) || t.kind == TokKind::indent) {
+        if (isOpen(t.kind) || t.kind == TokKind::indent) {
             if (++depth > kMaxNesting)
                 return true;
-        } else if ((isCloseBracket(t.kind) || t.kind == TokKind::dedent) && depth > 0) {
+        } else if ((isClose(t.kind) || t.kind == TokKind::dedent) && depth > 0) {
             --depth;
         }
     }
@@ -163,15 +160,25 @@ bool nestsTooDeep(const TokenList &tokens)
 
 namespace {
 
+bool isOpen(TokKind k)
+{
+    return k == TokKind::lparen || k == TokKind::lbracket || k == TokKind::lbrace;
+}
+
+bool isClose(TokKind k)
+{
+    return k == TokKind::rparen || k == TokKind::rbracket || k == TokKind::rbrace;
+}
+
 // The index after the bracket group opening at i, or -1 when it does not close
 // before to.
 int afterGroup(const TokenList &tokens, int i, int to)
 {
     int depth = 0;
     for (int j = i; j < to; ++j) {
-        if (isOpenBracket(tokens[j].kind))
+        if (isOpen(tokens[j].kind))
             ++depth;
-        else if (isCloseBracket(tokens[j].kind) && --depth == 0)
+        else if (isClose(tokens[j].kind) && --depth == 0)
             return j + 1;
     }
     return -1;

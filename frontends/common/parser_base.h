@@ -71,10 +71,6 @@ protected:
     int m_depth = 0; // recursion depth of the nested steps
 };
 
-// "(", "[", "{" and their closing kinds.
-bool isOpenBracket(TokKind kind);
-bool isCloseBracket(TokKind kind);
-
 // The gate every entry applies: too many abandoned top-level items reject the parse.
 bool passesAcceptanceGate(int parsed, int failed);
 

@@ -166,30 +166,6 @@ QString reformatWithComments(const QString &source, const CommentSyntax &comment
     return out;
 }
 
-QString repeated(const QString &unit, int times)
-{
-    QString out;
-    out.reserve(unit.size() * times);
-    for (int i = 0; i < times; ++i)
-        out += unit;
-    return out;
-}
-
-void expectLineDiffFallback(const QString &source, const QString &language,
-                            const QString &extraLine)
-{
-    DiffOptions options;
-    options.algorithm = DiffAlgorithm::semantic;
-    options.semanticLanguage = language;
-    const QStringList left = source.split(QLatin1Char('\n'));
-    QStringList right = left;
-    right.append(extraLine);
-    const DiffRowList rows = compareTextLines(left, right, options, DiffAlgorithm::myers);
-    ASSERT_FALSE(rows->empty());
-    EXPECT_EQ(rows->back().status, DiffStatus::added);
-    EXPECT_FALSE(rows->back().blockId.has_value()); // a line diff, not a structural one
-}
-
 void expectReformatNotReported(const QString &source, const QString &reformatted,
                                const QString &language)
 {

@@ -64,14 +64,6 @@ void expectMutationsReported(const QString &source, const QString &language,
 // nothing inside a literal (a line holding a template literal is left as it is).
 QString reformatWithComments(const QString &source, const CommentSyntax &comments = {});
 
-// The unit written `times` times: the deep inputs of the nesting tests.
-QString repeated(const QString &unit, int times);
-
-// Fails unless the comparison of the source with itself plus one more line comes from
-// the line diff: the fallback when a side gives no tree.
-void expectLineDiffFallback(const QString &source, const QString &language,
-                            const QString &extraLine);
-
 // Fails when the structural comparison of the source with its reformatted copy reports
 // any change, or gives no structural answer.
 void expectReformatNotReported(const QString &source, const QString &reformatted,
