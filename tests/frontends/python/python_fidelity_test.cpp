@@ -191,6 +191,15 @@ const Released kReleased[] = {{"libpython3.11-minimal", "python3.11/argparse.py"
                               {"libpython3.11-minimal", "python3.11/inspect.py"},
                               {"libpython3.11-stdlib", "python3.11/_pydecimal.py"}};
 
+// Single-token changes tried per released file. Each is a whole comparison of a large
+// file; the sanitizer build, which runs ten times slower, checks memory on a smaller
+// sample.
+#ifdef __SANITIZE_ADDRESS__
+constexpr size_t kLibrarySample = 40;
+#else
+constexpr size_t kLibrarySample = 300;
+#endif
+
 class PythonFidelity : public ::testing::Test
 {
 protected:
@@ -207,27 +216,33 @@ TEST_F(PythonFidelity, EveryTokenChangeInTheFixturesIsReported)
     }
 }
 
-TEST_F(PythonFidelity, TokenChangesInReleasedSourcesAreReported)
+class PythonReleasedFidelity : public ::testing::TestWithParam<Released>
 {
-    int read = 0;
-    for (const Released &r : kReleased) {
-        const QString source =
-            readPackagedFile(QString::fromLatin1(r.package), QString::fromLatin1(r.file));
-        if (source.isEmpty())
-            continue;
-        ++read;
-        SCOPED_TRACE(r.file);
-        const std::optional<UsirNode> tree = parsePythonSource(source);
-        ASSERT_TRUE(tree);
-        ASSERT_GT(tree->children.size(), 20u) << "no declarations read";
-        const std::vector<fidelity::Mutation> all = allMutations(source);
-        fidelity::expectMutationsReported(source, QStringLiteral("python"),
-                                          fidelity::everyNth(all, all.size() / 300));
-    }
-    if (read == 0)
-        GTEST_SKIP() << "no standard library sources installed (packages libpython3.11-minimal, "
-                        "libpython3.11-stdlib)";
+protected:
+    void SetUp() override { registerBuiltInFrontEnds(); }
+};
+
+TEST_P(PythonReleasedFidelity, TokenChangesAreReported)
+{
+    const Released &r = GetParam();
+    const QString source =
+        readPackagedFile(QString::fromLatin1(r.package), QString::fromLatin1(r.file));
+    if (source.isEmpty())
+        GTEST_SKIP() << r.file << " not installed (package " << r.package << ")";
+    const std::optional<UsirNode> tree = parsePythonSource(source);
+    ASSERT_TRUE(tree);
+    ASSERT_GT(tree->children.size(), 20u) << "no declarations read";
+    const std::vector<fidelity::Mutation> all = allMutations(source);
+    fidelity::expectMutationsReported(
+        source, QStringLiteral("python"),
+        fidelity::everyNth(all, std::max<size_t>(1, all.size() / kLibrarySample)));
 }
+
+INSTANTIATE_TEST_SUITE_P(Files, PythonReleasedFidelity, ::testing::ValuesIn(kReleased),
+                         [](const auto &tp) {
+                             QString name = QString::fromLatin1(tp.param.file).section('/', -1);
+                             return name.remove('.').remove('_').toStdString();
+                         });
 
 TEST_F(PythonFidelity, SpacesInsideLinesBlankLinesAndCommentsAreNotReported)
 {
