@@ -69,11 +69,12 @@ std::vector<PythonDecl> PythonParser::parseItems()
     int depth = 0;
     PythonDecl run;
     int runFrom = -1;
+    int runTo = -1;
     const auto flushRun = [&] {
         if (runFrom < 0)
             return;
         items.push_back(std::move(run));
-        itemTokens.emplace_back(runFrom, m_pos);
+        itemTokens.emplace_back(runFrom, runTo);
         run = PythonDecl();
         runFrom = -1;
     };
@@ -109,6 +110,7 @@ std::vector<PythonDecl> PythonParser::parseItems()
                     run.text += QLatin1Char('\n') + line;
                 }
                 run.endLine = lastTextLine(before, m_pos, at(before).line);
+                runTo = m_pos;
             }
         } catch (const FrontEndError &) {
             // The failed item goes whole, its indented body included: read as items,
@@ -164,7 +166,7 @@ std::optional<PythonDecl> PythonParser::parseItem()
         decl = parseVariable(start);
     }
     if (!decl) {
-        // Module-level statements are no declarations: their lines are compared as text.
+        // A module-level statement declares nothing: the item loop keeps it as module code.
         skipToLineEnd();
         return std::nullopt;
     }
