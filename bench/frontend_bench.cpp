@@ -6,6 +6,7 @@
 #include "frontends/java/java_front_end.h"
 #include "frontends/javascript/javascript_front_end.h"
 #include "frontends/javascript/script_tokenizer.h"
+#include "frontends/python/python_front_end.h"
 #include "tests/support/zip_entries.h"
 
 #include <QFile>
@@ -156,6 +157,38 @@ void BM_JavaJdkSource10k(benchmark::State &state)
 }
 BENCHMARK(BM_GoFile10k)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JavaJdkSource10k)->Unit(benchmark::kMillisecond);
+
+// 10,000 lines of the standard library as Debian installs it (libpython3.11-minimal
+// and libpython3.11-stdlib): whole files one after another, the last one cut.
+QString pythonLibraryLines(int lines)
+{
+    QStringList out;
+    for (const char *name : {"argparse.py", "inspect.py", "_pydecimal.py"}) {
+        QFile file(QStringLiteral("/usr/lib/python3.11/") + QLatin1String(name));
+        if (file.open(QIODevice::ReadOnly))
+            out += QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+    }
+    if (out.size() < lines)
+        return QString();
+    return out.mid(0, lines).join(QLatin1Char('\n'));
+}
+
+void BM_PythonLibrary10k(benchmark::State &state)
+{
+    const QString text = pythonLibraryLines(10000);
+    if (text.isEmpty()) {
+        state.SkipWithError("standard library sources not installed");
+        return;
+    }
+    for (auto _ : state) {
+        std::optional<UsirNode> root = parsePythonSource(text);
+        if (!root || root->children.empty())
+            state.SkipWithError("the file did not parse");
+        benchmark::DoNotOptimize(root);
+    }
+    state.SetLabel("10,000 lines");
+}
+BENCHMARK(BM_PythonLibrary10k)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

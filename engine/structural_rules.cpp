@@ -41,6 +41,7 @@ struct ScanCarry
     enum class Kind { none, literal, blockComment };
     Kind kind = Kind::none;
     QChar quote;
+    bool triple = false;                // a Python literal closed only by three quotes
     std::vector<bool> parenOpensHeader; // per open "(": the header of if, while or for
 };
 
@@ -170,6 +171,20 @@ int literalEnd(const QString &line, int from, QChar quote, bool raw)
     return j < n ? j : -1;
 }
 
+// Index of the three quotes closing a triple-quoted literal that runs from `from`, or
+// -1 when it stays open.
+int tripleLiteralEnd(const QString &line, int from, QChar quote)
+{
+    const int n = static_cast<int>(line.size());
+    for (int j = from; j + 2 < n; ++j) {
+        if (line[j] == QLatin1Char('\\'))
+            ++j;
+        else if (line[j] == quote && line[j + 1] == quote && line[j + 2] == quote)
+            return j;
+    }
+    return -1;
+}
+
 LineScan scanLine(const QString &line, const QString &language, ScanCarry *carry = nullptr)
 {
     LineScan scan;
@@ -184,14 +199,17 @@ LineScan scanLine(const QString &line, const QString &language, ScanCarry *carry
     int i = 0;
     if (carry && carry->kind == ScanCarry::Kind::literal) {
         const bool raw = carry->quote == QLatin1Char('`') && language == QLatin1String("go");
-        const int close = literalEnd(line, 0, carry->quote, raw);
+        const int close = carry->triple ? tripleLiteralEnd(line, 0, carry->quote)
+                                        : literalEnd(line, 0, carry->quote, raw);
         if (close < 0) {
             scan.open = true;
             return scan;
         }
-        scan.literals.append({0, close + 1});
-        i = close + 1;
+        const int after = close + (carry->triple ? 3 : 1);
+        scan.literals.append({0, after});
+        i = after;
         carry->kind = ScanCarry::Kind::none;
+        carry->triple = false;
         slash.afterOperand();
     } else if (carry && carry->kind == ScanCarry::Kind::blockComment) {
         const int close = line.indexOf(QLatin1String("*/"));
@@ -227,6 +245,22 @@ LineScan scanLine(const QString &line, const QString &language, ScanCarry *carry
         }
         const bool quote = c == QLatin1Char('"') || (c == QLatin1Char('`') && backtickStrings) ||
                            (c == QLatin1Char('\'') && (!rust || opensRustCharLiteral(line, i)));
+        // Python's triple-quoted literals hold lone quotes and line breaks.
+        if (quote && hashComments && i + 2 < n && line[i + 1] == c && line[i + 2] == c) {
+            const int j = tripleLiteralEnd(line, i + 3, c);
+            if (j < 0) {
+                scan.open = true;
+                if (carry) {
+                    carry->kind = ScanCarry::Kind::literal;
+                    carry->quote = c;
+                    carry->triple = true;
+                }
+                return scan;
+            }
+            scan.literals.append({i, j + 3});
+            i = j + 3;
+            continue;
+        }
         if (quote) {
             const bool raw = c == QLatin1Char('`') && language == QLatin1String("go");
             const int j = literalEnd(line, i + 1, c, raw);

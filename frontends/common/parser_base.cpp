@@ -146,11 +146,12 @@ bool isClose(TokKind k);
 bool nestsTooDeep(const TokenList &tokens)
 {
     int depth = 0;
+    // Indentation nests as brackets do where it is syntax.
     for (const SourceToken &t : tokens) {
-        if (isOpen(t.kind)) {
+        if (isOpen(t.kind) || t.kind == TokKind::indent) {
             if (++depth > kMaxNesting)
                 return true;
-        } else if (isClose(t.kind) && depth > 0) {
+        } else if ((isClose(t.kind) || t.kind == TokKind::dedent) && depth > 0) {
             --depth;
         }
     }

@@ -77,9 +77,9 @@ bool passesAcceptanceGate(int parsed, int failed);
 // 0 for the empty text, else 1 + the number of line feeds.
 int sourceLineCount(const QString &text);
 
-// True when brackets of any kind nest deeper than the recursion bound anywhere in the
-// list. Entries reject such a text at once: no declaration of it could be read whole,
-// and the flat scans over it would repeat at every level.
+// True when brackets of any kind, and indentation, nest deeper than the recursion bound
+// anywhere in the list. Entries reject such a text at once: no declaration of it could be read
+// whole, and the flat scans over it would repeat at every level.
 bool nestsTooDeep(const TokenList &tokens);
 
 // True when tokens [from, to) form one operand: a parenthesised group, or a name

@@ -18,7 +18,7 @@ bool isBlockOfOne(const StmtPtr &s, StmtKind kind)
 
 } // namespace
 
-ParsedExpr negateCondition(const ParsedExpr &c)
+ParsedExpr negateCondition(const ParsedExpr &c, const QString &negation)
 {
     if (c.negatedOperand) {
         ParsedExpr operand = *c.negatedOperand;
@@ -26,10 +26,10 @@ ParsedExpr negateCondition(const ParsedExpr &c)
         operand.endLine = c.endLine;
         return operand;
     }
-    ParsedExpr negated =
-        makePlainExpr(c.startLine, c.endLine,
-                      c.singleOperand ? QStringLiteral("! ") + c.text
-                                      : QStringLiteral("! ( ") + c.text + QStringLiteral(" )"));
+    ParsedExpr negated = makePlainExpr(c.startLine, c.endLine,
+                                       c.singleOperand ? negation + QStringLiteral(" ") + c.text
+                                                       : negation + QStringLiteral(" ( ") + c.text +
+                                                             QStringLiteral(" )"));
     negated.negatedOperand = std::make_shared<ParsedExpr>(c);
     return negated;
 }
@@ -145,7 +145,7 @@ StmtPtr StatementNormaliser::tryReturnIfFold(const StmtPtr &s)
 
 StmtPtr StatementNormaliser::tryWhileTrueBreak(const StmtPtr &loop)
 {
-    if (collapseWhitespace(loop->condition.text) != QLatin1String("true"))
+    if (collapseWhitespace(loop->condition.text) != m_rules.trueLiteral)
         return nullptr;
     const StmtPtr &body = loop->thenBranch;
     if (!body || body->kind != StmtKind::block || body->statements.empty())
@@ -162,7 +162,8 @@ StmtPtr StatementNormaliser::tryWhileTrueBreak(const StmtPtr &loop)
     // The loop runs while the break test fails.
     const StmtList rest(body->statements.begin() + 1, body->statements.end());
     StmtPtr newBody = normaliseStatement(makeBlockStmt(body->startLine, body->endLine, rest));
-    return makeWhileStmt(loop->startLine, loop->endLine, negateCondition(first->condition), newBody,
+    return makeWhileStmt(loop->startLine, loop->endLine,
+                         negateCondition(first->condition, m_rules.negation), newBody,
                          loop->ruleIds);
 }
 

@@ -14,6 +14,9 @@ struct NormaliserRules
     bool ifNegSwap = true;
     bool returnIfFold = true;
     bool whileTrueBreak = false;
+    // The language's always-true loop test and its negation word.
+    QString trueLiteral = QStringLiteral("true");
+    QString negation = QStringLiteral("!");
 };
 
 // Rewrites a function body's statements into one canonical shape and records the ids
@@ -41,7 +44,8 @@ private:
 };
 
 // The condition that holds exactly when c does not: the operand of a negation, else
-// "!" before a single operand, else "!" before the parenthesised condition.
-ParsedExpr negateCondition(const ParsedExpr &c);
+// the negation word ("!", Python's "not") before a single operand, else before the
+// parenthesised condition.
+ParsedExpr negateCondition(const ParsedExpr &c, const QString &negation = QStringLiteral("!"));
 
 } // namespace quorvane

@@ -47,6 +47,9 @@ int skipLayout(const QString &source, int i, const CommentSyntax &comments)
     while (i < source.size()) {
         if (source.at(i).isSpace()) {
             ++i;
+        } else if (source.at(i) == QLatin1Char('\\') && i + 1 < source.size() &&
+                   source.at(i + 1) == QLatin1Char('\n')) {
+            i += 2; // a line continuation
         } else if (!comments.line.isEmpty() && text.mid(i).startsWith(comments.line)) {
             const int end = source.indexOf(QLatin1Char('\n'), i);
             i = end < 0 ? static_cast<int>(source.size()) : end;

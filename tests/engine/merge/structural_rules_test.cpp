@@ -55,6 +55,10 @@ TEST(StructuralRules, StripLineCommentsCarriesOpenLiteralsAndComments)
         {{"def f():", "    \"\"\"Docs", "    # not a comment", "    \"\"\"", "    x = 1  # c"},
          "python",
          {"def f():", "    \"\"\"Docs", "    # not a comment", "    \"\"\"", "    x = 1"}},
+        // Three quotes open and close a Python literal; a lone quote inside is text.
+        {{"s = \"\"\"He said \"hi # there", "a \" b # c", "\"\"\"  # d", "'''x''' # e"},
+         "python",
+         {"s = \"\"\"He said \"hi # there", "a \" b # c", "\"\"\"", "'''x'''"}},
         {{"/* open", "still // inside", "*/ g(); // c"},
          "c",
          {"/* open", "still // inside", "*/ g();"}},

@@ -127,6 +127,11 @@ TEST(FrontEndFrame, NegatedConditionsKeepTheirMeaning)
     EXPECT_EQ(negateCondition(expr("a && b", false)).text, QStringLiteral("! ( a && b )"));
     EXPECT_EQ(negateCondition(negated("ok")).text, QStringLiteral("ok"));
     EXPECT_TRUE(negateCondition(expr("done")).negatedOperand);
+    // A language's own negation word.
+    EXPECT_EQ(negateCondition(expr("done"), QStringLiteral("not")).text,
+              QStringLiteral("not done"));
+    EXPECT_EQ(negateCondition(expr("a and b", false), QStringLiteral("not")).text,
+              QStringLiteral("not ( a and b )"));
 }
 
 TEST(FrontEndFrame, GuardClauseOnlyWhereTheReturnEndsTheFunction)
