@@ -33,5 +33,10 @@ struct DirRow
 // uint under Qt 5, size_t under Qt 6.
 using DirRowHash = decltype(qHash(0));
 DirRowHash qHash(const DirRow &row, DirRowHash seed = 0);
+// Status filters are sets of statuses.
+inline DirRowHash qHash(DiffStatus status, DirRowHash seed = 0)
+{
+    return ::qHash(int(status), seed);
+}
 
 } // namespace quorvane
