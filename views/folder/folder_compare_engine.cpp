@@ -99,6 +99,25 @@ QString readErrorOf(const QByteArray &left, const QByteArray &right)
     return QString();
 }
 
+// A modification time in local time. Converting each one asks the C library,
+// which looks at the zone file again every time: the offset is looked up once
+// per quarter hour (zones change their offset only at such boundaries).
+QDateTime localTimeOf(qint64 msecs)
+{
+    constexpr qint64 quarterHour = 15 * 60 * 1000;
+    const qint64 bucket =
+        msecs >= 0 ? msecs / quarterHour : (msecs - quarterHour + 1) / quarterHour;
+    thread_local QHash<qint64, int> offsets;
+    auto it = offsets.constFind(bucket);
+    if (it == offsets.constEnd()) {
+        if (offsets.size() > 100'000)
+            offsets.clear();
+        it = offsets.insert(bucket,
+                            QDateTime::fromMSecsSinceEpoch(bucket * quarterHour).offsetFromUtc());
+    }
+    return QDateTime::fromMSecsSinceEpoch(msecs, Qt::OffsetFromUTC, *it);
+}
+
 template <typename T> void whenReady(const QFuture<T> &future, std::function<void(const T &)> apply)
 {
     auto *watcher = new QFutureWatcher<T>();
@@ -119,6 +138,9 @@ struct PairProbe
     QByteArray rightNative;
     bool listLeft = false; // also return the folder's entries
     bool listRight = false;
+    // Lengths a listing of this same comparison has just read.
+    std::optional<qint64> leftSize;
+    std::optional<qint64> rightSize;
 };
 
 struct PairAnswer
@@ -146,8 +168,10 @@ std::vector<PairAnswer> probeLevel(const std::vector<PairProbe> &probes)
         const PairProbe &probe = probes[i];
         PairAnswer &answer = answers[i];
         if (!probe.folders) {
-            answer.left = measureFile(probe.leftNative);
-            answer.right = measureFile(probe.rightNative);
+            answer.left = probe.leftSize ? MeasuredFile{*probe.leftSize, QString()}
+                                         : measureFile(probe.leftNative);
+            answer.right = probe.rightSize ? MeasuredFile{*probe.rightSize, QString()}
+                                           : measureFile(probe.rightNative);
             continue;
         }
         try {
@@ -237,7 +261,8 @@ void LevelCompare::applyProbes(const std::vector<PairAnswer> &probed)
 }
 
 std::shared_ptr<LevelCompare> startLevel(DirEntryList &left, DirEntryList &right,
-                                         const DirCompareContext &context, bool listChildren)
+                                         const DirCompareContext &context, bool listChildren,
+                                         bool sizesFresh = false)
 {
     auto level = std::make_shared<LevelCompare>();
     level->context = context;
@@ -257,6 +282,10 @@ std::shared_ptr<LevelCompare> startLevel(DirEntryList &left, DirEntryList &right
         probe.rightNative = nativePathOfEntry(*r);
         probe.listLeft = listChildren && probe.folders && l->children.empty();
         probe.listRight = listChildren && probe.folders && r->children.empty();
+        if (sizesFresh && l->kind == FileKind::file && r->kind == FileKind::file) {
+            probe.leftSize = l->size;
+            probe.rightSize = r->size;
+        }
         probes.push_back(std::move(probe));
     }
     whenReady<std::vector<PairAnswer>>(
@@ -288,7 +317,7 @@ void propagateUpward(const std::vector<AncestorPair> &ancestors)
 
 DirTask deepCompareLevel(DirEntryList &left, DirEntryList &right, quint64 generation,
                          DirCompareOwner *owner, QPointer<QObject> ownerObject,
-                         std::vector<AncestorPair> ancestors, int depth)
+                         std::vector<AncestorPair> ancestors, int depth, bool listedHere)
 {
     DirCompareContext context;
     context.owner = ownerObject;
@@ -296,7 +325,8 @@ DirTask deepCompareLevel(DirEntryList &left, DirEntryList &right, quint64 genera
     context.isCurrent = [ownerObject, owner, generation] {
         return ownerObject && owner->currentGeneration() == generation;
     };
-    const std::shared_ptr<LevelCompare> level = startLevel(left, right, context, true);
+    // Lists this comparison has just made need not be measured again.
+    const std::shared_ptr<LevelCompare> level = startLevel(left, right, context, true, listedHere);
     DirTask result;
     level->done.then([level, context, result, generation, owner, ownerObject, ancestors, depth] {
         if (!context.current()) {
@@ -305,19 +335,26 @@ DirTask deepCompareLevel(DirEntryList &left, DirEntryList &right, quint64 genera
         }
         propagateUpward(ancestors);
         std::vector<AncestorPair> folderPairs;
+        std::vector<bool> listed;
         for (size_t i = 0; i < level->pairs.size(); ++i) {
             auto [l, r] = level->pairs[i];
             if (!bothFolders(l, r))
                 continue;
             PairAnswer &answer = level->answers[size_t(level->probeOf[i])];
+            bool fresh = true;
             if (l->children.empty() && answer.leftChildren) {
                 l->children = std::move(*answer.leftChildren);
                 admitListedEntries(l->children, true, owner->walkGuards());
+            } else {
+                fresh = false;
             }
             if (r->children.empty() && answer.rightChildren) {
                 r->children = std::move(*answer.rightChildren);
                 admitListedEntries(r->children, false, owner->walkGuards());
+            } else {
+                fresh = false;
             }
+            listed.push_back(fresh);
             l->expanded = r->expanded = true;
             l->pendingDeepCompare = r->pendingDeepCompare = false;
             markPendingSubdirPairs(l->children, r->children);
@@ -334,11 +371,13 @@ DirTask deepCompareLevel(DirEntryList &left, DirEntryList &right, quint64 genera
             return;
         }
         std::vector<DirTask> below;
-        for (const AncestorPair &pair : folderPairs) {
+        for (size_t i = 0; i < folderPairs.size(); ++i) {
+            const AncestorPair &pair = folderPairs[i];
             std::vector<AncestorPair> chain = ancestors;
             chain.push_back(pair);
             below.push_back(deepCompareLevel(pair.left->children, pair.right->children, generation,
-                                             owner, ownerObject, std::move(chain), depth + 1));
+                                             owner, ownerObject, std::move(chain), depth + 1,
+                                             listed[i]));
         }
         DirTask::all(below).then([result] { result.finish(); });
     });
@@ -452,7 +491,7 @@ DirEntry dirEntryFromListing(const QString &folder, const QByteArray &nativeFold
     if (listed.kind == FileKind::file)
         entry.size = listed.size;
     if (listed.kind != FileKind::missing)
-        entry.modified = QDateTime::fromMSecsSinceEpoch(listed.modifiedMsecs);
+        entry.modified = localTimeOf(listed.modifiedMsecs);
     entry.kind = listed.kind;
     entry.linkTarget = listed.link;
     entry.device = listed.device;
@@ -712,7 +751,8 @@ void markPendingSubdirPairs(DirEntryList &left, DirEntryList &right)
 DirTask deepCompare(DirEntryList &left, DirEntryList &right, quint64 generation,
                     DirCompareOwner *owner)
 {
-    return deepCompareLevel(left, right, generation, owner, owner->ownerObject(), {}, 0);
+    // The screens start it right after the scan that listed the two lists.
+    return deepCompareLevel(left, right, generation, owner, owner->ownerObject(), {}, 0, true);
 }
 
 void expandAndCompareAllSync(DirEntryList &left, DirEntryList &right, DirWalkGuards *guards)
