@@ -355,7 +355,6 @@ DirTreeList::DirTreeList(QWidget *parent)
     setViewportMargins(0, DirTreeHeader::headerHeight, 0, 0);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     viewport()->setMouseTracking(true);
-    viewport()->setCursor(Qt::PointingHandCursor);
     verticalScrollBar()->setSingleStep(rowHeight);
     m_clock = [] { return QDateTime::currentMSecsSinceEpoch(); };
     m_spinnerClock.start();
@@ -897,6 +896,16 @@ void DirTreeList::mouseMoveEvent(QMouseEvent *event)
     if (index != m_hoveredRow || arrow)
         viewport()->update();
     m_hoveredRow = index;
+    // The click cursor over present cells and enabled arrows only.
+    bool clickable = false;
+    if (index) {
+        const DirRow &row = m_state.filteredRows().at(*index);
+        const int x = event->pos().x();
+        const int cell = cellWidth();
+        clickable = arrow ? copyArrowEnabled(row, arrow->second)
+                          : (x < cell && row.left) || (x >= cell + copyColumnWidth && row.right);
+    }
+    viewport()->setCursor(clickable ? Qt::PointingHandCursor : Qt::ArrowCursor);
 }
 
 void DirTreeList::showArrowToolTip()

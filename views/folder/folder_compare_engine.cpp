@@ -118,11 +118,12 @@ QDateTime localTimeOf(qint64 msecs)
     return QDateTime::fromMSecsSinceEpoch(msecs, Qt::OffsetFromUTC, *it);
 }
 
-template <typename T> void whenReady(const QFuture<T> &future, std::function<void(const T &)> apply)
+template <typename T> void whenReady(const QFuture<T> &future, std::function<void(T &)> apply)
 {
     auto *watcher = new QFutureWatcher<T>();
     QObject::connect(watcher, &QFutureWatcher<T>::finished, [watcher, apply = std::move(apply)] {
-        apply(watcher->result());
+        T result = watcher->result();
+        apply(result);
         watcher->deleteLater();
     });
     watcher->setFuture(future);
@@ -404,6 +405,29 @@ void admitTree(DirEntryList &entries, FolderWalkGuard &guard, int &count)
         ++count;
         admitEntry(entry, guard);
         admitTree(entry.children, guard, count);
+    }
+}
+
+// Takes over what a worker's expand-all found on copies of the tree: its
+// statuses and flags, and the entries it listed where the tree had none.
+void adoptExpanded(DirEntryList &live, DirEntryList &expanded, FolderWalkGuard &guard, int &count)
+{
+    QHash<QString, DirEntry *> byName;
+    for (DirEntry &entry : expanded)
+        byName.insert(entry.name, &entry);
+    for (DirEntry &entry : live) {
+        DirEntry *found = byName.value(entry.name);
+        if (!found)
+            continue;
+        entry.status = found->status;
+        entry.expanded = found->expanded;
+        entry.hasOneSidedDescendants = found->hasOneSidedDescendants;
+        if (entry.children.empty() && !found->children.empty()) {
+            entry.children = std::move(found->children);
+            admitTree(entry.children, guard, count);
+        } else {
+            adoptExpanded(entry.children, found->children, guard, count);
+        }
     }
 }
 
@@ -764,6 +788,47 @@ void expandAndCompareAllSync(DirEntryList &left, DirEntryList &right, DirWalkGua
         guards = &local;
     }
     expandAllLevel(left, right, *guards, 0);
+}
+
+DirTask expandAndCompareAll(DirEntryList &left, DirEntryList &right, quint64 generation,
+                            DirCompareOwner *owner)
+{
+    QPointer<QObject> ownerObject = owner->ownerObject();
+    DirCompareContext context;
+    context.owner = ownerObject;
+    context.hasOwner = true;
+    context.isCurrent = [ownerObject, owner, generation] {
+        return ownerObject && owner->currentGeneration() == generation;
+    };
+    struct Trees
+    {
+        DirEntryList left;
+        DirEntryList right;
+    };
+    // The worker gets copies: new records, nothing the tree shares.
+    Trees copies{left, right};
+    const int maxEntries = owner->walkGuards().maxEntries;
+    DirTask done;
+    whenReady<Trees>(QtConcurrent::run(&folderComparePool(),
+                                       [copies = std::move(copies), maxEntries]() mutable {
+                                           DirWalkGuards guards;
+                                           guards.maxEntries = maxEntries;
+                                           admitTree(copies.left, guards.left, guards.entryCount);
+                                           admitTree(copies.right, guards.right, guards.entryCount);
+                                           expandAndCompareAllSync(copies.left, copies.right,
+                                                                   &guards);
+                                           return std::move(copies);
+                                       }),
+                     [context, &left, &right, owner, done](Trees &expanded) {
+                         if (context.current()) {
+                             DirWalkGuards &guards = owner->walkGuards();
+                             adoptExpanded(left, expanded.left, guards.left, guards.entryCount);
+                             adoptExpanded(right, expanded.right, guards.right, guards.entryCount);
+                             owner->treeChanged();
+                         }
+                         done.finish();
+                     });
+    return done;
 }
 
 void collapseAll(DirEntryList &entries)

@@ -108,6 +108,10 @@ DirTask deepCompare(DirEntryList &left, DirEntryList &right, quint64 generation,
 // Without guards, the folders already in the trees are the ones shown.
 void expandAndCompareAllSync(DirEntryList &left, DirEntryList &right,
                              DirWalkGuards *guards = nullptr);
+// The same in a worker, on copies of the two trees; the user-interface thread
+// then takes over the statuses and the entries listed (dropped when stale).
+DirTask expandAndCompareAll(DirEntryList &left, DirEntryList &right, quint64 generation,
+                            DirCompareOwner *owner);
 void collapseAll(DirEntryList &entries);
 
 void copyEntryToOtherSide(bool toRight, DirRow &row, const QString &targetPath);

@@ -3,6 +3,7 @@
 #include "engine/app_log.h"
 
 #include <QFile>
+#include <QMap>
 #include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -250,6 +251,54 @@ TEST(FolderCompare, ExpandAllListsOneSidedFoldersToTheBottom)
     EXPECT_FALSE(entryNamed(listed.left, "only")->expanded);
     EXPECT_FALSE(deeper->expanded);
     EXPECT_FALSE(deeper->children.empty()); // children stay loaded
+}
+
+// The status of every entry below a list, by path.
+void collectStatuses(const DirEntryList &entries, QMap<QString, DiffStatus> &out)
+{
+    for (const DirEntry &entry : entries) {
+        out.insert(entry.path, entry.status);
+        collectStatuses(entry.children, out);
+    }
+}
+
+TEST(FolderCompare, ExpandAllInAWorkerTakesOverWhatTheSyncOneFinds)
+{
+    TwoTrees trees;
+    trees.writeBoth("d/e/f.txt", "abc", "abd");
+    trees.writeBoth("d/g.txt", "same", "same");
+    trees.write(false, "d/e/new/x.txt", "1");
+    trees.write(true, "only/deep/y.txt", "1");
+    Listed sync = listRoots(trees);
+    compareEntryListsSync(sync.left, sync.right);
+    expandAndCompareAllSync(sync.left, sync.right);
+
+    Listed async = listRoots(trees);
+    compareEntryListsSync(async.left, async.right);
+    DirEntry *d = entryNamed(async.left, "d");
+    TestOwner owner;
+    const DirTask task = expandAndCompareAll(async.left, async.right, 1, &owner);
+    EXPECT_FALSE(d->expanded); // nothing changes before the worker answers
+    EXPECT_TRUE(d->children.empty());
+    ASSERT_TRUE(waitFor(task));
+    EXPECT_EQ(entryNamed(async.left, "d"), d); // the same entries, filled in
+    EXPECT_EQ(owner.rebuilds, 1);
+    QMap<QString, DiffStatus> expected;
+    QMap<QString, DiffStatus> found;
+    collectStatuses(sync.left, expected);
+    collectStatuses(sync.right, expected);
+    collectStatuses(async.left, found);
+    collectStatuses(async.right, found);
+    EXPECT_EQ(found, expected);
+    EXPECT_EQ(found.value(trees.left() + "/d"), modified);
+    EXPECT_TRUE(entryAt(async.left, "only/deep")->expanded);
+
+    // A stale answer changes nothing.
+    Listed stale = listRoots(trees);
+    const DirTask dropped = expandAndCompareAll(stale.left, stale.right, 1, &owner);
+    owner.generation = 2;
+    ASSERT_TRUE(waitFor(dropped));
+    EXPECT_TRUE(entryNamed(stale.left, "d")->children.empty());
 }
 
 TEST(FolderCompare, AFileThatCannotBeReadIsModifiedWithOneWarning)
