@@ -70,6 +70,25 @@ std::optional<DiffStatus> statusWithoutReading(const DirEntry &left, const DirEn
     return std::nullopt;
 }
 
+// Sets the statuses of a pair that needs no file read: one side missing, a
+// kind clash, entries that are no files. False when the pair needs reading.
+bool settleWithoutReading(DirEntry *left, DirEntry *right)
+{
+    if (!right) {
+        left->status = DiffStatus::removed;
+        return true;
+    }
+    if (!left) {
+        right->status = DiffStatus::added;
+        return true;
+    }
+    if (const std::optional<DiffStatus> status = statusWithoutReading(*left, *right)) {
+        setBoth(left, right, *status);
+        return true;
+    }
+    return false;
+}
+
 // The length of a regular file, or why there is none.
 struct MeasuredFile
 {
@@ -116,6 +135,33 @@ QDateTime localTimeOf(qint64 msecs)
                             QDateTime::fromMSecsSinceEpoch(bucket * quarterHour).offsetFromUtc());
     }
     return QDateTime::fromMSecsSinceEpoch(msecs, Qt::OffsetFromUTC, *it);
+}
+
+// Whether two files hold the same bytes; error tells why one could not be
+// measured or read.
+bool sameFileBytes(const QByteArray &left, const QByteArray &right, QString &error)
+{
+    const MeasuredFile leftFile = measureFile(left);
+    const MeasuredFile rightFile = measureFile(right);
+    error = !leftFile.error.isEmpty() ? leftFile.error : rightFile.error;
+    if (!error.isEmpty() || leftFile.size != rightFile.size)
+        return false;
+    if (nativeFileContentsEqual(left, right, leftFile.size))
+        return true;
+    error = readErrorOf(left, right);
+    return false;
+}
+
+// The shallow rule of two folders in the system's own form.
+DiffStatus shallowStatusOfNative(const QByteArray &left, const QByteArray &right)
+{
+    try {
+        return shallowDirStatus(listDirectorySorted(left), listDirectorySorted(right));
+    } catch (const std::exception &e) {
+        logWarning(QStringLiteral("Failed to determine shallow dir status"),
+                   QString::fromLocal8Bit(e.what()));
+        return DiffStatus::same;
+    }
 }
 
 template <typename T> void whenReady(const QFuture<T> &future, std::function<void(T &)> apply)
@@ -211,18 +257,8 @@ void LevelCompare::applyProbes(const std::vector<PairAnswer> &probed)
     std::vector<std::pair<DirEntry *, DirEntry *>> candidates;
     for (size_t i = 0; i < pairs.size(); ++i) {
         auto [left, right] = pairs[i];
-        if (!right) {
-            left->status = DiffStatus::removed;
+        if (settleWithoutReading(left, right))
             continue;
-        }
-        if (!left) {
-            right->status = DiffStatus::added;
-            continue;
-        }
-        if (const std::optional<DiffStatus> status = statusWithoutReading(*left, *right)) {
-            setBoth(left, right, *status);
-            continue;
-        }
         const PairAnswer &answer = answers[size_t(probeOf[i])];
         if (left->isDirectory) {
             setBoth(left, right, answer.folderStatus);
@@ -631,53 +667,23 @@ DiffStatus shallowDirStatus(const QList<ListedFolderEntry> &left,
 
 DiffStatus shallowDirStatus(const QString &leftFolder, const QString &rightFolder)
 {
-    try {
-        return shallowDirStatus(listDirectorySorted(leftFolder), listDirectorySorted(rightFolder));
-    } catch (const std::exception &e) {
-        logWarning(QStringLiteral("Failed to determine shallow dir status"),
-                   QString::fromLocal8Bit(e.what()));
-        return DiffStatus::same;
-    }
+    return shallowStatusOfNative(leftFolder.isEmpty() ? QByteArray() : nativePathOf(leftFolder),
+                                 rightFolder.isEmpty() ? QByteArray() : nativePathOf(rightFolder));
 }
 
 void compareEntryListsSync(DirEntryList &left, DirEntryList &right)
 {
     for (const auto &[l, r] : pairEntriesByName(left, right)) {
-        if (!r) {
-            l->status = DiffStatus::removed;
+        if (settleWithoutReading(l, r))
             continue;
-        }
-        if (!l) {
-            r->status = DiffStatus::added;
-            continue;
-        }
-        if (const std::optional<DiffStatus> status = statusWithoutReading(*l, *r)) {
-            setBoth(l, r, *status);
-            continue;
-        }
         const QByteArray leftNative = nativePathOfEntry(*l);
         const QByteArray rightNative = nativePathOfEntry(*r);
         if (l->isDirectory) {
-            try {
-                setBoth(l, r,
-                        shallowDirStatus(listDirectorySorted(leftNative),
-                                         listDirectorySorted(rightNative)));
-            } catch (const std::exception &e) {
-                logWarning(QStringLiteral("Failed to determine shallow dir status"),
-                           QString::fromLocal8Bit(e.what()));
-                setBoth(l, r, DiffStatus::same);
-            }
+            setBoth(l, r, shallowStatusOfNative(leftNative, rightNative));
             continue;
         }
-        const MeasuredFile leftFile = measureFile(leftNative);
-        const MeasuredFile rightFile = measureFile(rightNative);
-        QString error = !leftFile.error.isEmpty() ? leftFile.error : rightFile.error;
-        bool same = false;
-        if (error.isEmpty() && leftFile.size == rightFile.size) {
-            same = nativeFileContentsEqual(leftNative, rightNative, leftFile.size);
-            if (!same)
-                error = readErrorOf(leftNative, rightNative);
-        }
+        QString error;
+        const bool same = sameFileBytes(leftNative, rightNative, error);
         if (!error.isEmpty())
             logWarning(QStringLiteral("Failed to read file bytes in dir diff"), error);
         setBoth(l, r, same ? DiffStatus::same : DiffStatus::modified);
@@ -716,22 +722,12 @@ QList<bool> checkIdenticalBatch(const IdenticalCheckBatch &batch)
     QList<bool> answer;
     answer.reserve(batch.pairs.size());
     for (const IdenticalCheckPair &pair : batch.pairs) {
-        const QByteArray left =
-            pair.leftNative.isEmpty() ? nativePathOf(pair.leftPath) : pair.leftNative;
-        const QByteArray right =
-            pair.rightNative.isEmpty() ? nativePathOf(pair.rightPath) : pair.rightNative;
-        const MeasuredFile leftFile = measureFile(left);
-        const MeasuredFile rightFile = measureFile(right);
-        QString error = !leftFile.error.isEmpty() ? leftFile.error : rightFile.error;
-        bool identical = false;
-        if (error.isEmpty() && leftFile.size == rightFile.size) {
-            identical = nativeFileContentsEqual(left, right, leftFile.size);
-            if (!identical)
-                error = readErrorOf(left, right);
-        }
+        QString error;
+        answer.append(sameFileBytes(
+            pair.leftNative.isEmpty() ? nativePathOf(pair.leftPath) : pair.leftNative,
+            pair.rightNative.isEmpty() ? nativePathOf(pair.rightPath) : pair.rightNative, error));
         if (!error.isEmpty())
             logWarning(QStringLiteral("Failed to read file bytes for identical check"), error);
-        answer.append(identical);
     }
     return answer;
 }

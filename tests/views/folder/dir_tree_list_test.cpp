@@ -313,6 +313,17 @@ TEST_F(DirTreeListTest, ContextMenuItemsForOneRowSeveralRowsAndTheMark)
     delete menu;
 }
 
+// Presses the handle, moves it by dx with the button held and lets go.
+void drag(ColumnResizeHandle *handle, int dx)
+{
+    QTest::mousePress(handle, Qt::LeftButton, {}, QPoint(3, 10));
+    const QPoint to(3 + dx, 10);
+    QMouseEvent move(QEvent::MouseMove, QPointF(to), QPointF(handle->mapToGlobal(to)), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(handle, &move);
+    QTest::mouseRelease(handle, Qt::LeftButton, {}, to);
+}
+
 TEST_F(DirTreeListTest, SortTitlesAndResizeHandles)
 {
     std::optional<std::pair<DirSortColumn, DirSortDirection>> sorted;
@@ -336,23 +347,17 @@ TEST_F(DirTreeListTest, SortTitlesAndResizeHandles)
 
     // Dragging the name | size handle 20 px to the right narrows the size column.
     ColumnResizeHandle *first = header->nameSizeHandle(true);
-    QTest::mousePress(first, Qt::LeftButton, {}, QPoint(3, 10));
-    QMouseEvent move(QEvent::MouseMove, QPointF(23, 10),
-                     QPointF(first->mapToGlobal(QPoint(23, 10))), Qt::NoButton, Qt::LeftButton,
-                     Qt::NoModifier);
-    QApplication::sendEvent(first, &move);
-    QTest::mouseRelease(first, Qt::LeftButton, {}, QPoint(23, 10));
+    drag(first, 20);
     EXPECT_EQ(list.state().sizeColumnWidth, 40);
     EXPECT_EQ(first->geometry().left(),
               list.cellWidth() - int(list.columnWidths().modified) - 12 - 40);
     // The size | modified handle moves width from the modified column to the size column.
-    ColumnResizeHandle *second = header->sizeModifiedHandle(false);
-    QTest::mousePress(second, Qt::LeftButton, {}, QPoint(3, 10));
-    QMouseEvent move2(QEvent::MouseMove, QPointF(13, 10),
-                      QPointF(second->mapToGlobal(QPoint(13, 10))), Qt::NoButton, Qt::LeftButton,
+    drag(header->sizeModifiedHandle(false), 10);
+    // A move without a press reports nothing.
+    QMouseEvent stray(QEvent::MouseMove, QPointF(30, 10),
+                      QPointF(first->mapToGlobal(QPoint(30, 10))), Qt::NoButton, Qt::LeftButton,
                       Qt::NoModifier);
-    QApplication::sendEvent(second, &move2);
-    QTest::mouseRelease(second, Qt::LeftButton, {}, QPoint(13, 10));
+    QApplication::sendEvent(first, &stray);
     EXPECT_EQ(list.state().sizeColumnWidth, 50);
     EXPECT_EQ(list.state().modifiedColumnWidth, 90);
 
