@@ -337,6 +337,18 @@ std::shared_ptr<LevelCompare> startLevel(DirEntryList &left, DirEntryList &right
     return level;
 }
 
+DirCompareContext contextOf(DirCompareOwner *owner, QPointer<QObject> ownerObject,
+                            quint64 generation)
+{
+    DirCompareContext context;
+    context.owner = ownerObject;
+    context.hasOwner = true;
+    context.isCurrent = [ownerObject, owner, generation] {
+        return ownerObject && owner->currentGeneration() == generation;
+    };
+    return context;
+}
+
 struct AncestorPair
 {
     DirEntry *left;
@@ -356,12 +368,7 @@ DirTask deepCompareLevel(DirEntryList &left, DirEntryList &right, quint64 genera
                          DirCompareOwner *owner, QPointer<QObject> ownerObject,
                          std::vector<AncestorPair> ancestors, int depth, bool listedHere)
 {
-    DirCompareContext context;
-    context.owner = ownerObject;
-    context.hasOwner = true;
-    context.isCurrent = [ownerObject, owner, generation] {
-        return ownerObject && owner->currentGeneration() == generation;
-    };
+    const DirCompareContext context = contextOf(owner, ownerObject, generation);
     // Lists this comparison has just made need not be measured again.
     const std::shared_ptr<LevelCompare> level = startLevel(left, right, context, true, listedHere);
     DirTask result;
@@ -789,13 +796,7 @@ void expandAndCompareAllSync(DirEntryList &left, DirEntryList &right, DirWalkGua
 DirTask expandAndCompareAll(DirEntryList &left, DirEntryList &right, quint64 generation,
                             DirCompareOwner *owner)
 {
-    QPointer<QObject> ownerObject = owner->ownerObject();
-    DirCompareContext context;
-    context.owner = ownerObject;
-    context.hasOwner = true;
-    context.isCurrent = [ownerObject, owner, generation] {
-        return ownerObject && owner->currentGeneration() == generation;
-    };
+    const DirCompareContext context = contextOf(owner, owner->ownerObject(), generation);
     struct Trees
     {
         DirEntryList left;
@@ -824,6 +825,110 @@ DirTask expandAndCompareAll(DirEntryList &left, DirEntryList &right, quint64 gen
                          }
                          done.finish();
                      });
+    return done;
+}
+
+void propagateToRoots(DirEntryList &leftEntries, DirEntryList &rightEntries, const DirRow &row)
+{
+    for (auto [top, entry] : {std::pair{&leftEntries, row.left}, {&rightEntries, row.right}}) {
+        if (!entry)
+            continue;
+        // The folders above the entry, found by their paths from the top down.
+        std::vector<DirEntry *> chain;
+        DirEntryList *level = top;
+        for (bool found = true; found;) {
+            found = false;
+            for (DirEntry &candidate : *level) {
+                if (&candidate == entry) {
+                    chain.push_back(&candidate);
+                    break;
+                }
+                if (candidate.isDirectory &&
+                    entry->path.startsWith(candidate.path + QLatin1Char('/'))) {
+                    chain.push_back(&candidate);
+                    level = &candidate.children;
+                    found = true;
+                    break;
+                }
+            }
+        }
+        for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+            propagateDirStatus(*it);
+    }
+}
+
+DirTask expandAndCompareRow(DirEntryList &leftEntries, DirEntryList &rightEntries, DirRow row,
+                            quint64 generation, DirCompareOwner *owner)
+{
+    if (!row.isDirectory())
+        return DirTask::done();
+    const DirCompareContext context = contextOf(owner, owner->ownerObject(), generation);
+    struct Listings
+    {
+        std::optional<DirEntryList> left;
+        std::optional<DirEntryList> right;
+    };
+    const auto request = [](const DirEntry *side) {
+        return side && side->isDirectory && side->children.empty()
+                   ? std::optional<std::pair<QString, QByteArray>>(
+                         {side->path, nativePathOfEntry(*side)})
+                   : std::nullopt;
+    };
+    const auto leftRequest = request(row.left);
+    const auto rightRequest = request(row.right);
+    for (DirEntry *side : {row.left, row.right}) {
+        if (side)
+            side->pendingDeepCompare = true;
+    }
+    owner->treeChanged();
+    DirTask done;
+    whenReady<Listings>(
+        QtConcurrent::run(&folderComparePool(),
+                          [leftRequest, rightRequest] {
+                              Listings listings;
+                              if (leftRequest)
+                                  listings.left =
+                                      listDirEntries(leftRequest->first, leftRequest->second);
+                              if (rightRequest)
+                                  listings.right =
+                                      listDirEntries(rightRequest->first, rightRequest->second);
+                              return listings;
+                          }),
+        [context, &leftEntries, &rightEntries, row, owner, done](Listings &listings) {
+            if (!context.current()) {
+                done.finish();
+                return;
+            }
+            DirWalkGuards &guards = owner->walkGuards();
+            for (auto [side, listed, onLeft] : {std::tuple{row.left, &listings.left, true},
+                                                {row.right, &listings.right, false}}) {
+                if (!side)
+                    continue;
+                if (listed->has_value() && side->children.empty()) {
+                    side->children = std::move(**listed);
+                    admitListedEntries(side->children, onLeft, guards);
+                }
+                side->expanded = true;
+            }
+            const auto finish = [context, &leftEntries, &rightEntries, row, owner, done] {
+                if (context.current()) {
+                    for (DirEntry *side : {row.left, row.right}) {
+                        if (side)
+                            side->pendingDeepCompare = false;
+                    }
+                    // What the level holds shows on every folder pair above it.
+                    propagateToRoots(leftEntries, rightEntries, row);
+                    owner->treeChanged();
+                }
+                done.finish();
+            };
+            if (row.left && row.right && row.left->isDirectory && row.right->isDirectory) {
+                compareEntryListsBatched(row.left->children, row.right->children, context)
+                    .then(finish);
+            } else {
+                finish();
+            }
+        });
     return done;
 }
 

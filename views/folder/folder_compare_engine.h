@@ -114,6 +114,14 @@ DirTask expandAndCompareAll(DirEntryList &left, DirEntryList &right, quint64 gen
                             DirCompareOwner *owner);
 void collapseAll(DirEntryList &entries);
 
+// Runs propagation on every folder pair from the row's entries up to the top.
+void propagateToRoots(DirEntryList &leftEntries, DirEntryList &rightEntries, const DirRow &row);
+// Expands a folder row: lists the sides not listed yet in a worker, compares
+// the two children lists afresh and propagates up to the top. The row's
+// entries carry the pending mark meanwhile.
+DirTask expandAndCompareRow(DirEntryList &leftEntries, DirEntryList &rightEntries, DirRow row,
+                            quint64 generation, DirCompareOwner *owner);
+
 void copyEntryToOtherSide(bool toRight, DirRow &row, const QString &targetPath);
 DirEntryList cloneEntriesUnder(const DirEntryList &entries, const QString &parentPath,
                                const QByteArray &nativeParentPath = QByteArray());

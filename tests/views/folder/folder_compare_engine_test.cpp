@@ -301,6 +301,43 @@ TEST(FolderCompare, ExpandAllInAWorkerTakesOverWhatTheSyncOneFinds)
     EXPECT_TRUE(entryNamed(stale.left, "d")->children.empty());
 }
 
+TEST(FolderCompare, ExpandingARowComparesItsLevelAndPropagatesToTheTop)
+{
+    TwoTrees trees;
+    trees.writeBoth("a/b/f.txt", "abc", "abd"); // same length: shallow rules see nothing
+    trees.writeBoth("a/g.txt", "1", "1");
+    Listed listed = listRoots(trees);
+    compareEntryListsSync(listed.left, listed.right);
+    TestOwner owner;
+    const auto rowOf = [&](const QString &relative, DirEntry *leftParent, DirEntry *rightParent) {
+        return DirRow{entryAt(listed.left, relative),
+                      entryAt(listed.right, relative),
+                      0,
+                      nullptr,
+                      nullptr,
+                      leftParent,
+                      rightParent};
+    };
+    ASSERT_TRUE(waitFor(
+        expandAndCompareRow(listed.left, listed.right, rowOf("a", nullptr, nullptr), 1, &owner)));
+    DirEntry *a = entryNamed(listed.left, "a");
+    EXPECT_TRUE(a->expanded);
+    EXPECT_FALSE(a->pendingDeepCompare);
+    EXPECT_EQ(a->status, same);
+    EXPECT_EQ(entryAt(listed.left, "a/b")->status, same);
+    const DirTask task = expandAndCompareRow(
+        listed.left, listed.right, rowOf("a/b", a, entryNamed(listed.right, "a")), 1, &owner);
+    EXPECT_TRUE(entryAt(listed.left, "a/b")->pendingDeepCompare);
+    ASSERT_TRUE(waitFor(task));
+    EXPECT_EQ(entryAt(listed.left, "a/b/f.txt")->status, modified);
+    for (DirEntryList *side : {&listed.left, &listed.right}) {
+        EXPECT_EQ(entryAt(*side, "a/b")->status, modified);
+        EXPECT_EQ(entryAt(*side, "a")->status, modified); // two levels up
+        EXPECT_FALSE(entryAt(*side, "a/b")->pendingDeepCompare);
+    }
+    EXPECT_EQ(owner.rebuilds, 4);
+}
+
 TEST(FolderCompare, AFileThatCannotBeReadIsModifiedWithOneWarning)
 {
     // Root reads every file: a file that is gone by the time it is compared
