@@ -90,7 +90,10 @@ void applyIdenticalResults(const std::vector<std::pair<DirEntry *, DirEntry *>> 
 void propagateDirStatus(DirEntry *entry);
 void markPendingSubdirPairs(DirEntryList &left, DirEntryList &right);
 
-// What a deep comparison needs of the screen that runs it.
+// What a deep comparison needs of the screen that runs it. The compared lists
+// must stay as long as the owner lives with the same generation: a screen that
+// replaces its trees moves to a new generation first, so that late answers
+// are dropped.
 class DirCompareOwner
 {
 public:
