@@ -40,19 +40,8 @@ for p in range(200):
     base[random.randrange(len(base))] += " edited"
     with open(f"{work}/small/{p:03d}_b.txt", "w") as f:
         f.write("\n".join(base) + "\n")
-# 20,000 files in 200 folders; 1% of the right side's files differ in content.
-for side in ("a", "b"):
-    for d in range(200):
-        os.makedirs(f"{work}/tree_{side}/d{d:03d}")
-changed = set(random.sample(range(20000), 200))
-for i in range(20000):
-    text = f"file {i}\n" + "payload line\n" * (i % 40)
-    d = i // 100
-    with open(f"{work}/tree_a/d{d:03d}/f{i:05d}.txt", "w") as f:
-        f.write(text)
-    with open(f"{work}/tree_b/d{d:03d}/f{i:05d}.txt", "w") as f:
-        f.write(text.replace("file", "FILE") if i in changed else text)
 PY
+python3 "$here/bench/make_folder_trees.py" "$work"
 
 # Times each given command (a function name) once per round, the commands
 # taking turns so that the load of other processes on the machine falls on all

@@ -8,7 +8,9 @@
 
 #ifdef Q_OS_UNIX
 #include <cerrno>
+#include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -111,6 +113,7 @@ FileStatus fileStatus(const QByteArray &path, bool followLinks)
     status.device = quint64(st.st_dev);
     status.inode = quint64(st.st_ino);
     status.representedDevice = quint64(st.st_rdev);
+    status.modifiedMsecs = qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1'000'000;
     return status;
 }
 
@@ -129,6 +132,16 @@ std::optional<QByteArray> linkTarget(const QByteArray &path)
             return std::nullopt;
         target.resize(target.size() * 2); // cut off: try again with more room
     }
+}
+
+QString fileReadError(const QByteArray &path)
+{
+    // Not blocking: a pipe put in place of the file must not hang the caller.
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return QString::fromLocal8Bit(::strerror(errno));
+    ::close(fd);
+    return QString();
 }
 
 bool folderReadable(const QByteArray &path)
@@ -172,6 +185,7 @@ FileStatus fileStatus(const QByteArray &path, bool followLinks)
     else
         status.kind = FileKind::file;
     status.size = info.size();
+    status.modifiedMsecs = info.lastModified().toMSecsSinceEpoch();
     // No inode numbers through Qt: the canonical path's hash stands in.
     status.inode = quint64(qHash(info.canonicalFilePath()));
     return status;
@@ -183,6 +197,14 @@ std::optional<QByteArray> linkTarget(const QByteArray &path)
     if (!info.isSymLink())
         return std::nullopt;
     return QFile::encodeName(info.symLinkTarget());
+}
+
+QString fileReadError(const QByteArray &path)
+{
+    QFile file(QFile::decodeName(path));
+    if (!file.open(QIODevice::ReadOnly))
+        return file.errorString();
+    return QString();
 }
 
 bool folderReadable(const QByteArray &path)

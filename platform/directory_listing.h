@@ -50,6 +50,8 @@ struct FileStatus
     quint64 inode = 0;
     // The device a device file stands for.
     quint64 representedDevice = 0;
+    // Last modification, milliseconds since 1970 (UTC).
+    qint64 modifiedMsecs = 0;
 };
 
 // The status of the path itself (a link is a link) or, with followLinks, of
@@ -58,6 +60,9 @@ FileStatus fileStatus(const QByteArray &path, bool followLinks);
 
 // The text a symbolic link holds, none when the path is not a link.
 std::optional<QByteArray> linkTarget(const QByteArray &path);
+
+// Why a regular file cannot be opened for reading; empty when it can.
+QString fileReadError(const QByteArray &path);
 
 // Whether the folder's entries can be listed and reached.
 bool folderReadable(const QByteArray &path);

@@ -7,33 +7,16 @@
 #include "platform/directory_listing.h"
 
 #include <QHash>
-#include <QSet>
 #include <algorithm>
 
 namespace quorvane {
 
-namespace {
-
-// What a name stands for on one side, with what it is compared by.
-struct ListedEntry
+ListedFolderEntry describeFolderEntry(const QByteArray &folder, const QByteArray &name)
 {
-    QByteArray name;
-    QString displayName;
-    FileKind kind = FileKind::missing; // links followed where they lead somewhere
-    qint64 size = 0;
-    quint64 device = 0;
-    quint64 inode = 0;
-    quint64 representedDevice = 0;
-    std::optional<QByteArray> link; // the target when the entry is a link
-};
-
-using FolderId = std::pair<quint64, quint64>;
-
-ListedEntry describe(const QByteArray &folder, const QByteArray &name)
-{
-    ListedEntry entry;
+    ListedFolderEntry entry;
     entry.name = name;
     entry.displayName = displayNameOf(name);
+    entry.lowerName = entry.displayName.toLower();
     const QByteArray path = folder + '/' + name;
     FileStatus status = fileStatus(path, false);
     if (status.kind == FileKind::symlink) {
@@ -44,29 +27,39 @@ ListedEntry describe(const QByteArray &folder, const QByteArray &name)
     }
     entry.kind = status.kind;
     entry.size = status.size;
+    entry.modifiedMsecs = status.modifiedMsecs;
     entry.device = status.device;
     entry.inode = status.inode;
     entry.representedDevice = status.representedDevice;
     return entry;
 }
 
-QList<ListedEntry> listFolder(const QByteArray &path)
+QList<ListedFolderEntry> listFolderEntries(const QByteArray &folder)
 {
-    QList<ListedEntry> entries;
-    if (path.isEmpty())
+    QList<ListedFolderEntry> entries;
+    if (folder.isEmpty())
         return entries;
-    const std::optional<std::vector<QByteArray>> names = listFolderNames(path);
+    const std::optional<std::vector<QByteArray>> names = listFolderNames(folder);
     if (!names)
         return entries;
     entries.reserve(int(names->size()));
     for (const QByteArray &name : *names)
-        entries.append(describe(path, name));
+        entries.append(describeFolderEntry(folder, name));
     return entries;
 }
 
-// Entries that are neither files nor folders match when they are the same
-// kind of thing: the same link text, the same device.
-bool sameSpecialEntry(const ListedEntry &left, const ListedEntry &right)
+int compareEntitiesDirsFirst(const ListedFolderEntry &a, const ListedFolderEntry &b)
+{
+    const bool aDir = a.kind == FileKind::folder;
+    const bool bDir = b.kind == FileKind::folder;
+    if (aDir != bDir)
+        return aDir ? -1 : 1;
+    if (const int byLower = a.lowerName.compare(b.lowerName))
+        return byLower;
+    return a.name < b.name ? -1 : (b.name < a.name ? 1 : 0);
+}
+
+bool sameSpecialEntry(const ListedFolderEntry &left, const ListedFolderEntry &right)
 {
     if (left.kind != right.kind || left.link != right.link)
         return false;
@@ -74,6 +67,38 @@ bool sameSpecialEntry(const ListedEntry &left, const ListedEntry &right)
         return left.representedDevice == right.representedDevice;
     return true;
 }
+
+bool FolderWalkGuard::admitRoot(const QByteArray &path)
+{
+    const FileStatus status = fileStatus(path, true);
+    if (status.kind != FileKind::folder)
+        return true; // not listable: counts as empty
+    return admitFolder(status.device, status.inode, path);
+}
+
+bool FolderWalkGuard::admitFolder(quint64 device, quint64 inode, const QByteArray &path)
+{
+    const std::pair<quint64, quint64> id{device, inode};
+    const auto it = m_shown.constFind(id);
+    if (it != m_shown.constEnd())
+        return *it == path;
+    m_shown.insert(id, path);
+    return true;
+}
+
+void FolderWalkGuard::admit(ListedFolderEntry &entry, const QByteArray &folder)
+{
+    if (entry.kind != FileKind::folder ||
+        admitFolder(entry.device, entry.inode, folder + '/' + entry.name))
+        return;
+    // A second arrival: the link to it (or the folder mounted twice) is
+    // listed as a link, not walked again.
+    entry.kind = FileKind::symlink;
+    if (!entry.link)
+        entry.link = QByteArray();
+}
+
+namespace {
 
 class Walker
 {
@@ -94,40 +119,16 @@ public:
 
 private:
     int m_maxEntries;
-    // Real folders already walked on each side (device and inode).
-    QSet<FolderId> m_leftShown;
-    QSet<FolderId> m_rightShown;
+    FolderWalkGuard m_leftShown;
+    FolderWalkGuard m_rightShown;
 
     // The folder's path when it has not been walked on this side yet (and
     // marks it walked), else the empty path.
-    static QByteArray firstArrival(const QByteArray &path, QSet<FolderId> &shown)
+    static QByteArray firstArrival(const QByteArray &path, FolderWalkGuard &shown)
     {
-        if (path.isEmpty())
+        if (path.isEmpty() || shown.admitRoot(path))
             return path;
-        const FileStatus status = fileStatus(path, true);
-        if (status.kind != FileKind::folder)
-            return path; // not listable: counts as empty
-        const FolderId id{status.device, status.inode};
-        if (shown.contains(id))
-            return QByteArray();
-        shown.insert(id);
-        return path;
-    }
-
-    static void markShownIfFolder(ListedEntry &entry, QSet<FolderId> &shown)
-    {
-        if (entry.kind != FileKind::folder)
-            return;
-        const FolderId id{entry.device, entry.inode};
-        if (!shown.contains(id)) {
-            shown.insert(id);
-            return;
-        }
-        // A second arrival: the link to it (or the folder mounted twice) is
-        // listed as a link, not walked again.
-        entry.kind = FileKind::symlink;
-        if (!entry.link)
-            entry.link = QByteArray();
+        return QByteArray();
     }
 
     void add(bool isDir, const QString &path, DiffStatus status)
@@ -144,38 +145,31 @@ private:
             throw HeadlessError(QStringLiteral("folder tree deeper than %1 levels: %2")
                                     .arg(maxFolderWalkDepth)
                                     .arg(prefix));
-        QList<ListedEntry> leftEntries = listFolder(left);
-        QList<ListedEntry> rightEntries = listFolder(right);
+        QList<ListedFolderEntry> leftEntries = listFolderEntries(left);
+        QList<ListedFolderEntry> rightEntries = listFolderEntries(right);
 
         struct Pair
         {
-            QString lowerName;
-            ListedEntry *left = nullptr;
-            ListedEntry *right = nullptr;
-            const ListedEntry &any() const { return left ? *left : *right; }
+            ListedFolderEntry *left = nullptr;
+            ListedFolderEntry *right = nullptr;
+            const ListedFolderEntry &any() const { return left ? *left : *right; }
         };
         QHash<QByteArray, int> index;
         std::vector<Pair> pairs;
         pairs.reserve(size_t(leftEntries.size() + rightEntries.size()));
-        for (ListedEntry &e : leftEntries) {
+        for (ListedFolderEntry &e : leftEntries) {
             index.insert(e.name, int(pairs.size()));
-            pairs.push_back({e.displayName.toLower(), &e, nullptr});
+            pairs.push_back({&e, nullptr});
         }
-        for (ListedEntry &e : rightEntries) {
+        for (ListedFolderEntry &e : rightEntries) {
             auto it = index.constFind(e.name);
             if (it != index.constEnd())
                 pairs[size_t(*it)].right = &e;
             else
-                pairs.push_back({e.displayName.toLower(), nullptr, &e});
+                pairs.push_back({nullptr, &e});
         }
         std::sort(pairs.begin(), pairs.end(), [](const Pair &a, const Pair &b) {
-            const bool aDir = a.any().kind == FileKind::folder;
-            const bool bDir = b.any().kind == FileKind::folder;
-            if (aDir != bDir)
-                return aDir;
-            if (a.lowerName != b.lowerName)
-                return a.lowerName < b.lowerName;
-            return a.any().name < b.any().name; // names that differ only in case
+            return compareEntitiesDirsFirst(a.any(), b.any()) < 0;
         });
 
         for (const Pair &pair : pairs) {
@@ -185,9 +179,9 @@ private:
             const QByteArray rightPath = pair.right ? right + '/' + pair.right->name : QByteArray();
             // Each real folder is walked once per side, in walk order.
             if (pair.left)
-                markShownIfFolder(*pair.left, m_leftShown);
+                m_leftShown.admit(*pair.left, left);
             if (pair.right)
-                markShownIfFolder(*pair.right, m_rightShown);
+                m_rightShown.admit(*pair.right, right);
             const bool leftDir = pair.left && pair.left->kind == FileKind::folder;
             const bool rightDir = pair.right && pair.right->kind == FileKind::folder;
 
@@ -212,7 +206,7 @@ private:
         }
     }
 
-    static bool sameEntry(const ListedEntry &left, const ListedEntry &right,
+    static bool sameEntry(const ListedFolderEntry &left, const ListedFolderEntry &right,
                           const QByteArray &leftPath, const QByteArray &rightPath)
     {
         if (left.kind == FileKind::folder || right.kind == FileKind::folder)

@@ -1,11 +1,15 @@
 #pragma once
 
 #include "engine/diff_model.h"
+#include "platform/directory_listing.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QIODevice>
 #include <QList>
 #include <QString>
+#include <optional>
+#include <utility>
 
 namespace quorvane {
 
@@ -30,6 +34,57 @@ inline constexpr int maxFolderWalkEntries = 1'000'000;
 // names look alike) the name in double quotes, with \xNN for each byte that is
 // not part of a character and a backslash before each backslash and quote.
 QString displayNameOf(const QByteArray &nativeName);
+
+// What a name in a folder stands for, measured once, with what it is compared
+// by. Shared by every folder walk: the command line's and the window's.
+struct ListedFolderEntry
+{
+    QByteArray name; // the raw name
+    QString displayName;
+    QString lowerName;                 // displayName lower-cased, the sort key
+    FileKind kind = FileKind::missing; // links followed where they lead somewhere
+    qint64 size = 0;
+    qint64 modifiedMsecs = 0;
+    quint64 device = 0;
+    quint64 inode = 0;
+    quint64 representedDevice = 0;
+    std::optional<QByteArray> link; // the target when the entry is a link
+};
+
+// Measures one entry of a folder (both paths in the system's own form).
+ListedFolderEntry describeFolderEntry(const QByteArray &folder, const QByteArray &name);
+
+// One level of a folder, unsorted; empty for an empty path or a folder that
+// cannot be listed.
+QList<ListedFolderEntry> listFolderEntries(const QByteArray &folder);
+
+// Folders before everything else, then by lower-cased name, then by the raw
+// name (names that differ only in case keep a fixed order).
+int compareEntitiesDirsFirst(const ListedFolderEntry &a, const ListedFolderEntry &b);
+
+// Entries that are neither files nor folders match when they are the same
+// kind of thing: the same link text, the same device. Never opened.
+bool sameSpecialEntry(const ListedFolderEntry &left, const ListedFolderEntry &right);
+
+// The real folders (device and inode) one side of a walk has shown, each with
+// the path it was shown at, so that each is entered once: a second arrival
+// elsewhere (a link loop, two links to one folder) is turned into a link that
+// is compared by its target and never descended into. The same folder listed
+// again at the same path (a level compared afresh) is no second arrival.
+class FolderWalkGuard
+{
+public:
+    // Marks a root folder shown; false when it was shown elsewhere already.
+    bool admitRoot(const QByteArray &path);
+    // Marks a listed folder of `folder` shown, or turns a second arrival into a link.
+    void admit(ListedFolderEntry &entry, const QByteArray &folder);
+    // Marks a folder known by its identity shown at path; false when it was
+    // shown elsewhere already.
+    bool admitFolder(quint64 device, quint64 inode, const QByteArray &path);
+
+private:
+    QHash<std::pair<quint64, quint64>, QByteArray> m_shown;
+};
 
 // Lists both folders level by level (an empty path means "no such side") and
 // matches entries by their raw names. Folder links are followed, but each real
