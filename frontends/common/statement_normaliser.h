@@ -14,6 +14,8 @@ struct NormaliserRules
     bool ifNegSwap = true;
     bool returnIfFold = true;
     bool whileTrueBreak = false;
+    // The id that rewrite records: languages name it after their own loop form.
+    QString whileTrueBreakRule = QStringLiteral("while-true-break");
 };
 
 // Rewrites a function body's statements into one canonical shape and records the ids

@@ -4,6 +4,7 @@
 #include "frontends/go/go_front_end.h"
 #include "frontends/java/java_front_end.h"
 #include "frontends/javascript/javascript_front_end.h"
+#include "frontends/rust/rust_front_end.h"
 
 namespace quorvane {
 
@@ -13,6 +14,7 @@ void registerBuiltInFrontEnds()
     registerFrontEnd(QStringLiteral("typescript"), parseTypeScriptSource);
     registerFrontEnd(QStringLiteral("go"), parseGoSource);
     registerFrontEnd(QStringLiteral("java"), parseJavaSource);
+    registerFrontEnd(QStringLiteral("rust"), parseRustSource);
 }
 
 } // namespace quorvane
