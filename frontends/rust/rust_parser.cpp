@@ -547,7 +547,8 @@ RustDecl RustParser::parseMod(int start)
     // items' attributes and modifiers) is the module's own text.
     const QString rest = inner.textOutside(0, static_cast<int>(inner.tokens().size()), items);
     finishDecl(d, from, {{open, m_pos}});
-    d.headerText += QStringLiteral(" { ") + rest + QStringLiteral(" }");
+    d.headerText += rest.isEmpty() ? QStringLiteral(" { }")
+                                   : QStringLiteral(" { ") + rest + QStringLiteral(" }");
     return d;
 }
 
