@@ -859,6 +859,8 @@ StmtPtr RustParser::blockOrEmpty(int line)
 
 StmtPtr RustParser::parseIf()
 {
+    // An else-if chain nests without brackets.
+    NestingGuard guard(m_depth);
     const int a = current().line;
     advance();
     QStringList ids;
