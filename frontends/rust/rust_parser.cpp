@@ -198,7 +198,8 @@ void RustParser::finishDecl(RustDecl &d, int from, std::vector<std::pair<int, in
 
 void RustParser::takeName(RustDecl &d)
 {
-    if (is(TokKind::ident)) {
+    // "union" is a keyword only where it opens a union: set types name methods so.
+    if (is(TokKind::ident) || isKeyword(QStringLiteral("union"))) {
         d.name = current().text;
         advance();
     }

@@ -70,6 +70,7 @@ const DeclCase kDeclCases[] = {
      u"variable\": u16\"(name\"X\") variable(name\"Y\") variable\"mut : u8 = 0\"(name\"Z\")"},
     {"typeAlias", "type A<T> = Vec<T>;", u"type_alias\"type A < T > = Vec < T > ;\"(name\"A\")"},
     {"strayBrace", "}\nfn f() {}", u"function\"fn f ( )\"(name\"f\")"},
+    {"unionAsName", "fn union() {}", u"function\"fn union ( )\"(name\"union\")"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, RustDeclarations, ::testing::ValuesIn(kDeclCases),
