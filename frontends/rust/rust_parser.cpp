@@ -59,6 +59,16 @@ std::optional<QString> implTypeName(const TokenList &tokens, int from, int to)
     return name;
 }
 
+// The token ranges the records were read from, in source order.
+std::vector<std::pair<int, int>> tokenRanges(const std::vector<RustDecl> &records)
+{
+    std::vector<std::pair<int, int>> ranges;
+    ranges.reserve(records.size());
+    for (const RustDecl &r : records)
+        ranges.emplace_back(r.tokenFrom, r.tokenTo);
+    return ranges;
+}
+
 } // namespace
 
 RustParser::RustParser(TokenList tokens, int depth)
@@ -318,10 +328,7 @@ RustDecl RustParser::parseStruct(int start)
     } else {
         d.endLine = start;
     }
-    std::vector<std::pair<int, int>> fields;
-    for (const RustDecl &f : d.members)
-        fields.emplace_back(f.tokenFrom, f.tokenTo);
-    finishDecl(d, from, std::move(fields));
+    finishDecl(d, from, tokenRanges(d.members));
     return d;
 }
 
@@ -448,10 +455,7 @@ RustDecl RustParser::parseTrait(int start)
         if (is(TokKind::semi))
             advance();
     }
-    std::vector<std::pair<int, int>> members;
-    for (const RustDecl &m : d.members)
-        members.emplace_back(m.tokenFrom, m.tokenTo);
-    finishDecl(d, from, std::move(members));
+    finishDecl(d, from, tokenRanges(d.members));
     return d;
 }
 
@@ -492,10 +496,7 @@ RustDecl RustParser::parseImpl(int start)
     } else {
         d.endLine = start;
     }
-    std::vector<std::pair<int, int>> members;
-    for (const RustDecl &m : d.members)
-        members.emplace_back(m.tokenFrom, m.tokenTo);
-    finishDecl(d, from, std::move(members));
+    finishDecl(d, from, tokenRanges(d.members));
     return d;
 }
 
@@ -541,12 +542,10 @@ RustDecl RustParser::parseMod(int start)
     d.endLine = body.back().line;
     RustParser inner(std::move(body), m_depth);
     d.members = inner.parseItems(false);
-    std::vector<std::pair<int, int>> items;
-    for (const RustDecl &item : d.members)
-        items.emplace_back(item.tokenFrom, item.tokenTo);
     // What the body holds besides its items (macro invocations, foreign blocks, the
     // items' attributes and modifiers) is the module's own text.
-    const QString rest = inner.textOutside(0, static_cast<int>(inner.tokens().size()), items);
+    const QString rest =
+        inner.textOutside(0, static_cast<int>(inner.tokens().size()), tokenRanges(d.members));
     finishDecl(d, from, {{open, m_pos}});
     d.headerText += rest.isEmpty() ? QStringLiteral(" { }")
                                    : QStringLiteral(" { ") + rest + QStringLiteral(" }");

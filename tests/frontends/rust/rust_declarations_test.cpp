@@ -3,7 +3,7 @@
 namespace quorvane {
 namespace {
 
-using rust_test::dump;
+using rust_test::dumpTree;
 
 struct DeclCase
 {
@@ -22,7 +22,7 @@ TEST_P(RustDeclarations, Table)
     const UsirNode root = rust_test::parseOrFail(QString::fromUtf8(c.source));
     QStringList parts;
     for (const UsirNode &child : root.children)
-        parts << dump(child);
+        parts << dumpTree(child);
     EXPECT_EQ(parts.join(QLatin1Char(' ')).toStdString(), QString::fromUtf16(c.tree).toStdString());
 }
 

@@ -1,21 +1,13 @@
-#include "engine/line_diff.h"
-#include "engine/text_comparison.h"
 #include "frontends/registration/built_in_front_ends.h"
 #include "rust_test_support.h"
+#include "tests/support/front_end_fidelity.h"
 
 namespace quorvane {
 namespace {
 
 constexpr int kDeep = 100000;
 
-QString repeated(const QString &unit, int times)
-{
-    QString out;
-    out.reserve(unit.size() * times);
-    for (int i = 0; i < times; ++i)
-        out += unit;
-    return out;
-}
+using fidelity::repeated;
 
 struct DeepCase
 {
@@ -69,16 +61,8 @@ TEST_P(RustDeepNesting, FailsWithoutCrashingAndFallsBack)
     registerBuiltInFrontEnds();
     const QString source = GetParam().source();
     EXPECT_FALSE(parseRustSource(source).has_value());
-    DiffOptions options;
-    options.algorithm = DiffAlgorithm::semantic;
-    options.semanticLanguage = QStringLiteral("rust");
-    const QStringList left = source.split(QLatin1Char('\n'));
-    QStringList right = left;
-    right.append(QStringLiteral("fn extra() {}"));
-    const DiffRowList rows = compareTextLines(left, right, options, DiffAlgorithm::myers);
-    ASSERT_FALSE(rows->empty());
-    EXPECT_EQ(rows->back().status, DiffStatus::added);
-    EXPECT_FALSE(rows->back().blockId.has_value()); // a line diff, not a structural one
+    fidelity::expectLineDiffFallback(source, QStringLiteral("rust"),
+                                     QStringLiteral("fn extra() {}"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RustDeepNesting, ::testing::ValuesIn(kDeepCases),

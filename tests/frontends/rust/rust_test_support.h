@@ -2,6 +2,7 @@
 
 #include "engine/usir_node.h"
 #include "frontends/rust/rust_front_end.h"
+#include "tests/support/front_end_dump.h"
 
 #include <QString>
 #include <QStringList>
@@ -9,22 +10,7 @@
 
 namespace quorvane::rust_test {
 
-// A compact text form of a tree: kind without "usir.", value in quotes, children in
-// parentheses. Lines are left out; tests that care check them directly. A shared-line
-// digest shows as its kind alone: its value is an opaque hash.
-inline QString dump(const UsirNode &node)
-{
-    QString out = node.kind.startsWith(QLatin1String("usir.")) ? node.kind.mid(5) : node.kind;
-    if (node.value && node.kind != QLatin1String("usir.shared_line"))
-        out += QLatin1Char('"') + *node.value + QLatin1Char('"');
-    if (!node.children.empty()) {
-        QStringList parts;
-        for (const UsirNode &child : node.children)
-            parts << dump(child);
-        out += QLatin1Char('(') + parts.join(QLatin1Char(' ')) + QLatin1Char(')');
-    }
-    return out;
-}
+using test_support::dumpTree;
 
 inline UsirNode parseOrFail(const QString &text)
 {
@@ -52,7 +38,7 @@ inline BodyResult body(const QString &statements)
     const UsirNode &fn = root.children.front();
     QStringList parts;
     for (size_t i = 1; i < fn.children.size(); ++i)
-        parts << dump(fn.children[i]);
+        parts << dumpTree(fn.children[i]);
     result.statements = parts.join(QLatin1Char(' '));
     result.rules = usirNormRules(fn);
     return result;

@@ -1,26 +1,10 @@
-#include "engine/usir_tok_kind.h"
 #include "frontends/rust/rust_tokenizer.h"
-
-#include <QStringList>
+#include "tests/support/front_end_dump.h"
 
 #include <gtest/gtest.h>
 
 namespace quorvane {
 namespace {
-
-// Tokens as "kind:text@line" with kinds spelled short, eof left out.
-QString render(const TokenList &tokens)
-{
-    QStringList parts;
-    for (const SourceToken &t : tokens) {
-        if (t.kind == TokKind::eof)
-            continue;
-        QString kind = tokKindName(t.kind);
-        kind = kind.mid(kind.lastIndexOf(QLatin1Char('.')) + 1);
-        parts << kind + QLatin1Char(':') + t.text + QLatin1Char('@') + QString::number(t.line);
-    }
-    return parts.join(QLatin1Char(' '));
-}
 
 struct TokCase
 {
@@ -36,7 +20,7 @@ class RustTokens : public ::testing::TestWithParam<TokCase>
 TEST_P(RustTokens, Table)
 {
     const TokCase &c = GetParam();
-    EXPECT_EQ(render(tokenizeRust(QString::fromUtf16(c.source))).toStdString(),
+    EXPECT_EQ(test_support::renderTokens(tokenizeRust(QString::fromUtf16(c.source))).toStdString(),
               std::string(c.tokens));
 }
 
