@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace quorvane {
@@ -41,9 +42,11 @@ struct RustDecl
     // change of the source reaches the tree. Attributes and modifiers before the
     // keyword belong to what encloses the declaration.
     QString headerText;
-    // Token range [tokenFrom, tokenTo) of the parser that read the declaration.
+    // Token range [tokenFrom, tokenTo) of the parser that read the declaration, and
+    // the ranges in it that other nodes stand for (a body, the members).
     int tokenFrom = 0;
     int tokenTo = 0;
+    std::vector<std::pair<int, int>> ownRanges;
     // Top-level items: the digest of the other tokens on the item's lines.
     QString sharedLineDigest;
 };

@@ -148,6 +148,9 @@ std::optional<RustDecl> RustParser::parseDeclarationAt(bool member)
         return decl;
     decl->tokenFrom = from;
     decl->tokenTo = m_pos;
+    std::sort(decl->ownRanges.begin(), decl->ownRanges.end());
+    // A module's body text, read by its own parser, goes after the rest.
+    decl->headerText = textOutside(from, m_pos, decl->ownRanges) + decl->headerText;
     if (m_pos > from)
         decl->endLine = std::max(decl->endLine, lastLineOf(at(m_pos - 1)));
     return decl;
@@ -200,10 +203,13 @@ std::optional<RustDecl> RustParser::dispatchMember()
     return std::nullopt;
 }
 
-void RustParser::finishDecl(RustDecl &d, int from, std::vector<std::pair<int, int>> excluded) const
+RustDecl RustParser::beginDecl(RustDeclKind kind, int start)
 {
-    std::sort(excluded.begin(), excluded.end());
-    d.headerText = textOutside(from, m_pos, excluded);
+    advance();
+    RustDecl d;
+    d.kind = kind;
+    d.startLine = start;
+    return d;
 }
 
 void RustParser::takeName(RustDecl &d)
@@ -217,11 +223,7 @@ void RustParser::takeName(RustDecl &d)
 
 RustDecl RustParser::parseUse(int start)
 {
-    const int from = m_pos;
-    advance();
-    RustDecl d;
-    d.kind = RustDeclKind::importDecl;
-    d.startLine = start;
+    RustDecl d = beginDecl(RustDeclKind::importDecl, start);
     d.endLine = start;
     while (!isAtEnd() && !is(TokKind::semi)) {
         d.source += current().text;
@@ -232,19 +234,14 @@ RustDecl RustParser::parseUse(int start)
         d.endLine = current().line;
         advance();
     }
-    finishDecl(d, from);
     return d;
 }
 
 std::optional<RustDecl> RustParser::parseExtern(int start)
 {
-    const int from = m_pos;
-    advance();
-    if (isKeyword(QStringLiteral("crate"))) {
+    if (peekNext().kind == TokKind::keyword && peekNext().text == QLatin1String("crate")) {
+        RustDecl d = beginDecl(RustDeclKind::importDecl, start);
         advance();
-        RustDecl d;
-        d.kind = RustDeclKind::importDecl;
-        d.startLine = start;
         d.endLine = start;
         d.source = is(TokKind::ident) ? current().text : QStringLiteral("crate");
         while (!isAtEnd() && !is(TokKind::semi)) {
@@ -255,10 +252,10 @@ std::optional<RustDecl> RustParser::parseExtern(int start)
             d.endLine = current().line;
             advance();
         }
-        finishDecl(d, from);
         return d;
     }
     // A foreign block is no record: its tokens stay with what encloses it.
+    advance();
     if (is(TokKind::string))
         advance();
     skipBalanced(TokKind::lbrace, TokKind::rbrace);
@@ -267,11 +264,7 @@ std::optional<RustDecl> RustParser::parseExtern(int start)
 
 RustDecl RustParser::parseFn(int start)
 {
-    const int from = m_pos;
-    advance();
-    RustDecl d;
-    d.kind = RustDeclKind::functionDecl;
-    d.startLine = start;
+    RustDecl d = beginDecl(RustDeclKind::functionDecl, start);
     takeName(d);
     skipGenerics();
     skipBalanced(TokKind::lparen, TokKind::rparen);
@@ -286,24 +279,19 @@ RustDecl RustParser::parseFn(int start)
         TokenList body = collectBlockTokens();
         d.endLine = body.back().line;
         d.body = parseStatementsOf(std::move(body));
-        finishDecl(d, from, {{open, m_pos}});
+        d.ownRanges = {{open, m_pos}};
         return d;
     }
     d.endLine = current().line;
     d.isPrototype = true;
     if (is(TokKind::semi))
         advance();
-    finishDecl(d, from);
     return d;
 }
 
 RustDecl RustParser::parseStruct(int start)
 {
-    const int from = m_pos;
-    advance();
-    RustDecl d;
-    d.kind = RustDeclKind::classDecl;
-    d.startLine = start;
+    RustDecl d = beginDecl(RustDeclKind::classDecl, start);
     takeName(d);
     skipGenerics();
     while (!isAtEnd() && !is(TokKind::semi) && !is(TokKind::lparen) && !is(TokKind::lbrace))
@@ -328,7 +316,7 @@ RustDecl RustParser::parseStruct(int start)
     } else {
         d.endLine = start;
     }
-    finishDecl(d, from, tokenRanges(d.members));
+    d.ownRanges = tokenRanges(d.members);
     return d;
 }
 
@@ -387,11 +375,7 @@ void RustParser::skipFieldType()
 
 RustDecl RustParser::parseEnum(int start)
 {
-    const int from = m_pos;
-    advance();
-    RustDecl d;
-    d.kind = RustDeclKind::enumDecl;
-    d.startLine = start;
+    RustDecl d = beginDecl(RustDeclKind::enumDecl, start);
     takeName(d);
     skipGenerics();
     while (!isAtEnd() && !is(TokKind::lbrace) && !is(TokKind::semi))
@@ -427,17 +411,12 @@ RustDecl RustParser::parseEnum(int start)
         if (is(TokKind::semi))
             advance();
     }
-    finishDecl(d, from);
     return d;
 }
 
 RustDecl RustParser::parseTrait(int start)
 {
-    const int from = m_pos;
-    advance();
-    RustDecl d;
-    d.kind = RustDeclKind::classDecl;
-    d.startLine = start;
+    RustDecl d = beginDecl(RustDeclKind::classDecl, start);
     takeName(d);
     skipGenerics();
     while (!isAtEnd() && !is(TokKind::lbrace) && !is(TokKind::semi)) {
@@ -455,17 +434,13 @@ RustDecl RustParser::parseTrait(int start)
         if (is(TokKind::semi))
             advance();
     }
-    finishDecl(d, from, tokenRanges(d.members));
+    d.ownRanges = tokenRanges(d.members);
     return d;
 }
 
 RustDecl RustParser::parseImpl(int start)
 {
-    const int from = m_pos;
-    advance();
-    RustDecl d;
-    d.kind = RustDeclKind::classDecl;
-    d.startLine = start;
+    RustDecl d = beginDecl(RustDeclKind::classDecl, start);
     skipGenerics();
     const int headerFrom = m_pos;
     int forAt = -1;
@@ -496,7 +471,7 @@ RustDecl RustParser::parseImpl(int start)
     } else {
         d.endLine = start;
     }
-    finishDecl(d, from, tokenRanges(d.members));
+    d.ownRanges = tokenRanges(d.members);
     return d;
 }
 
@@ -520,21 +495,15 @@ void RustParser::parseImplBody(RustDecl &d)
 RustDecl RustParser::parseMod(int start)
 {
     NestingGuard guard(m_depth);
-    const int from = m_pos;
-    advance();
-    RustDecl d;
-    d.kind = RustDeclKind::moduleDecl;
-    d.startLine = start;
+    RustDecl d = beginDecl(RustDeclKind::moduleDecl, start);
     takeName(d);
     if (is(TokKind::semi)) {
         d.endLine = current().line;
         advance();
-        finishDecl(d, from);
         return d;
     }
     if (!is(TokKind::lbrace)) {
         d.endLine = start;
-        finishDecl(d, from);
         return d;
     }
     const int open = m_pos;
@@ -546,19 +515,15 @@ RustDecl RustParser::parseMod(int start)
     // items' attributes and modifiers) is the module's own text.
     const QString rest =
         inner.textOutside(0, static_cast<int>(inner.tokens().size()), tokenRanges(d.members));
-    finishDecl(d, from, {{open, m_pos}});
-    d.headerText += rest.isEmpty() ? QStringLiteral(" { }")
-                                   : QStringLiteral(" { ") + rest + QStringLiteral(" }");
+    d.ownRanges = {{open, m_pos}};
+    d.headerText = rest.isEmpty() ? QStringLiteral(" { }")
+                                  : QStringLiteral(" { ") + rest + QStringLiteral(" }");
     return d;
 }
 
 RustDecl RustParser::parseTypeAlias(int start)
 {
-    const int from = m_pos;
-    advance();
-    RustDecl d;
-    d.kind = RustDeclKind::typeAliasDecl;
-    d.startLine = start;
+    RustDecl d = beginDecl(RustDeclKind::typeAliasDecl, start);
     takeName(d);
     d.endLine = current().line;
     skipGenerics();
@@ -579,18 +544,13 @@ RustDecl RustParser::parseTypeAlias(int start)
         d.endLine = current().line;
         advance();
     }
-    finishDecl(d, from);
     return d;
 }
 
 RustDecl RustParser::parseConstOrStatic(int start, bool constant)
 {
-    const int from = m_pos;
-    advance();
-    RustDecl d;
-    d.kind = RustDeclKind::variableDecl;
+    RustDecl d = beginDecl(RustDeclKind::variableDecl, start);
     d.constant = constant;
-    d.startLine = start;
     bool mutableStatic = false;
     if (!constant && isKeyword(QStringLiteral("mut"))) {
         mutableStatic = true;
@@ -605,18 +565,13 @@ RustDecl RustParser::parseConstOrStatic(int start, bool constant)
     d.endLine = current().line;
     if (is(TokKind::semi))
         advance();
-    finishDecl(d, from);
     return d;
 }
 
 RustDecl RustParser::parseMacroRules(int start)
 {
-    const int from = m_pos;
+    RustDecl d = beginDecl(RustDeclKind::macroRulesDecl, start);
     advance();
-    advance();
-    RustDecl d;
-    d.kind = RustDeclKind::macroRulesDecl;
-    d.startLine = start;
     takeName(d);
     if (is(TokKind::lbrace)) {
         skipAnyGroup();
@@ -629,7 +584,6 @@ RustDecl RustParser::parseMacroRules(int start)
     } else {
         d.endLine = current().line;
     }
-    finishDecl(d, from);
     return d;
 }
 

@@ -34,7 +34,8 @@ private:
     std::optional<RustDecl> parseDeclarationAt(bool member);
     std::optional<RustDecl> dispatchItem();
     std::optional<RustDecl> dispatchMember();
-    void finishDecl(RustDecl &decl, int from, std::vector<std::pair<int, int>> excluded = {}) const;
+    // Past the keyword: the record of that kind starting on the given line.
+    RustDecl beginDecl(RustDeclKind kind, int start);
 
     RustDecl parseUse(int start);
     std::optional<RustDecl> parseExtern(int start);
