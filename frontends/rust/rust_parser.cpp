@@ -186,7 +186,7 @@ std::optional<RustDecl> RustParser::dispatchItem()
     }
     if (isText(TokKind::ident, QStringLiteral("macro_rules")) && peekNext().kind == TokKind::bang)
         return parseMacroRules(start);
-    skipItem();
+    skipStatement();
     return std::nullopt;
 }
 
@@ -199,7 +199,7 @@ std::optional<RustDecl> RustParser::dispatchMember()
         return parseTypeAlias(start);
     if (isKeyword(QStringLiteral("const")))
         return parseConstOrStatic(start, true);
-    skipItem();
+    skipStatement();
     return std::nullopt;
 }
 
@@ -661,41 +661,6 @@ void RustParser::skipModifiers()
     }
 }
 
-void RustParser::skipItem()
-{
-    int depth = 0;
-    while (!isAtEnd()) {
-        if (is(TokKind::lbrace)) {
-            advance();
-            ++depth;
-        } else if (is(TokKind::rbrace)) {
-            if (depth == 0)
-                return;
-            advance();
-            if (depth == 1)
-                return;
-            --depth;
-        } else if (is(TokKind::semi) && depth == 0) {
-            advance();
-            return;
-        } else {
-            advance();
-        }
-    }
-}
-
-void RustParser::skipAnyGroup()
-{
-    if (is(TokKind::lparen))
-        skipBalanced(TokKind::lparen, TokKind::rparen);
-    else if (is(TokKind::lbracket))
-        skipBalanced(TokKind::lbracket, TokKind::rbracket);
-    else if (is(TokKind::lbrace))
-        skipBalanced(TokKind::lbrace, TokKind::rbrace);
-    else
-        advance();
-}
-
 QString RustParser::collectValueText()
 {
     const int mark = m_pos;
@@ -811,6 +776,14 @@ StmtPtr RustParser::blockOrEmpty(int line)
     return makeBlockStmt(line, line, {});
 }
 
+ParsedExpr RustParser::parseLetOrCondition(QStringList &ids, const QString &letRule)
+{
+    if (!isKeyword(QStringLiteral("let")))
+        return parseCondition();
+    ids << letRule;
+    return parseCondition(QStringLiteral("="));
+}
+
 StmtPtr RustParser::parseIf()
 {
     // An else-if chain nests without brackets.
@@ -818,13 +791,7 @@ StmtPtr RustParser::parseIf()
     const int a = current().line;
     advance();
     QStringList ids;
-    ParsedExpr condition;
-    if (isKeyword(QStringLiteral("let"))) {
-        ids << QStringLiteral("if-let");
-        condition = parseCondition(QStringLiteral("="));
-    } else {
-        condition = parseCondition();
-    }
+    ParsedExpr condition = parseLetOrCondition(ids, QStringLiteral("if-let"));
     StmtPtr thenBranch = blockOrEmpty(a);
     StmtPtr elseBranch;
     // An "else" that neither a block nor an if follows is left to the next statement,
@@ -845,13 +812,7 @@ StmtPtr RustParser::parseWhile()
     const int a = current().line;
     advance();
     QStringList ids;
-    ParsedExpr condition;
-    if (isKeyword(QStringLiteral("let"))) {
-        ids << QStringLiteral("while-let");
-        condition = parseCondition(QStringLiteral("="));
-    } else {
-        condition = parseCondition();
-    }
+    ParsedExpr condition = parseLetOrCondition(ids, QStringLiteral("while-let"));
     StmtPtr body = blockOrEmpty(a);
     return makeWhileStmt(a, body->endLine, std::move(condition), body, std::move(ids));
 }

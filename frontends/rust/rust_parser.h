@@ -57,8 +57,6 @@ private:
     void skipGenerics();
     void skipAttributes();
     void skipModifiers();
-    void skipItem();
-    void skipAnyGroup();
     QString collectValueText();
 
     void appendStatement(StmtList &statements);
@@ -75,6 +73,8 @@ private:
     // A loop or if header up to its body's "{". A pattern before "in" or "=" (after
     // "for" or "let") is read whole, braces included, and kept in the text.
     ParsedExpr parseCondition(const QString &patternEnd = QString());
+    // The condition of an if or while; after "let", with the let rule recorded.
+    ParsedExpr parseLetOrCondition(QStringList &ids, const QString &letRule);
     ParsedExpr parseExpressionUntil();
     ParsedExpr makeExpr(int from, int to, int startLine, int endLine);
 };
