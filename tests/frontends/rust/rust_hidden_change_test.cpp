@@ -83,3 +83,42 @@ INSTANTIATE_TEST_SUITE_P(Cases, RustHiddenChanges, ::testing::ValuesIn(kCases),
 
 } // namespace
 } // namespace quorvane
+
+namespace quorvane {
+namespace {
+
+// A pair that a rewrite makes equal shows the rewrite's label on its block.
+TEST(RustRuleLabels, RewrittenPairsShowTheirLabels)
+{
+    registerBuiltInFrontEnds();
+    const struct
+    {
+        const char *left;
+        const char *right;
+        const char *label;
+    } cases[] = {
+        {"fn f() {\n    if !c {\n        return;\n    }\n    a();\n}\n",
+         "fn f() {\n    if c {\n        a();\n    }\n}\n", "guard clause"},
+        {"fn f() {\n    if !c {\n        a();\n    } else {\n        b();\n    }\n}\n",
+         "fn f() {\n    if c {\n        b();\n    } else {\n        a();\n    }\n}\n",
+         "negated if"},
+        {"fn f() {\n    loop {\n        if d {\n            break;\n        }\n        s();\n    "
+         "}\n}\n",
+         "fn f() {\n    while !d {\n        s();\n    }\n}\n", "loop-break→while"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::optional<QList<DiffRow>> rows = fidelity::compareStructurally(
+            QString::fromUtf8(c.left), QString::fromUtf8(c.right), QStringLiteral("rust"));
+        ASSERT_TRUE(rows);
+        EXPECT_FALSE(fidelity::anyChange(*rows)) << fidelity::changedRows(*rows);
+        bool shown = false;
+        for (const DiffRow &row : *rows)
+            shown =
+                shown || (row.ruleLabels && row.ruleLabels->contains(QString::fromUtf8(c.label)));
+        EXPECT_TRUE(shown);
+    }
+}
+
+} // namespace
+} // namespace quorvane
