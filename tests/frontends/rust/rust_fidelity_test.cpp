@@ -223,6 +223,41 @@ TEST_F(RustFidelity, ChangesInReleasedCrateFilesAreReported)
     }
 }
 
+// Deeper indentation and a blank line after every line, except where a line break
+// belongs to a literal: a layout change of every released file.
+QString relaidOut(const QString &source)
+{
+    const QStringList lines = source.split(QLatin1Char('\n'));
+    std::vector<bool> insideLiteral(size_t(lines.size()) + 2, false); // its break is content
+    for (const SourceToken &t : tokenizeRust(source))
+        for (int k = 0, n = int(t.text.count(QLatin1Char('\n'))); k < n; ++k)
+            insideLiteral[size_t(t.line + k)] = true;
+    QStringList out;
+    for (int i = 0; i < lines.size(); ++i) {
+        const bool continued = i > 0 && insideLiteral[size_t(i)];
+        out << (continued ? lines[i] : QStringLiteral("    ") + lines[i]);
+        if (!insideLiteral[size_t(i + 1)])
+            out << QString();
+    }
+    return out.join(QLatin1Char('\n'));
+}
+
+TEST_F(RustFidelity, RelaidOutCrateFilesAreNotReported)
+{
+    const QStringList files = packagedSources(kCratePackages);
+    if (files.isEmpty())
+        GTEST_SKIP() << "no crate sources installed (packages librust-syn-dev, librust-regex-dev)";
+    for (const QString &path : files) {
+        SCOPED_TRACE(path.toStdString());
+        const QString source = readText(path);
+        // Without declarations (test files of macro calls only) the line diff compares.
+        const std::optional<UsirNode> root = parseRustSource(source);
+        if (!root || root->children.empty())
+            continue;
+        fidelity::expectReformatNotReported(source, relaidOut(source), QStringLiteral("rust"));
+    }
+}
+
 TEST_F(RustFidelity, ReformattingAndCommentsAreNotReported)
 {
     const QString source = fixtureSource();
