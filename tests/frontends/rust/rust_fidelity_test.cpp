@@ -34,6 +34,14 @@ QString readText(const QString &path)
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
+// Single-token changes tried per released file, each a whole comparison of a large
+// file; the sanitizer build, many times slower, checks memory on a smaller sample.
+#ifdef __SANITIZE_ADDRESS__
+constexpr size_t kSamplePerFile = 40;
+#else
+constexpr size_t kSamplePerFile = 200;
+#endif
+
 const QStringList kCratePackages = {QStringLiteral("librust-syn-dev"),
                                     QStringLiteral("librust-regex-dev")};
 
@@ -219,7 +227,7 @@ TEST_F(RustFidelity, ChangesInReleasedCrateFilesAreReported)
         ASSERT_GT(all.size(), 1000u) << path.toStdString();
         SCOPED_TRACE(path.toStdString());
         fidelity::expectMutationsReported(source, QStringLiteral("rust"),
-                                          fidelity::everyNth(all, all.size() / 200));
+                                          fidelity::everyNth(all, all.size() / kSamplePerFile));
     }
 }
 
