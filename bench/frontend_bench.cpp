@@ -7,8 +7,11 @@
 #include "frontends/javascript/javascript_front_end.h"
 #include "frontends/javascript/script_tokenizer.h"
 #include "frontends/python/python_front_end.h"
+#include "frontends/rust/rust_front_end.h"
+#include "frontends/rust/rust_tokenizer.h"
 #include "tests/support/zip_entries.h"
 
+#include <QDirIterator>
 #include <QFile>
 #include <benchmark/benchmark.h>
 
@@ -189,6 +192,48 @@ void BM_PythonLibrary10k(benchmark::State &state)
     state.SetLabel("10,000 lines");
 }
 BENCHMARK(BM_PythonLibrary10k)->Unit(benchmark::kMillisecond);
+
+// The first 10,000 lines of the regex and syn crates' sources as Debian installs them
+// (librust-regex-dev, librust-syn-dev), files in path order; empty when absent.
+QString rustCrateSource10k()
+{
+    QStringList files;
+    QDirIterator it(QStringLiteral("/usr/share/cargo/registry"), {QStringLiteral("*.rs")},
+                    QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (path.contains(QLatin1String("/syn-")) || path.contains(QLatin1String("/regex-")))
+            files << path;
+    }
+    files.sort();
+    QStringList lines;
+    for (const QString &path : files) {
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly))
+            lines += QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+        if (lines.size() >= 10000)
+            return lines.mid(0, 10000).join(QLatin1Char('\n'));
+    }
+    return QString();
+}
+
+void BM_RustCrateSource10k(benchmark::State &state)
+{
+    const QString text = rustCrateSource10k();
+    if (text.isEmpty()) {
+        state.SkipWithError("no crate sources (packages librust-syn-dev, librust-regex-dev)");
+        return;
+    }
+    for (auto _ : state) {
+        std::optional<UsirNode> root = parseRustSource(text);
+        if (!root || root->children.empty())
+            state.SkipWithError("the file did not parse");
+        benchmark::DoNotOptimize(root);
+    }
+    state.counters["tokens"] = static_cast<double>(tokenizeRust(text).size());
+    state.SetLabel("10,000 lines");
+}
+BENCHMARK(BM_RustCrateSource10k)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -60,6 +60,41 @@ void ParserBase::skipBalanced(TokKind open, TokKind close)
     }
 }
 
+void ParserBase::skipAnyGroup()
+{
+    if (is(TokKind::lparen))
+        skipBalanced(TokKind::lparen, TokKind::rparen);
+    else if (is(TokKind::lbracket))
+        skipBalanced(TokKind::lbracket, TokKind::rbracket);
+    else if (is(TokKind::lbrace))
+        skipBalanced(TokKind::lbrace, TokKind::rbrace);
+    else
+        advance();
+}
+
+void ParserBase::skipStatement()
+{
+    int depth = 0;
+    while (!isAtEnd()) {
+        if (is(TokKind::lbrace)) {
+            advance();
+            ++depth;
+        } else if (is(TokKind::rbrace)) {
+            if (depth == 0)
+                return;
+            advance();
+            if (depth == 1)
+                return;
+            --depth;
+        } else if (is(TokKind::semi) && depth == 0) {
+            advance();
+            return;
+        } else {
+            advance();
+        }
+    }
+}
+
 QString ParserBase::joinTokens(int from, int to) const
 {
     QString out;

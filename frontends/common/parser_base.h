@@ -37,6 +37,11 @@ public:
     // At an open token: consumes through its matching close (or to eof), counting only
     // the two kinds. Does nothing elsewhere.
     void skipBalanced(TokKind open, TokKind close);
+    // At "(", "[" or "{": past its balanced group. Elsewhere one token on.
+    void skipAnyGroup();
+    // Past one statement: up to and over its ";" outside braces, or through the brace
+    // block it ends with; stops before a "}" that closes an enclosing block.
+    void skipStatement();
     // Texts of tokens [from, to), one space between them, stopping at eof.
     QString joinTokens(int from, int to) const;
     // joinTokens of [from, to) without the tokens of the given ranges, which are sorted

@@ -158,7 +158,7 @@ StmtPtr StatementNormaliser::tryWhileTrueBreak(const StmtPtr &loop)
     text.remove(QLatin1Char(';'));
     if (text.trimmed() != QLatin1String("break"))
         return nullptr;
-    recordRule(m_ruleList, QStringLiteral("while-true-break"));
+    recordRule(m_ruleList, m_rules.whileTrueBreakRule);
     // The loop runs while the break test fails.
     const StmtList rest(body->statements.begin() + 1, body->statements.end());
     StmtPtr newBody = normaliseStatement(makeBlockStmt(body->startLine, body->endLine, rest));

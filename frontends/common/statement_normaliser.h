@@ -17,6 +17,8 @@ struct NormaliserRules
     // The language's always-true loop test and its negation word.
     QString trueLiteral = QStringLiteral("true");
     QString negation = QStringLiteral("!");
+    // The id that rewrite records: languages name it after their own loop form.
+    QString whileTrueBreakRule = QStringLiteral("while-true-break");
 };
 
 // Rewrites a function body's statements into one canonical shape and records the ids

@@ -677,18 +677,6 @@ ScriptDecl JavaScriptParser::parseTypeAlias(int start)
 // ---------------------------------------------------------------------------------
 // Skipping
 
-void JavaScriptParser::skipAnyGroup()
-{
-    if (is(TokKind::lparen))
-        skipBalanced(TokKind::lparen, TokKind::rparen);
-    else if (is(TokKind::lbracket))
-        skipBalanced(TokKind::lbracket, TokKind::rbracket);
-    else if (is(TokKind::lbrace))
-        skipBalanced(TokKind::lbrace, TokKind::rbrace);
-    else
-        advance();
-}
-
 void JavaScriptParser::skipDecorator()
 {
     advance();
@@ -697,29 +685,6 @@ void JavaScriptParser::skipDecorator()
     skipBalanced(TokKind::lparen, TokKind::rparen);
     while (is(TokKind::semi))
         advance();
-}
-
-void JavaScriptParser::skipStatement()
-{
-    int depth = 0;
-    while (!isAtEnd()) {
-        if (is(TokKind::lbrace)) {
-            advance();
-            ++depth;
-        } else if (is(TokKind::rbrace)) {
-            if (depth == 0)
-                return;
-            advance();
-            if (depth == 1)
-                return;
-            --depth;
-        } else if (is(TokKind::semi) && depth == 0) {
-            advance();
-            return;
-        } else {
-            advance();
-        }
-    }
 }
 
 int JavaScriptParser::skipExpression()

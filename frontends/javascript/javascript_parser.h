@@ -49,11 +49,9 @@ private:
     void readBody(ScriptDecl &decl);
 
     void skipDecorator();
-    void skipStatement();
     int skipExpression();
     void skipToStatementEnd();
     void skipTypeAnnotation();
-    void skipAnyGroup();
     // Walks an import or re-export clause; the source text, and end updated.
     QString walkModuleClause(int &end);
 

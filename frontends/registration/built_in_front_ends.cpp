@@ -5,6 +5,7 @@
 #include "frontends/java/java_front_end.h"
 #include "frontends/javascript/javascript_front_end.h"
 #include "frontends/python/python_front_end.h"
+#include "frontends/rust/rust_front_end.h"
 
 namespace quorvane {
 
@@ -15,6 +16,7 @@ void registerBuiltInFrontEnds()
     registerFrontEnd(QStringLiteral("go"), parseGoSource);
     registerFrontEnd(QStringLiteral("java"), parseJavaSource);
     registerFrontEnd(QStringLiteral("python"), parsePythonSource);
+    registerFrontEnd(QStringLiteral("rust"), parseRustSource);
 }
 
 } // namespace quorvane

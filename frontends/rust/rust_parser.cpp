@@ -1,0 +1,1003 @@
+#include "rust_parser.h"
+
+#include "frontends/common/front_end_error.h"
+#include "frontends/common/shared_line_digest.h"
+
+#include <algorithm>
+
+namespace quorvane {
+
+namespace {
+
+bool isOpenBracket(TokKind k)
+{
+    return k == TokKind::lparen || k == TokKind::lbracket || k == TokKind::lbrace;
+}
+
+bool isCloseBracket(TokKind k)
+{
+    return k == TokKind::rparen || k == TokKind::rbracket || k == TokKind::rbrace;
+}
+
+bool isRecoveryStop(const SourceToken &t)
+{
+    if (t.kind != TokKind::keyword)
+        return false;
+    static const QStringList words = {
+        QStringLiteral("use"),   QStringLiteral("fn"),     QStringLiteral("struct"),
+        QStringLiteral("union"), QStringLiteral("enum"),   QStringLiteral("trait"),
+        QStringLiteral("impl"),  QStringLiteral("mod"),    QStringLiteral("type"),
+        QStringLiteral("const"), QStringLiteral("static"), QStringLiteral("pub")};
+    return words.contains(t.text);
+}
+
+bool isLabel(const SourceToken &t)
+{
+    return t.kind == TokKind::ident && t.text.startsWith(QLatin1Char('\''));
+}
+
+// The last line a token covers: a literal may run over lines.
+int lastLineOf(const SourceToken &t)
+{
+    return t.line + static_cast<int>(t.text.count(QLatin1Char('\n')));
+}
+
+// The name implTypeName reads from one side of an impl header: the last name before
+// the first "<", or none.
+std::optional<QString> implTypeName(const TokenList &tokens, int from, int to)
+{
+    std::optional<QString> name;
+    for (int i = from; i < to; ++i) {
+        const SourceToken &t = tokens[i];
+        if (t.kind == TokKind::op && t.text == QLatin1String("<"))
+            break;
+        // A lifetime is no type name.
+        if ((t.kind == TokKind::ident && !isLabel(t)) ||
+            (t.kind == TokKind::keyword && t.text == QLatin1String("Self")))
+            name = t.text;
+    }
+    return name;
+}
+
+// The token ranges the records were read from, in source order.
+std::vector<std::pair<int, int>> tokenRanges(const std::vector<RustDecl> &records)
+{
+    std::vector<std::pair<int, int>> ranges;
+    ranges.reserve(records.size());
+    for (const RustDecl &r : records)
+        ranges.emplace_back(r.tokenFrom, r.tokenTo);
+    return ranges;
+}
+
+} // namespace
+
+RustParser::RustParser(TokenList tokens, int depth)
+    : ParserBase(std::move(tokens))
+{
+    m_depth = depth;
+}
+
+// ---------------------------------------------------------------------------------
+// Items
+
+std::vector<RustDecl> RustParser::parseItems(bool outermost)
+{
+    std::vector<RustDecl> items;
+    while (!isAtEnd()) {
+        const int before = m_pos;
+        if (!outermost) {
+            if (std::optional<RustDecl> item = parseItem())
+                items.push_back(std::move(*item));
+            else if (m_pos == before)
+                advance();
+            continue;
+        }
+        try {
+            if (std::optional<RustDecl> item = parseItem()) {
+                items.push_back(std::move(*item));
+                countParsed();
+            } else if (m_pos == before) {
+                advance();
+            }
+        } catch (const FrontEndError &) {
+            countFailed();
+            recoverToNextItem();
+            // Recovery may stop on the very token the failed item began with.
+            if (m_pos <= before) {
+                m_pos = before;
+                advance();
+            }
+        }
+    }
+    if (outermost) {
+        const SharedLineDigest lines(m_tokens);
+        for (RustDecl &item : items)
+            item.sharedLineDigest =
+                lines.of(item.tokenFrom, item.tokenTo, item.startLine, item.endLine);
+    }
+    return items;
+}
+
+void RustParser::recoverToNextItem()
+{
+    while (!isAtEnd()) {
+        if (isRecoveryStop(current()))
+            return;
+        if (is(TokKind::rbrace)) {
+            advance();
+            return;
+        }
+        advance();
+    }
+}
+
+std::optional<RustDecl> RustParser::parseItem()
+{
+    return parseDeclarationAt(false);
+}
+
+std::optional<RustDecl> RustParser::parseDeclarationAt(bool member)
+{
+    skipAttributes();
+    skipModifiers();
+    if (isAtEnd() || is(TokKind::rbrace))
+        return std::nullopt;
+    const int from = m_pos;
+    std::optional<RustDecl> decl = member ? dispatchMember() : dispatchItem();
+    if (!decl)
+        return decl;
+    decl->tokenFrom = from;
+    decl->tokenTo = m_pos;
+    std::sort(decl->ownRanges.begin(), decl->ownRanges.end());
+    // A module's body text, read by its own parser, goes after the rest.
+    decl->headerText = textOutside(from, m_pos, decl->ownRanges) + decl->headerText;
+    if (m_pos > from)
+        decl->endLine = std::max(decl->endLine, lastLineOf(at(m_pos - 1)));
+    return decl;
+}
+
+std::optional<RustDecl> RustParser::dispatchItem()
+{
+    const int start = current().line;
+    if (is(TokKind::keyword)) {
+        const QString &w = current().text;
+        if (w == QLatin1String("use"))
+            return parseUse(start);
+        if (w == QLatin1String("extern"))
+            return parseExtern(start);
+        if (w == QLatin1String("fn"))
+            return parseFn(start);
+        if (w == QLatin1String("struct") || w == QLatin1String("union"))
+            return parseStruct(start);
+        if (w == QLatin1String("enum"))
+            return parseEnum(start);
+        if (w == QLatin1String("trait"))
+            return parseTrait(start);
+        if (w == QLatin1String("impl"))
+            return parseImpl(start);
+        if (w == QLatin1String("mod"))
+            return parseMod(start);
+        if (w == QLatin1String("type"))
+            return parseTypeAlias(start);
+        if (w == QLatin1String("const"))
+            return parseConstOrStatic(start, true);
+        if (w == QLatin1String("static"))
+            return parseConstOrStatic(start, false);
+    }
+    if (isText(TokKind::ident, QStringLiteral("macro_rules")) && peekNext().kind == TokKind::bang)
+        return parseMacroRules(start);
+    skipStatement();
+    return std::nullopt;
+}
+
+std::optional<RustDecl> RustParser::dispatchMember()
+{
+    const int start = current().line;
+    if (isKeyword(QStringLiteral("fn")))
+        return parseFn(start);
+    if (isKeyword(QStringLiteral("type")))
+        return parseTypeAlias(start);
+    if (isKeyword(QStringLiteral("const")))
+        return parseConstOrStatic(start, true);
+    skipStatement();
+    return std::nullopt;
+}
+
+RustDecl RustParser::beginDecl(RustDeclKind kind, int start)
+{
+    advance();
+    RustDecl d;
+    d.kind = kind;
+    d.startLine = start;
+    return d;
+}
+
+void RustParser::takeName(RustDecl &d)
+{
+    // "union" is a keyword only where it opens a union: set types name methods so.
+    if (is(TokKind::ident) || isKeyword(QStringLiteral("union"))) {
+        d.name = current().text;
+        advance();
+    }
+}
+
+RustDecl RustParser::parseUse(int start)
+{
+    RustDecl d = beginDecl(RustDeclKind::importDecl, start);
+    d.endLine = start;
+    while (!isAtEnd() && !is(TokKind::semi)) {
+        d.source += current().text;
+        d.endLine = current().line;
+        advance();
+    }
+    if (is(TokKind::semi)) {
+        d.endLine = current().line;
+        advance();
+    }
+    return d;
+}
+
+std::optional<RustDecl> RustParser::parseExtern(int start)
+{
+    if (peekNext().kind == TokKind::keyword && peekNext().text == QLatin1String("crate")) {
+        RustDecl d = beginDecl(RustDeclKind::importDecl, start);
+        advance();
+        d.endLine = start;
+        d.source = is(TokKind::ident) ? current().text : QStringLiteral("crate");
+        while (!isAtEnd() && !is(TokKind::semi)) {
+            d.endLine = current().line;
+            advance();
+        }
+        if (is(TokKind::semi)) {
+            d.endLine = current().line;
+            advance();
+        }
+        return d;
+    }
+    // A foreign block is no record: its tokens stay with what encloses it.
+    advance();
+    if (is(TokKind::string))
+        advance();
+    skipBalanced(TokKind::lbrace, TokKind::rbrace);
+    return std::nullopt;
+}
+
+RustDecl RustParser::parseFn(int start)
+{
+    RustDecl d = beginDecl(RustDeclKind::functionDecl, start);
+    takeName(d);
+    skipGenerics();
+    skipBalanced(TokKind::lparen, TokKind::rparen);
+    while (!isAtEnd() && !is(TokKind::lbrace) && !is(TokKind::semi)) {
+        if (is(TokKind::lparen) || is(TokKind::lbracket))
+            skipAnyGroup();
+        else
+            advance();
+    }
+    if (is(TokKind::lbrace)) {
+        const int open = m_pos;
+        TokenList body = collectBlockTokens();
+        d.endLine = body.back().line;
+        d.body = parseStatementsOf(std::move(body));
+        d.ownRanges = {{open, m_pos}};
+        return d;
+    }
+    d.endLine = current().line;
+    d.isPrototype = true;
+    if (is(TokKind::semi))
+        advance();
+    return d;
+}
+
+RustDecl RustParser::parseStruct(int start)
+{
+    RustDecl d = beginDecl(RustDeclKind::classDecl, start);
+    takeName(d);
+    skipGenerics();
+    while (!isAtEnd() && !is(TokKind::semi) && !is(TokKind::lparen) && !is(TokKind::lbrace))
+        advance();
+    if (is(TokKind::semi)) {
+        d.endLine = current().line;
+        advance();
+    } else if (is(TokKind::lparen)) {
+        skipBalanced(TokKind::lparen, TokKind::rparen);
+        d.endLine = at(m_pos - 1).line;
+        while (!isAtEnd() && !is(TokKind::semi)) {
+            d.endLine = current().line;
+            advance();
+        }
+        if (is(TokKind::semi)) {
+            d.endLine = current().line;
+            advance();
+        }
+    } else if (is(TokKind::lbrace)) {
+        parseFields(d);
+        d.endLine = at(m_pos - 1).line;
+    } else {
+        d.endLine = start;
+    }
+    d.ownRanges = tokenRanges(d.members);
+    return d;
+}
+
+void RustParser::parseFields(RustDecl &d)
+{
+    advance();
+    while (!isAtEnd() && !is(TokKind::rbrace)) {
+        const int before = m_pos;
+        skipAttributes();
+        if (isKeyword(QStringLiteral("pub"))) {
+            advance();
+            skipBalanced(TokKind::lparen, TokKind::rparen);
+        }
+        if (is(TokKind::rbrace))
+            break;
+        if (is(TokKind::ident) && peekNext().kind == TokKind::colon) {
+            RustDecl f;
+            f.kind = RustDeclKind::variableDecl;
+            f.name = current().text;
+            f.startLine = f.endLine = current().line;
+            f.tokenFrom = m_pos;
+            advance();
+            advance();
+            const int mark = m_pos;
+            skipFieldType();
+            f.initializer = joinTokens(mark, m_pos);
+            f.tokenTo = m_pos;
+            d.members.push_back(std::move(f));
+        } else {
+            skipFieldType();
+        }
+        if (is(TokKind::comma))
+            advance();
+        if (m_pos == before)
+            advance();
+    }
+    if (is(TokKind::rbrace))
+        advance();
+}
+
+void RustParser::skipFieldType()
+{
+    while (!isAtEnd() && !is(TokKind::comma) && !is(TokKind::rbrace)) {
+        if (isOpenBracket(current().kind)) {
+            skipAnyGroup();
+        } else if (isOp("<")) {
+            const int before = m_pos;
+            skipGenerics();
+            if (m_pos == before)
+                advance();
+        } else {
+            advance();
+        }
+    }
+}
+
+RustDecl RustParser::parseEnum(int start)
+{
+    RustDecl d = beginDecl(RustDeclKind::enumDecl, start);
+    takeName(d);
+    skipGenerics();
+    while (!isAtEnd() && !is(TokKind::lbrace) && !is(TokKind::semi))
+        advance();
+    if (is(TokKind::lbrace)) {
+        advance();
+        while (!isAtEnd() && !is(TokKind::rbrace)) {
+            skipAttributes();
+            if (is(TokKind::rbrace) || isAtEnd())
+                break;
+            if (!is(TokKind::ident)) {
+                advance();
+                continue;
+            }
+            d.memberNames.append(current().text);
+            advance();
+            if (is(TokKind::lparen) || is(TokKind::lbrace))
+                skipAnyGroup();
+            if (is(TokKind::eq)) {
+                while (!isAtEnd() && !is(TokKind::comma) && !is(TokKind::rbrace)) {
+                    if (isOpenBracket(current().kind))
+                        skipAnyGroup();
+                    else
+                        advance();
+                }
+            }
+        }
+        d.endLine = current().line;
+        if (is(TokKind::rbrace))
+            advance();
+    } else {
+        d.endLine = current().line;
+        if (is(TokKind::semi))
+            advance();
+    }
+    return d;
+}
+
+RustDecl RustParser::parseTrait(int start)
+{
+    RustDecl d = beginDecl(RustDeclKind::classDecl, start);
+    takeName(d);
+    skipGenerics();
+    while (!isAtEnd() && !is(TokKind::lbrace) && !is(TokKind::semi)) {
+        const int before = m_pos;
+        if (isOp("<"))
+            skipGenerics();
+        if (m_pos == before)
+            advance();
+    }
+    if (is(TokKind::lbrace)) {
+        parseImplBody(d);
+        d.endLine = at(m_pos - 1).line;
+    } else {
+        d.endLine = current().line;
+        if (is(TokKind::semi))
+            advance();
+    }
+    d.ownRanges = tokenRanges(d.members);
+    return d;
+}
+
+RustDecl RustParser::parseImpl(int start)
+{
+    RustDecl d = beginDecl(RustDeclKind::classDecl, start);
+    skipGenerics();
+    const int headerFrom = m_pos;
+    int forAt = -1;
+    while (!isAtEnd() && !is(TokKind::lbrace) && !isKeyword(QStringLiteral("where"))) {
+        if (forAt < 0 && isKeyword(QStringLiteral("for")))
+            forAt = m_pos;
+        advance();
+    }
+    const int headerTo = m_pos;
+    if (isKeyword(QStringLiteral("where"))) {
+        while (!isAtEnd() && !is(TokKind::lbrace)) {
+            const int before = m_pos;
+            if (isOp("<"))
+                skipGenerics();
+            if (m_pos == before)
+                advance();
+        }
+    }
+    auto part = [&](int a, int b) {
+        return implTypeName(m_tokens, a, b).value_or(QStringLiteral("?"));
+    };
+    d.name = forAt < 0 ? QStringLiteral("impl:") + part(headerFrom, headerTo)
+                       : QStringLiteral("impl:") + part(headerFrom, forAt) + QLatin1Char(':') +
+                             part(forAt + 1, headerTo);
+    if (is(TokKind::lbrace)) {
+        parseImplBody(d);
+        d.endLine = at(m_pos - 1).line;
+    } else {
+        d.endLine = start;
+    }
+    d.ownRanges = tokenRanges(d.members);
+    return d;
+}
+
+void RustParser::parseImplBody(RustDecl &d)
+{
+    NestingGuard guard(m_depth);
+    advance();
+    while (!isAtEnd() && !is(TokKind::rbrace)) {
+        const int before = m_pos;
+        // Member errors are left to the item loop: an impl that lost a member must not
+        // pass for an unchanged one.
+        if (std::optional<RustDecl> member = parseDeclarationAt(true))
+            d.members.push_back(std::move(*member));
+        if (m_pos == before && !isAtEnd())
+            advance();
+    }
+    if (is(TokKind::rbrace))
+        advance();
+}
+
+RustDecl RustParser::parseMod(int start)
+{
+    NestingGuard guard(m_depth);
+    RustDecl d = beginDecl(RustDeclKind::moduleDecl, start);
+    takeName(d);
+    if (is(TokKind::semi)) {
+        d.endLine = current().line;
+        advance();
+        return d;
+    }
+    if (!is(TokKind::lbrace)) {
+        d.endLine = start;
+        return d;
+    }
+    const int open = m_pos;
+    TokenList body = collectBlockTokens();
+    d.endLine = body.back().line;
+    RustParser inner(std::move(body), m_depth);
+    d.members = inner.parseItems(false);
+    // What the body holds besides its items (macro invocations, foreign blocks, the
+    // items' attributes and modifiers) is the module's own text.
+    const QString rest =
+        inner.textOutside(0, static_cast<int>(inner.tokens().size()), tokenRanges(d.members));
+    d.ownRanges = {{open, m_pos}};
+    d.headerText = rest.isEmpty() ? QStringLiteral(" { }")
+                                  : QStringLiteral(" { ") + rest + QStringLiteral(" }");
+    return d;
+}
+
+RustDecl RustParser::parseTypeAlias(int start)
+{
+    RustDecl d = beginDecl(RustDeclKind::typeAliasDecl, start);
+    takeName(d);
+    d.endLine = current().line;
+    skipGenerics();
+    while (!isAtEnd() && !is(TokKind::semi)) {
+        const int before = m_pos;
+        if (is(TokKind::lbrace)) {
+            skipBalanced(TokKind::lbrace, TokKind::rbrace);
+        } else if (isOp("<")) {
+            skipGenerics();
+        } else {
+            d.endLine = current().line;
+            advance();
+        }
+        if (m_pos == before)
+            advance();
+    }
+    if (is(TokKind::semi)) {
+        d.endLine = current().line;
+        advance();
+    }
+    return d;
+}
+
+RustDecl RustParser::parseConstOrStatic(int start, bool constant)
+{
+    RustDecl d = beginDecl(RustDeclKind::variableDecl, start);
+    d.constant = constant;
+    bool mutableStatic = false;
+    if (!constant && isKeyword(QStringLiteral("mut"))) {
+        mutableStatic = true;
+        advance();
+    }
+    takeName(d);
+    d.initializer = collectValueText();
+    // "mut" changes what the program may do with the static.
+    if (mutableStatic)
+        d.initializer = d.initializer.isEmpty() ? QStringLiteral("mut")
+                                                : QStringLiteral("mut ") + d.initializer;
+    d.endLine = current().line;
+    if (is(TokKind::semi))
+        advance();
+    return d;
+}
+
+RustDecl RustParser::parseMacroRules(int start)
+{
+    RustDecl d = beginDecl(RustDeclKind::macroRulesDecl, start);
+    advance();
+    takeName(d);
+    if (is(TokKind::lbrace)) {
+        skipAnyGroup();
+        d.endLine = at(m_pos - 1).line;
+    } else if (is(TokKind::lparen) || is(TokKind::lbracket)) {
+        skipAnyGroup();
+        d.endLine = at(m_pos - 1).line;
+        if (is(TokKind::semi))
+            advance();
+    } else {
+        d.endLine = current().line;
+    }
+    return d;
+}
+
+// ---------------------------------------------------------------------------------
+// Skipping
+
+bool RustParser::isOp(const char *text) const
+{
+    const TokKind k = current().kind;
+    return (k == TokKind::op || k == TokKind::eq || k == TokKind::bang) &&
+           current().text == QLatin1String(text);
+}
+
+void RustParser::skipGenerics()
+{
+    if (!isOp("<"))
+        return;
+    advance();
+    int depth = 1;
+    while (depth > 0) {
+        if (isAtEnd() || is(TokKind::semi) || is(TokKind::lbrace))
+            return;
+        if (is(TokKind::lparen) || is(TokKind::lbracket)) {
+            skipAnyGroup();
+            continue;
+        }
+        if (is(TokKind::op)) {
+            const QString &t = current().text;
+            if (t == QLatin1String("<"))
+                ++depth;
+            else if (t == QLatin1String(">"))
+                depth -= 1;
+            else if (t == QLatin1String(">>"))
+                depth -= 2;
+        }
+        advance();
+    }
+}
+
+void RustParser::skipAttributes()
+{
+    while (is(TokKind::hash)) {
+        advance();
+        if (is(TokKind::bang))
+            advance();
+        if (!is(TokKind::lbracket))
+            return;
+        skipBalanced(TokKind::lbracket, TokKind::rbracket);
+    }
+}
+
+void RustParser::skipModifiers()
+{
+    while (true) {
+        if (isKeyword(QStringLiteral("pub"))) {
+            advance();
+            skipBalanced(TokKind::lparen, TokKind::rparen);
+        } else if (isKeyword(QStringLiteral("unsafe")) || isKeyword(QStringLiteral("async")) ||
+                   isKeyword(QStringLiteral("move"))) {
+            advance();
+        } else if (isKeyword(QStringLiteral("const")) && peekNext().kind == TokKind::keyword &&
+                   (peekNext().text == QLatin1String("fn") ||
+                    peekNext().text == QLatin1String("unsafe") ||
+                    peekNext().text == QLatin1String("async") ||
+                    peekNext().text == QLatin1String("extern"))) {
+            advance();
+        } else if (isKeyword(QStringLiteral("extern")) && peekNext().kind == TokKind::string &&
+                   at(m_pos + 2).kind == TokKind::keyword &&
+                   at(m_pos + 2).text == QLatin1String("fn")) {
+            advance();
+            advance();
+        } else {
+            return;
+        }
+    }
+}
+
+QString RustParser::collectValueText()
+{
+    const int mark = m_pos;
+    int depth = 0;
+    while (!isAtEnd()) {
+        const TokKind k = current().kind;
+        if (k == TokKind::semi && depth == 0)
+            break;
+        if (isOpenBracket(k))
+            ++depth;
+        else if (isCloseBracket(k) && depth > 0)
+            --depth;
+        advance();
+    }
+    return joinTokens(mark, m_pos);
+}
+
+// ---------------------------------------------------------------------------------
+// Statements
+
+StmtList RustParser::parseStatementsOf(TokenList body)
+{
+    // Errors are not swallowed here: a body cut short would let a changed function
+    // pass for an unchanged one, so the whole item fails instead.
+    RustParser inner(std::move(body), m_depth);
+    StmtList statements;
+    while (!inner.isAtEnd())
+        inner.appendStatement(statements);
+    return statements;
+}
+
+void RustParser::appendStatement(StmtList &statements)
+{
+    const int before = m_pos;
+    StmtPtr s = parseStatement();
+    if (s && m_pos > before) {
+        statements.push_back(std::move(s));
+    } else if (m_pos == before && !isAtEnd()) {
+        // A stray closing bracket: kept as text so that no token goes unseen.
+        statements.push_back(makeExprStmt(current().line, current().line, current().text));
+        advance();
+    }
+}
+
+StmtPtr RustParser::parseStatement()
+{
+    if (isAtEnd())
+        return nullptr;
+    NestingGuard guard(m_depth);
+    const int line = current().line;
+    if (is(TokKind::hash))
+        return parseAttributeStatement();
+    if (is(TokKind::lbrace))
+        return parseBlock();
+    if (isLabel(current()) && peekNext().kind == TokKind::colon) {
+        // The label of the loop or block that follows, kept as its own statement.
+        const int mark = m_pos;
+        advance();
+        advance();
+        return makeExprStmt(line, line, joinTokens(mark, m_pos));
+    }
+    if (is(TokKind::keyword)) {
+        const QString &w = current().text;
+        if (w == QLatin1String("if"))
+            return parseIf();
+        if (w == QLatin1String("while"))
+            return parseWhile();
+        if (w == QLatin1String("for"))
+            return parseFor();
+        if (w == QLatin1String("loop"))
+            return parseLoop();
+        if (w == QLatin1String("return"))
+            return parseReturn();
+        if (w == QLatin1String("match") || w == QLatin1String("unsafe"))
+            return parseBracedStatement();
+    }
+    if (is(TokKind::semi)) {
+        advance();
+        return makeExprStmt(line, line, QStringLiteral(";"));
+    }
+    return parseExpressionStatement();
+}
+
+StmtPtr RustParser::parseAttributeStatement()
+{
+    // An attribute is kept as a statement of its own: it changes what follows it.
+    const int line = current().line;
+    const int mark = m_pos;
+    advance();
+    if (is(TokKind::bang))
+        advance();
+    skipBalanced(TokKind::lbracket, TokKind::rbracket);
+    return makeExprStmt(line, at(m_pos - 1).line, joinTokens(mark, m_pos));
+}
+
+StmtPtr RustParser::parseBlock()
+{
+    const int start = current().line;
+    advance();
+    StmtList statements;
+    while (!isAtEnd() && !is(TokKind::rbrace))
+        appendStatement(statements);
+    const int end = current().line;
+    if (is(TokKind::rbrace))
+        advance();
+    return makeBlockStmt(start, end, std::move(statements));
+}
+
+StmtPtr RustParser::blockOrEmpty(int line)
+{
+    if (is(TokKind::lbrace))
+        return parseBlock();
+    return makeBlockStmt(line, line, {});
+}
+
+ParsedExpr RustParser::parseLetOrCondition(QStringList &ids, const QString &letRule)
+{
+    if (!isKeyword(QStringLiteral("let")))
+        return parseCondition();
+    ids << letRule;
+    return parseCondition(QStringLiteral("="));
+}
+
+StmtPtr RustParser::parseIf()
+{
+    // An else-if chain nests without brackets.
+    NestingGuard guard(m_depth);
+    const int a = current().line;
+    advance();
+    QStringList ids;
+    ParsedExpr condition = parseLetOrCondition(ids, QStringLiteral("if-let"));
+    StmtPtr thenBranch = blockOrEmpty(a);
+    StmtPtr elseBranch;
+    // An "else" that neither a block nor an if follows is left to the next statement,
+    // which keeps it as text.
+    if (isKeyword(QStringLiteral("else")) &&
+        (peekNext().kind == TokKind::lbrace ||
+         (peekNext().kind == TokKind::keyword && peekNext().text == QLatin1String("if")))) {
+        advance();
+        elseBranch = is(TokKind::lbrace) ? parseBlock() : parseIf();
+    }
+    const int end = elseBranch ? elseBranch->endLine : thenBranch->endLine;
+    return makeIfStmt(a, end, std::move(condition), std::move(thenBranch), std::move(elseBranch),
+                      std::move(ids));
+}
+
+StmtPtr RustParser::parseWhile()
+{
+    const int a = current().line;
+    advance();
+    QStringList ids;
+    ParsedExpr condition = parseLetOrCondition(ids, QStringLiteral("while-let"));
+    StmtPtr body = blockOrEmpty(a);
+    return makeWhileStmt(a, body->endLine, std::move(condition), body, std::move(ids));
+}
+
+StmtPtr RustParser::parseFor()
+{
+    const int a = current().line;
+    advance();
+    // The loop variable stays in the condition: it is what the body reads.
+    ParsedExpr condition = parseCondition(QStringLiteral("in"));
+    StmtPtr body = blockOrEmpty(a);
+    return makeWhileStmt(a, body->endLine, std::move(condition), body,
+                         {QStringLiteral("for-in→while")});
+}
+
+StmtPtr RustParser::parseLoop()
+{
+    const int a = current().line;
+    advance();
+    StmtPtr body = blockOrEmpty(a);
+    return makeWhileStmt(a, body->endLine, makePlainExpr(a, a, QStringLiteral("true")), body,
+                         {QStringLiteral("loop→while")});
+}
+
+StmtPtr RustParser::parseReturn()
+{
+    const int a = current().line;
+    advance();
+    if (is(TokKind::semi)) {
+        const int end = current().line;
+        advance();
+        return makeReturnStmt(a, end, std::nullopt);
+    }
+    ParsedExpr value = parseExpressionUntil();
+    int end = value.endLine;
+    // A "return" right before "}" returns nothing, as "return;" does.
+    std::optional<ParsedExpr> returned;
+    if (!value.text.isEmpty())
+        returned = std::move(value);
+    if (is(TokKind::semi)) {
+        end = current().line;
+        advance();
+    }
+    return makeReturnStmt(a, end, std::move(returned));
+}
+
+StmtPtr RustParser::parseExpressionStatement()
+{
+    const int line = current().line;
+    const int mark = m_pos;
+    int depth = 0;
+    while (!isAtEnd()) {
+        if (is(TokKind::lbrace)) {
+            advance();
+            ++depth;
+        } else if (is(TokKind::rbrace)) {
+            if (depth == 0)
+                break;
+            advance();
+            --depth;
+        } else if (is(TokKind::lparen) || is(TokKind::lbracket)) {
+            skipAnyGroup();
+        } else if (is(TokKind::semi) && depth == 0) {
+            advance();
+            break;
+        } else {
+            advance();
+        }
+    }
+    const int end = m_pos > mark ? at(m_pos - 1).line : line;
+    return makeExprStmt(line, end, joinTokens(mark, m_pos));
+}
+
+StmtPtr RustParser::parseBracedStatement()
+{
+    const int line = current().line;
+    const int mark = m_pos;
+    while (!isAtEnd() && !is(TokKind::lbrace) && !is(TokKind::semi) && !is(TokKind::rbrace)) {
+        if (is(TokKind::lparen))
+            skipAnyGroup();
+        else
+            advance();
+    }
+    if (is(TokKind::lbrace))
+        skipAnyGroup();
+    if (is(TokKind::semi))
+        advance();
+    const int end = m_pos > mark ? at(m_pos - 1).line : line;
+    return makeExprStmt(line, end, joinTokens(mark, m_pos));
+}
+
+ParsedExpr RustParser::parseCondition(const QString &patternEnd)
+{
+    const int a = current().line;
+    const int mark = m_pos;
+    if (!patternEnd.isEmpty()) {
+        // The pattern runs to the first "=" or "in" outside its groups.
+        while (!isAtEnd()) {
+            if (is(TokKind::eq) && patternEnd == QLatin1String("=")) {
+                advance();
+                break;
+            }
+            if (isKeyword(patternEnd)) {
+                advance();
+                break;
+            }
+            if (isOpenBracket(current().kind))
+                skipAnyGroup();
+            else if (is(TokKind::rbrace) || is(TokKind::semi))
+                break;
+            else
+                advance();
+        }
+    }
+    while (!isAtEnd() && !is(TokKind::lbrace)) {
+        if (is(TokKind::lparen) || is(TokKind::lbracket))
+            skipAnyGroup();
+        else
+            advance();
+    }
+    const int end = m_pos > mark ? at(m_pos - 1).line : a;
+    return makeExpr(mark, m_pos, a, end);
+}
+
+ParsedExpr RustParser::parseExpressionUntil()
+{
+    const int a = current().line;
+    const int mark = m_pos;
+    int depth = 0;
+    while (!isAtEnd()) {
+        const TokKind k = current().kind;
+        if (isOpenBracket(k)) {
+            ++depth;
+        } else if (isCloseBracket(k)) {
+            if (depth == 0)
+                break;
+            --depth;
+        } else if ((k == TokKind::semi || k == TokKind::comma) && depth == 0) {
+            break;
+        }
+        advance();
+    }
+    const int end = m_pos > mark ? at(m_pos - 1).line : a;
+    return makeExpr(mark, m_pos, a, end);
+}
+
+ParsedExpr RustParser::makeExpr(int from, int to, int startLine, int endLine)
+{
+    NestingGuard guard(m_depth);
+    ParsedExpr e = makePlainExpr(startLine, endLine, joinTokens(from, to));
+    if (from >= to)
+        return e;
+    e.singleOperand = isSingleOperand(m_tokens, from, to);
+    if (at(from).kind != TokKind::bang)
+        return e;
+    // "!" negates the whole condition only when one operand follows it (after any
+    // further "!"): in "!a && b" it applies to "a" alone.
+    int operand = from + 1;
+    while (operand < to && at(operand).kind == TokKind::bang)
+        ++operand;
+    if (!isSingleOperand(m_tokens, operand, to))
+        return e;
+    int innerFrom = from + 1;
+    int innerTo = to;
+    // A parenthesised operand is taken without its parentheses when the group spans it.
+    if (innerFrom == operand && at(innerFrom).kind == TokKind::lparen &&
+        at(to - 1).kind == TokKind::rparen) {
+        int depth = 0;
+        int close = -1;
+        for (int i = innerFrom; i < innerTo; ++i) {
+            if (isOpenBracket(at(i).kind)) {
+                ++depth;
+            } else if (isCloseBracket(at(i).kind) && --depth == 0) {
+                close = i;
+                break;
+            }
+        }
+        if (close == to - 1 && innerFrom + 1 < innerTo - 1) {
+            ++innerFrom;
+            --innerTo;
+        }
+    }
+    e.negatedOperand =
+        std::make_shared<ParsedExpr>(makeExpr(innerFrom, innerTo, at(innerFrom).line, endLine));
+    return e;
+}
+
+} // namespace quorvane

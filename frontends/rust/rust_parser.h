@@ -1,0 +1,82 @@
+#pragma once
+
+#include "frontends/common/parser_base.h"
+#include "rust_decls.h"
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace quorvane {
+
+// The recursive-descent parser of Rust: items, impl and trait members, struct fields,
+// and the statements of function bodies. Shallow: it looks for the keywords that open
+// declarations and skips balanced groups; what no rule reads stays in the enclosing
+// declaration's header text or, at the top level, between declarations.
+class RustParser : public ParserBase
+{
+public:
+    explicit RustParser(TokenList tokens, int depth = 0);
+
+    // The item loop. Only the outermost loop counts items and catches errors: a nested
+    // loop lets them reach it, so that a part that failed is never dropped silently from
+    // a declaration that survives.
+    std::vector<RustDecl> parseItems(bool outermost = true);
+    std::optional<RustDecl> parseItem();
+    void recoverToNextItem();
+
+    // Statements of a body token list, read by a fresh parser.
+    StmtList parseStatementsOf(TokenList body);
+    StmtPtr parseStatement();
+
+private:
+    // Reads the declaration at its keyword and fills in its token range and header.
+    std::optional<RustDecl> parseDeclarationAt(bool member);
+    std::optional<RustDecl> dispatchItem();
+    std::optional<RustDecl> dispatchMember();
+    // Past the keyword: the record of that kind starting on the given line.
+    RustDecl beginDecl(RustDeclKind kind, int start);
+
+    RustDecl parseUse(int start);
+    std::optional<RustDecl> parseExtern(int start);
+    RustDecl parseFn(int start);
+    RustDecl parseStruct(int start);
+    void parseFields(RustDecl &decl);
+    void skipFieldType();
+    RustDecl parseEnum(int start);
+    RustDecl parseTrait(int start);
+    RustDecl parseImpl(int start);
+    void parseImplBody(RustDecl &decl);
+    RustDecl parseMod(int start);
+    RustDecl parseTypeAlias(int start);
+    RustDecl parseConstOrStatic(int start, bool constant);
+    RustDecl parseMacroRules(int start);
+    void takeName(RustDecl &decl);
+
+    bool isOp(const char *text) const;
+    void skipGenerics();
+    void skipAttributes();
+    void skipModifiers();
+    QString collectValueText();
+
+    void appendStatement(StmtList &statements);
+    StmtPtr parseAttributeStatement();
+    StmtPtr parseBlock();
+    StmtPtr parseIf();
+    StmtPtr parseWhile();
+    StmtPtr parseFor();
+    StmtPtr parseLoop();
+    StmtPtr parseReturn();
+    StmtPtr parseExpressionStatement();
+    StmtPtr parseBracedStatement();
+    StmtPtr blockOrEmpty(int line);
+    // A loop or if header up to its body's "{". A pattern before "in" or "=" (after
+    // "for" or "let") is read whole, braces included, and kept in the text.
+    ParsedExpr parseCondition(const QString &patternEnd = QString());
+    // The condition of an if or while; after "let", with the let rule recorded.
+    ParsedExpr parseLetOrCondition(QStringList &ids, const QString &letRule);
+    ParsedExpr parseExpressionUntil();
+    ParsedExpr makeExpr(int from, int to, int startLine, int endLine);
+};
+
+} // namespace quorvane
