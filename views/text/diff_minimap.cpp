@@ -24,27 +24,97 @@ QColor withOpacity(QColor colour, double opacity)
     return colour;
 }
 
-// Each character's colour: its span's, or the foreground.
-std::vector<QColor> characterColours(const QString &text, const QList<HighlightSpan> *spans,
-                                     const QColor &foreground)
+// Fills on the picture's pixels, blended as source-over on premultiplied
+// ARGB, without anti-aliasing: a pixel is filled when its centre lies inside
+// the rectangle. Millions of tiny fills for a long side are too many for a
+// painter.
+class Raster
 {
-    std::vector<QColor> colours;
-    colours.reserve(static_cast<std::size_t>(text.size()));
-    if (spans) {
-        for (const HighlightSpan &span : *spans) {
-            QColor colour = span.colour.value_or(foreground);
-            colour.setAlpha(255);
-            for (int i = 0; i < span.text.size(); ++i)
-                colours.push_back(colour);
+public:
+    explicit Raster(QImage &image)
+        : m_bits(reinterpret_cast<QRgb *>(image.bits()))
+        , m_stride(image.bytesPerLine() / 4)
+        , m_width(image.width())
+        , m_height(image.height())
+    {
+    }
+
+    void fill(double x, double y, double w, double h, const QColor &colour)
+    {
+        fill(x, y, w, h, qPremultiply(colour.rgba()));
+    }
+    // The same with a premultiplied colour.
+    void fill(double x, double y, double w, double h, QRgb source)
+    {
+        const int x0 = std::max(0, static_cast<int>(std::ceil(x - 0.5)));
+        const int x1 = std::min(m_width, static_cast<int>(std::ceil(x + w - 0.5)));
+        const int y0 = std::max(0, static_cast<int>(std::ceil(y - 0.5)));
+        const int y1 = std::min(m_height, static_cast<int>(std::ceil(y + h - 0.5)));
+        if (x0 >= x1 || y0 >= y1)
+            return;
+        const uint alpha = qAlpha(source);
+        const uint keep = 255 - alpha;
+        for (int row = y0; row < y1; ++row) {
+            QRgb *line = m_bits + row * m_stride;
+            for (int column = x0; column < x1; ++column) {
+                const QRgb pixel = line[column];
+                line[column] = keep == 0 ? source
+                                         : qRgba(qRed(source) + qRed(pixel) * keep / 255,
+                                                 qGreen(source) + qGreen(pixel) * keep / 255,
+                                                 qBlue(source) + qBlue(pixel) * keep / 255,
+                                                 alpha + qAlpha(pixel) * keep / 255);
+            }
         }
     }
-    QColor plain = foreground;
-    plain.setAlpha(255);
+
+    // The pixel rows and columns a fill covers, by the same centre rule.
+    static std::pair<int, int> span(double from, double length, int limit)
+    {
+        return {std::max(0, static_cast<int>(std::ceil(from - 0.5))),
+                std::min(limit, static_cast<int>(std::ceil(from + length - 0.5)))};
+    }
+    int width() const { return m_width; }
+    int height() const { return m_height; }
+    // Blends a premultiplied colour over the pixels [x0, x1) × [y0, y1).
+    void blend(int x0, int x1, int y0, int y1, QRgb source)
+    {
+        const uint alpha = qAlpha(source);
+        const uint keep = 255 - alpha;
+        for (int row = y0; row < y1; ++row) {
+            QRgb *line = m_bits + row * m_stride;
+            for (int column = x0; column < x1; ++column) {
+                const QRgb pixel = line[column];
+                line[column] = qRgba(qRed(source) + qRed(pixel) * keep / 255,
+                                     qGreen(source) + qGreen(pixel) * keep / 255,
+                                     qBlue(source) + qBlue(pixel) * keep / 255,
+                                     alpha + qAlpha(pixel) * keep / 255);
+            }
+        }
+    }
+
+private:
+    QRgb *m_bits;
+    int m_stride;
+    int m_width;
+    int m_height;
+};
+
+// Each character's colour, opaque: its span's, or the foreground.
+void characterColours(const QString &text, const QList<HighlightSpan> *spans,
+                      const QColor &foreground, std::vector<QRgb> &colours)
+{
+    const QRgb plain = foreground.rgb() | 0xFF000000u;
+    colours.clear();
+    if (spans) {
+        for (const HighlightSpan &span : *spans) {
+            const QRgb colour = span.colour ? (span.colour->rgb() | 0xFF000000u) : plain;
+            colours.insert(colours.end(), static_cast<std::size_t>(span.text.size()), colour);
+        }
+    }
     colours.resize(static_cast<std::size_t>(text.size()), plain);
-    return colours;
 }
 
-void drawCharacters(QPainter &painter, const QString &text, const std::vector<QColor> &colours,
+void drawCharacters(Raster &painter, const QString &text, const std::vector<QRgb> &colours,
                     double top, double bandHeight, const GlyphDensityTable *glyphs)
 {
     const double cb = std::clamp(bandHeight, 1.0, 2.0);
@@ -59,25 +129,43 @@ void drawCharacters(QPainter &painter, const QString &text, const std::vector<QC
                 ++j;
             const double x = characterWidth * i;
             const double w = std::min(characterWidth * (j - i), minimapWidth - x);
-            painter.fillRect(QRectF(x, top, w, cb), colours[size_t(i)]);
+            painter.fill(x, top, w, cb, colours[size_t(i)]);
             i = j;
         }
         return;
     }
-    for (int i = 0; i < shown; ++i) {
-        const double x = characterWidth * i;
+    // Columns of each character cell and rows of the two halves, worked out
+    // once: a long side draws millions of these blocks.
+    static const auto columns = [] {
+        std::array<std::pair<int, int>, 80> out{};
+        for (int i = 0; i < 80; ++i)
+            out[size_t(i)] = Raster::span(characterWidth * i, characterWidth, minimapWidth);
+        return out;
+    }();
+    const std::pair<int, int> halves[2] = {Raster::span(top, cb / 2, painter.height()),
+                                           Raster::span(top + cb / 2, cb / 2, painter.height())};
+    const std::pair<int, int> whole = Raster::span(top, cb, painter.height());
+    const auto at = [](QRgb opaque, uint alpha) {
+        return qRgba(qRed(opaque) * alpha / 255, qGreen(opaque) * alpha / 255,
+                     qBlue(opaque) * alpha / 255, alpha);
+    };
+    for (int i = 0; i < shown && i < 80; ++i) {
+        const auto [x0, x1] = columns[size_t(i)];
+        if (x0 >= x1)
+            continue;
         const char16_t code = text[i].unicode();
-        const QColor &colour = colours[size_t(i)];
+        const QRgb colour = colours[size_t(i)];
         if (code >= 32 && code <= 126) {
             const std::array<double, 2> &density = glyphs->entries[size_t(code - 32)];
             for (int half = 0; half < 2; ++half) {
-                if (density[size_t(half)] < 0.01)
+                const double d = density[size_t(half)];
+                if (d < 0.01 || halves[half].first >= halves[half].second)
                     continue;
-                painter.fillRect(QRectF(x, top + half * cb / 2, characterWidth, cb / 2),
-                                 withOpacity(colour, density[size_t(half)]));
+                painter.blend(x0, x1, halves[half].first, halves[half].second,
+                              at(colour, static_cast<uint>(d * 255 + 0.5)));
             }
-        } else if (code > 126) {
-            painter.fillRect(QRectF(x, top, characterWidth, cb), withOpacity(colour, 0.3));
+        } else if (code > 126 && whole.first < whole.second) {
+            painter.blend(x0, x1, whole.first, whole.second, at(colour, 77)); // 30 %
         }
     }
 }
@@ -161,9 +249,9 @@ QImage minimapPicture(const MinimapInput &input)
     QImage image(minimapWidth, static_cast<int>(std::lround(H)),
                  QImage::Format_ARGB32_Premultiplied);
     image.fill(input.gutter);
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing, false);
+    Raster painter(image);
     const GlyphDensityTable *glyphs = input.glyphs.get();
+    std::vector<QRgb> colours;
     double y = 0;
     for (const DisplayItem &item : input.items) {
         const double g = item.isFold() ? foldItemHeight : input.rowHeight;
@@ -171,17 +259,16 @@ QImage minimapPicture(const MinimapInput &input)
         const double b = std::clamp(H / T * g, 1.0, H);
         y += g;
         if (item.isFold()) {
-            painter.fillRect(QRectF(0, t, minimapWidth, b), withOpacity(input.faintText, 0.3));
+            painter.fill(0, t, minimapWidth, b, withOpacity(input.faintText, 0.3));
             continue;
         }
         if (item.row < 0 || item.row >= input.rows->size())
             continue;
         const DiffRow &row = (*input.rows)[item.row];
         if (row.status != DiffStatus::same) {
-            painter.fillRect(QRectF(0, t, minimapWidth, b),
-                             row.status == DiffStatus::moved
-                                 ? withOpacity(input.movedStrong, 0.35)
-                                 : withOpacity(input.modifiedStrong, 0.5));
+            painter.fill(0, t, minimapWidth, b,
+                         row.status == DiffStatus::moved ? withOpacity(input.movedStrong, 0.35)
+                                                         : withOpacity(input.modifiedStrong, 0.5));
         }
         const std::optional<int> &line = input.isLeft ? row.leftLine : row.rightLine;
         const std::optional<QString> &text = input.isLeft ? row.leftText : row.rightText;
@@ -190,11 +277,11 @@ QImage minimapPicture(const MinimapInput &input)
             if (input.spans && *line - 1 >= 0 && *line - 1 < input.spans->size() &&
                 !(*input.spans)[*line - 1].isEmpty())
                 spans = &(*input.spans)[*line - 1];
-            drawCharacters(painter, *text, characterColours(*text, spans, input.foreground), t, b,
-                           glyphs);
+            characterColours(*text, spans, input.foreground, colours);
+            drawCharacters(painter, *text, colours, t, b, glyphs);
         }
         if (line && input.bookmarks.contains(*line))
-            painter.fillRect(QRectF(61, t, 3, b), withOpacity(minimapAccent, 0.85));
+            painter.fill(61, t, 3, b, withOpacity(minimapAccent, 0.85));
     }
     return image;
 }
