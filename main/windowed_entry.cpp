@@ -2,6 +2,7 @@
 
 #include "app/core/launch_options.h"
 #include "app/core/shell_request_sender.h"
+#include "app/ui/licences.h"
 #include "app/ui/windowed_app.h"
 #include "engine/app_log.h"
 #include "frontends/registration/built_in_front_ends.h"
@@ -35,6 +36,8 @@ extern "C" Q_DECL_EXPORT int quorvaneWindowedMain(int *argc, char **argv)
     const QStringList arguments = quorvane::commandLineArguments(*argc, argv);
     quorvane::registerBuiltInFrontEnds();
     quorvane::registerTextViewer();
+    // The text screen colours by syntax with this library.
+    quorvane::registerLinkedPackage(QStringLiteral("KSyntaxHighlighting"));
     quorvane::registerGitScreen();
     quorvane::configureLogging(false);
     previousMessageHandler = qInstallMessageHandler(reportFrameworkError);

@@ -1,5 +1,6 @@
 #include "views/text/diff_view.h"
 
+#include "views/text/diff_minimap.h"
 #include "views/text/diff_view_body.h"
 #include "views/text/diff_view_colours.h"
 #include "views/text/diff_view_toolbar.h"
@@ -46,17 +47,36 @@ DiffView::DiffView(DiffViewParams params, QWidget *parent)
     m_leftHScroll->setObjectName(QStringLiteral("leftHorizontalScroll"));
     m_rightHScroll->setObjectName(QStringLiteral("rightHorizontalScroll"));
 
+    // A strip beside each pane when the minimap is on, and a space for each
+    // under it in the row of the sideways bars.
+    m_leftMinimap = new DiffMinimap(m_body->scrollBar(Side::left), this);
+    m_rightMinimap = new DiffMinimap(m_body->scrollBar(Side::right), this);
+    m_leftMinimap->setObjectName(QStringLiteral("leftMinimap"));
+    m_rightMinimap->setObjectName(QStringLiteral("rightMinimap"));
+    m_leftMinimapSpace = new QWidget(this);
+    m_rightMinimapSpace = new QWidget(this);
+    for (QWidget *space : {m_leftMinimapSpace, m_rightMinimapSpace})
+        space->setFixedWidth(minimapWidth);
+    auto *bodyRow = new QHBoxLayout;
+    bodyRow->setContentsMargins(0, 0, 0, 0);
+    bodyRow->setSpacing(0);
+    bodyRow->addWidget(m_leftMinimap);
+    bodyRow->addWidget(m_body, 1);
+    bodyRow->addWidget(m_rightMinimap);
+
     auto *hRow = new QHBoxLayout;
     hRow->setContentsMargins(0, 0, 0, 0);
     hRow->setSpacing(0);
+    hRow->addWidget(m_leftMinimapSpace);
     hRow->addWidget(m_leftHScroll, 1);
     hRow->addWidget(m_rightHScroll, 1);
+    hRow->addWidget(m_rightMinimapSpace);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(m_toolbar);
-    layout->addWidget(m_body, 1);
+    layout->addLayout(bodyRow, 1);
     layout->addLayout(hRow);
 
     m_notice = new QLabel(this);
@@ -121,6 +141,7 @@ void DiffView::setParams(DiffViewParams params)
     }
     m_toolbar->refresh();
     updateHorizontalRanges();
+    updateMinimaps();
     repaintAll();
 }
 
@@ -264,9 +285,44 @@ void DiffView::caretMoved()
     });
 }
 
+void DiffView::updateMinimaps()
+{
+    if (!m_leftMinimap)
+        return; // still being built
+    const bool shown = m_params.showMinimap;
+    for (QWidget *part :
+         {static_cast<QWidget *>(m_leftMinimap), static_cast<QWidget *>(m_rightMinimap),
+          m_leftMinimapSpace, m_rightMinimapSpace})
+        part->setVisible(shown);
+    if (!shown)
+        return;
+    const double content = m_model.geometry().totalHeight();
+    const double page = m_body->viewport()->height();
+    for (const Side side : {Side::left, Side::right}) {
+        MinimapInput input;
+        input.items = m_model.displayItems();
+        input.rows = m_model.rowList();
+        input.isLeft = side == Side::left;
+        input.spans = side == Side::left ? m_params.leftHighlights : m_params.rightHighlights;
+        input.rowHeight = rowHeightFor(m_params.fontSize);
+        input.bookmarks = side == Side::left ? m_leftBookmarkLines : m_rightBookmarkLines;
+        input.gutter = m_colours.gutter;
+        input.faintText = m_colours.faintText;
+        input.foreground = m_colours.foreground;
+        input.movedStrong = m_colours.movedStrong;
+        input.modifiedStrong = m_colours.modifiedStrong;
+        input.surface = m_colours.surface;
+        input.glyphs = glyphDensityTable();
+        DiffMinimap *strip = minimap(side);
+        strip->setContentHeight(content, page);
+        strip->setInput(std::move(input));
+    }
+}
+
 void DiffView::refreshColours()
 {
     m_colours = diffViewColours(this);
+    updateMinimaps();
     m_lineCache.clear();
     m_toolbar->refresh();
     repaintAll();

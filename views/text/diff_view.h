@@ -20,6 +20,7 @@ class QToolButton;
 
 namespace quorvane {
 
+class DiffMinimap;
 class DiffViewBody;
 class DiffViewToolbar;
 
@@ -142,6 +143,13 @@ public:
     DiffLine describeLine(int row, Side side) const;
     bool isBookmarked(int line, Side side) const;
     const DiffLineColours &colours() const { return m_colours; }
+    // The strip beside a pane (shown with the minimap setting).
+    DiffMinimap *minimap(Side side) const
+    {
+        return side == Side::left ? m_leftMinimap : m_rightMinimap;
+    }
+    // Hands the minimaps the rows, folds, colours and bookmarks they draw.
+    void updateMinimaps();
     DiffLineCache &lineCache() { return m_lineCache; }
 
     void showNotice(const QString &text, bool failure);
@@ -182,6 +190,10 @@ private:
     DiffViewParams m_params;
     DiffViewModel m_model;
     DiffLineColours m_colours;
+    DiffMinimap *m_leftMinimap = nullptr;
+    DiffMinimap *m_rightMinimap = nullptr;
+    QWidget *m_leftMinimapSpace = nullptr;
+    QWidget *m_rightMinimapSpace = nullptr;
     DiffLineCache m_lineCache;
 
     DiffViewToolbar *m_toolbar = nullptr;

@@ -99,6 +99,7 @@ void DiffViewBody::updateRanges()
         bar->setSingleStep(rowHeightFor(m_view->params().fontSize));
         bar->setRange(0, std::max(0, total - page));
     }
+    m_view->updateMinimaps();
     viewport()->update();
 }
 

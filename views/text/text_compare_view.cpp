@@ -12,11 +12,13 @@
 #include "app/ui/home_window_dialog.h"
 #include "app/ui/identical_notice.h"
 #include "app/ui/progress_panel.h"
+#include "engine/language_for_path.h"
 #include "engine/text_decoding.h"
 #include "l10n/app_localizations.h"
 #include "views/text/comparison_export.h"
 #include "views/text/diff_view.h"
 #include "views/text/encoding_bar.h"
+#include "views/text/syntax_colouring.h"
 #include "views/text/text_compare_run.h"
 #include "views/text/text_view_texts.h"
 
@@ -178,7 +180,16 @@ TextCompareView::TextCompareView(AppState &state, AppSettings &settings, Compari
     connect(m_session, &TextComparisonSession::failed, this, &TextCompareView::onFailed);
     connect(m_session, &TextComparisonSession::optionsChanged, this,
             &TextCompareView::refreshChrome);
+    m_colouring = new SyntaxColouring(this);
+    connect(m_colouring, &SyntaxColouring::coloured, this,
+            [this](SideHighlights left, SideHighlights right) {
+                m_leftHighlights = std::move(left);
+                m_rightHighlights = std::move(right);
+                pushViewParams();
+            });
     connect(m_session, &TextComparisonSession::compared, this, [this](bool identical, bool silent) {
+        // The rows show at once; their colours follow when the workers answer.
+        colourSides();
         if (identical && !silent)
             showIdenticalNotice(this, m_state.identicalPopup());
         if (m_session->pairedByPosition())
@@ -493,6 +504,30 @@ void TextCompareView::refreshChrome()
                             left.chosenEncoding, right.chosenEncoding);
 }
 
+void TextCompareView::colourSides()
+{
+    const SessionSide &left = sideOf(true);
+    const SessionSide &right = sideOf(false);
+    m_colouring->colour(left.lines, languageForPath(left.path), right.lines,
+                        languageForPath(right.path), AppPalette::isDark(palette()));
+}
+
+void TextCompareView::rehighlightOnThemeChange()
+{
+    const std::optional<bool> made = m_colouring->brightness();
+    // Nothing was coloured yet: the first comparison will.
+    if (!made || *made == AppPalette::isDark(palette()))
+        return;
+    colourSides();
+}
+
+void TextCompareView::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        rehighlightOnThemeChange();
+}
+
 void TextCompareView::pushViewParams()
 {
     DiffViewParams p;
@@ -529,6 +564,10 @@ void TextCompareView::pushViewParams()
         next.anchors.removeAll(pair);
         self->setOptions(next);
     };
+    if (m_settings.syntaxHighlighting()) {
+        p.leftHighlights = m_leftHighlights;
+        p.rightHighlights = m_rightHighlights;
+    }
     p.showMinimap = m_settings.showMinimap();
     p.fontSize = m_settings.fontSize();
     p.showWhitespace = m_viewFlags.showWhitespace;

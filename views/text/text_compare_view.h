@@ -6,6 +6,7 @@
 #include "app/ui/remote_source_access.h"
 #include "engine/diff_model.h"
 #include "views/text/diff_display_list.h"
+#include "views/text/highlight_span.h"
 #include "views/text/ignore_options_bar.h"
 #include "views/text/text_comparison_session.h"
 
@@ -26,6 +27,7 @@ namespace quorvane {
 class AppSettings;
 class AppState;
 class DiffView;
+class SyntaxColouring;
 class EncodingBar;
 class FileChangeWatch;
 class OverlayDialog;
@@ -96,6 +98,11 @@ public:
     EncodingBar *encodingBar() const { return m_encodingBar; }
     ProgressPanel *progressPanel() const { return m_progress; }
     QLabel *errorLabel() const { return m_errorText; }
+    // The syntax colours last made for each side, whatever the setting.
+    const SideHighlights &highlights(bool left) const
+    {
+        return left ? m_leftHighlights : m_rightHighlights;
+    }
 
     // Asked before an encoding choice drops unsaved edits; true goes on. The
     // default asks with a message box; tests replace it.
@@ -110,8 +117,13 @@ signals:
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
+    // Colours both sides again in workers, for the theme in effect.
+    void colourSides();
+    // A change of the theme's brightness colours again; the same one does nothing.
+    void rehighlightOnThemeChange();
     void refocusView();
     const SessionSide &sideOf(bool left) const
     {
@@ -161,6 +173,9 @@ private:
     std::unique_ptr<FileChangeWatch> m_rightWatch;
     bool m_promptOpen = false;
     QPointer<OverlayDialog> m_prompt;
+    SyntaxColouring *m_colouring = nullptr;
+    SideHighlights m_leftHighlights;
+    SideHighlights m_rightHighlights;
 };
 
 } // namespace quorvane

@@ -118,13 +118,50 @@ void withExternalChangePrompt(DiffView &view)
         screen->onExternalChange(true);
 }
 
-bool shoot(const QString &outDir, const QString &name, bool dark, const Arrange &arrange)
+// A Python pair for the coloured comparison with minimaps.
+QString pythonSample(bool right)
+{
+    QStringList lines{"\"\"\"Totals of one basket.\"\"\"",
+                      "",
+                      "import math",
+                      "",
+                      "",
+                      "class Basket:",
+                      "    def __init__(self, prices):",
+                      "        self.prices = list(prices)",
+                      ""};
+    lines << (right ? "    def total(self, tax_rate=0.2):" : "    def total(self):");
+    lines << "        # Sum every price once.";
+    lines << (right ? "        return sum(p * (1 + tax_rate) for p in self.prices)"
+                    : "        return sum(self.prices)");
+    lines << "";
+    for (int i = 0; i < 30; ++i)
+        lines << QStringLiteral("def helper_%1(x):").arg(i)
+              << QStringLiteral("    return math.floor(x * %1)  # step %1").arg(i + 1) << "";
+    if (right)
+        lines << "def label(basket):"
+              << "    return f\"{len(basket.prices)} items\""
+              << "";
+    return lines.join('\n');
+}
+
+struct Pair
+{
+    const char *leftName;
+    const char *rightName;
+    QString (*text)(bool right);
+};
+const Pair cppPair{"basket_old.cpp", "basket.cpp", sample};
+const Pair pythonPair{"basket_old.py", "basket.py", pythonSample};
+
+bool shoot(const QString &outDir, const QString &name, bool dark, const Arrange &arrange,
+           const Pair &pair = cppPair)
 {
     QTemporaryDir dir;
-    const QString left = dir.filePath("basket_old.cpp");
-    const QString right = dir.filePath("basket.cpp");
-    writeFile(left, sample(false));
-    writeFile(right, sample(true));
+    const QString left = dir.filePath(QLatin1String(pair.leftName));
+    const QString right = dir.filePath(QLatin1String(pair.rightName));
+    writeFile(left, pair.text(false));
+    writeFile(right, pair.text(true));
     QSettings store(dir.filePath("settings.ini"), QSettings::IniFormat);
     TabManager tabs(&store);
     tabs.setAutosavePath(dir.filePath("autosave.quorvane"));
@@ -144,6 +181,9 @@ bool shoot(const QString &outDir, const QString &name, bool dark, const Arrange 
     QElapsedTimer clock;
     clock.start();
     while ((view.loading() || view.busy()) && clock.elapsed() < 10000)
+        QTest::qWait(20);
+    // The colours follow the rows.
+    while (!view.highlights(false) && clock.elapsed() < 10000)
         QTest::qWait(20);
     arrange(*view.diffView());
     // Past the change animation, well inside the caret's first blink phase.
@@ -172,6 +212,8 @@ int main(int argc, char **argv)
     ok = bothThemes(QStringLiteral("textview_unlocked"), unlockedApart) && ok;
     ok = bothThemes(QStringLiteral("textview_export"), withExportDialog) && ok;
     ok = bothThemes(QStringLiteral("textview_external_change"), withExternalChangePrompt) && ok;
+    ok = shoot(outDir, "textview_python_light.png", false, atFirstChange, pythonPair) && ok;
+    ok = shoot(outDir, "textview_python_dark.png", true, atFirstChange, pythonPair) && ok;
     // Languages whose script needs its own font.
     for (const QString &language : {QStringLiteral("ja"), QStringLiteral("zh")}) {
         LocalizationScope::instance().setLocalePreference(language);
