@@ -130,10 +130,34 @@ protected:
         return headless(QStringList{QStringLiteral("compare"), left, right} + options);
     }
 
+    // The exit code of a structural `compare --exit-code` of two sources written
+    // under the given names; the run must write nothing to standard error.
+    int semanticExitCode(const QString &leftName, const QString &rightName, const QByteArray &left,
+                         const QByteArray &right)
+    {
+        file(leftName, left);
+        file(rightName, right);
+        const RunResult r = compare(
+            leftName, rightName,
+            {QStringLiteral("--algo"), QStringLiteral("semantic"), QStringLiteral("--exit-code")});
+        EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
+        return r.code;
+    }
+
     static QByteArray usage()
     {
         return readAll(QStringLiteral(QUORVANE_TEST_DATA_DIR "/usage.txt"));
     }
+};
+
+// A pair of sources and the exit code their structural comparison must give:
+// 0 for a pair that differs only by a named rewrite, 1 for a real change.
+struct SemanticPair
+{
+    const char *name;
+    const char *left;
+    const char *right;
+    int code;
 };
 
 #define EXPECT_RUN(result, expectedCode, expectedOut, expectedErr)                                 \

@@ -6,30 +6,9 @@ using namespace quorvane::cli_process;
 
 namespace {
 
-class GoCompareProcess : public ProgramFixture
-{
-protected:
-    int exitCodeFor(const QByteArray &left, const QByteArray &right)
-    {
-        file("a.go", left);
-        file("b.go", right);
-        const RunResult r = compare(
-            QStringLiteral("a.go"), QStringLiteral("b.go"),
-            {QStringLiteral("--algo"), QStringLiteral("semantic"), QStringLiteral("--exit-code")});
-        EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
-        return r.code;
-    }
-};
+using GoCompareProcess = ProgramFixture;
 
-struct Pair
-{
-    const char *name;
-    const char *left;
-    const char *right;
-    int code;
-};
-
-const Pair kPairs[] = {
+const SemanticPair kPairs[] = {
     {"negatedIfSwapped",
      "package p\n\nfunc pick(ok bool) {\n\tif !ok {\n\t\twait()\n\t} else {\n\t\tgo_()\n\t}\n}\n",
      "package p\n\nfunc pick(ok bool) {\n\tif ok {\n\t\tgo_()\n\t} else {\n\t\twait()\n\t}\n}\n",
@@ -57,9 +36,9 @@ const Pair kPairs[] = {
 
 TEST_F(GoCompareProcess, NormalisedPairsAreEqualAndRealChangesAreNot)
 {
-    for (const Pair &p : kPairs) {
+    for (const SemanticPair &p : kPairs) {
         SCOPED_TRACE(p.name);
-        EXPECT_EQ(exitCodeFor(p.left, p.right), p.code);
+        EXPECT_EQ(semanticExitCode("a.go", "b.go", p.left, p.right), p.code);
     }
 }
 

@@ -6,30 +6,9 @@ using namespace quorvane::cli_process;
 
 namespace {
 
-class JavaCompareProcess : public ProgramFixture
-{
-protected:
-    int exitCodeFor(const QByteArray &left, const QByteArray &right)
-    {
-        file("A.java", left);
-        file("B.java", right);
-        const RunResult r = compare(
-            QStringLiteral("A.java"), QStringLiteral("B.java"),
-            {QStringLiteral("--algo"), QStringLiteral("semantic"), QStringLiteral("--exit-code")});
-        EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
-        return r.code;
-    }
-};
+using JavaCompareProcess = ProgramFixture;
 
-struct Pair
-{
-    const char *name;
-    const char *left;
-    const char *right;
-    int code;
-};
-
-const Pair kPairs[] = {
+const SemanticPair kPairs[] = {
     {"bracelessIfElse",
      "class A {\n  void f(int a) {\n    if (a > 0)\n      up();\n    else\n      down();\n  }\n}\n",
      "class A {\n  void f(int a) {\n    if (a > 0) {\n      up();\n    } else {\n      down();\n"
@@ -77,9 +56,9 @@ const Pair kPairs[] = {
 
 TEST_F(JavaCompareProcess, NormalisedPairsAreEqualAndRealChangesAreNot)
 {
-    for (const Pair &p : kPairs) {
+    for (const SemanticPair &p : kPairs) {
         SCOPED_TRACE(p.name);
-        EXPECT_EQ(exitCodeFor(p.left, p.right), p.code);
+        EXPECT_EQ(semanticExitCode("A.java", "B.java", p.left, p.right), p.code);
     }
 }
 

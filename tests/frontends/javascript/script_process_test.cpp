@@ -6,30 +6,9 @@ using namespace quorvane::cli_process;
 
 namespace {
 
-class ScriptCompareProcess : public ProgramFixture
-{
-protected:
-    int exitCodeFor(const QByteArray &left, const QByteArray &right)
-    {
-        file("a.js", left);
-        file("b.js", right);
-        const RunResult r = compare(
-            QStringLiteral("a.js"), QStringLiteral("b.js"),
-            {QStringLiteral("--algo"), QStringLiteral("semantic"), QStringLiteral("--exit-code")});
-        EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
-        return r.code;
-    }
-};
+using ScriptCompareProcess = ProgramFixture;
 
-struct Pair
-{
-    const char *name;
-    const char *left;
-    const char *right;
-    int code;
-};
-
-const Pair kPairs[] = {
+const SemanticPair kPairs[] = {
     {"forAgainstWhile",
      "function sum(xs) {\n  let t = 0;\n  for (let i = 0; i < xs.length; i++) {\n"
      "    t += xs[i];\n  }\n  return t;\n}\n",
@@ -60,9 +39,9 @@ const Pair kPairs[] = {
 
 TEST_F(ScriptCompareProcess, NormalisedPairsAreEqualAndRealChangesAreNot)
 {
-    for (const Pair &p : kPairs) {
+    for (const SemanticPair &p : kPairs) {
         SCOPED_TRACE(p.name);
-        EXPECT_EQ(exitCodeFor(p.left, p.right), p.code);
+        EXPECT_EQ(semanticExitCode("a.js", "b.js", p.left, p.right), p.code);
     }
 }
 

@@ -6,30 +6,9 @@ using namespace quorvane::cli_process;
 
 namespace {
 
-class PythonCompareProcess : public ProgramFixture
-{
-protected:
-    int exitCodeFor(const QByteArray &left, const QByteArray &right)
-    {
-        file("a.py", left);
-        file("b.py", right);
-        const RunResult r = compare(
-            QStringLiteral("a.py"), QStringLiteral("b.py"),
-            {QStringLiteral("--algo"), QStringLiteral("semantic"), QStringLiteral("--exit-code")});
-        EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
-        return r.code;
-    }
-};
+using PythonCompareProcess = ProgramFixture;
 
-struct Pair
-{
-    const char *name;
-    const char *left;
-    const char *right;
-    int code;
-};
-
-const Pair kPairs[] = {
+const SemanticPair kPairs[] = {
     {"guardAgainstNested", "def f(x):\n    if not x:\n        return\n    a()\n    b()\n",
      "def f(x):\n    if x:\n        a()\n        b()\n", 0},
     {"whileTrueBreakAgainstWhileNot",
@@ -56,9 +35,9 @@ const Pair kPairs[] = {
 
 TEST_F(PythonCompareProcess, NormalisedPairsAreEqualAndRealChangesAreNot)
 {
-    for (const Pair &p : kPairs) {
+    for (const SemanticPair &p : kPairs) {
         SCOPED_TRACE(p.name);
-        EXPECT_EQ(exitCodeFor(p.left, p.right), p.code);
+        EXPECT_EQ(semanticExitCode("a.py", "b.py", p.left, p.right), p.code);
     }
 }
 

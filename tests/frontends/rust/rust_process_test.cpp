@@ -6,30 +6,9 @@ using namespace quorvane::cli_process;
 
 namespace {
 
-class RustCompareProcess : public ProgramFixture
-{
-protected:
-    int exitCodeFor(const QByteArray &left, const QByteArray &right)
-    {
-        file("a.rs", left);
-        file("b.rs", right);
-        const RunResult r = compare(
-            QStringLiteral("a.rs"), QStringLiteral("b.rs"),
-            {QStringLiteral("--algo"), QStringLiteral("semantic"), QStringLiteral("--exit-code")});
-        EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
-        return r.code;
-    }
-};
+using RustCompareProcess = ProgramFixture;
 
-struct Pair
-{
-    const char *name;
-    const char *left;
-    const char *right;
-    int code;
-};
-
-const Pair kPairs[] = {
+const SemanticPair kPairs[] = {
     {"negatedIfSwapped",
      "fn pick(a: &A) {\n    if !a.ready {\n        wait();\n    } else {\n        go();\n    "
      "}\n}\n",
@@ -70,9 +49,9 @@ const Pair kPairs[] = {
 
 TEST_F(RustCompareProcess, NormalisedPairsAreEqualAndRealChangesAreNot)
 {
-    for (const Pair &p : kPairs) {
+    for (const SemanticPair &p : kPairs) {
         SCOPED_TRACE(p.name);
-        EXPECT_EQ(exitCodeFor(p.left, p.right), p.code);
+        EXPECT_EQ(semanticExitCode("a.rs", "b.rs", p.left, p.right), p.code);
     }
 }
 
