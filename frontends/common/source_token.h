@@ -19,4 +19,14 @@ struct SourceToken
 
 using TokenList = std::vector<SourceToken>;
 
+inline bool isOpenBracket(TokKind k)
+{
+    return k == TokKind::lparen || k == TokKind::lbracket || k == TokKind::lbrace;
+}
+
+inline bool isCloseBracket(TokKind k)
+{
+    return k == TokKind::rparen || k == TokKind::rbracket || k == TokKind::rbrace;
+}
+
 } // namespace quorvane

@@ -10,16 +10,6 @@ namespace quorvane {
 
 namespace {
 
-bool isOpenBracket(TokKind k)
-{
-    return k == TokKind::lparen || k == TokKind::lbracket || k == TokKind::lbrace;
-}
-
-bool isCloseBracket(TokKind k)
-{
-    return k == TokKind::rparen || k == TokKind::rbracket || k == TokKind::rbrace;
-}
-
 QString unquote(const QString &text)
 {
     return text.size() >= 2 ? text.mid(1, text.size() - 2) : text;

@@ -9,16 +9,6 @@ namespace quorvane {
 
 namespace {
 
-bool isOpenBracket(TokKind k)
-{
-    return k == TokKind::lparen || k == TokKind::lbracket || k == TokKind::lbrace;
-}
-
-bool isCloseBracket(TokKind k)
-{
-    return k == TokKind::rparen || k == TokKind::rbracket || k == TokKind::rbrace;
-}
-
 bool isLayout(TokKind k)
 {
     return k == TokKind::newline || k == TokKind::indent || k == TokKind::dedent;
