@@ -1,6 +1,5 @@
 #include "engine/text_comparison.h"
 
-#include "engine/background_work.h"
 #include "engine/language_for_path.h"
 #include "engine/line_diff.h"
 #include "engine/structural_matcher.h"
@@ -11,10 +10,6 @@
 namespace quorvane {
 
 namespace {
-
-// Two sides read from files of together this many bytes or more are read at
-// the same time.
-constexpr qint64 parallelReadBytes = 1 << 20;
 
 std::optional<QString> structuralLanguageOf(const QString &name)
 {
@@ -78,6 +73,19 @@ LineDiffResult structuralOrLineRows(const QStringList &left, const QStringList &
 
 } // namespace
 
+namespace {
+
+TextSide sideOf(DecodedText decoded)
+{
+    TextSide side;
+    side.lines = std::move(decoded.lines);
+    side.encoding = std::move(decoded.encoding);
+    side.lineEnding = std::move(decoded.lineEnding);
+    return side;
+}
+
+} // namespace
+
 TextSide readTextSide(const TextSource &source, bool normalizeLineEndings)
 {
     TextSide side;
@@ -127,19 +135,34 @@ TextComparison compareTexts(const TextComparisonRequest &request)
 {
     TextComparison out;
     const bool normalize = request.options.ignoreLineEndings;
-    // Decoding is most of the work for large files: their sides decode at the
-    // same time. For small ones starting a thread costs more than it saves.
-    const bool large = !request.left.lines && !request.right.lines &&
-                       QFileInfo(request.left.path).size() + QFileInfo(request.right.path).size() >=
-                           parallelReadBytes;
-    if (!large) {
+    const bool bothFiles = !request.left.lines && !request.right.lines &&
+                           !request.left.chosenEncoding && !request.right.chosenEncoding;
+    if (bothFiles) {
+        // Two files read as detected: the right side shares the strings of the
+        // lines it has in common with the left one, so the pair takes little
+        // more memory than one side. That memory (its page faults) is most of
+        // the time of a comparison of two large files.
+        // One buffer for both reads: the left side is indexed before the right
+        // one is read over it.
+        QByteArray buffer;
+        const qint64 larger =
+            std::max(QFileInfo(request.left.path).size(), QFileInfo(request.right.path).size());
+        if (larger > 0 && larger < (qint64(1) << 30))
+            buffer.reserve(static_cast<int>(larger));
+        std::optional<DecodedText> leftText;
+        if (readTextBytesInto(request.left.path, buffer)) {
+            leftText = decodeTextBytes(buffer, normalize);
+            out.left = sideOf(*leftText);
+        }
+        const std::optional<SharedLineIndex> index =
+            leftText ? std::optional<SharedLineIndex>(std::in_place, buffer, *leftText, normalize)
+                     : std::nullopt;
+        if (readTextBytesInto(request.right.path, buffer))
+            out.right = sideOf(index ? decodeTextBytesSharing(buffer, *index, normalize)
+                                     : decodeTextBytes(buffer, normalize));
+    } else {
         out.left = readTextSide(request.left, normalize);
         out.right = readTextSide(request.right, normalize);
-    } else {
-        BackgroundWork leftRead(
-            [&request, normalize] { return readTextSide(request.left, normalize); });
-        out.right = readTextSide(request.right, normalize);
-        out.left = leftRead.take();
     }
     const auto nameOf = [](const TextSource &s) { return s.name.isEmpty() ? s.path : s.name; };
     out.options = settleSemanticLanguages(request.options, nameOf(request.left),

@@ -5,6 +5,7 @@
 #include <QHash>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #if defined(__SSE2__) || defined(_M_X64) || defined(_M_AMD64)
 #include <emmintrin.h>
@@ -361,6 +362,179 @@ DecodedText decodeTextBytes(const QByteArray &bytes, bool normalizeLineEndings)
                                normalizeLineEndings);
     }
     return makeDecoded(encodingName::latin1, decodeWindows1252(bytes), normalizeLineEndings);
+}
+
+namespace {
+
+// The byte ranges of a UTF-8 text's lines (after a byte-order mark), split at
+// each line feed as the decoder splits them when it keeps line ends.
+std::vector<std::pair<int, int>> utf8LineRanges(const QByteArray &bytes)
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(bytes.constData());
+    const int n = bytes.size();
+    std::vector<std::pair<int, int>> ranges;
+    int i = startsWithUtf8Bom(bytes) ? 3 : 0;
+    while (true) {
+        const void *lf = std::memchr(p + i, '\n', static_cast<std::size_t>(n - i));
+        const int end = lf ? static_cast<int>(static_cast<const unsigned char *>(lf) - p) : n;
+        ranges.emplace_back(i, end);
+        if (end == n)
+            break;
+        i = end + 1;
+    }
+    return ranges;
+}
+
+std::uint64_t bytesHash(const char *p, int n)
+{
+    std::uint64_t h = 0x9E3779B97F4A7C15ULL ^ static_cast<std::uint64_t>(n);
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p + i, 8);
+        h = (h ^ word) * 0xBF58476D1CE4E5B9ULL;
+        h ^= h >> 29;
+    }
+    if (i < n) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, p + i, static_cast<std::size_t>(n - i));
+        h = (h ^ word) * 0xBF58476D1CE4E5B9ULL;
+        h ^= h >> 29;
+    }
+    return h ^ (h >> 32);
+}
+
+} // namespace
+
+SharedLineIndex::SharedLineIndex(const QByteArray &bytes, const DecodedText &text,
+                                 bool normalizeLineEndings)
+    : m_lines(&text.lines)
+{
+    // Only the plain case: UTF-8, line ends kept.
+    if (normalizeLineEndings || text.encoding != QLatin1String(encodingName::utf8))
+        return;
+    const std::vector<std::pair<int, int>> ranges = utf8LineRanges(bytes);
+    if (ranges.size() != static_cast<std::size_t>(text.lines.size()))
+        return;
+    std::size_t slotCount = 16;
+    while (slotCount < 2 * ranges.size())
+        slotCount *= 2;
+    m_mask = slotCount - 1;
+    m_slots.assign(slotCount, Slot{});
+    // The first line is left out: the decoder drops a mark at its start.
+    for (std::size_t k = 1; k < ranges.size(); ++k) {
+        const auto [from, to] = ranges[k];
+        const auto hash =
+            static_cast<std::uint32_t>(bytesHash(bytes.constData() + from, to - from));
+        std::size_t at = hash & m_mask;
+        while (m_slots[at].line >= 0)
+            at = (at + 1) & m_mask;
+        m_slots[at] = {static_cast<int>(k), hash};
+    }
+}
+
+const QString *SharedLineIndex::find(const char *p, int n) const
+{
+    if (m_slots.empty())
+        return nullptr;
+    const auto hash = static_cast<std::uint32_t>(bytesHash(p, n));
+    for (std::size_t at = hash & m_mask; m_slots[at].line >= 0; at = (at + 1) & m_mask) {
+        if (m_slots[at].hash != hash)
+            continue;
+        const QString &line = (*m_lines)[m_slots[at].line];
+        // As many UTF-16 units as bytes only for ASCII text; fewer otherwise.
+        if (line.size() == n) {
+            const QChar *c = line.constData();
+            int i = 0;
+            while (i < n && c[i].unicode() == static_cast<unsigned char>(p[i]))
+                ++i;
+            if (i == n)
+                return &line;
+        } else if (line.size() < n) {
+            QString decoded;
+            if (decodeUtf8(reinterpret_cast<const unsigned char *>(p), 0, n, true, decoded) &&
+                decoded == line)
+                return &line;
+        }
+    }
+    return nullptr;
+}
+
+DecodedText decodeTextBytesSharing(const QByteArray &bytes, const SharedLineIndex &other,
+                                   bool normalizeLineEndings)
+{
+    if (normalizeLineEndings || !other.usable())
+        return decodeTextBytes(bytes, normalizeLineEndings);
+    const char *p = bytes.constData();
+    const auto *u = reinterpret_cast<const unsigned char *>(p);
+    const int n = bytes.size();
+    const int start = startsWithUtf8Bom(bytes) ? 3 : 0;
+    QStringList lines;
+    int lineFeeds = 0;
+    for (const char *at = p + start, *end = p + n;
+         (at = static_cast<const char *>(
+              std::memchr(at, '\n', static_cast<std::size_t>(end - at)))) != nullptr;
+         ++at)
+        ++lineFeeds;
+    lines.reserve(lineFeeds + 1);
+    int i = start;
+    while (true) {
+        const void *lf = std::memchr(p + i, '\n', static_cast<std::size_t>(n - i));
+        const int end = lf ? static_cast<int>(static_cast<const char *>(lf) - p) : n;
+        // The same bytes decode to the same text: share the other side's string.
+        const QString *shared = lines.isEmpty() ? nullptr : other.find(p + i, end - i);
+        if (shared) {
+            lines.append(*shared);
+        } else {
+            lines.append(QString());
+            if (!decodeUtf8(u, i, end, true, lines.last()))
+                return decodeTextBytes(bytes, normalizeLineEndings);
+        }
+        if (end == n)
+            break;
+        i = end + 1;
+    }
+    if (lines.first().startsWith(QChar(0xFEFF)))
+        lines.first().remove(0, 1);
+    QString label;
+    if (std::memchr(u + start, '\r', static_cast<std::size_t>(n - start)))
+        label = lineEndingOf(u + start, n - start);
+    else
+        label = std::memchr(u + start, '\n', static_cast<std::size_t>(n - start))
+                    ? QStringLiteral("LF")
+                    : QString(QChar(0x2013));
+    return DecodedText{QLatin1String(encodingName::utf8), label, lines};
+}
+
+bool readTextBytesInto(const QString &path, QByteArray &buffer)
+{
+    if (QFileInfo(path).isDir())
+        return false;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    // A regular file is read into the storage the buffer already has, so one
+    // buffer serves two sides read one after the other.
+    const qint64 size = file.size();
+    if (!file.isSequential() && size > 0 && size < (qint64(1) << 31) - 1) {
+        buffer.resize(static_cast<int>(size));
+        qint64 got = 0;
+        while (got < size) {
+            const qint64 n = file.read(buffer.data() + got, size - got);
+            if (n <= 0)
+                break;
+            got += n;
+        }
+        if (file.error() != QFileDevice::NoError)
+            return false;
+        buffer.resize(static_cast<int>(got));
+        // A file that grew while it was read is read again to its end.
+        if (got == size && !file.atEnd())
+            buffer += file.readAll();
+        return file.error() == QFileDevice::NoError;
+    }
+    buffer = file.readAll();
+    return file.error() == QFileDevice::NoError;
 }
 
 std::optional<DecodedText> readTextFile(const QString &path, bool normalizeLineEndings)

@@ -3,7 +3,9 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 #include <optional>
+#include <vector>
 
 namespace quorvane {
 
@@ -27,6 +29,37 @@ inline const char *const latin1 = "Latin-1";
 
 // Strict UTF-8, then UTF-16 by byte-order mark, then windows-1252; never fails.
 DecodedText decodeTextBytes(const QByteArray &bytes, bool normalizeLineEndings = false);
+// The lines of one decoded side found by their bytes, so that the equal lines
+// of another side can share their strings instead of holding copies: two
+// versions of a file are mostly the same lines, and their text in memory is
+// most of a comparison's cost. Only a UTF-8 side with its line ends kept is
+// indexed. Keeps a reference to text; not to bytes.
+class SharedLineIndex
+{
+public:
+    SharedLineIndex(const QByteArray &bytes, const DecodedText &text, bool normalizeLineEndings);
+    bool usable() const { return !m_slots.empty(); }
+    // The string of a line (not the first) whose UTF-8 bytes are these, or null.
+    const QString *find(const char *bytes, int length) const;
+
+private:
+    struct Slot
+    {
+        int line = -1; // none
+        std::uint32_t hash = 0;
+    };
+    const QStringList *m_lines;
+    std::vector<Slot> m_slots; // open addressing, a power of two
+    std::size_t m_mask = 0;
+};
+
+// decodeTextBytes for one side of a pair, sharing the strings of the other
+// side's lines where the bytes are the same.
+DecodedText decodeTextBytesSharing(const QByteArray &bytes, const SharedLineIndex &other,
+                                   bool normalizeLineEndings);
+// Reads a file's bytes into buffer, reusing its storage; false on any error or
+// for a folder.
+bool readTextBytesInto(const QString &path, QByteArray &buffer);
 // None on any read error.
 std::optional<DecodedText> readTextFile(const QString &path, bool normalizeLineEndings = false);
 // Decodes in the encoding the user chose (an unknown name means ISO-8859-1):

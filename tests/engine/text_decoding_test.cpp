@@ -258,3 +258,43 @@ TEST(TextDecodingTest, Utf8OutputOfUnpairedSurrogates)
     const QString s = u({'x', 0x20AC, 0xD83D, 0xDE00, 0xFEFF});
     EXPECT_EQ(decodeUtf8Lenient(encodeUtf8(s)), s);
 }
+
+// A side decoded against the other side's index gives what decoding it alone
+// gives, and its lines equal to the other side's share their strings.
+TEST(TextDecodingTest, SharingLinesWithTheOtherSideChangesNoText)
+{
+    const struct
+    {
+        const char *name;
+        QByteArray left;
+        QByteArray right;
+        int sharedLines; // lines of the right side that share a left string
+    } cases[] = {
+        {"same lines moved", "a\nb\nc\n", "c\nb\na\nb\n", 2}, // first lines never share
+        {"crlf stays in the line", "x\r\ny\r\n", "z\ny\r\ny\n", 1},
+        {"non-ascii lines", "a\ncaf\xc3\xa9\n\xe2\x82\xac 1\n", "b\n\xe2\x82\xac 1\ncaf\xc3\xa9\n",
+         2},
+        {"a byte-order mark on the right", "a\nb\n",
+         "\xef\xbb\xbf"
+         "a\nb\n",
+         1},
+        {"right is no utf-8", "a\nb\n", "a\nb\xe9\n", 0},
+        {"left is no utf-8", "a\n\xe9\n", "a\n\xe9\n", 0},
+        {"double mark on the first line", "\xef\xbb\xbf\xef\xbb\xbfq\nq\n",
+         "\xef\xbb\xbf\xef\xbb\xbfq\nq\n", 1},
+        {"empty files", "", "", 0},
+    };
+    for (const auto &c : cases) {
+        for (const bool normalize : {false, true}) {
+            const DecodedText left = decodeTextBytes(c.left, normalize);
+            const SharedLineIndex index(c.left, left, normalize);
+            const DecodedText right = decodeTextBytesSharing(c.right, index, normalize);
+            EXPECT_EQ(right, decodeTextBytes(c.right, normalize)) << c.name << normalize;
+            int shared = 0;
+            for (const QString &line : right.lines)
+                for (const QString &l : left.lines)
+                    shared += !line.isEmpty() && line.constData() == l.constData();
+            EXPECT_EQ(shared, normalize ? 0 : c.sharedLines) << c.name << normalize;
+        }
+    }
+}
