@@ -1,0 +1,922 @@
+#include "dart_parser.h"
+
+#include "frontends/common/front_end_error.h"
+#include "frontends/common/shared_line_digest.h"
+
+#include <algorithm>
+
+namespace quorvane {
+
+namespace {
+
+bool isOneOf(const SourceToken &t, TokKind kind, std::initializer_list<const char *> words)
+{
+    if (t.kind != kind)
+        return false;
+    for (const char *w : words)
+        if (t.text == QLatin1String(w))
+            return true;
+    return false;
+}
+
+bool isItemStopWord(const SourceToken &t)
+{
+    return isOneOf(
+        t, TokKind::keyword,
+        {"class", "mixin", "extension", "enum", "typedef", "import", "export", "library", "part"});
+}
+
+// Words the tokenizer marks as keywords that Dart lets stand as names of members.
+bool isBuiltInIdentifier(const SourceToken &t)
+{
+    return isOneOf(t, TokKind::keyword,
+                   {"show",     "hide",   "on",       "of",        "async",     "sync",
+                    "await",    "yield",  "get",      "set",       "part",      "library",
+                    "import",   "export", "mixin",    "extension", "typedef",   "factory",
+                    "operator", "static", "abstract", "external",  "covariant", "required",
+                    "deferred", "late",   "Function", "dynamic",   "as",        "implements"});
+}
+
+StmtPtr wrapInBlock(const StmtPtr &s)
+{
+    if (s->kind == StmtKind::block)
+        return s;
+    return makeBlockStmt(s->startLine, s->endLine, {s});
+}
+
+} // namespace
+
+QString dartStringContent(const QString &literal)
+{
+    QString s = literal;
+    if (s.startsWith(QLatin1Char('r')))
+        s.remove(0, 1);
+    if (s.isEmpty())
+        return QString();
+    const QChar q = s[0];
+    const int quotes = s.size() >= 6 && s[1] == q && s[2] == q ? 3 : 1;
+    if (s.size() < 2 * quotes)
+        return QString();
+    return s.mid(quotes, s.size() - 2 * quotes);
+}
+
+DartParser::DartParser(TokenList tokens, int depth)
+    : ParserBase(std::move(tokens))
+{
+    m_depth = depth;
+}
+
+bool DartParser::isOperator(const QString &text) const
+{
+    const TokKind k = current().kind;
+    return (k == TokKind::op || k == TokKind::eq || k == TokKind::bang) && current().text == text;
+}
+
+int DartParser::lastLineOf(int from, int to, int fallback) const
+{
+    if (to <= from)
+        return fallback;
+    const SourceToken &last = at(to - 1);
+    return last.line + static_cast<int>(last.text.count(QLatin1Char('\n')));
+}
+
+// ---------------------------------------------------------------------------------
+// Items
+
+std::vector<DartDecl> DartParser::parseItems()
+{
+    std::vector<DartDecl> items;
+    std::vector<std::pair<int, int>> itemTokens;
+    std::vector<bool> leftover;
+    // Tokens no declaration takes (a failed item, a head without a name, stray
+    // brackets) still reach the tree, as one nameless item per run of them.
+    auto keepLeftover = [&](int from, int to) {
+        if (to <= from)
+            return;
+        if (!leftover.empty() && leftover.back() && itemTokens.back().second == from) {
+            DartDecl &last = items.back();
+            last.headerText += QLatin1Char(' ') + joinTokens(from, to);
+            last.endLine = std::max(last.endLine, lastLineOf(from, to, at(from).line));
+            itemTokens.back().second = to;
+            return;
+        }
+        DartDecl d;
+        d.kind = DartDeclKind::variableDecl;
+        d.startLine = at(from).line;
+        d.endLine = lastLineOf(from, to, d.startLine);
+        d.headerText = joinTokens(from, to);
+        items.push_back(std::move(d));
+        itemTokens.emplace_back(from, to);
+        leftover.push_back(true);
+    };
+    while (!isAtEnd()) {
+        const int before = m_pos;
+        try {
+            if (std::optional<DartDecl> item = parseItem()) {
+                items.push_back(std::move(*item));
+                itemTokens.emplace_back(before, m_pos);
+                leftover.push_back(false);
+                countParsed();
+                continue;
+            }
+            if (m_pos == before)
+                advance();
+        } catch (const FrontEndError &) {
+            countFailed();
+            recoverToNextItem();
+            // Recovery may stop on the very token the failed item began with.
+            if (m_pos <= before) {
+                m_pos = before;
+                advance();
+            }
+        }
+        keepLeftover(before, m_pos);
+    }
+    const SharedLineDigest lines(m_tokens);
+    for (size_t i = 0; i < items.size(); ++i)
+        items[i].sharedLineDigest = lines.of(itemTokens[i].first, itemTokens[i].second,
+                                             items[i].startLine, items[i].endLine);
+    return items;
+}
+
+void DartParser::recoverToNextItem()
+{
+    while (!isAtEnd()) {
+        if (isItemStopWord(current()))
+            return;
+        if (is(TokKind::rbrace)) {
+            advance();
+            return;
+        }
+        advance();
+    }
+}
+
+void DartParser::skipAnnotation()
+{
+    if (!is(TokKind::at))
+        return;
+    advance();
+    // A dotted name: a name after it is the declaration's own.
+    while (is(TokKind::ident) || is(TokKind::keyword)) {
+        advance();
+        if (!is(TokKind::dot))
+            break;
+        advance();
+    }
+    skipTypeArguments();
+    skipBalanced(TokKind::lparen, TokKind::rparen);
+}
+
+void DartParser::skipModifiers(bool member)
+{
+    while (true) {
+        if (is(TokKind::at)) {
+            skipAnnotation();
+        } else if (isOneOf(current(), TokKind::keyword,
+                           {"abstract", "external", "static", "late", "covariant", "required",
+                            "factory", "deferred"}) &&
+                   !isBuiltInName()) {
+            advance();
+        } else if (member && isOneOf(current(), TokKind::keyword, {"const", "final"})) {
+            advance();
+        } else if (!member && atClassModifiers()) {
+            while (!isKeyword(QStringLiteral("class")) && !isKeyword(QStringLiteral("mixin")))
+                advance();
+        } else {
+            return;
+        }
+    }
+}
+
+bool DartParser::isBuiltInName() const
+{
+    // "static get(...)" or "abstract = 1": the word names the member. A record type
+    // after a modifier ("static (int, int) f()") is followed by the name.
+    const TokKind next = peekNext().kind;
+    if (next == TokKind::lparen) {
+        int depth = 0;
+        for (int i = m_pos + 1; at(i).kind != TokKind::eof; ++i) {
+            if (at(i).kind == TokKind::lparen)
+                ++depth;
+            else if (at(i).kind == TokKind::rparen && --depth == 0) {
+                const SourceToken &after = at(i + 1);
+                return after.kind != TokKind::ident && after.kind != TokKind::question;
+            }
+        }
+        return true;
+    }
+    return next == TokKind::eq || next == TokKind::semi || next == TokKind::arrow ||
+           next == TokKind::comma;
+}
+
+bool DartParser::atClassModifiers() const
+{
+    int i = m_pos;
+    bool any = false;
+    while (isOneOf(at(i), TokKind::ident, {"sealed", "base", "interface"}) ||
+           isOneOf(at(i), TokKind::keyword, {"final", "abstract"})) {
+        any = true;
+        ++i;
+    }
+    return any && isOneOf(at(i), TokKind::keyword, {"class", "mixin"});
+}
+
+std::optional<DartDecl> DartParser::parseItem()
+{
+    const int from = m_pos;
+    skipModifiers(false);
+    if (isAtEnd())
+        return std::nullopt;
+    // A declaration starts at its first annotation or modifier: they belong to it.
+    const int startLine = at(from).line;
+    if (isOneOf(current(), TokKind::keyword, {"import", "export", "library", "part"}))
+        return parseDirective(from, startLine);
+    if (isOneOf(current(), TokKind::keyword, {"class", "mixin", "extension"}))
+        return parseClassBody(from, startLine);
+    if (isKeyword(QStringLiteral("enum")))
+        return parseEnum(from, startLine);
+    if (isKeyword(QStringLiteral("typedef")))
+        return parseTypedef(from, startLine);
+    return parseFunctionOrVariable(from, startLine);
+}
+
+void DartParser::finishDecl(DartDecl &decl, int from, std::vector<std::pair<int, int>> ranges) const
+{
+    decl.endLine = std::max(decl.endLine, lastLineOf(from, m_pos, decl.endLine));
+    std::sort(ranges.begin(), ranges.end());
+    decl.headerText = textOutside(from, m_pos, ranges);
+}
+
+DartDecl DartParser::parseDirective(int from, int startLine)
+{
+    DartDecl d;
+    d.kind = DartDeclKind::importDecl;
+    d.startLine = startLine;
+    advance();
+    if (is(TokKind::string)) {
+        d.importText = dartStringContent(current().text);
+        advance();
+    }
+    while (!isAtEnd() && !is(TokKind::semi)) {
+        if (is(TokKind::lparen))
+            skipBalanced(TokKind::lparen, TokKind::rparen);
+        else
+            advance();
+    }
+    d.endLine = current().line;
+    if (is(TokKind::semi))
+        advance();
+    finishDecl(d, from, {});
+    return d;
+}
+
+DartDecl DartParser::parseTypedef(int from, int startLine)
+{
+    DartDecl d;
+    d.kind = DartDeclKind::typedefDecl;
+    d.startLine = startLine;
+    advance();
+    // "typedef F = …" names F; the older "typedef int F(int x)" names the word before
+    // the parameters.
+    std::optional<QString> last;
+    bool named = false;
+    while (!isAtEnd() && !is(TokKind::semi)) {
+        if (is(TokKind::ident)) {
+            last = current().text;
+            advance();
+            if (!named && d.name == std::nullopt && is(TokKind::eq)) {
+                d.name = last;
+                named = true;
+            }
+        } else if (is(TokKind::lparen)) {
+            if (!named) {
+                d.name = last;
+                named = true;
+            }
+            skipBalanced(TokKind::lparen, TokKind::rparen);
+        } else if (isOperator(QStringLiteral("<"))) {
+            skipTypeArguments();
+            if (!named && is(TokKind::eq)) {
+                d.name = last;
+                named = true;
+            }
+        } else {
+            if (is(TokKind::eq) && !named) {
+                d.name = last;
+                named = true;
+            }
+            advance();
+        }
+    }
+    d.endLine = current().line;
+    if (is(TokKind::semi))
+        advance();
+    finishDecl(d, from, {});
+    return d;
+}
+
+DartDecl DartParser::parseEnum(int from, int startLine)
+{
+    DartDecl d;
+    d.kind = DartDeclKind::enumDecl;
+    d.startLine = startLine;
+    advance();
+    if (is(TokKind::ident)) {
+        d.name = current().text;
+        advance();
+    }
+    while (!isAtEnd() && !is(TokKind::lbrace) && !is(TokKind::semi)) {
+        if (isOperator(QStringLiteral("<")))
+            skipTypeArguments();
+        else
+            advance();
+    }
+    std::vector<std::pair<int, int>> memberRanges;
+    if (is(TokKind::semi)) {
+        d.endLine = current().line;
+        advance();
+    } else if (is(TokKind::lbrace)) {
+        advance();
+        // Constant arguments and annotations stay in the enum's header text.
+        while (!isAtEnd() && !is(TokKind::rbrace) && !is(TokKind::semi)) {
+            if (is(TokKind::at)) {
+                skipAnnotation();
+                continue;
+            }
+            if (!is(TokKind::ident)) {
+                advance();
+                continue;
+            }
+            d.constants.append(current().text);
+            advance();
+            skipTypeArguments();
+            skipBalanced(TokKind::lparen, TokKind::rparen);
+            if (is(TokKind::dot)) {
+                advance();
+                if (is(TokKind::ident))
+                    advance();
+                skipBalanced(TokKind::lparen, TokKind::rparen);
+            }
+        }
+        if (is(TokKind::semi)) {
+            advance();
+            parseMembers(d, memberRanges);
+        }
+        d.endLine = current().line;
+        if (is(TokKind::rbrace))
+            advance();
+    } else {
+        d.endLine = startLine;
+    }
+    finishDecl(d, from, std::move(memberRanges));
+    return d;
+}
+
+DartDecl DartParser::parseClassBody(int from, int startLine)
+{
+    DartDecl d;
+    d.kind = DartDeclKind::classDecl;
+    d.startLine = startLine;
+    const bool extension = isKeyword(QStringLiteral("extension"));
+    advance();
+    if (isKeyword(QStringLiteral("class")))
+        advance(); // "mixin class"
+    if (extension && isText(TokKind::ident, QStringLiteral("type")) &&
+        peekNext().kind == TokKind::ident)
+        advance(); // "extension type"
+    if (is(TokKind::ident)) {
+        d.name = current().text;
+        advance();
+    }
+    while (!isAtEnd() && !is(TokKind::lbrace) && !is(TokKind::semi)) {
+        if (is(TokKind::lparen))
+            skipBalanced(TokKind::lparen, TokKind::rparen);
+        else if (is(TokKind::lbracket))
+            skipBalanced(TokKind::lbracket, TokKind::rbracket);
+        else if (isOperator(QStringLiteral("<")))
+            skipTypeArguments();
+        else
+            advance();
+    }
+    std::vector<std::pair<int, int>> memberRanges;
+    if (is(TokKind::semi)) {
+        d.endLine = current().line;
+        advance();
+    } else if (is(TokKind::lbrace)) {
+        advance();
+        parseMembers(d, memberRanges);
+        d.endLine = current().line;
+        if (is(TokKind::rbrace))
+            advance();
+    } else {
+        d.endLine = startLine;
+    }
+    finishDecl(d, from, std::move(memberRanges));
+    return d;
+}
+
+void DartParser::parseMembers(DartDecl &decl, std::vector<std::pair<int, int>> &memberRanges)
+{
+    // Errors are left to the item loop: a type that lost a member must not pass for an
+    // unchanged one. What no member takes stays in the type's header text.
+    while (!isAtEnd() && !is(TokKind::rbrace)) {
+        const int before = m_pos;
+        if (std::optional<DartDecl> member = parseClassMember()) {
+            memberRanges.emplace_back(before, m_pos);
+            decl.members.push_back(std::move(*member));
+        } else if (m_pos == before) {
+            advance();
+        }
+    }
+}
+
+std::optional<DartDecl> DartParser::parseClassMember()
+{
+    NestingGuard guard(m_depth);
+    const int from = m_pos;
+    skipModifiers(true);
+    if (isAtEnd() || is(TokKind::rbrace))
+        return std::nullopt;
+    return parseFunctionOrVariable(from, at(from).line);
+}
+
+std::optional<DartDecl> DartParser::parseFunctionOrVariable(int from, int startLine)
+{
+    std::optional<MemberHead> head = scanMemberName();
+    if (!head) {
+        skipMember();
+        return std::nullopt;
+    }
+    DartDecl d;
+    d.startLine = startLine;
+    d.name = std::move(head->name);
+    std::vector<std::pair<int, int>> bodyRange;
+    parseMemberTail(d, head->withParameters, bodyRange);
+    finishDecl(d, from, std::move(bodyRange));
+    return d;
+}
+
+std::optional<DartParser::MemberHead> DartParser::scanMemberName()
+{
+    MemberHead head;
+    const int start = m_pos;
+    bool afterFunction = false;
+    while (true) {
+        const SourceToken &t = current();
+        const TokKind k = t.kind;
+        const bool wasFunction = afterFunction;
+        afterFunction = false;
+        if (k == TokKind::eof || k == TokKind::eq || k == TokKind::arrow || k == TokKind::semi ||
+            k == TokKind::comma || k == TokKind::lbrace)
+            return head;
+        if (k == TokKind::lparen) {
+            // A record type before the name, or the parameter types of a function type.
+            if (m_pos == start || wasFunction) {
+                skipBalanced(TokKind::lparen, TokKind::rparen);
+                continue;
+            }
+            return head;
+        }
+        if (k == TokKind::rbrace)
+            return std::nullopt;
+        if (k == TokKind::ident) {
+            head.name = t.text;
+            advance();
+        } else if (k == TokKind::keyword) {
+            if ((t.text == QLatin1String("get") || t.text == QLatin1String("set")) &&
+                peekNext().kind == TokKind::ident) {
+                // A getter or setter, after its type when it has one.
+                head.withParameters = t.text == QLatin1String("set");
+                advance();
+                head.name = current().text;
+                advance();
+                return head;
+            }
+            if (t.text == QLatin1String("operator") && peekNext().kind != TokKind::lparen) {
+                advance();
+                if (is(TokKind::op) || is(TokKind::eq) || is(TokKind::bang)) {
+                    head.name = current().text;
+                    advance();
+                } else if (is(TokKind::lbracket)) {
+                    advance();
+                    if (is(TokKind::rbracket))
+                        advance();
+                    head.name = QStringLiteral("[]");
+                    if (is(TokKind::eq)) {
+                        advance();
+                        head.name = QStringLiteral("[]=");
+                    }
+                } else {
+                    head.name.reset();
+                }
+                return head;
+            }
+            if (isOneOf(
+                    t, TokKind::keyword,
+                    {"void", "dynamic", "Function", "var", "final", "const", "this", "super"})) {
+                afterFunction = t.text == QLatin1String("Function");
+                advance();
+            } else if (isBuiltInIdentifier(t) &&
+                       (isBuiltInName() || peekNext().kind == TokKind::lparen ||
+                        (peekNext().kind == TokKind::op &&
+                         peekNext().text == QLatin1String("<")))) {
+                head.name = t.text;
+                advance();
+            } else {
+                return head;
+            }
+        } else if (k == TokKind::dot || k == TokKind::question || k == TokKind::bang) {
+            advance();
+        } else if (isOperator(QStringLiteral("<"))) {
+            skipTypeArguments();
+        } else if (k == TokKind::lbracket) {
+            skipBalanced(TokKind::lbracket, TokKind::rbracket);
+        } else {
+            return head;
+        }
+    }
+}
+
+void DartParser::parseMemberTail(DartDecl &d, bool withParameters,
+                                 std::vector<std::pair<int, int>> &bodyRange)
+{
+    skipTypeArguments();
+    if (withParameters)
+        skipBalanced(TokKind::lparen, TokKind::rparen);
+    if (is(TokKind::colon)) {
+        // An initializer list or a redirection.
+        while (!isAtEnd() && !is(TokKind::lbrace) && !is(TokKind::semi) && !is(TokKind::arrow)) {
+            if (is(TokKind::lparen))
+                skipBalanced(TokKind::lparen, TokKind::rparen);
+            else
+                advance();
+        }
+    }
+    while (isKeyword(QStringLiteral("async")) || isKeyword(QStringLiteral("sync"))) {
+        advance();
+        if (isOperator(QStringLiteral("*")))
+            advance();
+    }
+    if (is(TokKind::lbrace)) {
+        d.kind = DartDeclKind::functionDecl;
+        const int open = m_pos;
+        TokenList body = collectBlockTokens();
+        d.endLine = body.back().line;
+        bodyRange.emplace_back(open, m_pos);
+        d.statements = parseStatementsOf(std::move(body));
+        return;
+    }
+    if (is(TokKind::arrow)) {
+        d.kind = DartDeclKind::functionDecl;
+        const int open = m_pos;
+        advance();
+        const int e = current().line;
+        ParsedExpr value = parseExpression();
+        int end = e;
+        if (is(TokKind::semi)) {
+            end = current().line;
+            advance();
+        }
+        end = std::max(end, value.endLine);
+        d.endLine = end;
+        bodyRange.emplace_back(open, m_pos);
+        d.statements = {makeBlockStmt(e, end, {makeReturnStmt(e, end, std::move(value))})};
+        return;
+    }
+    if (is(TokKind::eq)) {
+        d.kind = DartDeclKind::variableDecl;
+        skipToDeclarationEnd();
+        d.endLine = current().line;
+        if (is(TokKind::semi))
+            advance();
+        return;
+    }
+    if (is(TokKind::semi)) {
+        d.kind = DartDeclKind::variableDecl;
+        d.endLine = current().line;
+        advance();
+        return;
+    }
+    d.kind = DartDeclKind::functionDecl;
+    skipToDeclarationEnd();
+    d.endLine = current().line;
+    if (is(TokKind::semi))
+        advance();
+}
+
+void DartParser::skipToDeclarationEnd()
+{
+    int depth = 0;
+    while (!isAtEnd()) {
+        const TokKind k = current().kind;
+        if (isOpenBracket(k)) {
+            ++depth;
+        } else if (isCloseBracket(k)) {
+            if (depth == 0 && k == TokKind::rbrace)
+                return;
+            depth = std::max(0, depth - 1);
+        } else if (k == TokKind::semi && depth == 0) {
+            return;
+        }
+        advance();
+    }
+}
+
+void DartParser::skipMember()
+{
+    int depth = 0;
+    while (!isAtEnd()) {
+        if (is(TokKind::lbrace)) {
+            ++depth;
+        } else if (is(TokKind::rbrace)) {
+            if (depth == 0)
+                return;
+            if (depth == 1) {
+                advance();
+                return;
+            }
+            --depth;
+        } else if (is(TokKind::semi) && depth == 0) {
+            advance();
+            return;
+        }
+        advance();
+    }
+}
+
+// ---------------------------------------------------------------------------------
+// Statements
+
+StmtList DartParser::parseStatementsOf(TokenList body)
+{
+    // Errors are not swallowed here: a body cut short would let a changed function pass
+    // for an unchanged one, so the whole item fails instead.
+    DartParser inner(std::move(body), m_depth);
+    StmtList statements;
+    while (!inner.isAtEnd()) {
+        const int before = inner.position();
+        StmtPtr s = inner.parseStatement();
+        if (s && inner.position() > before) {
+            statements.push_back(std::move(s));
+        } else if (inner.position() == before) {
+            // A stray closing brace: kept as text so that no token goes unseen.
+            const SourceToken &t = inner.current();
+            statements.push_back(makeExprStmt(t.line, t.line, t.text));
+            inner.advance();
+        }
+    }
+    return statements;
+}
+
+StmtPtr DartParser::parseStatement()
+{
+    if (isAtEnd())
+        return nullptr;
+    NestingGuard guard(m_depth);
+    const int start = current().line;
+    if (is(TokKind::lbrace))
+        return parseBlock();
+    if (is(TokKind::semi)) {
+        advance();
+        return makeExprStmt(start, start, QStringLiteral(";"));
+    }
+    if (is(TokKind::keyword)) {
+        const QString &w = current().text;
+        if (w == QLatin1String("if"))
+            return parseIf();
+        if (w == QLatin1String("while"))
+            return parseWhile();
+        if (w == QLatin1String("do"))
+            return parseDoWhile();
+        if (w == QLatin1String("for"))
+            return parseFor();
+        if (w == QLatin1String("return"))
+            return parseReturn();
+        if (w == QLatin1String("try") || w == QLatin1String("switch") ||
+            (w == QLatin1String("await") && peekNext().kind == TokKind::keyword &&
+             peekNext().text == QLatin1String("for")))
+            return scanStatement(start, true);
+    }
+    return scanStatement(start, false);
+}
+
+StmtPtr DartParser::parseSingleStatement(int fallbackLine)
+{
+    StmtPtr s = parseStatement();
+    return s ? s : makeBlockStmt(fallbackLine, fallbackLine, {});
+}
+
+StmtPtr DartParser::parseBlock()
+{
+    const int start = current().line;
+    advance();
+    StmtList statements;
+    while (!isAtEnd() && !is(TokKind::rbrace)) {
+        StmtPtr s = parseStatement();
+        if (!s)
+            break;
+        statements.push_back(std::move(s));
+    }
+    const int end = current().line;
+    if (is(TokKind::rbrace))
+        advance();
+    return makeBlockStmt(start, end, std::move(statements));
+}
+
+StmtPtr DartParser::parseIf()
+{
+    const int a = current().line;
+    advance();
+    ParsedExpr condition = parseParenCondition();
+    StmtPtr thenBranch = parseSingleStatement(a);
+    StmtPtr elseBranch;
+    if (isKeyword(QStringLiteral("else"))) {
+        advance();
+        elseBranch = parseSingleStatement(a);
+    }
+    const int end = elseBranch ? elseBranch->endLine : thenBranch->endLine;
+    QStringList ids;
+    if (thenBranch->kind != StmtKind::block) {
+        thenBranch = wrapInBlock(thenBranch);
+        recordRule(ids, QStringLiteral("if-noblock"));
+    }
+    if (elseBranch && elseBranch->kind != StmtKind::block) {
+        elseBranch = wrapInBlock(elseBranch);
+        recordRule(ids, QStringLiteral("if-noblock"));
+    }
+    // The branches swap only when the "!" negates the whole condition.
+    if (condition.negatedOperand) {
+        recordRule(ids, QStringLiteral("if-neg-swap"));
+        ParsedExpr operand = *condition.negatedOperand;
+        StmtPtr newThen = elseBranch ? elseBranch : makeBlockStmt(a, a, {});
+        return makeIfStmt(a, end, std::move(operand), std::move(newThen), std::move(thenBranch),
+                          std::move(ids));
+    }
+    return makeIfStmt(a, end, std::move(condition), std::move(thenBranch), std::move(elseBranch),
+                      std::move(ids));
+}
+
+StmtPtr DartParser::parseWhile()
+{
+    const int a = current().line;
+    advance();
+    ParsedExpr condition = parseParenCondition();
+    StmtPtr body = parseSingleStatement(a);
+    QStringList ids;
+    if (body->kind != StmtKind::block) {
+        body = wrapInBlock(body);
+        ids.append(QStringLiteral("while-noblock"));
+    }
+    return makeWhileStmt(a, body->endLine, std::move(condition), body, std::move(ids));
+}
+
+StmtPtr DartParser::parseDoWhile()
+{
+    const int a = current().line;
+    advance();
+    StmtPtr body = wrapInBlock(parseSingleStatement(a));
+    ParsedExpr condition = makePlainExpr(a, a, QStringLiteral("true"));
+    if (isKeyword(QStringLiteral("while"))) {
+        advance();
+        condition = parseParenCondition();
+    }
+    const int end = current().line;
+    if (is(TokKind::semi))
+        advance();
+    // The test stays after the body: the body runs once before it.
+    return makeWhileStmt(a, end, std::move(condition), body, {QStringLiteral("do-while→while")},
+                         true);
+}
+
+StmtPtr DartParser::parseFor()
+{
+    const int a = current().line;
+    advance();
+    int headerFrom = m_pos;
+    int headerTo = m_pos;
+    if (is(TokKind::lparen)) {
+        advance();
+        headerFrom = m_pos;
+        int depth = 1;
+        while (!isAtEnd()) {
+            if (is(TokKind::lparen))
+                ++depth;
+            else if (is(TokKind::rparen) && --depth == 0)
+                break;
+            advance();
+        }
+        headerTo = m_pos;
+        if (is(TokKind::rparen))
+            advance();
+    }
+    StmtPtr body = wrapInBlock(parseSingleStatement(a));
+    std::vector<int> semis;
+    bool forIn = false;
+    int depth = 0;
+    for (int i = headerFrom; i < headerTo; ++i) {
+        const SourceToken &t = at(i);
+        if (t.kind == TokKind::lparen || t.kind == TokKind::lbracket)
+            ++depth;
+        else if (t.kind == TokKind::rparen || t.kind == TokKind::rbracket)
+            --depth;
+        else if (depth == 0 && t.kind == TokKind::semi)
+            semis.push_back(i);
+        else if (depth == 0 && semis.empty() && t.kind == TokKind::keyword &&
+                 t.text == QLatin1String("in"))
+            forIn = true;
+    }
+    const QString ruleId = forIn ? QStringLiteral("for-in→while") : QStringLiteral("for-c→while");
+    // The header is the loop's condition as written: its initialisation, update and loop
+    // variable are part of what the loop does. Only a loop with nothing but a test is a
+    // while on that test.
+    ParsedExpr condition;
+    if (!forIn && semis.size() == 2 && semis[0] == headerFrom && semis[1] == headerTo - 1) {
+        condition = semis[1] > semis[0] + 1
+                        ? buildExpressionRecord(semis[0] + 1, semis[1], at(semis[0] + 1).line,
+                                                at(semis[1] - 1).line)
+                        : makePlainExpr(a, a, QStringLiteral("true"));
+    } else {
+        const int first = headerTo > headerFrom ? at(headerFrom).line : a;
+        condition = makePlainExpr(first, lastLineOf(headerFrom, headerTo, a),
+                                  joinTokens(headerFrom, headerTo));
+    }
+    return makeWhileStmt(a, body->endLine, std::move(condition), body, {ruleId});
+}
+
+StmtPtr DartParser::parseReturn()
+{
+    const int a = current().line;
+    advance();
+    if (is(TokKind::semi)) {
+        const int end = current().line;
+        advance();
+        return makeReturnStmt(a, end, std::nullopt);
+    }
+    if (isAtEnd() || is(TokKind::rbrace))
+        return makeReturnStmt(a, a, std::nullopt);
+    ParsedExpr value = parseExpression();
+    int end = value.endLine;
+    if (is(TokKind::semi)) {
+        end = current().line;
+        advance();
+    }
+    return makeReturnStmt(a, end, std::move(value));
+}
+
+StmtPtr DartParser::scanStatement(int startLine, bool endsWithBlock)
+{
+    const int from = m_pos;
+    // A try statement runs on through its on, catch and finally clauses.
+    const bool isTry = isKeyword(QStringLiteral("try"));
+    int depth = 0;
+    while (!isAtEnd()) {
+        if (is(TokKind::lbrace)) {
+            ++depth;
+        } else if (is(TokKind::rbrace)) {
+            if (depth == 0)
+                break;
+            advance();
+            if (--depth == 0 && endsWithBlock &&
+                !(isTry && isOneOf(current(), TokKind::keyword, {"on", "catch", "finally"})))
+                break;
+            continue;
+        } else if (is(TokKind::lparen)) {
+            skipBalanced(TokKind::lparen, TokKind::rparen);
+            continue;
+        } else if (is(TokKind::lbracket)) {
+            skipBalanced(TokKind::lbracket, TokKind::rbracket);
+            continue;
+        } else if (is(TokKind::semi) && depth == 0) {
+            advance();
+            break;
+        }
+        advance();
+    }
+    return makeExprStmt(startLine, lastLineOf(from, m_pos, startLine), joinTokens(from, m_pos));
+}
+
+ParsedExpr DartParser::parseExpression()
+{
+    // A "," outside brackets belongs to type arguments ("<K, V>{}"), so only ";" and a
+    // closing bracket end the value.
+    const int from = m_pos;
+    const int a = current().line;
+    int depth = 0;
+    while (!isAtEnd()) {
+        const TokKind k = current().kind;
+        if (isOpenBracket(k)) {
+            ++depth;
+        } else if (isCloseBracket(k)) {
+            if (depth == 0)
+                break;
+            --depth;
+        } else if (k == TokKind::semi && depth == 0) {
+            break;
+        }
+        advance();
+    }
+    return buildExpressionRecord(from, m_pos, a, lastLineOf(from, m_pos, a));
+}
+
+} // namespace quorvane
