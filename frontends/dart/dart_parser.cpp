@@ -383,7 +383,8 @@ DartDecl DartParser::parseClassBody(int from, int startLine)
     if (isKeyword(QStringLiteral("class")))
         advance(); // "mixin class"
     if (extension && isText(TokKind::ident, QStringLiteral("type")) &&
-        peekNext().kind == TokKind::ident)
+        (peekNext().kind == TokKind::ident ||
+         (peekNext().kind == TokKind::keyword && peekNext().text == QLatin1String("const"))))
         advance(); // "extension type"
     if (is(TokKind::ident)) {
         d.name = current().text;
@@ -444,7 +445,7 @@ std::optional<DartDecl> DartParser::parseClassMember()
 std::optional<DartDecl> DartParser::parseFunctionOrVariable(int from, int startLine)
 {
     std::optional<MemberHead> head = scanMemberName();
-    if (!head) {
+    if (!head || !head->name) {
         skipMember();
         return std::nullopt;
     }
@@ -485,7 +486,7 @@ std::optional<DartParser::MemberHead> DartParser::scanMemberName()
             advance();
         } else if (k == TokKind::keyword) {
             if ((t.text == QLatin1String("get") || t.text == QLatin1String("set")) &&
-                peekNext().kind == TokKind::ident) {
+                (peekNext().kind == TokKind::ident || isBuiltInIdentifier(peekNext()))) {
                 // A getter or setter, after its type when it has one.
                 head.withParameters = t.text == QLatin1String("set");
                 advance();
@@ -598,7 +599,8 @@ void DartParser::parseMemberTail(DartDecl &d, bool withParameters,
         advance();
         return;
     }
-    d.kind = DartDeclKind::functionDecl;
+    // "int a, b;" declares variables; anything else without a body is left as written.
+    d.kind = is(TokKind::comma) ? DartDeclKind::variableDecl : DartDeclKind::functionDecl;
     skipToDeclarationEnd();
     d.endLine = current().line;
     if (is(TokKind::semi))
