@@ -278,36 +278,23 @@ DartDecl DartParser::parseTypedef(int from, int startLine)
     d.startLine = startLine;
     advance();
     // "typedef F = …" names F; the older "typedef int F(int x)" names the word before
-    // the parameters.
+    // the parameters. Either way the name is the last identifier before the first "="
+    // or "(".
     std::optional<QString> last;
     bool named = false;
     while (!isAtEnd() && !is(TokKind::semi)) {
-        if (is(TokKind::ident)) {
-            last = current().text;
-            advance();
-            if (!named && d.name == std::nullopt && is(TokKind::eq)) {
-                d.name = last;
-                named = true;
-            }
-        } else if (is(TokKind::lparen)) {
-            if (!named) {
-                d.name = last;
-                named = true;
-            }
-            skipBalanced(TokKind::lparen, TokKind::rparen);
-        } else if (isOperator(QStringLiteral("<"))) {
-            skipTypeArguments();
-            if (!named && is(TokKind::eq)) {
-                d.name = last;
-                named = true;
-            }
-        } else {
-            if (is(TokKind::eq) && !named) {
-                d.name = last;
-                named = true;
-            }
-            advance();
+        if (!named && (is(TokKind::eq) || is(TokKind::lparen))) {
+            d.name = last;
+            named = true;
         }
+        if (is(TokKind::ident))
+            last = current().text;
+        if (is(TokKind::lparen))
+            skipBalanced(TokKind::lparen, TokKind::rparen);
+        else if (isOperator(QStringLiteral("<")))
+            skipTypeArguments();
+        else
+            advance();
     }
     d.endLine = current().line;
     if (is(TokKind::semi))
