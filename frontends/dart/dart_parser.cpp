@@ -37,13 +37,6 @@ bool isBuiltInIdentifier(const SourceToken &t)
                     "deferred", "late",   "Function", "dynamic",   "as",        "implements"});
 }
 
-StmtPtr wrapInBlock(const StmtPtr &s)
-{
-    if (s->kind == StmtKind::block)
-        return s;
-    return makeBlockStmt(s->startLine, s->endLine, {s});
-}
-
 } // namespace
 
 QString dartStringContent(const QString &literal)
@@ -61,23 +54,14 @@ QString dartStringContent(const QString &literal)
 }
 
 DartParser::DartParser(TokenList tokens, int depth)
-    : ParserBase(std::move(tokens))
+    : BraceStatementParser(std::move(tokens), depth)
 {
-    m_depth = depth;
 }
 
 bool DartParser::isOperator(const QString &text) const
 {
     const TokKind k = current().kind;
     return (k == TokKind::op || k == TokKind::eq || k == TokKind::bang) && current().text == text;
-}
-
-int DartParser::lastLineOf(int from, int to, int fallback) const
-{
-    if (to <= from)
-        return fallback;
-    const SourceToken &last = at(to - 1);
-    return last.line + static_cast<int>(last.text.count(QLatin1Char('\n')));
 }
 
 // ---------------------------------------------------------------------------------
@@ -594,68 +578,12 @@ void DartParser::parseMemberTail(DartDecl &d, bool withParameters,
         advance();
 }
 
-void DartParser::skipToDeclarationEnd()
-{
-    int depth = 0;
-    while (!isAtEnd()) {
-        const TokKind k = current().kind;
-        if (isOpenBracket(k)) {
-            ++depth;
-        } else if (isCloseBracket(k)) {
-            if (depth == 0 && k == TokKind::rbrace)
-                return;
-            depth = std::max(0, depth - 1);
-        } else if (k == TokKind::semi && depth == 0) {
-            return;
-        }
-        advance();
-    }
-}
-
-void DartParser::skipMember()
-{
-    int depth = 0;
-    while (!isAtEnd()) {
-        if (is(TokKind::lbrace)) {
-            ++depth;
-        } else if (is(TokKind::rbrace)) {
-            if (depth == 0)
-                return;
-            if (depth == 1) {
-                advance();
-                return;
-            }
-            --depth;
-        } else if (is(TokKind::semi) && depth == 0) {
-            advance();
-            return;
-        }
-        advance();
-    }
-}
-
 // ---------------------------------------------------------------------------------
 // Statements
 
 StmtList DartParser::parseStatementsOf(TokenList body)
 {
-    // Errors are not swallowed here: a body cut short would let a changed function pass
-    // for an unchanged one, so the whole item fails instead.
-    DartParser inner(std::move(body), m_depth);
-    StmtList statements;
-    while (!inner.isAtEnd()) {
-        const int before = inner.position();
-        StmtPtr s = inner.parseStatement();
-        if (s && inner.position() > before) {
-            statements.push_back(std::move(s));
-        } else if (inner.position() == before) {
-            // A stray closing brace: kept as text so that no token goes unseen.
-            const SourceToken &t = inner.current();
-            statements.push_back(makeExprStmt(t.line, t.line, t.text));
-            inner.advance();
-        }
-    }
-    return statements;
+    return parseBodyWith<DartParser>(std::move(body));
 }
 
 StmtPtr DartParser::parseStatement()
@@ -673,7 +601,7 @@ StmtPtr DartParser::parseStatement()
     if (is(TokKind::keyword)) {
         const QString &w = current().text;
         if (w == QLatin1String("if"))
-            return parseIf();
+            return parseIf(true);
         if (w == QLatin1String("while"))
             return parseWhile();
         if (w == QLatin1String("do"))
@@ -690,222 +618,26 @@ StmtPtr DartParser::parseStatement()
     return scanStatement(start, false);
 }
 
-StmtPtr DartParser::parseSingleStatement(int fallbackLine)
+bool DartParser::atTryClause() const
 {
-    StmtPtr s = parseStatement();
-    return s ? s : makeBlockStmt(fallbackLine, fallbackLine, {});
+    return isOneOf(current(), TokKind::keyword, {"on", "catch", "finally"});
 }
 
-StmtPtr DartParser::parseBlock()
+std::optional<QString> DartParser::forEachRule(int from, int to) const
 {
-    const int start = current().line;
-    advance();
-    StmtList statements;
-    while (!isAtEnd() && !is(TokKind::rbrace)) {
-        StmtPtr s = parseStatement();
-        if (!s)
-            break;
-        statements.push_back(std::move(s));
-    }
-    const int end = current().line;
-    if (is(TokKind::rbrace))
-        advance();
-    return makeBlockStmt(start, end, std::move(statements));
-}
-
-StmtPtr DartParser::parseIf()
-{
-    const int a = current().line;
-    advance();
-    ParsedExpr condition = parseParenCondition();
-    StmtPtr thenBranch = parseSingleStatement(a);
-    StmtPtr elseBranch;
-    if (isKeyword(QStringLiteral("else"))) {
-        advance();
-        elseBranch = parseSingleStatement(a);
-    }
-    const int end = elseBranch ? elseBranch->endLine : thenBranch->endLine;
-    QStringList ids;
-    if (thenBranch->kind != StmtKind::block) {
-        thenBranch = wrapInBlock(thenBranch);
-        recordRule(ids, QStringLiteral("if-noblock"));
-    }
-    if (elseBranch && elseBranch->kind != StmtKind::block) {
-        elseBranch = wrapInBlock(elseBranch);
-        recordRule(ids, QStringLiteral("if-noblock"));
-    }
-    // The branches swap only when the "!" negates the whole condition.
-    if (condition.negatedOperand) {
-        recordRule(ids, QStringLiteral("if-neg-swap"));
-        ParsedExpr operand = *condition.negatedOperand;
-        StmtPtr newThen = elseBranch ? elseBranch : makeBlockStmt(a, a, {});
-        return makeIfStmt(a, end, std::move(operand), std::move(newThen), std::move(thenBranch),
-                          std::move(ids));
-    }
-    return makeIfStmt(a, end, std::move(condition), std::move(thenBranch), std::move(elseBranch),
-                      std::move(ids));
-}
-
-StmtPtr DartParser::parseWhile()
-{
-    const int a = current().line;
-    advance();
-    ParsedExpr condition = parseParenCondition();
-    StmtPtr body = parseSingleStatement(a);
-    QStringList ids;
-    if (body->kind != StmtKind::block) {
-        body = wrapInBlock(body);
-        ids.append(QStringLiteral("while-noblock"));
-    }
-    return makeWhileStmt(a, body->endLine, std::move(condition), body, std::move(ids));
-}
-
-StmtPtr DartParser::parseDoWhile()
-{
-    const int a = current().line;
-    advance();
-    StmtPtr body = wrapInBlock(parseSingleStatement(a));
-    ParsedExpr condition = makePlainExpr(a, a, QStringLiteral("true"));
-    if (isKeyword(QStringLiteral("while"))) {
-        advance();
-        condition = parseParenCondition();
-    }
-    const int end = current().line;
-    if (is(TokKind::semi))
-        advance();
-    // The test stays after the body: the body runs once before it.
-    return makeWhileStmt(a, end, std::move(condition), body, {QStringLiteral("do-while→while")},
-                         true);
-}
-
-StmtPtr DartParser::parseFor()
-{
-    const int a = current().line;
-    advance();
-    int headerFrom = m_pos;
-    int headerTo = m_pos;
-    if (is(TokKind::lparen)) {
-        advance();
-        headerFrom = m_pos;
-        int depth = 1;
-        while (!isAtEnd()) {
-            if (is(TokKind::lparen))
-                ++depth;
-            else if (is(TokKind::rparen) && --depth == 0)
-                break;
-            advance();
-        }
-        headerTo = m_pos;
-        if (is(TokKind::rparen))
-            advance();
-    }
-    StmtPtr body = wrapInBlock(parseSingleStatement(a));
-    std::vector<int> semis;
-    bool forIn = false;
     int depth = 0;
-    for (int i = headerFrom; i < headerTo; ++i) {
+    for (int i = from; i < to; ++i) {
         const SourceToken &t = at(i);
-        if (t.kind == TokKind::lparen || t.kind == TokKind::lbracket)
+        if (isOpenBracket(t.kind))
             ++depth;
-        else if (t.kind == TokKind::rparen || t.kind == TokKind::rbracket)
+        else if (isCloseBracket(t.kind))
             --depth;
         else if (depth == 0 && t.kind == TokKind::semi)
-            semis.push_back(i);
-        else if (depth == 0 && semis.empty() && t.kind == TokKind::keyword &&
-                 t.text == QLatin1String("in"))
-            forIn = true;
+            return std::nullopt;
+        else if (depth == 0 && t.kind == TokKind::keyword && t.text == QLatin1String("in"))
+            return QStringLiteral("for-in→while");
     }
-    const QString ruleId = forIn ? QStringLiteral("for-in→while") : QStringLiteral("for-c→while");
-    // The header is the loop's condition as written: its initialisation, update and loop
-    // variable are part of what the loop does. Only a loop with nothing but a test is a
-    // while on that test.
-    ParsedExpr condition;
-    if (!forIn && semis.size() == 2 && semis[0] == headerFrom && semis[1] == headerTo - 1) {
-        condition = semis[1] > semis[0] + 1
-                        ? buildExpressionRecord(semis[0] + 1, semis[1], at(semis[0] + 1).line,
-                                                at(semis[1] - 1).line)
-                        : makePlainExpr(a, a, QStringLiteral("true"));
-    } else {
-        const int first = headerTo > headerFrom ? at(headerFrom).line : a;
-        condition = makePlainExpr(first, lastLineOf(headerFrom, headerTo, a),
-                                  joinTokens(headerFrom, headerTo));
-    }
-    return makeWhileStmt(a, body->endLine, std::move(condition), body, {ruleId});
-}
-
-StmtPtr DartParser::parseReturn()
-{
-    const int a = current().line;
-    advance();
-    if (is(TokKind::semi)) {
-        const int end = current().line;
-        advance();
-        return makeReturnStmt(a, end, std::nullopt);
-    }
-    if (isAtEnd() || is(TokKind::rbrace))
-        return makeReturnStmt(a, a, std::nullopt);
-    ParsedExpr value = parseExpression();
-    int end = value.endLine;
-    if (is(TokKind::semi)) {
-        end = current().line;
-        advance();
-    }
-    return makeReturnStmt(a, end, std::move(value));
-}
-
-StmtPtr DartParser::scanStatement(int startLine, bool endsWithBlock)
-{
-    const int from = m_pos;
-    // A try statement runs on through its on, catch and finally clauses.
-    const bool isTry = isKeyword(QStringLiteral("try"));
-    int depth = 0;
-    while (!isAtEnd()) {
-        if (is(TokKind::lbrace)) {
-            ++depth;
-        } else if (is(TokKind::rbrace)) {
-            if (depth == 0)
-                break;
-            advance();
-            if (--depth == 0 && endsWithBlock &&
-                !(isTry && isOneOf(current(), TokKind::keyword, {"on", "catch", "finally"})))
-                break;
-            continue;
-        } else if (is(TokKind::lparen)) {
-            skipBalanced(TokKind::lparen, TokKind::rparen);
-            continue;
-        } else if (is(TokKind::lbracket)) {
-            skipBalanced(TokKind::lbracket, TokKind::rbracket);
-            continue;
-        } else if (is(TokKind::semi) && depth == 0) {
-            advance();
-            break;
-        }
-        advance();
-    }
-    return makeExprStmt(startLine, lastLineOf(from, m_pos, startLine), joinTokens(from, m_pos));
-}
-
-ParsedExpr DartParser::parseExpression()
-{
-    // A "," outside brackets belongs to type arguments ("<K, V>{}"), so only ";" and a
-    // closing bracket end the value.
-    const int from = m_pos;
-    const int a = current().line;
-    int depth = 0;
-    while (!isAtEnd()) {
-        const TokKind k = current().kind;
-        if (isOpenBracket(k)) {
-            ++depth;
-        } else if (isCloseBracket(k)) {
-            if (depth == 0)
-                break;
-            --depth;
-        } else if (k == TokKind::semi && depth == 0) {
-            break;
-        }
-        advance();
-    }
-    return buildExpressionRecord(from, m_pos, a, lastLineOf(from, m_pos, a));
+    return std::nullopt;
 }
 
 } // namespace quorvane

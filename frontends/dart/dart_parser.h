@@ -1,7 +1,7 @@
 #pragma once
 
 #include "dart_decls.h"
-#include "frontends/common/parser_base.h"
+#include "frontends/common/brace_statement_parser.h"
 
 #include <optional>
 #include <utility>
@@ -14,7 +14,7 @@ namespace quorvane {
 // function bodies. Shallow: it finds where declarations begin and end and keeps every
 // token of them, without checking Dart syntax. It turns "if (!c) a else b" into
 // "if (c) b else a" while it reads the if.
-class DartParser : public ParserBase
+class DartParser : public BraceStatementParser
 {
 public:
     explicit DartParser(TokenList tokens, int depth = 0);
@@ -26,7 +26,7 @@ public:
     void recoverToNextItem();
 
     StmtList parseStatementsOf(TokenList body);
-    StmtPtr parseStatement();
+    StmtPtr parseStatement() override;
 
     bool isOperator(const QString &text) const;
     void skipAnnotation();
@@ -55,27 +55,14 @@ private:
     std::optional<MemberHead> scanMemberName();
     void parseMemberTail(DartDecl &decl, bool withParameters,
                          std::vector<std::pair<int, int>> &bodyRange);
-    void skipMember();
-    // Passes tokens up to a ";" outside brackets (not consumed), or to a "}" that closes
-    // the enclosing body.
-    void skipToDeclarationEnd();
     // Sets the end line to the last line the tokens [from, position) reach (a string
     // may run over lines) and the header to the tokens outside the given ranges.
     void finishDecl(DartDecl &decl, int from, std::vector<std::pair<int, int>> ranges) const;
-    int lastLineOf(int from, int to, int fallback) const;
 
-    StmtPtr parseBlock();
-    StmtPtr parseSingleStatement(int fallbackLine);
-    StmtPtr parseIf();
-    StmtPtr parseWhile();
-    StmtPtr parseDoWhile();
-    StmtPtr parseFor();
-    StmtPtr parseReturn();
-    // Tokens up to a ";" outside brackets, or up to a "}" closing the enclosing block;
-    // endsWithBlock: also up to the end of the first block (switch, try with its
-    // clauses, await for).
-    StmtPtr scanStatement(int startLine, bool endsWithBlock);
-    ParsedExpr parseExpression();
+    // A for header with "in" outside brackets before any ";".
+    std::optional<QString> forEachRule(int from, int to) const override;
+    // A try runs on through its on, catch and finally clauses.
+    bool atTryClause() const override;
 };
 
 // A directive's string without its "r" and quotes.
