@@ -4,6 +4,8 @@
 
 #include <QString>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace quorvane {
 
@@ -41,6 +43,44 @@ protected:
             }
         }
         return statements;
+    }
+
+    // The member loop of a type body, from after its "{" up to its "}" or eof (left
+    // current): each member parseMember gives is kept with its token range, and nothing
+    // given without progress skips one token.
+    template <typename Member, typename Parse>
+    void parseMemberLoop(std::vector<Member> &members, std::vector<std::pair<int, int>> &ranges,
+                         Parse &&parseMember)
+    {
+        while (!isAtEnd() && !is(TokKind::rbrace)) {
+            const int before = m_pos;
+            if (std::optional<Member> member = parseMember()) {
+                ranges.emplace_back(before, m_pos);
+                members.push_back(std::move(*member));
+            } else if (m_pos == before) {
+                advance();
+            }
+        }
+    }
+
+    // A type's body: at ";" none, at "{" the members that readMembers reads up to the
+    // closing "}", elsewhere none. Gives the declaration's end line; the ";" or "}" is
+    // consumed.
+    template <typename ReadMembers> int readTypeBody(int startLine, ReadMembers &&readMembers)
+    {
+        if (is(TokKind::semi)) {
+            const int end = current().line;
+            advance();
+            return end;
+        }
+        if (!is(TokKind::lbrace))
+            return startLine;
+        advance();
+        readMembers();
+        const int end = current().line;
+        if (is(TokKind::rbrace))
+            advance();
+        return end;
     }
 
     // The rule id of a for loop over a sequence when [from, to) is such a header.

@@ -225,6 +225,14 @@ std::optional<DartDecl> DartParser::parseItem()
     return parseFunctionOrVariable(from, startLine);
 }
 
+void DartParser::endAtSemicolon(DartDecl &decl, int from)
+{
+    decl.endLine = current().line;
+    if (is(TokKind::semi))
+        advance();
+    finishDecl(decl, from, {});
+}
+
 void DartParser::finishDecl(DartDecl &decl, int from, std::vector<std::pair<int, int>> ranges) const
 {
     decl.endLine = std::max(decl.endLine, lastLineOf(from, m_pos, decl.endLine));
@@ -248,10 +256,7 @@ DartDecl DartParser::parseDirective(int from, int startLine)
         else
             advance();
     }
-    d.endLine = current().line;
-    if (is(TokKind::semi))
-        advance();
-    finishDecl(d, from, {});
+    endAtSemicolon(d, from);
     return d;
 }
 
@@ -280,10 +285,7 @@ DartDecl DartParser::parseTypedef(int from, int startLine)
         else
             advance();
     }
-    d.endLine = current().line;
-    if (is(TokKind::semi))
-        advance();
-    finishDecl(d, from, {});
+    endAtSemicolon(d, from);
     return d;
 }
 
@@ -372,18 +374,7 @@ DartDecl DartParser::parseClassBody(int from, int startLine)
             advance();
     }
     std::vector<std::pair<int, int>> memberRanges;
-    if (is(TokKind::semi)) {
-        d.endLine = current().line;
-        advance();
-    } else if (is(TokKind::lbrace)) {
-        advance();
-        parseMembers(d, memberRanges);
-        d.endLine = current().line;
-        if (is(TokKind::rbrace))
-            advance();
-    } else {
-        d.endLine = startLine;
-    }
+    d.endLine = readTypeBody(startLine, [&] { parseMembers(d, memberRanges); });
     finishDecl(d, from, std::move(memberRanges));
     return d;
 }
@@ -392,15 +383,7 @@ void DartParser::parseMembers(DartDecl &decl, std::vector<std::pair<int, int>> &
 {
     // Errors are left to the item loop: a type that lost a member must not pass for an
     // unchanged one. What no member takes stays in the type's header text.
-    while (!isAtEnd() && !is(TokKind::rbrace)) {
-        const int before = m_pos;
-        if (std::optional<DartDecl> member = parseClassMember()) {
-            memberRanges.emplace_back(before, m_pos);
-            decl.members.push_back(std::move(*member));
-        } else if (m_pos == before) {
-            advance();
-        }
-    }
+    parseMemberLoop(decl.members, memberRanges, [this] { return parseClassMember(); });
 }
 
 std::optional<DartDecl> DartParser::parseClassMember()

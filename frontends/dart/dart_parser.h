@@ -58,6 +58,8 @@ private:
     // Sets the end line to the last line the tokens [from, position) reach (a string
     // may run over lines) and the header to the tokens outside the given ranges.
     void finishDecl(DartDecl &decl, int from, std::vector<std::pair<int, int>> ranges) const;
+    // Ends a directive or typedef at its ";" (or eof), which is consumed.
+    void endAtSemicolon(DartDecl &decl, int from);
 
     // A for header with "in" outside brackets before any ";".
     std::optional<QString> forEachRule(int from, int to) const override;

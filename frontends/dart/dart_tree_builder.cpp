@@ -30,12 +30,7 @@ void addName(std::vector<UsirNode> &children, const DartDecl &d)
 
 void addMembers(std::vector<UsirNode> &children, QStringList &rules, const DartDecl &d)
 {
-    for (const DartDecl &member : d.members) {
-        UsirNode node = buildDartDeclaration(member);
-        for (const QString &id : usirNormRules(node))
-            recordRule(rules, id);
-        children.push_back(std::move(node));
-    }
+    addMemberNodes(children, rules, d.members, buildDartDeclaration);
 }
 
 } // namespace

@@ -251,18 +251,7 @@ JavaDecl JavaParser::parseClassDeclaration(int from, int startLine, QStringList 
         advance();
     readTypeHead(d);
     std::vector<std::pair<int, int>> memberRanges;
-    if (is(TokKind::semi)) {
-        d.endLine = current().line;
-        advance();
-    } else if (is(TokKind::lbrace)) {
-        advance();
-        parseBody(d, memberRanges);
-        d.endLine = current().line;
-        if (is(TokKind::rbrace))
-            advance();
-    } else {
-        d.endLine = startLine;
-    }
+    d.endLine = readTypeBody(startLine, [&] { parseBody(d, memberRanges); });
     finishDecl(d, from, std::move(memberRanges));
     return d;
 }
@@ -312,15 +301,7 @@ void JavaParser::parseBody(JavaDecl &decl, std::vector<std::pair<int, int>> &mem
     // Errors are left to the item loop: a type that lost a member must not pass for an
     // unchanged one. What no member takes (initializer blocks, stray ";") stays in the
     // type's header text.
-    while (!isAtEnd() && !is(TokKind::rbrace)) {
-        const int before = m_pos;
-        if (std::optional<JavaDecl> member = parseMember()) {
-            memberRanges.emplace_back(before, m_pos);
-            decl.members.push_back(std::move(*member));
-        } else if (m_pos == before) {
-            advance();
-        }
-    }
+    parseMemberLoop(decl.members, memberRanges, [this] { return parseMember(); });
 }
 
 std::optional<JavaDecl> JavaParser::parseMember()
