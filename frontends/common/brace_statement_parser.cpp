@@ -1,5 +1,7 @@
 #include "brace_statement_parser.h"
 
+#include "front_end_error.h"
+
 #include <algorithm>
 
 namespace quorvane {
@@ -70,6 +72,34 @@ void BraceStatementParser::skipToDeclarationEnd()
     }
 }
 
+StmtPtr BraceStatementParser::parseStatement()
+{
+    if (isAtEnd())
+        return nullptr;
+    NestingGuard guard(m_depth);
+    const int start = current().line;
+    if (is(TokKind::lbrace))
+        return parseBlock();
+    if (is(TokKind::semi)) {
+        advance();
+        return makeExprStmt(start, start, QStringLiteral(";"));
+    }
+    if (is(TokKind::keyword)) {
+        const QString &w = current().text;
+        if (w == QLatin1String("if"))
+            return parseIf();
+        if (w == QLatin1String("while"))
+            return parseWhile();
+        if (w == QLatin1String("do"))
+            return parseDoWhile();
+        if (w == QLatin1String("for"))
+            return parseFor();
+        if (w == QLatin1String("return"))
+            return parseReturn();
+    }
+    return scanStatement(start, statementEndsWithBlock());
+}
+
 StmtPtr BraceStatementParser::parseSingleStatement(int fallbackLine)
 {
     StmtPtr s = parseStatement();
@@ -93,7 +123,7 @@ StmtPtr BraceStatementParser::parseBlock()
     return makeBlockStmt(start, end, std::move(statements));
 }
 
-StmtPtr BraceStatementParser::parseIf(bool swapNegation)
+StmtPtr BraceStatementParser::parseIf()
 {
     const int a = current().line;
     advance();
@@ -114,7 +144,8 @@ StmtPtr BraceStatementParser::parseIf(bool swapNegation)
         elseBranch = wrapInBlock(elseBranch);
         recordRule(ids, QStringLiteral("if-noblock"));
     }
-    if (swapNegation && condition.negatedOperand) {
+    // Only a "!" that negates the whole condition swaps the branches.
+    if (swapsNegatedIf() && condition.negatedOperand) {
         recordRule(ids, QStringLiteral("if-neg-swap"));
         ParsedExpr operand = *condition.negatedOperand;
         StmtPtr newThen = elseBranch ? elseBranch : makeBlockStmt(a, a, {});

@@ -19,8 +19,9 @@ public:
     explicit BraceStatementParser(TokenList tokens, int depth = 0);
     virtual ~BraceStatementParser() = default;
 
-    // One statement; nothing only at eof.
-    virtual StmtPtr parseStatement() = 0;
+    // One statement; nothing only at eof. Blocks, if, while, do, for and return become
+    // their records, everything else its tokens.
+    StmtPtr parseStatement();
 
 protected:
     // The statements of a body token list, read by a fresh parser of the language that
@@ -83,6 +84,12 @@ protected:
         return end;
     }
 
+    // The statement at the current token, kept as its tokens, ends with its first block
+    // (a try or switch statement) rather than at a ";".
+    virtual bool statementEndsWithBlock() const = 0;
+    // "if (!c) a else b" is read as "if (c) b else a" ("if-neg-swap"), for languages that
+    // rewrite there rather than in the normaliser.
+    virtual bool swapsNegatedIf() const { return false; }
     // The rule id of a for loop over a sequence when [from, to) is such a header.
     virtual std::optional<QString> forEachRule(int from, int to) const = 0;
     // The current token opens a further clause of a try statement.
@@ -98,9 +105,7 @@ protected:
 
     StmtPtr parseBlock();
     StmtPtr parseSingleStatement(int fallbackLine);
-    // swapNegation: a condition whose "!" negates all of it swaps the branches as it is
-    // read ("if-neg-swap"), for languages that rewrite there rather than in the normaliser.
-    StmtPtr parseIf(bool swapNegation);
+    StmtPtr parseIf();
     StmtPtr parseWhile();
     // The test stays after the body: the body runs once before it.
     StmtPtr parseDoWhile();

@@ -569,36 +569,10 @@ StmtList DartParser::parseStatementsOf(TokenList body)
     return parseBodyWith<DartParser>(std::move(body));
 }
 
-StmtPtr DartParser::parseStatement()
+bool DartParser::statementEndsWithBlock() const
 {
-    if (isAtEnd())
-        return nullptr;
-    NestingGuard guard(m_depth);
-    const int start = current().line;
-    if (is(TokKind::lbrace))
-        return parseBlock();
-    if (is(TokKind::semi)) {
-        advance();
-        return makeExprStmt(start, start, QStringLiteral(";"));
-    }
-    if (is(TokKind::keyword)) {
-        const QString &w = current().text;
-        if (w == QLatin1String("if"))
-            return parseIf(true);
-        if (w == QLatin1String("while"))
-            return parseWhile();
-        if (w == QLatin1String("do"))
-            return parseDoWhile();
-        if (w == QLatin1String("for"))
-            return parseFor();
-        if (w == QLatin1String("return"))
-            return parseReturn();
-        if (w == QLatin1String("try") || w == QLatin1String("switch") ||
-            (w == QLatin1String("await") && peekNext().kind == TokKind::keyword &&
-             peekNext().text == QLatin1String("for")))
-            return scanStatement(start, true);
-    }
-    return scanStatement(start, false);
+    return isOneOf(current(), TokKind::keyword, {"try", "switch"}) ||
+           (isKeyword(QStringLiteral("await")) && isOneOf(peekNext(), TokKind::keyword, {"for"}));
 }
 
 bool DartParser::atTryClause() const

@@ -26,7 +26,6 @@ public:
     void recoverToNextItem();
 
     StmtList parseStatementsOf(TokenList body);
-    StmtPtr parseStatement() override;
 
     bool isOperator(const QString &text) const;
     void skipAnnotation();
@@ -61,6 +60,9 @@ private:
     // Ends a directive or typedef at its ";" (or eof), which is consumed.
     void endAtSemicolon(DartDecl &decl, int from);
 
+    // try, switch and await for run to the end of their block.
+    bool statementEndsWithBlock() const override;
+    bool swapsNegatedIf() const override { return true; }
     // A for header with "in" outside brackets before any ";".
     std::optional<QString> forEachRule(int from, int to) const override;
     // A try runs on through its on, catch and finally clauses.

@@ -41,6 +41,16 @@ bool isItemStopWord(const SourceToken &t)
     return words.contains(t.text);
 }
 
+bool isOneOfKeywords(const SourceToken &t, std::initializer_list<const char *> words)
+{
+    if (t.kind != TokKind::keyword)
+        return false;
+    for (const char *w : words)
+        if (t.text == QLatin1String(w))
+            return true;
+    return false;
+}
+
 } // namespace
 
 JavaParser::JavaParser(TokenList tokens, int depth)
@@ -410,37 +420,10 @@ StmtList JavaParser::parseStatementsOf(TokenList body)
     return parseBodyWith<JavaParser>(std::move(body));
 }
 
-StmtPtr JavaParser::parseStatement()
+bool JavaParser::statementEndsWithBlock() const
 {
-    if (isAtEnd())
-        return nullptr;
-    NestingGuard guard(m_depth);
-    const int start = current().line;
-    if (is(TokKind::lbrace))
-        return parseBlock();
-    if (is(TokKind::semi)) {
-        advance();
-        return makeExprStmt(start, start, QStringLiteral(";"));
-    }
-    if (is(TokKind::keyword)) {
-        const QString &w = current().text;
-        if (w == QLatin1String("if"))
-            return parseIf(false);
-        if (w == QLatin1String("while"))
-            return parseWhile();
-        if (w == QLatin1String("do"))
-            return parseDoWhile();
-        if (w == QLatin1String("for"))
-            return parseFor();
-        if (w == QLatin1String("return"))
-            return parseReturn();
-        if (w == QLatin1String("break") || w == QLatin1String("continue") ||
-            w == QLatin1String("throw") || w == QLatin1String("try") ||
-            w == QLatin1String("switch") || w == QLatin1String("assert") ||
-            w == QLatin1String("synchronized") || w == QLatin1String("yield"))
-            return scanStatement(start, true);
-    }
-    return scanStatement(start, false);
+    return isOneOfKeywords(current(), {"break", "continue", "throw", "try", "switch", "assert",
+                                       "synchronized", "yield"});
 }
 
 std::optional<QString> JavaParser::forEachRule(int from, int to) const

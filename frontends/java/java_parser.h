@@ -23,7 +23,6 @@ public:
     void recoverToNextItem();
 
     StmtList parseStatementsOf(TokenList body);
-    StmtPtr parseStatement() override;
 
     bool isOperator(const QString &text) const;
     bool isAnnotationTypeStart() const;
@@ -53,6 +52,8 @@ private:
     // block runs over lines) and the header to the tokens outside the given ranges.
     void finishDecl(JavaDecl &decl, int from, std::vector<std::pair<int, int>> ranges) const;
 
+    // Keyword statements run to the end of their first block, as a try does.
+    bool statementEndsWithBlock() const override;
     // A for header with a ":" outside brackets and conditionals.
     std::optional<QString> forEachRule(int from, int to) const override;
 };
