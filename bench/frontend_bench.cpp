@@ -2,6 +2,7 @@
 // the Java front end on 10,000 lines of the JDK's sources: tokenize, parse, normalise
 // and build the tree.
 
+#include "frontends/dart/dart_front_end.h"
 #include "frontends/go/go_front_end.h"
 #include "frontends/java/java_front_end.h"
 #include "frontends/javascript/javascript_front_end.h"
@@ -234,6 +235,40 @@ void BM_RustCrateSource10k(benchmark::State &state)
     state.SetLabel("10,000 lines");
 }
 BENCHMARK(BM_RustCrateSource10k)->Unit(benchmark::kMillisecond);
+
+// The Dart front end's fixtures (no Debian package ships Dart sources) repeated up to
+// 10,000 lines; empty when they cannot be read.
+QString dartSource10k()
+{
+    QStringList files;
+    for (const char *name : {"shapes.dart", "inventory.dart", "parser_state.dart"}) {
+        QFile file(QStringLiteral(QUORVANE_DART_FIXTURES "/") + QString::fromLatin1(name));
+        if (!file.open(QIODevice::ReadOnly))
+            return QString();
+        files << QString::fromUtf8(file.readAll());
+    }
+    QStringList lines;
+    for (int i = 0; lines.size() < 10000; ++i)
+        lines += files[i % files.size()].split(QLatin1Char('\n'));
+    return lines.mid(0, 10000).join(QLatin1Char('\n'));
+}
+
+void BM_DartSource10k(benchmark::State &state)
+{
+    const QString text = dartSource10k();
+    if (text.isEmpty()) {
+        state.SkipWithError("the Dart fixtures were not found");
+        return;
+    }
+    for (auto _ : state) {
+        std::optional<UsirNode> root = parseDartSource(text);
+        if (!root || root->children.empty())
+            state.SkipWithError("the file did not parse");
+        benchmark::DoNotOptimize(root);
+    }
+    state.SetLabel("10,000 lines");
+}
+BENCHMARK(BM_DartSource10k)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

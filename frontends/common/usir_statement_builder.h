@@ -38,6 +38,20 @@ struct BuiltBody
 BuiltBody buildFunctionBody(const StmtList &body, const NormaliserRules &rules,
                             bool conditionalsAsIf = true);
 
+// Appends the node build makes of each member; the members' rule ids gather in rules, in
+// order and once each.
+template <typename Decl, typename Build>
+void addMemberNodes(std::vector<UsirNode> &children, QStringList &rules,
+                    const std::vector<Decl> &members, Build &&build)
+{
+    for (const Decl &member : members) {
+        UsirNode node = build(member);
+        for (const QString &id : usirNormRules(node))
+            recordRule(rules, id);
+        children.push_back(std::move(node));
+    }
+}
+
 // {"normRules": rules} when there are any.
 std::optional<QVariantMap> normRulesAttribute(const QStringList &rules);
 

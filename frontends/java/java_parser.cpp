@@ -41,19 +41,21 @@ bool isItemStopWord(const SourceToken &t)
     return words.contains(t.text);
 }
 
-StmtPtr wrapInBlock(const StmtPtr &s)
+bool isOneOfKeywords(const SourceToken &t, std::initializer_list<const char *> words)
 {
-    if (s->kind == StmtKind::block)
-        return s;
-    return makeBlockStmt(s->startLine, s->endLine, {s});
+    if (t.kind != TokKind::keyword)
+        return false;
+    for (const char *w : words)
+        if (t.text == QLatin1String(w))
+            return true;
+    return false;
 }
 
 } // namespace
 
 JavaParser::JavaParser(TokenList tokens, int depth)
-    : ParserBase(std::move(tokens))
+    : BraceStatementParser(std::move(tokens), depth)
 {
-    m_depth = depth;
 }
 
 bool JavaParser::isOperator(const QString &text) const
@@ -67,14 +69,6 @@ bool JavaParser::isAnnotationTypeStart() const
     const SourceToken &next = peekNext();
     return is(TokKind::at) && next.kind == TokKind::keyword &&
            next.text == QLatin1String("interface");
-}
-
-int JavaParser::lastLineOf(int from, int to, int fallback) const
-{
-    if (to <= from)
-        return fallback;
-    const SourceToken &last = at(to - 1);
-    return last.line + static_cast<int>(last.text.count(QLatin1Char('\n')));
 }
 
 // ---------------------------------------------------------------------------------
@@ -267,18 +261,7 @@ JavaDecl JavaParser::parseClassDeclaration(int from, int startLine, QStringList 
         advance();
     readTypeHead(d);
     std::vector<std::pair<int, int>> memberRanges;
-    if (is(TokKind::semi)) {
-        d.endLine = current().line;
-        advance();
-    } else if (is(TokKind::lbrace)) {
-        advance();
-        parseBody(d, memberRanges);
-        d.endLine = current().line;
-        if (is(TokKind::rbrace))
-            advance();
-    } else {
-        d.endLine = startLine;
-    }
+    d.endLine = readTypeBody(startLine, [&] { parseBody(d, memberRanges); });
     finishDecl(d, from, std::move(memberRanges));
     return d;
 }
@@ -328,15 +311,7 @@ void JavaParser::parseBody(JavaDecl &decl, std::vector<std::pair<int, int>> &mem
     // Errors are left to the item loop: a type that lost a member must not pass for an
     // unchanged one. What no member takes (initializer blocks, stray ";") stays in the
     // type's header text.
-    while (!isAtEnd() && !is(TokKind::rbrace)) {
-        const int before = m_pos;
-        if (std::optional<JavaDecl> member = parseMember()) {
-            memberRanges.emplace_back(before, m_pos);
-            decl.members.push_back(std::move(*member));
-        } else if (m_pos == before) {
-            advance();
-        }
-    }
+    parseMemberLoop(decl.members, memberRanges, [this] { return parseMember(); });
 }
 
 std::optional<JavaDecl> JavaParser::parseMember()
@@ -409,24 +384,6 @@ std::optional<JavaDecl> JavaParser::parseMethodOrField(int from, int startLine,
     return d;
 }
 
-void JavaParser::skipToDeclarationEnd()
-{
-    int depth = 0;
-    while (!isAtEnd()) {
-        const TokKind k = current().kind;
-        if (isOpenBracket(k)) {
-            ++depth;
-        } else if (isCloseBracket(k)) {
-            if (depth == 0 && k == TokKind::rbrace)
-                return;
-            depth = std::max(0, depth - 1);
-        } else if (k == TokKind::semi && depth == 0) {
-            return;
-        }
-        advance();
-    }
-}
-
 std::optional<QString> JavaParser::parseTypeAndName()
 {
     std::optional<QString> name;
@@ -455,166 +412,21 @@ std::optional<QString> JavaParser::parseTypeAndName()
     }
 }
 
-void JavaParser::skipMember()
-{
-    int depth = 0;
-    while (!isAtEnd()) {
-        if (is(TokKind::lbrace)) {
-            ++depth;
-        } else if (is(TokKind::rbrace)) {
-            if (depth == 0)
-                return;
-            if (depth == 1) {
-                advance();
-                return;
-            }
-            --depth;
-        } else if (is(TokKind::semi) && depth == 0) {
-            advance();
-            return;
-        }
-        advance();
-    }
-}
-
 // ---------------------------------------------------------------------------------
 // Statements
 
 StmtList JavaParser::parseStatementsOf(TokenList body)
 {
-    // Errors are not swallowed here: a body cut short would let a changed method pass
-    // for an unchanged one, so the whole item fails instead.
-    JavaParser inner(std::move(body), m_depth);
-    StmtList statements;
-    while (!inner.isAtEnd()) {
-        const int before = inner.position();
-        StmtPtr s = inner.parseStatement();
-        if (s && inner.position() > before) {
-            statements.push_back(std::move(s));
-        } else if (inner.position() == before) {
-            // A stray closing brace: kept as text so that no token goes unseen.
-            const SourceToken &t = inner.current();
-            statements.push_back(makeExprStmt(t.line, t.line, t.text));
-            inner.advance();
-        }
-    }
-    return statements;
+    return parseBodyWith<JavaParser>(std::move(body));
 }
 
-StmtPtr JavaParser::parseStatement()
+bool JavaParser::statementEndsWithBlock() const
 {
-    if (isAtEnd())
-        return nullptr;
-    NestingGuard guard(m_depth);
-    const int start = current().line;
-    if (is(TokKind::lbrace))
-        return parseBlock();
-    if (is(TokKind::semi)) {
-        advance();
-        return makeExprStmt(start, start, QStringLiteral(";"));
-    }
-    if (is(TokKind::keyword)) {
-        const QString &w = current().text;
-        if (w == QLatin1String("if"))
-            return parseIf();
-        if (w == QLatin1String("while"))
-            return parseWhile();
-        if (w == QLatin1String("do"))
-            return parseDoWhile();
-        if (w == QLatin1String("for"))
-            return parseFor();
-        if (w == QLatin1String("return"))
-            return parseReturn();
-        if (w == QLatin1String("break") || w == QLatin1String("continue") ||
-            w == QLatin1String("throw") || w == QLatin1String("try") ||
-            w == QLatin1String("switch") || w == QLatin1String("assert") ||
-            w == QLatin1String("synchronized") || w == QLatin1String("yield"))
-            return parseKeywordStatement(start);
-    }
-    return parseExpressionStatement(start);
+    return isOneOfKeywords(current(), {"break", "continue", "throw", "try", "switch", "assert",
+                                       "synchronized", "yield"});
 }
 
-StmtPtr JavaParser::parseSingleStatement(int fallbackLine)
-{
-    StmtPtr s = parseStatement();
-    return s ? s : makeBlockStmt(fallbackLine, fallbackLine, {});
-}
-
-StmtPtr JavaParser::parseBlock()
-{
-    const int start = current().line;
-    advance();
-    StmtList statements;
-    while (!isAtEnd() && !is(TokKind::rbrace)) {
-        StmtPtr s = parseStatement();
-        if (!s)
-            break;
-        statements.push_back(std::move(s));
-    }
-    const int end = current().line;
-    if (is(TokKind::rbrace))
-        advance();
-    return makeBlockStmt(start, end, std::move(statements));
-}
-
-StmtPtr JavaParser::parseIf()
-{
-    const int a = current().line;
-    advance();
-    ParsedExpr condition = parseCondition();
-    StmtPtr thenBranch = parseSingleStatement(a);
-    StmtPtr elseBranch;
-    if (isKeyword(QStringLiteral("else"))) {
-        advance();
-        elseBranch = parseSingleStatement(a);
-    }
-    const int end = elseBranch ? elseBranch->endLine : thenBranch->endLine;
-    QStringList ids;
-    if (thenBranch->kind != StmtKind::block) {
-        thenBranch = wrapInBlock(thenBranch);
-        recordRule(ids, QStringLiteral("if-noblock"));
-    }
-    if (elseBranch && elseBranch->kind != StmtKind::block) {
-        elseBranch = wrapInBlock(elseBranch);
-        recordRule(ids, QStringLiteral("if-noblock"));
-    }
-    return makeIfStmt(a, end, std::move(condition), std::move(thenBranch), std::move(elseBranch),
-                      std::move(ids));
-}
-
-StmtPtr JavaParser::parseWhile()
-{
-    const int a = current().line;
-    advance();
-    ParsedExpr condition = parseCondition();
-    StmtPtr body = parseSingleStatement(a);
-    QStringList ids;
-    if (body->kind != StmtKind::block) {
-        body = wrapInBlock(body);
-        ids.append(QStringLiteral("while-noblock"));
-    }
-    return makeWhileStmt(a, body->endLine, std::move(condition), body, std::move(ids));
-}
-
-StmtPtr JavaParser::parseDoWhile()
-{
-    const int a = current().line;
-    advance();
-    StmtPtr body = wrapInBlock(parseSingleStatement(a));
-    ParsedExpr condition = makePlainExpr(a, a, QStringLiteral("true"));
-    if (isKeyword(QStringLiteral("while"))) {
-        advance();
-        condition = parseCondition();
-    }
-    const int end = current().line;
-    if (is(TokKind::semi))
-        advance();
-    // The test stays after the body: the body runs once before it.
-    return makeWhileStmt(a, end, std::move(condition), body, {QStringLiteral("do-while→while")},
-                         true);
-}
-
-bool JavaParser::isForEachHeader(int from, int to) const
+std::optional<QString> JavaParser::forEachRule(int from, int to) const
 {
     int depth = 0;
     int questions = 0;
@@ -626,153 +438,14 @@ bool JavaParser::isForEachHeader(int from, int to) const
             --depth;
         } else if (depth == 0) {
             if (k == TokKind::semi)
-                return false;
+                return std::nullopt;
             if (k == TokKind::question)
                 ++questions;
             else if (k == TokKind::colon && questions-- == 0)
-                return true;
+                return QStringLiteral("for-each→while");
         }
     }
-    return false;
-}
-
-StmtPtr JavaParser::parseFor()
-{
-    const int a = current().line;
-    advance();
-    int headerFrom = m_pos;
-    int headerTo = m_pos;
-    if (is(TokKind::lparen)) {
-        advance();
-        headerFrom = m_pos;
-        int depth = 1;
-        while (!isAtEnd()) {
-            if (is(TokKind::lparen))
-                ++depth;
-            else if (is(TokKind::rparen) && --depth == 0)
-                break;
-            advance();
-        }
-        headerTo = m_pos;
-        if (is(TokKind::rparen))
-            advance();
-    }
-    StmtPtr body = wrapInBlock(parseSingleStatement(a));
-    const bool forEach = isForEachHeader(headerFrom, headerTo);
-    const QString ruleId =
-        forEach ? QStringLiteral("for-each→while") : QStringLiteral("for-c→while");
-    // The header is the loop's condition as written: its initialisation, update and loop
-    // variable are part of what the loop does. Only a loop with nothing but a test is a
-    // while on that test.
-    std::vector<int> semis;
-    int depth = 0;
-    for (int i = headerFrom; i < headerTo; ++i) {
-        const TokKind k = at(i).kind;
-        if (isOpenBracket(k))
-            ++depth;
-        else if (isCloseBracket(k))
-            --depth;
-        else if (depth == 0 && k == TokKind::semi)
-            semis.push_back(i);
-    }
-    ParsedExpr condition;
-    if (!forEach && semis.size() == 2 && semis[0] == headerFrom && semis[1] == headerTo - 1) {
-        condition = semis[1] > semis[0] + 1
-                        ? parseExpressionRange(semis[0] + 1, semis[1], at(semis[0] + 1).line,
-                                               at(semis[1] - 1).line)
-                        : makePlainExpr(a, a, QStringLiteral("true"));
-    } else {
-        const int first = headerTo > headerFrom ? at(headerFrom).line : a;
-        condition = makePlainExpr(first, lastLineOf(headerFrom, headerTo, a),
-                                  joinTokens(headerFrom, headerTo));
-    }
-    return makeWhileStmt(a, body->endLine, std::move(condition), body, {ruleId});
-}
-
-StmtPtr JavaParser::parseReturn()
-{
-    const int a = current().line;
-    advance();
-    if (is(TokKind::semi)) {
-        const int end = current().line;
-        advance();
-        return makeReturnStmt(a, end, std::nullopt);
-    }
-    if (isAtEnd() || is(TokKind::rbrace))
-        return makeReturnStmt(a, a, std::nullopt);
-    ParsedExpr value = parseExpression();
-    int end = value.endLine;
-    if (is(TokKind::semi)) {
-        end = current().line;
-        advance();
-    }
-    return makeReturnStmt(a, end, std::move(value));
-}
-
-StmtPtr JavaParser::parseKeywordStatement(int startLine)
-{
-    return scanStatement(startLine, true);
-}
-
-StmtPtr JavaParser::parseExpressionStatement(int startLine)
-{
-    return scanStatement(startLine, false);
-}
-
-StmtPtr JavaParser::scanStatement(int startLine, bool endsWithBlock)
-{
-    const int from = m_pos;
-    // A try statement runs on through its catch and finally clauses.
-    const bool isTry = isKeyword(QStringLiteral("try"));
-    int depth = 0;
-    while (!isAtEnd()) {
-        if (is(TokKind::lbrace)) {
-            ++depth;
-        } else if (is(TokKind::rbrace)) {
-            if (depth == 0)
-                break;
-            advance();
-            if (--depth == 0 && endsWithBlock &&
-                !(isTry &&
-                  (isKeyword(QStringLiteral("catch")) || isKeyword(QStringLiteral("finally")))))
-                break;
-            continue;
-        } else if (is(TokKind::lparen)) {
-            skipBalanced(TokKind::lparen, TokKind::rparen);
-            continue;
-        } else if (is(TokKind::lbracket)) {
-            skipBalanced(TokKind::lbracket, TokKind::rbracket);
-            continue;
-        } else if (is(TokKind::semi) && depth == 0) {
-            advance();
-            break;
-        }
-        advance();
-    }
-    return makeExprStmt(startLine, lastLineOf(from, m_pos, startLine), joinTokens(from, m_pos));
-}
-
-ParsedExpr JavaParser::parseExpression()
-{
-    // Java has no comma operator: a "," outside brackets belongs to type arguments
-    // ("new HashMap<K, V>()"), so only ";" and a closing bracket end the value.
-    const int from = m_pos;
-    const int a = current().line;
-    int depth = 0;
-    while (!isAtEnd()) {
-        const TokKind k = current().kind;
-        if (isOpenBracket(k)) {
-            ++depth;
-        } else if (isCloseBracket(k)) {
-            if (depth == 0)
-                break;
-            --depth;
-        } else if (k == TokKind::semi && depth == 0) {
-            break;
-        }
-        advance();
-    }
-    return parseExpressionRange(from, m_pos, a, lastLineOf(from, m_pos, a));
+    return std::nullopt;
 }
 
 } // namespace quorvane

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "frontends/common/parser_base.h"
+#include "frontends/common/brace_statement_parser.h"
 #include "java_decls.h"
 
 #include <optional>
@@ -11,7 +11,7 @@ namespace quorvane {
 // The recursive-descent parser of Java: top-level types and imports, their members,
 // and the statements of method bodies. Shallow: it finds where declarations begin and
 // end and keeps every token of them, without checking Java syntax.
-class JavaParser : public ParserBase
+class JavaParser : public BraceStatementParser
 {
 public:
     explicit JavaParser(TokenList tokens, int depth = 0);
@@ -23,7 +23,6 @@ public:
     void recoverToNextItem();
 
     StmtList parseStatementsOf(TokenList body);
-    StmtPtr parseStatement();
 
     bool isOperator(const QString &text) const;
     bool isAnnotationTypeStart() const;
@@ -49,35 +48,14 @@ private:
     void parseBody(JavaDecl &decl, std::vector<std::pair<int, int>> &memberRanges);
     std::optional<JavaDecl> parseMethodOrField(int from, int startLine, QStringList annotations);
     std::optional<QString> parseTypeAndName();
-    void skipMember();
-    // Passes tokens up to a ";" outside brackets (not consumed), or to a "}" that closes
-    // the enclosing body.
-    void skipToDeclarationEnd();
-    bool isForEachHeader(int from, int to) const;
     // Sets the end line to the last line the tokens [from, position) reach (a text
     // block runs over lines) and the header to the tokens outside the given ranges.
     void finishDecl(JavaDecl &decl, int from, std::vector<std::pair<int, int>> ranges) const;
 
-    StmtPtr parseBlock();
-    StmtPtr parseSingleStatement(int fallbackLine);
-    StmtPtr parseIf();
-    StmtPtr parseWhile();
-    StmtPtr parseDoWhile();
-    StmtPtr parseFor();
-    StmtPtr parseReturn();
-    StmtPtr parseKeywordStatement(int startLine);
-    StmtPtr parseExpressionStatement(int startLine);
-    // Tokens up to a ";" outside brackets, or up to a "}" closing the enclosing block;
-    // endsWithBlock: also up to the end of the first block (switch, synchronized, try
-    // with its clauses).
-    StmtPtr scanStatement(int startLine, bool endsWithBlock);
-    ParsedExpr parseCondition() { return parseParenCondition(); }
-    ParsedExpr parseExpression();
-    ParsedExpr parseExpressionRange(int from, int to, int startLine, int endLine)
-    {
-        return buildExpressionRecord(from, to, startLine, endLine);
-    }
-    int lastLineOf(int from, int to, int fallback) const;
+    // Keyword statements run to the end of their first block, as a try does.
+    bool statementEndsWithBlock() const override;
+    // A for header with a ":" outside brackets and conditionals.
+    std::optional<QString> forEachRule(int from, int to) const override;
 };
 
 } // namespace quorvane

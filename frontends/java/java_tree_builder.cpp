@@ -33,12 +33,7 @@ void addNameAndAnnotations(std::vector<UsirNode> &children, const JavaDecl &d)
 // Type nesting is bounded by the parser's nesting guard.
 void addMembers(std::vector<UsirNode> &children, QStringList &rules, const JavaDecl &d)
 {
-    for (const JavaDecl &member : d.members) {
-        UsirNode node = buildJavaDeclaration(member);
-        for (const QString &id : usirNormRules(node))
-            recordRule(rules, id);
-        children.push_back(std::move(node));
-    }
+    addMemberNodes(children, rules, d.members, buildJavaDeclaration);
 }
 
 } // namespace

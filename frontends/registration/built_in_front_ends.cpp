@@ -1,6 +1,7 @@
 #include "built_in_front_ends.h"
 
 #include "engine/front_end_registry.h"
+#include "frontends/dart/dart_front_end.h"
 #include "frontends/go/go_front_end.h"
 #include "frontends/java/java_front_end.h"
 #include "frontends/javascript/javascript_front_end.h"
@@ -17,6 +18,7 @@ void registerBuiltInFrontEnds()
     registerFrontEnd(QStringLiteral("java"), parseJavaSource);
     registerFrontEnd(QStringLiteral("python"), parsePythonSource);
     registerFrontEnd(QStringLiteral("rust"), parseRustSource);
+    registerFrontEnd(QStringLiteral("dart"), parseDartSource);
 }
 
 } // namespace quorvane

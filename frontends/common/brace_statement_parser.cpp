@@ -1,0 +1,312 @@
+#include "brace_statement_parser.h"
+
+#include "front_end_error.h"
+
+#include <algorithm>
+
+namespace quorvane {
+
+StmtPtr wrapInBlock(const StmtPtr &s)
+{
+    if (s->kind == StmtKind::block)
+        return s;
+    return makeBlockStmt(s->startLine, s->endLine, {s});
+}
+
+BraceStatementParser::BraceStatementParser(TokenList tokens, int depth)
+    : ParserBase(std::move(tokens))
+{
+    m_depth = depth;
+}
+
+bool BraceStatementParser::atTryClause() const
+{
+    return isKeyword(QStringLiteral("catch")) || isKeyword(QStringLiteral("finally"));
+}
+
+int BraceStatementParser::lastLineOf(int from, int to, int fallback) const
+{
+    if (to <= from)
+        return fallback;
+    const SourceToken &last = at(to - 1);
+    return last.line + static_cast<int>(last.text.count(QLatin1Char('\n')));
+}
+
+void BraceStatementParser::skipMember()
+{
+    int depth = 0;
+    while (!isAtEnd()) {
+        if (is(TokKind::lbrace)) {
+            ++depth;
+        } else if (is(TokKind::rbrace)) {
+            if (depth == 0)
+                return;
+            if (depth == 1) {
+                advance();
+                return;
+            }
+            --depth;
+        } else if (is(TokKind::semi) && depth == 0) {
+            advance();
+            return;
+        }
+        advance();
+    }
+}
+
+void BraceStatementParser::skipToDeclarationEnd()
+{
+    int depth = 0;
+    while (!isAtEnd()) {
+        const TokKind k = current().kind;
+        if (isOpenBracket(k)) {
+            ++depth;
+        } else if (isCloseBracket(k)) {
+            if (depth == 0 && k == TokKind::rbrace)
+                return;
+            depth = std::max(0, depth - 1);
+        } else if (k == TokKind::semi && depth == 0) {
+            return;
+        }
+        advance();
+    }
+}
+
+StmtPtr BraceStatementParser::parseStatement()
+{
+    if (isAtEnd())
+        return nullptr;
+    NestingGuard guard(m_depth);
+    const int start = current().line;
+    if (is(TokKind::lbrace))
+        return parseBlock();
+    if (is(TokKind::semi)) {
+        advance();
+        return makeExprStmt(start, start, QStringLiteral(";"));
+    }
+    if (is(TokKind::keyword)) {
+        const QString &w = current().text;
+        if (w == QLatin1String("if"))
+            return parseIf();
+        if (w == QLatin1String("while"))
+            return parseWhile();
+        if (w == QLatin1String("do"))
+            return parseDoWhile();
+        if (w == QLatin1String("for"))
+            return parseFor();
+        if (w == QLatin1String("return"))
+            return parseReturn();
+    }
+    return scanStatement(start, statementEndsWithBlock());
+}
+
+StmtPtr BraceStatementParser::parseSingleStatement(int fallbackLine)
+{
+    StmtPtr s = parseStatement();
+    return s ? s : makeBlockStmt(fallbackLine, fallbackLine, {});
+}
+
+StmtPtr BraceStatementParser::parseBlock()
+{
+    const int start = current().line;
+    advance();
+    StmtList statements;
+    while (!isAtEnd() && !is(TokKind::rbrace)) {
+        StmtPtr s = parseStatement();
+        if (!s)
+            break;
+        statements.push_back(std::move(s));
+    }
+    const int end = current().line;
+    if (is(TokKind::rbrace))
+        advance();
+    return makeBlockStmt(start, end, std::move(statements));
+}
+
+StmtPtr BraceStatementParser::parseIf()
+{
+    const int a = current().line;
+    advance();
+    ParsedExpr condition = parseParenCondition();
+    StmtPtr thenBranch = parseSingleStatement(a);
+    StmtPtr elseBranch;
+    if (isKeyword(QStringLiteral("else"))) {
+        advance();
+        elseBranch = parseSingleStatement(a);
+    }
+    const int end = elseBranch ? elseBranch->endLine : thenBranch->endLine;
+    QStringList ids;
+    if (thenBranch->kind != StmtKind::block) {
+        thenBranch = wrapInBlock(thenBranch);
+        recordRule(ids, QStringLiteral("if-noblock"));
+    }
+    if (elseBranch && elseBranch->kind != StmtKind::block) {
+        elseBranch = wrapInBlock(elseBranch);
+        recordRule(ids, QStringLiteral("if-noblock"));
+    }
+    // Only a "!" that negates the whole condition swaps the branches.
+    if (swapsNegatedIf() && condition.negatedOperand) {
+        recordRule(ids, QStringLiteral("if-neg-swap"));
+        ParsedExpr operand = *condition.negatedOperand;
+        StmtPtr newThen = elseBranch ? elseBranch : makeBlockStmt(a, a, {});
+        return makeIfStmt(a, end, std::move(operand), std::move(newThen), std::move(thenBranch),
+                          std::move(ids));
+    }
+    return makeIfStmt(a, end, std::move(condition), std::move(thenBranch), std::move(elseBranch),
+                      std::move(ids));
+}
+
+StmtPtr BraceStatementParser::parseWhile()
+{
+    const int a = current().line;
+    advance();
+    ParsedExpr condition = parseParenCondition();
+    StmtPtr body = parseSingleStatement(a);
+    QStringList ids;
+    if (body->kind != StmtKind::block) {
+        body = wrapInBlock(body);
+        ids.append(QStringLiteral("while-noblock"));
+    }
+    return makeWhileStmt(a, body->endLine, std::move(condition), body, std::move(ids));
+}
+
+StmtPtr BraceStatementParser::parseDoWhile()
+{
+    const int a = current().line;
+    advance();
+    StmtPtr body = wrapInBlock(parseSingleStatement(a));
+    ParsedExpr condition = makePlainExpr(a, a, QStringLiteral("true"));
+    if (isKeyword(QStringLiteral("while"))) {
+        advance();
+        condition = parseParenCondition();
+    }
+    const int end = current().line;
+    if (is(TokKind::semi))
+        advance();
+    return makeWhileStmt(a, end, std::move(condition), body, {QStringLiteral("do-while→while")},
+                         true);
+}
+
+StmtPtr BraceStatementParser::parseFor()
+{
+    const int a = current().line;
+    advance();
+    int headerFrom = m_pos;
+    int headerTo = m_pos;
+    if (is(TokKind::lparen)) {
+        advance();
+        headerFrom = m_pos;
+        int depth = 1;
+        while (!isAtEnd()) {
+            if (is(TokKind::lparen))
+                ++depth;
+            else if (is(TokKind::rparen) && --depth == 0)
+                break;
+            advance();
+        }
+        headerTo = m_pos;
+        if (is(TokKind::rparen))
+            advance();
+    }
+    StmtPtr body = wrapInBlock(parseSingleStatement(a));
+    const std::optional<QString> forEach = forEachRule(headerFrom, headerTo);
+    // Its initialisation, update and loop variable are part of what the loop does.
+    std::vector<int> semis;
+    int depth = 0;
+    for (int i = headerFrom; i < headerTo; ++i) {
+        const TokKind k = at(i).kind;
+        if (isOpenBracket(k))
+            ++depth;
+        else if (isCloseBracket(k))
+            --depth;
+        else if (depth == 0 && k == TokKind::semi)
+            semis.push_back(i);
+    }
+    ParsedExpr condition;
+    if (!forEach && semis.size() == 2 && semis[0] == headerFrom && semis[1] == headerTo - 1) {
+        condition = semis[1] > semis[0] + 1
+                        ? buildExpressionRecord(semis[0] + 1, semis[1], at(semis[0] + 1).line,
+                                                at(semis[1] - 1).line)
+                        : makePlainExpr(a, a, QStringLiteral("true"));
+    } else {
+        const int first = headerTo > headerFrom ? at(headerFrom).line : a;
+        condition = makePlainExpr(first, lastLineOf(headerFrom, headerTo, a),
+                                  joinTokens(headerFrom, headerTo));
+    }
+    return makeWhileStmt(a, body->endLine, std::move(condition), body,
+                         {forEach.value_or(QStringLiteral("for-c→while"))});
+}
+
+StmtPtr BraceStatementParser::parseReturn()
+{
+    const int a = current().line;
+    advance();
+    if (is(TokKind::semi)) {
+        const int end = current().line;
+        advance();
+        return makeReturnStmt(a, end, std::nullopt);
+    }
+    if (isAtEnd() || is(TokKind::rbrace))
+        return makeReturnStmt(a, a, std::nullopt);
+    ParsedExpr value = parseExpression();
+    int end = value.endLine;
+    if (is(TokKind::semi)) {
+        end = current().line;
+        advance();
+    }
+    return makeReturnStmt(a, end, std::move(value));
+}
+
+StmtPtr BraceStatementParser::scanStatement(int startLine, bool endsWithBlock)
+{
+    const int from = m_pos;
+    // A try statement runs on through its clauses.
+    const bool isTry = isKeyword(QStringLiteral("try"));
+    int depth = 0;
+    while (!isAtEnd()) {
+        if (is(TokKind::lbrace)) {
+            ++depth;
+        } else if (is(TokKind::rbrace)) {
+            if (depth == 0)
+                break;
+            advance();
+            if (--depth == 0 && endsWithBlock && !(isTry && atTryClause()))
+                break;
+            continue;
+        } else if (is(TokKind::lparen)) {
+            skipBalanced(TokKind::lparen, TokKind::rparen);
+            continue;
+        } else if (is(TokKind::lbracket)) {
+            skipBalanced(TokKind::lbracket, TokKind::rbracket);
+            continue;
+        } else if (is(TokKind::semi) && depth == 0) {
+            advance();
+            break;
+        }
+        advance();
+    }
+    return makeExprStmt(startLine, lastLineOf(from, m_pos, startLine), joinTokens(from, m_pos));
+}
+
+ParsedExpr BraceStatementParser::parseExpression()
+{
+    const int from = m_pos;
+    const int a = current().line;
+    int depth = 0;
+    while (!isAtEnd()) {
+        const TokKind k = current().kind;
+        if (isOpenBracket(k)) {
+            ++depth;
+        } else if (isCloseBracket(k)) {
+            if (depth == 0)
+                break;
+            --depth;
+        } else if (k == TokKind::semi && depth == 0) {
+            break;
+        }
+        advance();
+    }
+    return buildExpressionRecord(from, m_pos, a, lastLineOf(from, m_pos, a));
+}
+
+} // namespace quorvane

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "dart_decls.h"
+#include "frontends/common/brace_statement_parser.h"
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace quorvane {
+
+// The recursive-descent parser of Dart: directives, classes, mixins, extensions, enums,
+// typedefs, functions and variables, the members of type bodies, and the statements of
+// function bodies. Shallow: it finds where declarations begin and end and keeps every
+// token of them, without checking Dart syntax. It turns "if (!c) a else b" into
+// "if (c) b else a" while it reads the if.
+class DartParser : public BraceStatementParser
+{
+public:
+    explicit DartParser(TokenList tokens, int depth = 0);
+
+    // The top-level item loop; it alone counts items and catches errors, so a member
+    // or body that fails abandons its whole item rather than vanishing from it.
+    std::vector<DartDecl> parseItems();
+    std::optional<DartDecl> parseItem();
+    void recoverToNextItem();
+
+    StmtList parseStatementsOf(TokenList body);
+
+    bool isOperator(const QString &text) const;
+    void skipAnnotation();
+    void skipTypeArguments() { skipTypeParameters(); }
+
+private:
+    struct MemberHead
+    {
+        std::optional<QString> name;
+        bool withParameters = true; // false for a getter
+    };
+
+    void skipModifiers(bool member);
+    // "sealed", "base", "interface", "final" and "abstract" before "class" or "mixin".
+    bool atClassModifiers() const;
+    // A modifier word followed by what follows a name: the word is the member's name.
+    bool isBuiltInName() const;
+    DartDecl parseDirective(int from, int startLine);
+    DartDecl parseTypedef(int from, int startLine);
+    DartDecl parseEnum(int from, int startLine);
+    DartDecl parseClassBody(int from, int startLine);
+    // The member loop of a type body, from after its "{"; leaves "}" or eof current.
+    void parseMembers(DartDecl &decl, std::vector<std::pair<int, int>> &memberRanges);
+    std::optional<DartDecl> parseClassMember();
+    std::optional<DartDecl> parseFunctionOrVariable(int from, int startLine);
+    std::optional<MemberHead> scanMemberName();
+    void parseMemberTail(DartDecl &decl, bool withParameters,
+                         std::vector<std::pair<int, int>> &bodyRange);
+    // Sets the end line to the last line the tokens [from, position) reach (a string
+    // may run over lines) and the header to the tokens outside the given ranges.
+    void finishDecl(DartDecl &decl, int from, std::vector<std::pair<int, int>> ranges) const;
+    // Ends a directive or typedef at its ";" (or eof), which is consumed.
+    void endAtSemicolon(DartDecl &decl, int from);
+
+    // try, switch and await for run to the end of their block.
+    bool statementEndsWithBlock() const override;
+    bool swapsNegatedIf() const override { return true; }
+    // A for header with "in" outside brackets before any ";".
+    std::optional<QString> forEachRule(int from, int to) const override;
+    // A try runs on through its on, catch and finally clauses.
+    bool atTryClause() const override;
+};
+
+// A directive's string without its "r" and quotes.
+QString dartStringContent(const QString &literal);
+
+} // namespace quorvane
