@@ -1,7 +1,8 @@
 // The JavaScript / TypeScript front end on a generated 10,000-line TypeScript file, and
-// the Java front end on 10,000 lines of the JDK's sources: tokenize, parse, normalise
-// and build the tree.
+// the Java front end on 10,000 lines of the JDK's sources, the C++ front end on 10,000
+// lines of googletest's: tokenize, parse, normalise and build the tree.
 
+#include "frontends/c/c_front_end.h"
 #include "frontends/dart/dart_front_end.h"
 #include "frontends/go/go_front_end.h"
 #include "frontends/java/java_front_end.h"
@@ -12,6 +13,7 @@
 #include "frontends/rust/rust_tokenizer.h"
 #include "tests/support/zip_entries.h"
 
+#include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <benchmark/benchmark.h>
@@ -269,6 +271,36 @@ void BM_DartSource10k(benchmark::State &state)
     state.SetLabel("10,000 lines");
 }
 BENCHMARK(BM_DartSource10k)->Unit(benchmark::kMillisecond);
+
+// The first 10,000 lines of googletest's released sources, file after file.
+QString realCppFile()
+{
+    const QDir dir(QStringLiteral("/usr/src/googletest/googletest/src"));
+    QStringList lines;
+    for (const QString &name : dir.entryList({QStringLiteral("*.cc")}, QDir::Files, QDir::Name)) {
+        QFile file(dir.filePath(name));
+        if (file.open(QIODevice::ReadOnly))
+            lines += QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+    }
+    return lines.size() < 10000 ? QString() : lines.mid(0, 10000).join(QLatin1Char('\n'));
+}
+
+void BM_CppFile10k(benchmark::State &state)
+{
+    const QString text = realCppFile();
+    if (text.isEmpty()) {
+        state.SkipWithError("googletest's sources are not installed (package googletest)");
+        return;
+    }
+    for (auto _ : state) {
+        std::optional<UsirNode> root = parseCppSource(text);
+        if (!root || root->children.empty())
+            state.SkipWithError("the file did not parse");
+        benchmark::DoNotOptimize(root);
+    }
+    state.SetLabel("10,000 lines of googletest");
+}
+BENCHMARK(BM_CppFile10k)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -45,6 +45,23 @@ bool ParserBase::isText(TokKind kind, const QString &text) const
     return current().kind == kind && current().text == text;
 }
 
+void ParserBase::keepStatement(StmtList &statements, int before, StmtPtr statement)
+{
+    if (statement && m_pos > before) {
+        statements.push_back(std::move(statement));
+    } else if (m_pos == before && !isAtEnd()) {
+        statements.push_back(makeExprStmt(current().line, current().line, current().text));
+        advance();
+    }
+}
+
+int ParserBase::endLineBefore(int pos) const
+{
+    const SourceToken &last = at(pos - 1);
+    return std::max(last.lastLine(),
+                    last.line + static_cast<int>(last.text.count(QLatin1Char('\n'))));
+}
+
 void ParserBase::skipBalanced(TokKind open, TokKind close)
 {
     if (!is(open))
@@ -247,7 +264,8 @@ bool isSingleOperand(const TokenList &tokens, int from, int to)
     while (i < to) {
         const SourceToken &t = tokens[i];
         const bool access = t.kind == TokKind::dot || t.kind == TokKind::coloncolon ||
-                            (t.kind == TokKind::op && t.text == QLatin1String("?."));
+                            (t.kind == TokKind::op &&
+                             (t.text == QLatin1String("?.") || t.text == QLatin1String("->")));
         if (access) {
             if (i + 1 >= to)
                 return false;

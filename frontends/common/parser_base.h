@@ -1,6 +1,8 @@
 #pragma once
 
+#include "front_end_error.h"
 #include "parsed_records.h"
+#include "shared_line_digest.h"
 #include "source_token.h"
 
 #include <QString>
@@ -52,6 +54,11 @@ public:
     // synthetic eof on the closing line. Elsewhere: just that eof; nothing moves.
     TokenList collectBlockTokens();
 
+    // Appends a statement that read tokens from before on; a stray token no statement
+    // reads (a closing bracket) is kept as a statement of its own text, so that no
+    // token goes unseen.
+    void keepStatement(StmtList &statements, int before, StmtPtr statement);
+
     // Expressions of the languages with a conditional "c ? a : b" and a "!" negation.
     // At "(": the condition up to the matching ")" (both consumed, only parentheses
     // counted). Elsewhere the empty expression; nothing moves.
@@ -65,7 +72,63 @@ public:
     // two and three; stops before a ";" or "{".
     void skipTypeParameters();
 
+    // The top-level item loop: parseItem reads one item or none, skipBetween passes what
+    // stands between items. Only the outermost loop counts items and catches errors: a
+    // nested loop (a namespace body) lets them reach it, so a failing part is never
+    // dropped silently from a declaration that survives. recover(before) moves on after
+    // an item that began at before and failed. Outermost items get the digest of the
+    // other tokens on their lines.
+    template <typename Decl, typename ParseItem, typename SkipBetween, typename Recover>
+    std::vector<Decl> runItemLoop(bool outermost, ParseItem parseItem, SkipBetween skipBetween,
+                                  Recover recover)
+    {
+        std::vector<Decl> items;
+        std::vector<std::pair<int, int>> itemTokens;
+        while (!isAtEnd()) {
+            skipBetween();
+            if (isAtEnd())
+                break;
+            const int before = m_pos;
+            if (!outermost) {
+                if (std::optional<Decl> item = parseItem())
+                    items.push_back(std::move(*item));
+                else if (m_pos == before)
+                    advance();
+                continue;
+            }
+            try {
+                if (std::optional<Decl> item = parseItem()) {
+                    item->endLine = std::max(item->endLine, endLineBefore(m_pos));
+                    items.push_back(std::move(*item));
+                    itemTokens.emplace_back(before, m_pos);
+                    countParsed();
+                } else if (m_pos == before) {
+                    advance();
+                }
+            } catch (const FrontEndError &) {
+                countFailed();
+                recover(before);
+                // Recovery may stop on the very token the failed item began with.
+                if (m_pos <= before) {
+                    m_pos = before;
+                    advance();
+                }
+            }
+        }
+        if (outermost) {
+            const SharedLineDigest lines(m_tokens);
+            for (size_t i = 0; i < items.size(); ++i)
+                items[i].sharedLineDigest = lines.of(itemTokens[i].first, itemTokens[i].second,
+                                                     items[i].startLine, items[i].endLine);
+        }
+        return items;
+    }
+
 protected:
+    // The line on which the token before pos ends: a literal may go on over lines, and
+    // a directive over its continuation lines; the item it ends owns them.
+    int endLineBefore(int pos) const;
+
     void countParsed() { ++m_parsed; }
     void countFailed() { ++m_failed; }
 

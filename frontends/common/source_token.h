@@ -3,6 +3,7 @@
 #include "engine/usir_tok_kind.h"
 
 #include <QString>
+#include <algorithm>
 #include <vector>
 
 namespace quorvane {
@@ -13,7 +14,12 @@ struct SourceToken
     TokKind kind = TokKind::eof;
     QString text;
     int line = 1;
+    // C and C++ directive tokens: the last line a token covers (0: its own line) and a
+    // directive's value (a define's replacement text).
+    int endLine = 0;
+    QString defineValue;
 
+    int lastLine() const { return std::max(line, endLine); }
     bool operator==(const SourceToken &) const = default;
 };
 

@@ -40,52 +40,13 @@ JavaScriptParser::JavaScriptParser(TokenList tokens, bool typeScriptMode, int de
 
 std::vector<ScriptDecl> JavaScriptParser::parseItems(bool outermost)
 {
-    std::vector<ScriptDecl> items;
-    std::vector<std::pair<int, int>> itemTokens;
-    while (!isAtEnd()) {
-        while (is(TokKind::semi))
-            advance();
-        if (isAtEnd())
-            break;
-        const int before = m_pos;
-        if (!outermost) {
-            if (std::optional<ScriptDecl> item = parseItem())
-                items.push_back(std::move(*item));
-            else if (m_pos == before)
+    return runItemLoop<ScriptDecl>(
+        outermost, [this] { return parseItem(); },
+        [this] {
+            while (is(TokKind::semi))
                 advance();
-            continue;
-        }
-        try {
-            if (std::optional<ScriptDecl> item = parseItem()) {
-                // An item's lines run to where its last token ends: a literal may go on
-                // over lines, and its text is the item's.
-                const SourceToken &last = at(m_pos - 1);
-                item->endLine =
-                    std::max(item->endLine,
-                             last.line + static_cast<int>(last.text.count(QLatin1Char('\n'))));
-                items.push_back(std::move(*item));
-                itemTokens.emplace_back(before, m_pos);
-                countParsed();
-            } else if (m_pos == before) {
-                advance();
-            }
-        } catch (const FrontEndError &) {
-            countFailed();
-            recoverToNextItem();
-            // Recovery may stop on the very token the failed item began with.
-            if (m_pos <= before) {
-                m_pos = before;
-                advance();
-            }
-        }
-    }
-    if (outermost) {
-        const SharedLineDigest lines(m_tokens);
-        for (size_t i = 0; i < items.size(); ++i)
-            items[i].sharedLineDigest = lines.of(itemTokens[i].first, itemTokens[i].second,
-                                                 items[i].startLine, items[i].endLine);
-    }
-    return items;
+        },
+        [this](int) { recoverToNextItem(); });
 }
 
 void JavaScriptParser::recoverToNextItem()
@@ -752,13 +713,7 @@ void JavaScriptParser::appendNextStatement(StmtList &statements)
         statements.push_back(std::move(m_pendingBefore));
         m_pendingBefore.reset();
     }
-    if (s && m_pos > before) {
-        statements.push_back(std::move(s));
-    } else if (m_pos == before && !isAtEnd()) {
-        // A stray closing bracket: kept as text so that no token goes unseen.
-        statements.push_back(makeExprStmt(current().line, current().line, current().text));
-        advance();
-    }
+    keepStatement(statements, before, std::move(s));
 }
 
 StmtPtr JavaScriptParser::parseStatement()

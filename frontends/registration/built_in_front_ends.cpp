@@ -1,6 +1,7 @@
 #include "built_in_front_ends.h"
 
 #include "engine/front_end_registry.h"
+#include "frontends/c/c_front_end.h"
 #include "frontends/dart/dart_front_end.h"
 #include "frontends/go/go_front_end.h"
 #include "frontends/java/java_front_end.h"
@@ -12,6 +13,8 @@ namespace quorvane {
 
 void registerBuiltInFrontEnds()
 {
+    registerFrontEnd(QStringLiteral("c"), parseCSource);
+    registerFrontEnd(QStringLiteral("cpp"), parseCppSource);
     registerFrontEnd(QStringLiteral("javascript"), parseJavaScriptSource);
     registerFrontEnd(QStringLiteral("typescript"), parseTypeScriptSource);
     registerFrontEnd(QStringLiteral("go"), parseGoSource);

@@ -1,0 +1,57 @@
+#include "c_front_end.h"
+
+#include "c_parser.h"
+#include "c_tokenizer.h"
+#include "c_tree_builder.h"
+#include "frontends/common/front_end_entry.h"
+#include "frontends/common/front_end_error.h"
+
+namespace quorvane {
+
+namespace {
+
+// Conditional directives are read flat, one token each; a text that nests them beyond
+// the bound is rejected like one that nests brackets so deep.
+bool conditionalsNestTooDeep(const TokenList &tokens)
+{
+    int depth = 0;
+    for (const SourceToken &t : tokens) {
+        if (t.kind != TokKind::ppBlock)
+            continue;
+        if (t.text.startsWith(QLatin1String("#if"))) {
+            if (++depth > kMaxNesting)
+                return true;
+        } else if (t.text.startsWith(QLatin1String("#endif")) && depth > 0) {
+            --depth;
+        }
+    }
+    return false;
+}
+
+std::optional<UsirNode> parseC(const QString &text, bool cpp)
+{
+    return runFrontEndEntry([&]() -> std::optional<UsirNode> {
+        TokenList tokens = tokenizeC(text, cpp ? cppKeywords() : cKeywords(), cpp);
+        if (nestsTooDeep(tokens) || conditionalsNestTooDeep(tokens))
+            return std::nullopt;
+        CParser parser(std::move(tokens), cpp);
+        const std::vector<CDecl> items = parser.parseItems();
+        if (!passesAcceptanceGate(parser.parsedCount(), parser.failedCount()))
+            return std::nullopt;
+        return buildCUsirFile(items, sourceLineCount(text));
+    });
+}
+
+} // namespace
+
+std::optional<UsirNode> parseCSource(const QString &text)
+{
+    return parseC(text, false);
+}
+
+std::optional<UsirNode> parseCppSource(const QString &text)
+{
+    return parseC(text, true);
+}
+
+} // namespace quorvane
