@@ -1,7 +1,10 @@
 // Speed of the diff view on large comparisons: the first screen after a diff
 // of two 100,000-line files with 1% edits, one full repaint while scrolling,
-// and a typed character from its key event to the painted row.
+// a typed character from its key event to the painted row, and a keystroke in
+// a search field to the painted hits.
+#include "app/ui/plain_text_button.h"
 #include "engine/line_diff.h"
+#include "views/text/diff_search_bar.h"
 #include "views/text/diff_view.h"
 #include "views/text/diff_view_body.h"
 #include "views/text/diff_view_toolbar.h"
@@ -213,6 +216,60 @@ BENCHMARK(BM_TypedCharacterToPaint)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(30)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+// Types "alpha, b" into the left search field and takes it back again, one
+// key per iteration: each keystroke searches all 100,000 left rows anew (the
+// first letter alone has over 300,000 hits), then the event loop runs once
+// (the reveal of the first hit) and the viewport is painted.
+void BM_SearchKeystroke(benchmark::State &state)
+{
+    const Inputs &in = inputs();
+    DiffViewParams params;
+    params.rows = in.rows;
+    DiffView view(params);
+    view.resize(1400, 950);
+    view.show();
+    QCoreApplication::processEvents();
+    view.openOrAlternateSearch();
+    QCoreApplication::processEvents();
+    QLineEdit *field = view.searchBar(Side::left)->field();
+    const QString query = QStringLiteral("alpha, b");
+    QImage frame(1400, 900, QImage::Format_ARGB32_Premultiplied);
+    std::vector<double> times;
+    int typed = 0;
+    bool adding = true;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        const QString text = adding ? query.mid(typed, 1) : QString();
+        const int key = adding ? int(text[0].toUpper().unicode()) : int(Qt::Key_Backspace);
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+        QApplication::sendEvent(field, &press);
+        QCoreApplication::processEvents();
+        QPainter painter(&frame);
+        view.body()->viewport()->render(&painter);
+        painter.end();
+        const double seconds = double(timer.nsecsElapsed()) / 1e9;
+        state.SetIterationTime(seconds);
+        times.push_back(seconds * 1000);
+        benchmark::DoNotOptimize(frame.bits());
+        typed += adding ? 1 : -1;
+        if (typed == int(query.size()) || typed == 0)
+            adding = !adding;
+    }
+    if (field->text() != query.left(typed) || view.search(Side::left).query != field->text())
+        state.SkipWithError("the keystrokes did not reach the search");
+    if (times.empty())
+        return;
+    std::nth_element(times.begin(), times.begin() + long(times.size() / 2), times.end());
+    state.counters["medianMs"] = times[times.size() / 2];
+}
+BENCHMARK(BM_SearchKeystroke)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(32)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
 

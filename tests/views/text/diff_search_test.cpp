@@ -36,6 +36,8 @@ TEST(DiffSearchTest, FindsEveryCaseInsensitiveLiteralOccurrenceInTheRowsOwnText)
         diffRow(DiffStatus::added, std::nullopt, 3, {}, "aaaa"),
         // The lower case of "İ" is two code units long.
         sameRow(4, 4, QStringLiteral("\u0130x \u0130x")),
+        // Letters beyond ASCII and beyond the basic plane fold as well.
+        sameRow(5, 5, QStringLiteral("\u00c4\u00d6 \U00010428y")),
     };
     const struct
     {
@@ -55,6 +57,8 @@ TEST(DiffSearchTest, FindsEveryCaseInsensitiveLiteralOccurrenceInTheRowsOwnText)
          {{0, 2, 2}, {1, 3, 2}, {2, 4, 2}}},
         {"the other side alone", Side::right, "AA", {{0, 2, 3}, {1, 3, 3}, {2, 4, 3}}},
         {"offsets of the original text", Side::left, "x", {{1, 2, 4}, {4, 5, 4}}},
+        {"folded beyond ASCII", Side::right, QStringLiteral("\u00e4\u00f6"), {{0, 2, 5}}},
+        {"folded surrogate pairs", Side::right, QStringLiteral("\U00010400Y"), {{3, 6, 5}}},
         {"empty query", Side::left, "", {}},
         {"no occurrence", Side::left, "zzz", {}},
     };
