@@ -651,6 +651,26 @@ static SelectionEnds orderEnds(int anchorRow, int anchorColumn, int caretRow, in
     return {caretRow, caretColumn, anchorRow, anchorColumn};
 }
 
+std::optional<int> DiffView::topSelectedRow() const
+{
+    if (!hasSelection())
+        return std::nullopt;
+    const int first = std::min(*m_selectionAnchorRow, *m_caretRow);
+    const int last = std::max(*m_selectionAnchorRow, *m_caretRow);
+    const DisplayGeometry &geometry = m_model.geometry();
+    const int offset = m_body->verticalOffset(Side::left);
+    for (int i = std::max(0, geometry.itemAt(offset)); i < geometry.itemCount(); ++i) {
+        const DisplayItem &item = m_model.displayItems()[size_t(i)];
+        if (item.isFold() || item.row < first)
+            continue;
+        if (item.row > last)
+            break;
+        if (geometry.itemTop(i) + geometry.itemHeight(i) > offset)
+            return item.row;
+    }
+    return std::nullopt;
+}
+
 QString DiffView::selectedText() const
 {
     if (!hasSelection() || !m_caretSide)

@@ -102,6 +102,9 @@ public:
     void setCaret(int row, Side side, int column);
     void extendSelection(int row, Side side, int column);
     bool hasSelection() const { return m_selectionAnchorRow && m_caretRow; }
+    // The first selected row whose item reaches below the top of the left
+    // pane's viewport: the copy-selection control sits there.
+    std::optional<int> topSelectedRow() const;
     QString selectedText() const;
     void selectAll(Side side);
     void copySelection();

@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QTimer>
 #include <QToolTip>
 #include <cmath>
 
@@ -38,6 +39,18 @@ DiffViewBody::DiffViewBody(DiffView *view)
     });
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this,
             [this] { follow(verticalScrollBar(), m_leftBar); });
+    // The connector's buttons show their tooltips after 600 ms of their own.
+    m_tipTimer = new QTimer(this);
+    m_tipTimer->setSingleShot(true);
+    m_tipTimer->setInterval(600);
+    connect(m_tipTimer, &QTimer::timeout, this, [this] {
+        if (!m_hoveredConnectorRow || !m_hoveredConnectorItem)
+            return;
+        const ConnectorCellLayout cell = connectorLayout(*m_hoveredConnectorRow);
+        if (*m_hoveredConnectorItem < cell.items.size())
+            QToolTip::showText(QCursor::pos(), cell.items[*m_hoveredConnectorItem].tooltip,
+                               viewport());
+    });
 }
 
 // The guard keeps the target's own listener from moving the source back.
@@ -114,21 +127,8 @@ void DiffViewBody::resizeEvent(QResizeEvent *event)
 
 bool DiffViewBody::viewportEvent(QEvent *event)
 {
-    if (event->type() == QEvent::ToolTip) {
-        auto *help = static_cast<QHelpEvent *>(event);
-        const std::optional<Hit> hit = hitAt(help->pos());
-        if (hit && hit->column == Hit::Column::connector && hit->row >= 0) {
-            const std::optional<int> run = m_view->model().runOfRow(hit->row);
-            if (run && *run == hit->row) {
-                QToolTip::showText(help->globalPos(), hit->xInColumn < connectorWidth / 2.0
-                                                          ? texts::copyBlockLeftToRight()
-                                                          : texts::copyBlockRightToLeft());
-                return true;
-            }
-        }
-        QToolTip::hideText();
-        return true;
-    }
+    if (event->type() == QEvent::ToolTip)
+        return true; // the connector's own timer shows them
     return QAbstractScrollArea::viewportEvent(event);
 }
 
@@ -331,92 +331,111 @@ void DiffViewBody::paintFoldItem(QPainter &painter, int region, const QRect &rec
     painter.drawText(rect, Qt::AlignCenter, texts::linesUnchanged(fold.hiddenCount()));
 }
 
-void DiffViewBody::paintConnectorCell(QPainter &painter, int row, const QRect &rect)
+ConnectorCellInput DiffViewBody::connectorInput(int row) const
 {
-    const DiffLineColours &c = m_view->colours();
     const DiffViewModel &model = m_view->model();
     const DiffRow &r = model.row(row);
-    painter.fillRect(rect, c.gutter);
-    if (r.status != DiffStatus::same) {
-        const QColor strong = r.status == DiffStatus::moved ? c.movedStrong : c.modifiedStrong;
-        painter.fillRect(rect, withAlpha(strong, 0.12));
-    }
-    const std::optional<int> run = model.runOfRow(row);
-    const bool current = run && m_view->currentChange() &&
-                         model.changeRunStarts()[size_t(*m_view->currentChange())] == *run;
-    if (current)
-        painter.fillRect(QRect(rect.left(), rect.top(), 2, rect.height()), c.accent);
-    QFont font(QStringLiteral("Courier New"));
-    font.setPixelSize(12);
-    font.setWeight(QFont::Bold);
-    painter.setFont(font);
-    if (run && *run == row && m_view->copyActionsEnabled()) {
-        const int half = rect.width() / 2;
-        if (m_view->params().rightEditable) {
-            painter.setPen(c.modifiedStrong);
-            painter.drawText(QRect(rect.left(), rect.top(), half, rect.height()), Qt::AlignCenter,
-                             QStringLiteral("\u279C"));
-        }
-        if (m_view->params().leftEditable) {
-            painter.setPen(c.modifiedStrong);
-            painter.drawText(QRect(rect.left() + half, rect.top(), half, rect.height()),
-                             Qt::AlignCenter, QStringLiteral("\u2B05"));
+    const DiffViewParams &params = m_view->params();
+    ConnectorCellInput in;
+    in.run = model.runOfRow(row);
+    in.firstOfRun = in.run && *in.run == row;
+    in.actionsEnabled = m_view->copyActionsEnabled();
+    in.leftEditable = params.leftEditable;
+    in.rightEditable = params.rightEditable;
+    if (!m_view->hasSelection() && m_view->selectedRow() == row) {
+        const Side source = m_view->selectedRowSide().value_or(Side::left);
+        if (m_view->otherSideEditable(source)) {
+            in.copyLineShown = true;
+            in.copyLineSource = source;
+            in.copyLineAction = in.actionsEnabled;
         }
     }
-    // The collapse control sits in the middle row of the hovered region.
-    const std::optional<int> hovered = m_view->hoveredFoldRegion();
-    if (hovered) {
-        const FoldRegion &fold = model.foldRegions()[size_t(*hovered)];
-        if (!fold.collapsed && row == (fold.start + fold.end - 1) / 2) {
-            painter.setPen(c.mutedText);
-            painter.drawText(rect, Qt::AlignCenter, QStringLiteral("\u2303"));
-        }
+    const Side caretSide = m_view->caretSide().value_or(Side::left);
+    if (in.actionsEnabled && m_view->otherSideEditable(caretSide) &&
+        m_view->topSelectedRow() == row) {
+        in.copySelectionShown = true;
+        in.copySelectionSource = caretSide;
+        in.copySelectionAction = true;
     }
-    for (const AnchorPair &anchor : m_view->params().anchors) {
+    in.moveId = r.moveId;
+    for (const AnchorPair &anchor : params.anchors) {
         if ((r.leftLine && anchor.leftLine == *r.leftLine) ||
             (r.rightLine && anchor.rightLine == *r.rightLine)) {
-            painter.fillRect(QRect(rect.left(), rect.center().y(), rect.width(), 2), c.accent);
+            in.anchored = true;
+            in.removeAnchorAction = true;
             break;
         }
     }
-    // The left line of a half-made anchor.
-    if (r.leftLine && r.leftLine == m_view->pendingAnchorLine()) {
-        QFont mark = painter.font();
-        mark.setPixelSize(10);
-        painter.setFont(mark);
-        painter.setPen(c.accent);
-        painter.drawText(rect, Qt::AlignCenter, QStringLiteral("\u25C6"));
+    in.pendingAnchor = r.leftLine && r.leftLine == m_view->pendingAnchorLine();
+    in.inCurrentChange = in.run && m_view->currentChange() &&
+                         model.changeRunStarts()[size_t(*m_view->currentChange())] == *in.run;
+    if (const std::optional<int> hovered = m_view->hoveredFoldRegion()) {
+        const FoldRegion &fold = model.foldRegions()[size_t(*hovered)];
+        in.collapseAction = !fold.collapsed && row == (fold.start + fold.end - 1) / 2;
     }
+    return in;
 }
 
-void DiffViewBody::connectorClick(int row, double x)
+ConnectorCellLayout DiffViewBody::connectorLayout(int row) const
 {
-    const DiffViewModel &model = m_view->model();
-    const std::optional<int> hovered = m_view->hoveredFoldRegion();
-    if (hovered) {
-        const FoldRegion &fold = model.foldRegions()[size_t(*hovered)];
-        if (!fold.collapsed && row == (fold.start + fold.end - 1) / 2) {
-            m_view->collapseFoldRegion(*hovered);
+    const DisplayGeometry &geometry = m_view->model().geometry();
+    const int item = geometry.itemOfRow(row);
+    const int height = item >= 0 ? geometry.itemHeight(item) : 0;
+    return layoutConnectorCell(connectorInput(row), QRectF(0, 0, connectorWidth, height));
+}
+
+void DiffViewBody::paintConnectorCell(QPainter &painter, int row, const QRect &rect)
+{
+    const ConnectorCellLayout cell =
+        layoutConnectorCell(connectorInput(row), QRectF(0, 0, rect.width(), rect.height()));
+    painter.save();
+    painter.translate(rect.topLeft());
+    quorvane::paintConnectorCell(painter, cell, m_view->colours(),
+                                 m_hoveredConnectorRow == row ? m_hoveredConnectorItem
+                                                              : std::nullopt);
+    painter.restore();
+}
+
+void DiffViewBody::connectorClick(int row, const QPointF &inCell)
+{
+    const ConnectorCellLayout cell = connectorLayout(row);
+    const std::optional<int> index = connectorItemAt(cell, inCell);
+    if (index) {
+        const ConnectorItem &item = cell.items[*index];
+        if (!item.enabled)
             return;
+        const std::optional<int> run = m_view->model().runOfRow(row);
+        switch (item.control) {
+        case ConnectorControl::collapse:
+            if (const std::optional<int> region = m_view->hoveredFoldRegion())
+                m_view->collapseFoldRegion(*region);
+            return;
+        case ConnectorControl::copyRunToLeft:
+            m_view->copyBlockToOtherSide(*run, Side::right);
+            return;
+        case ConnectorControl::copyRunToRight:
+            m_view->copyBlockToOtherSide(*run, Side::left);
+            return;
+        case ConnectorControl::copyLine:
+            m_view->copyLineToOtherSide(row, m_view->selectedRowSide().value_or(Side::left));
+            return;
+        case ConnectorControl::copySelection:
+            m_view->copySelectionToOtherSide(m_view->caretSide().value_or(Side::left));
+            return;
+        default:
+            break;
         }
     }
-    const DiffRow &r = model.row(row);
+    // A tap anywhere else on an anchored row removes its first anchor.
+    if (!cell.removeAnchorAction || !m_view->params().onRemoveAnchor)
+        return;
+    const DiffRow &r = m_view->model().row(row);
     for (const AnchorPair &anchor : m_view->params().anchors) {
         if ((r.leftLine && anchor.leftLine == *r.leftLine) ||
             (r.rightLine && anchor.rightLine == *r.rightLine)) {
-            if (m_view->params().onRemoveAnchor)
-                m_view->params().onRemoveAnchor(anchor);
+            m_view->params().onRemoveAnchor(anchor);
             return;
         }
-    }
-    const std::optional<int> run = model.runOfRow(row);
-    if (!run || *run != row || !m_view->copyActionsEnabled())
-        return;
-    if (x < connectorWidth / 2.0) {
-        if (m_view->params().rightEditable)
-            m_view->copyBlockToOtherSide(*run, Side::left);
-    } else if (m_view->params().leftEditable) {
-        m_view->copyBlockToOtherSide(*run, Side::right);
     }
 }
 
@@ -434,7 +453,7 @@ void DiffViewBody::mousePressEvent(QMouseEvent *event)
     }
     if (hit->column == Hit::Column::connector) {
         if (event->button() == Qt::LeftButton)
-            connectorClick(hit->row, hit->xInColumn);
+            connectorClick(hit->row, QPointF(hit->xInColumn, hit->yInItem));
         return;
     }
     const Side side = hit->column == Hit::Column::left ? Side::left : Side::right;
@@ -496,10 +515,21 @@ void DiffViewBody::updateHover(const std::optional<Hit> &hit)
             region = m_view->model().regionOfRow(hit->row);
     }
     m_hoveredPaneRow = pane;
-    if (connector != m_hoveredConnectorRow) {
+    std::optional<int> control;
+    if (connector)
+        control =
+            connectorItemAt(connectorLayout(*connector), QPointF(hit->xInColumn, hit->yInItem));
+    if (connector != m_hoveredConnectorRow || control != m_hoveredConnectorItem) {
         m_hoveredConnectorRow = connector;
+        m_hoveredConnectorItem = control;
+        QToolTip::hideText();
+        m_tipTimer->stop();
+        if (control)
+            m_tipTimer->start();
         viewport()->update();
     }
+    const bool clickable = control && connectorLayout(*connector).items[*control].enabled;
+    viewport()->setCursor(clickable ? Qt::PointingHandCursor : Qt::ArrowCursor);
     m_view->setHoveredFoldRegion(region);
 }
 
