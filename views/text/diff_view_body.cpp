@@ -1,5 +1,6 @@
 #include "views/text/diff_view_body.h"
 
+#include "views/text/block_header_chip.h"
 #include "views/text/diff_view.h"
 #include "views/text/text_view_texts.h"
 
@@ -238,70 +239,9 @@ void DiffViewBody::paintColumn(QPainter &painter, Hit::Column column)
 void DiffViewBody::paintBlockHeader(QPainter &painter, const DiffRow &header, double top,
                                     bool pinned)
 {
-    static const char *const tags[] = {"FN",    "CLASS", "ENUM",      "IMPORT", "VAR",
-                                       "CONST", "TYPE",  "DECORATOR", "ENTITY"};
-    const DiffLineColours &c = m_view->colours();
-    const QColor block = blockColour(header.blockId.value_or(0));
-    QFont tagFont(QStringLiteral("Courier New"));
-    tagFont.setPixelSize(9);
-    tagFont.setWeight(QFont::Bold);
-    QFont nameFont(QStringLiteral("Courier New"));
-    nameFont.setPixelSize(11);
-    nameFont.setWeight(QFont::DemiBold);
-    const QString tag =
-        header.entityKind ? QLatin1String(tags[int(*header.entityKind)]) : QString();
-    const QString name = header.entityName.value_or(QString());
-    const QString status =
-        texts::statusLabel(header.status) +
-        (header.status == DiffStatus::moved ? QStringLiteral(" \u2195") : QString());
-    const QFontMetrics tagMetrics(tagFont);
-    const QFontMetrics nameMetrics(nameFont);
-    int width = 14 + tagMetrics.horizontalAdvance(status) + 8;
-    if (!tag.isEmpty())
-        width += tagMetrics.horizontalAdvance(tag) + 10;
-    if (!name.isEmpty())
-        width += 5 + nameMetrics.horizontalAdvance(name);
-    width = std::min(width, 380);
-    const QRectF chip(viewport()->width() - 8 - width, top, width, blockHeaderHeight);
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    if (pinned)
-        painter.fillRect(chip.translated(0, 1), withAlpha(Qt::black, 0.18));
-    painter.setPen(withAlpha(block, 0.45));
-    painter.setBrush(withAlpha(c.surface, 0.94));
-    painter.drawRoundedRect(chip, 4, 4);
-    double x = chip.left() + 7;
-    if (!tag.isEmpty()) {
-        const QRectF box(x, top + 2, tagMetrics.horizontalAdvance(tag) + 10, blockHeaderHeight - 4);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(withAlpha(block, 0.40));
-        painter.drawRoundedRect(box, 3, 3);
-        painter.setPen(c.foreground);
-        painter.setFont(tagFont);
-        painter.drawText(box, Qt::AlignCenter, tag);
-        x = box.right();
-    }
-    if (!name.isEmpty()) {
-        x += 5;
-        painter.setPen(c.foreground);
-        painter.setFont(nameFont);
-        const QRectF nameBox(x, top,
-                             chip.right() - x - 8 - tagMetrics.horizontalAdvance(status) - 7,
-                             blockHeaderHeight);
-        painter.drawText(nameBox, Qt::AlignVCenter | Qt::AlignLeft,
-                         nameMetrics.elidedText(name, Qt::ElideRight, int(nameBox.width())));
-    }
-    QColor statusColour = c.faintText;
-    if (header.status == DiffStatus::added || header.status == DiffStatus::modified ||
-        header.status == DiffStatus::removed)
-        statusColour = header.status == DiffStatus::removed ? c.removedText : c.modifiedText;
-    else if (header.status == DiffStatus::moved)
-        statusColour = c.movedText;
-    painter.setPen(statusColour);
-    painter.setFont(tagFont);
-    painter.drawText(QRectF(chip.left(), top, chip.width() - 7, blockHeaderHeight),
-                     Qt::AlignVCenter | Qt::AlignRight, status);
-    painter.restore();
+    const BlockHeaderChip chip = blockHeaderChip(header, m_view->colours(), pinned);
+    paintBlockHeaderChip(painter, chip, blockHeaderChipRect(chip, viewport()->width() - 8, top),
+                         m_view->colours());
 }
 
 void DiffViewBody::paintPaneRow(QPainter &painter, int row, Side side, const QRect &rect)
