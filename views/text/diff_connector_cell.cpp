@@ -187,6 +187,24 @@ void paintConnectorCell(QPainter &painter, const ConnectorCellLayout &cell,
     }
 }
 
+QString foldLabelText(int hiddenRows)
+{
+    return l10n().linesUnchanged(hiddenRows);
+}
+
+void paintFoldLabel(QPainter &painter, const QRectF &rect, int hiddenRows, bool hovered,
+                    const DiffLineColours &colours)
+{
+    painter.save();
+    painter.fillRect(rect, hovered ? colours.raisedSurface : colours.gutter);
+    QFont font = elementFont(11);
+    font.setItalic(true);
+    painter.setFont(font);
+    painter.setPen(colours.faintText);
+    painter.drawText(rect, Qt::AlignCenter, foldLabelText(hiddenRows));
+    painter.restore();
+}
+
 std::optional<int> connectorItemAt(const ConnectorCellLayout &cell, const QPointF &point)
 {
     for (int i = 0; i < cell.items.size(); ++i) {

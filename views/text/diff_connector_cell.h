@@ -90,4 +90,9 @@ void paintHoverIconButton(QPainter &painter, const QRectF &rect, char32_t icon, 
 void paintAnchorMark(QPainter &painter, const QRectF &rect, bool pending, bool anchored,
                      const DiffLineColours &colours);
 
+// The label of a collapsed fold: the number of hidden rows, raised while hovered.
+QString foldLabelText(int hiddenRows);
+void paintFoldLabel(QPainter &painter, const QRectF &rect, int hiddenRows, bool hovered,
+                    const DiffLineColours &colours);
+
 } // namespace quorvane

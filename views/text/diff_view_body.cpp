@@ -263,12 +263,7 @@ void DiffViewBody::paintFoldItem(QPainter &painter, int region, const QRect &rec
         return;
     }
     const FoldRegion &fold = m_view->model().foldRegions()[size_t(region)];
-    painter.fillRect(rect, c.gutter);
-    QFont font(QStringLiteral("Courier New"));
-    font.setPixelSize(11);
-    painter.setFont(font);
-    painter.setPen(c.mutedText);
-    painter.drawText(rect, Qt::AlignCenter, texts::linesUnchanged(fold.hiddenCount()));
+    paintFoldLabel(painter, rect, fold.hiddenCount(), m_hoveredFoldLabel == region, c);
 }
 
 ConnectorCellInput DiffViewBody::connectorInput(int row) const
@@ -455,6 +450,13 @@ void DiffViewBody::updateHover(const std::optional<Hit> &hit)
             region = m_view->model().regionOfRow(hit->row);
     }
     m_hoveredPaneRow = pane;
+    std::optional<int> foldLabel;
+    if (hit && hit->row < 0 && hit->column == Hit::Column::left)
+        foldLabel = m_view->model().displayItems()[size_t(hit->item)].region;
+    if (foldLabel != m_hoveredFoldLabel) {
+        m_hoveredFoldLabel = foldLabel;
+        viewport()->update();
+    }
     std::optional<int> control;
     if (connector)
         control =
@@ -469,7 +471,7 @@ void DiffViewBody::updateHover(const std::optional<Hit> &hit)
         viewport()->update();
     }
     const bool clickable = control && connectorLayout(*connector).items[*control].enabled;
-    viewport()->setCursor(clickable ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    viewport()->setCursor(clickable || foldLabel ? Qt::PointingHandCursor : Qt::ArrowCursor);
     m_view->setHoveredFoldRegion(region);
 }
 

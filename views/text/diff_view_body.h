@@ -59,6 +59,8 @@ public:
     ConnectorCellLayout connectorLayout(int row) const;
     // The control under the pointer in the hovered connector cell.
     std::optional<int> hoveredConnectorItem() const { return m_hoveredConnectorItem; }
+    // The region whose fold label the pointer is over.
+    std::optional<int> hoveredFoldLabel() const { return m_hoveredFoldLabel; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -87,6 +89,7 @@ private:
     std::optional<int> m_hoveredPaneRow;
     std::optional<int> m_hoveredConnectorRow;
     std::optional<int> m_hoveredConnectorItem;
+    std::optional<int> m_hoveredFoldLabel;
     QTimer *m_tipTimer = nullptr;
     // The pane row a primary press went down on, until its release.
     struct Press

@@ -253,3 +253,25 @@ TEST(ConnectorCellTest, HoverDisabledAndAnchorColoursInBothThemes)
 }
 
 } // namespace
+
+namespace {
+
+TEST(FoldLabelTest, CountsTheHiddenRowsAndRaisesWhileHovered)
+{
+    EXPECT_EQ(foldLabelText(94),
+              QStringLiteral("\u00b7\u00b7\u00b7 94 lines unchanged \u00b7\u00b7\u00b7"));
+    for (const bool dark : {false, true}) {
+        const DiffLineColours c = themeColours(dark);
+        for (const bool hovered : {false, true}) {
+            QImage image = canvas(Qt::magenta);
+            {
+                QPainter p(&image);
+                paintFoldLabel(p, QRectF(0, 0, 60, 20), 7, hovered, c);
+            }
+            EXPECT_TRUE(close(image.pixelColor(1, 1), hovered ? c.raisedSurface : c.gutter))
+                << dark << hovered;
+        }
+    }
+}
+
+} // namespace
