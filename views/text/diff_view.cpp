@@ -1,6 +1,7 @@
 #include "views/text/diff_view.h"
 
 #include "app/ui/plain_text_button.h"
+#include "views/text/bookmarks_panel.h"
 #include "views/text/diff_minimap.h"
 #include "views/text/diff_search_bar.h"
 #include "views/text/diff_view_body.h"
@@ -1366,6 +1367,36 @@ void DiffView::refreshSearchBars()
     QPalette palette = m_searchMiddle->palette();
     palette.setColor(QPalette::Window, m_colours.gutter);
     m_searchMiddle->setPalette(palette);
+}
+
+// ---- bookmarks ----------------------------------------------------------------------------
+
+void DiffView::openBookmarksPanel()
+{
+    BookmarksPanelInput input;
+    input.rows = m_params.rows;
+    input.left = m_params.leftBookmarks.value_or(QList<Bookmark>());
+    input.right = m_params.rightBookmarks.value_or(QList<Bookmark>());
+    input.colours = m_colours;
+    QPointer<DiffView> self(this);
+    input.rename = [self](int line, bool isLeft, const std::optional<QString> &title) {
+        if (self && self->m_params.onRenameBookmark)
+            self->m_params.onRenameBookmark(line, isLeft, title);
+    };
+    // The bookmark exists, so the toggle removes it.
+    input.remove = [self](int line, bool isLeft) {
+        if (self && self->m_params.onToggleBookmark)
+            self->m_params.onToggleBookmark(line, isLeft, QString());
+    };
+    input.clear = [self](std::optional<bool> isLeft) {
+        if (self && self->m_params.onClearBookmarks)
+            self->m_params.onClearBookmarks(isLeft);
+    };
+    input.jump = [self](int row) {
+        if (self)
+            self->scrollToChange(row);
+    };
+    quorvane::openBookmarksPanel(this, std::move(input));
 }
 
 // ---- notices ------------------------------------------------------------------------------

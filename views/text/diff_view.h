@@ -22,6 +22,7 @@ class QToolButton;
 namespace quorvane {
 
 class DiffMinimap;
+class BookmarksPanel;
 class DiffSearchBar;
 class DiffViewBody;
 class DiffViewToolbar;
@@ -54,7 +55,8 @@ struct DiffViewParams
     std::optional<QList<Bookmark>> rightBookmarks;
     std::function<void(int line, bool isLeft, const QString &text)> onToggleBookmark;
     std::function<void(std::optional<bool> isLeft)> onClearBookmarks;
-    std::function<void(int line, bool isLeft, const QString &title)> onRenameBookmark;
+    std::function<void(int line, bool isLeft, const std::optional<QString> &title)>
+        onRenameBookmark;
     QString navigationKey;
 };
 
@@ -175,6 +177,9 @@ public:
     void openOrAlternateSearch();
     void closeSearch();
     void stepSearch(Side side, int delta);
+
+    // The list of both sides' bookmarks over the screen.
+    void openBookmarksPanel();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -82,6 +82,7 @@ DiffViewToolbar::DiffViewToolbar(DiffView *view)
     left->addWidget(m_export);
     left->addWidget(m_bookmarks);
     left->addStretch(1);
+    connect(m_bookmarks, &QToolButton::clicked, m_view, &DiffView::openBookmarksPanel);
     connect(m_export, &QToolButton::clicked, this, [this] {
         if (m_view->params().onExport)
             openExportDialog(m_view, m_view->params().onExport);
