@@ -126,6 +126,26 @@ BENCHMARK(BM_ScrollPaint)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
 
+// Ends an iteration that started with timer: paints the viewport and
+// records the time from the timer's start to the painted frame.
+void paintTimedFrame(benchmark::State &state, DiffView &view, QImage &frame,
+                     const QElapsedTimer &timer, std::vector<double> &times)
+{
+    QPainter painter(&frame);
+    view.body()->viewport()->render(&painter);
+    painter.end();
+    const double seconds = double(timer.nsecsElapsed()) / 1e9;
+    state.SetIterationTime(seconds);
+    times.push_back(seconds * 1000);
+    benchmark::DoNotOptimize(frame.bits());
+}
+
+void reportMedian(benchmark::State &state, std::vector<double> &times)
+{
+    std::nth_element(times.begin(), times.begin() + long(times.size() / 2), times.end());
+    state.counters["medianMs"] = times[times.size() / 2];
+}
+
 // The owner of the typing benchmark, doing what the text screen does with an
 // edit that keeps the line count: it stores the side's lines, patches the one
 // row in its own list in place and hands the list back naming that row.
@@ -192,13 +212,7 @@ void BM_TypedCharacterToPaint(benchmark::State &state)
         QApplication::sendEvent(&view, &press);
         QApplication::sendEvent(&view, &release);
         QCoreApplication::processEvents();
-        QPainter painter(&frame);
-        view.body()->viewport()->render(&painter);
-        painter.end();
-        const double seconds = double(timer.nsecsElapsed()) / 1e9;
-        state.SetIterationTime(seconds);
-        times.push_back(seconds * 1000);
-        benchmark::DoNotOptimize(frame.bits());
+        paintTimedFrame(state, view, frame, timer, times);
     }
     const std::optional<int> row = view.caretRow();
     if (!row || !view.model().row(*row).rightText.value_or(QString()).endsWith(
@@ -207,8 +221,7 @@ void BM_TypedCharacterToPaint(benchmark::State &state)
     if (times.empty())
         return;
     state.counters["firstMs"] = times.front();
-    std::nth_element(times.begin(), times.begin() + long(times.size() / 2), times.end());
-    state.counters["medianMs"] = times[times.size() / 2];
+    reportMedian(state, times);
 }
 BENCHMARK(BM_TypedCharacterToPaint)
     ->Arg(0)
@@ -248,13 +261,7 @@ void BM_SearchKeystroke(benchmark::State &state)
         QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
         QApplication::sendEvent(field, &press);
         QCoreApplication::processEvents();
-        QPainter painter(&frame);
-        view.body()->viewport()->render(&painter);
-        painter.end();
-        const double seconds = double(timer.nsecsElapsed()) / 1e9;
-        state.SetIterationTime(seconds);
-        times.push_back(seconds * 1000);
-        benchmark::DoNotOptimize(frame.bits());
+        paintTimedFrame(state, view, frame, timer, times);
         typed += adding ? 1 : -1;
         if (typed == int(query.size()) || typed == 0)
             adding = !adding;
@@ -263,8 +270,7 @@ void BM_SearchKeystroke(benchmark::State &state)
         state.SkipWithError("the keystrokes did not reach the search");
     if (times.empty())
         return;
-    std::nth_element(times.begin(), times.begin() + long(times.size() / 2), times.end());
-    state.counters["medianMs"] = times[times.size() / 2];
+    reportMedian(state, times);
 }
 BENCHMARK(BM_SearchKeystroke)
     ->Unit(benchmark::kMillisecond)
