@@ -146,6 +146,11 @@ void BookmarksPanel::rebuild()
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setMaximumHeight(480 - 60);
+    // The list lies on the dialog's surface.
+    QPalette surface = scroll->palette();
+    surface.setColor(QPalette::Window, m_input.colours.surface);
+    scroll->setPalette(surface);
+    scroll->viewport()->setPalette(surface);
     auto *list = new QWidget(scroll);
     auto *listLayout = new QVBoxLayout(list);
     listLayout->setContentsMargins(0, 8, 0, 0);

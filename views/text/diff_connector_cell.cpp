@@ -8,9 +8,10 @@
 namespace quorvane {
 
 namespace {
-constexpr char32_t chevronLeft = 0xe15e;
-constexpr char32_t chevronRight = 0xe15f;
-constexpr char32_t arrowUp = 0xe356;
+// Code points of the installed icon font.
+constexpr char32_t chevronLeft = 0xe5cb;
+constexpr char32_t chevronRight = 0xe5cc;
+constexpr char32_t arrowUp = 0xe5d8;
 constexpr QRgb selectionBlue = 0xff2563eb;
 constexpr QRgb lineCyan = 0xff22d3ee;
 constexpr QRgb accentOrange = 0xfff85000;

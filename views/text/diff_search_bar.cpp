@@ -12,10 +12,11 @@
 namespace quorvane {
 
 namespace {
-constexpr char32_t searchIcon = 0xe567;
-constexpr char32_t arrowUpIcon = 0xe356;
-constexpr char32_t arrowDownIcon = 0xe353;
-constexpr char32_t closeIcon = 0xe16a;
+// Code points of the installed icon font.
+constexpr char32_t searchIcon = 0xe8b6;
+constexpr char32_t arrowUpIcon = 0xe5d8;
+constexpr char32_t arrowDownIcon = 0xe5db;
+constexpr char32_t closeIcon = 0xe5cd;
 constexpr int toolTipMs = 600;
 } // namespace
 

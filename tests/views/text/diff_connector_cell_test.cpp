@@ -212,7 +212,7 @@ TEST(ConnectorCellTest, HoverDisabledAndAnchorColoursInBothThemes)
         QImage hovered = canvas(c.gutter);
         {
             QPainter p(&hovered);
-            paintHoverIconButton(p, box, 0xe15f, 18, std::nullopt, true, true, c);
+            paintHoverIconButton(p, box, 0xe5cc, 18, std::nullopt, true, true, c);
         }
         // The box: 18 % of the accent over the cell, the icon in the accent.
         EXPECT_TRUE(close(hovered.pixelColor(5, 10), blend(accent, 0.18, c.gutter))) << dark;
@@ -221,7 +221,7 @@ TEST(ConnectorCellTest, HoverDisabledAndAnchorColoursInBothThemes)
         QImage idle = canvas(c.gutter);
         {
             QPainter p(&idle);
-            paintHoverIconButton(p, box, 0xe15f, 18, std::nullopt, true, false, c);
+            paintHoverIconButton(p, box, 0xe5cc, 18, std::nullopt, true, false, c);
         }
         EXPECT_TRUE(close(idle.pixelColor(5, 10), c.gutter)) << dark;
         EXPECT_TRUE(holds(idle, c.mutedText, 40)) << dark;
@@ -230,7 +230,7 @@ TEST(ConnectorCellTest, HoverDisabledAndAnchorColoursInBothThemes)
         QImage disabled = canvas(c.gutter);
         {
             QPainter p(&disabled);
-            paintHoverIconButton(p, box, 0xe15f, 18, std::nullopt, false, false, c);
+            paintHoverIconButton(p, box, 0xe5cc, 18, std::nullopt, false, false, c);
         }
         EXPECT_TRUE(holds(disabled, c.faintText, 40)) << dark;
         EXPECT_FALSE(holds(disabled, c.mutedText, 10)) << dark;
