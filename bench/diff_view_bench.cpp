@@ -1,7 +1,10 @@
 // Speed of the diff view on large comparisons: the first screen after a diff
 // of two 100,000-line files with 1% edits, one full repaint while scrolling,
-// and a typed character from its key event to the painted row.
+// a typed character from its key event to the painted row, and a keystroke in
+// a search field to the painted hits.
+#include "app/ui/plain_text_button.h"
 #include "engine/line_diff.h"
+#include "views/text/diff_search_bar.h"
 #include "views/text/diff_view.h"
 #include "views/text/diff_view_body.h"
 #include "views/text/diff_view_toolbar.h"
@@ -123,6 +126,26 @@ BENCHMARK(BM_ScrollPaint)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
 
+// Ends an iteration that started with timer: paints the viewport and
+// records the time from the timer's start to the painted frame.
+void paintTimedFrame(benchmark::State &state, DiffView &view, QImage &frame,
+                     const QElapsedTimer &timer, std::vector<double> &times)
+{
+    QPainter painter(&frame);
+    view.body()->viewport()->render(&painter);
+    painter.end();
+    const double seconds = double(timer.nsecsElapsed()) / 1e9;
+    state.SetIterationTime(seconds);
+    times.push_back(seconds * 1000);
+    benchmark::DoNotOptimize(frame.bits());
+}
+
+void reportMedian(benchmark::State &state, std::vector<double> &times)
+{
+    std::nth_element(times.begin(), times.begin() + long(times.size() / 2), times.end());
+    state.counters["medianMs"] = times[times.size() / 2];
+}
+
 // The owner of the typing benchmark, doing what the text screen does with an
 // edit that keeps the line count: it stores the side's lines, patches the one
 // row in its own list in place and hands the list back naming that row.
@@ -189,13 +212,7 @@ void BM_TypedCharacterToPaint(benchmark::State &state)
         QApplication::sendEvent(&view, &press);
         QApplication::sendEvent(&view, &release);
         QCoreApplication::processEvents();
-        QPainter painter(&frame);
-        view.body()->viewport()->render(&painter);
-        painter.end();
-        const double seconds = double(timer.nsecsElapsed()) / 1e9;
-        state.SetIterationTime(seconds);
-        times.push_back(seconds * 1000);
-        benchmark::DoNotOptimize(frame.bits());
+        paintTimedFrame(state, view, frame, timer, times);
     }
     const std::optional<int> row = view.caretRow();
     if (!row || !view.model().row(*row).rightText.value_or(QString()).endsWith(
@@ -204,8 +221,7 @@ void BM_TypedCharacterToPaint(benchmark::State &state)
     if (times.empty())
         return;
     state.counters["firstMs"] = times.front();
-    std::nth_element(times.begin(), times.begin() + long(times.size() / 2), times.end());
-    state.counters["medianMs"] = times[times.size() / 2];
+    reportMedian(state, times);
 }
 BENCHMARK(BM_TypedCharacterToPaint)
     ->Arg(0)
@@ -213,6 +229,53 @@ BENCHMARK(BM_TypedCharacterToPaint)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(30)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+// Types "alpha, b" into the left search field and takes it back again, one
+// key per iteration: each keystroke searches all 100,000 left rows anew (the
+// first letter alone has over 300,000 hits), then the event loop runs once
+// (the reveal of the first hit) and the viewport is painted.
+void BM_SearchKeystroke(benchmark::State &state)
+{
+    const Inputs &in = inputs();
+    DiffViewParams params;
+    params.rows = in.rows;
+    DiffView view(params);
+    view.resize(1400, 950);
+    view.show();
+    QCoreApplication::processEvents();
+    view.openOrAlternateSearch();
+    QCoreApplication::processEvents();
+    QLineEdit *field = view.searchBar(Side::left)->field();
+    const QString query = QStringLiteral("alpha, b");
+    QImage frame(1400, 900, QImage::Format_ARGB32_Premultiplied);
+    std::vector<double> times;
+    int typed = 0;
+    bool adding = true;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        const QString text = adding ? query.mid(typed, 1) : QString();
+        const int key = adding ? int(text[0].toUpper().unicode()) : int(Qt::Key_Backspace);
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+        QApplication::sendEvent(field, &press);
+        QCoreApplication::processEvents();
+        paintTimedFrame(state, view, frame, timer, times);
+        typed += adding ? 1 : -1;
+        if (typed == int(query.size()) || typed == 0)
+            adding = !adding;
+    }
+    if (field->text() != query.left(typed) || view.search(Side::left).query != field->text())
+        state.SkipWithError("the keystrokes did not reach the search");
+    if (times.empty())
+        return;
+    reportMedian(state, times);
+}
+BENCHMARK(BM_SearchKeystroke)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(32)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
 

@@ -98,7 +98,8 @@ struct RecentComparison
 struct Bookmark
 {
     int line = 0;
-    QString title;
+    QString text; // the line's text when the bookmark was set
+    std::optional<QString> title;
 
     friend bool operator==(const Bookmark &, const Bookmark &) = default;
 };

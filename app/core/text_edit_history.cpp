@@ -76,12 +76,22 @@ bool hasBookmark(const AppState &state, const QString &path, int line)
                        [line](const Bookmark &b) { return b.line == line; });
 }
 
-void addBookmark(AppState &state, const QString &path, int line)
+void addBookmark(AppState &state, const QString &path, int line, const QString &text)
 {
     if (hasBookmark(state, path, line))
         return;
     QList<Bookmark> list = bookmarksFor(state, path);
-    list.append(Bookmark{line, QString()});
+    list.append(Bookmark{line, text, std::nullopt});
+    state.setBookmarks(path, list);
+}
+
+void renameBookmark(AppState &state, const QString &path, int line,
+                    const std::optional<QString> &title)
+{
+    QList<Bookmark> list = bookmarksFor(state, path);
+    for (Bookmark &b : list)
+        if (b.line == line)
+            b.title = title && !title->isEmpty() ? title : std::nullopt;
     state.setBookmarks(path, list);
 }
 

@@ -23,7 +23,10 @@ std::optional<UndoEntry> popRedo(AppState &state);
 // Bookmarks of one path.
 QList<Bookmark> bookmarksFor(const AppState &state, const QString &path);
 bool hasBookmark(const AppState &state, const QString &path, int line);
-void addBookmark(AppState &state, const QString &path, int line);
+void addBookmark(AppState &state, const QString &path, int line, const QString &text);
+// Sets the title of the path's bookmark on line; an empty or absent title clears it.
+void renameBookmark(AppState &state, const QString &path, int line,
+                    const std::optional<QString> &title);
 void removeBookmark(AppState &state, const QString &path, int line);
 void clearBookmarks(AppState &state, const QString &path);
 

@@ -24,7 +24,7 @@ struct DiffLineColours
     QColor surface, border, foreground, faintText, gutterText, gutter, accent;
     QColor modifiedBackground, modifiedStrong, modifiedText;
     QColor movedBackground, movedStrong, movedText;
-    QColor removedStrong, removedText, mutedText, raisedSurface;
+    QColor removedStrong, removedText, mutedText, raisedSurface, addedText;
     bool dark = false;
 };
 

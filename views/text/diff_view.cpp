@@ -1,6 +1,9 @@
 #include "views/text/diff_view.h"
 
+#include "app/ui/plain_text_button.h"
+#include "views/text/bookmarks_panel.h"
 #include "views/text/diff_minimap.h"
+#include "views/text/diff_search_bar.h"
 #include "views/text/diff_view_body.h"
 #include "views/text/diff_view_colours.h"
 #include "views/text/diff_view_toolbar.h"
@@ -72,9 +75,37 @@ DiffView::DiffView(DiffViewParams params, QWidget *parent)
     hRow->addWidget(m_rightHScroll, 1);
     hRow->addWidget(m_rightMinimapSpace);
 
+    // The search fields sit over their panes, above the toolbar.
+    m_searchRow = new QWidget(this);
+    m_searchRow->setObjectName(QStringLiteral("diffSearchRow"));
+    m_leftSearchBar = new DiffSearchBar(m_searchRow);
+    m_rightSearchBar = new DiffSearchBar(m_searchRow);
+    m_leftSearchBar->setObjectName(QStringLiteral("leftSearchBar"));
+    m_rightSearchBar->setObjectName(QStringLiteral("rightSearchBar"));
+    m_searchMiddle = new QWidget(m_searchRow);
+    m_searchMiddle->setAutoFillBackground(true);
+    auto *searchLayout = new QHBoxLayout(m_searchRow);
+    searchLayout->setContentsMargins(0, 0, 0, 0);
+    searchLayout->setSpacing(0);
+    searchLayout->addWidget(m_leftSearchBar);
+    searchLayout->addWidget(m_searchMiddle);
+    searchLayout->addWidget(m_rightSearchBar, 1);
+    m_searchRow->hide();
+    refreshSearchBars();
+    for (const Side side : {Side::left, Side::right}) {
+        DiffSearchBar *bar = searchBar(side);
+        connect(bar, &DiffSearchBar::textEdited, this,
+                [this, side](const QString &text) { runSearch(side, text); });
+        connect(bar, &DiffSearchBar::stepRequested, this,
+                [this, side](int delta) { stepSearch(side, delta); });
+        connect(bar, &DiffSearchBar::closeRequested, this, &DiffView::closeSearch);
+    }
+    qApp->installEventFilter(this);
+
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    layout->addWidget(m_searchRow);
     layout->addWidget(m_toolbar);
     layout->addLayout(bodyRow, 1);
     layout->addLayout(hRow);
@@ -188,6 +219,7 @@ void DiffView::rebuild(bool keepView)
         m_hoveredFoldRegion.reset();
         m_leftHScroll->setValue(0);
         m_rightHScroll->setValue(0);
+        resetSearch(false);
     } else {
         m_keepViewOnNextRows = false;
         if (m_keepCaretLine) {
@@ -322,6 +354,7 @@ void DiffView::updateMinimaps()
 void DiffView::refreshColours()
 {
     m_colours = diffViewColours(this);
+    refreshSearchBars();
     updateMinimaps();
     m_lineCache.clear();
     m_toolbar->refresh();
@@ -352,11 +385,13 @@ void DiffView::resizeEvent(QResizeEvent *event)
 
 void DiffView::layoutParts()
 {
-    if (!m_leftHScroll)
+    if (!m_leftHScroll || !m_leftSearchBar)
         return; // the body resizes while the view is still being built
     // The left part spans the left pane and, while unlocked, its own scroll bar.
     m_toolbar->setPartWidths(m_body->viewport()->x() + m_body->leftPaneWidth(),
                              DiffViewBody::connectorWidth);
+    m_leftSearchBar->setFixedWidth(std::max(0, m_body->viewport()->x() + m_body->leftPaneWidth()));
+    m_searchMiddle->setFixedWidth(DiffViewBody::connectorWidth);
     updateHorizontalRanges();
     if (m_notice->isVisible()) {
         m_notice->adjustSize();
@@ -617,6 +652,26 @@ static SelectionEnds orderEnds(int anchorRow, int anchorColumn, int caretRow, in
     return {caretRow, caretColumn, anchorRow, anchorColumn};
 }
 
+std::optional<int> DiffView::topSelectedRow() const
+{
+    if (!hasSelection())
+        return std::nullopt;
+    const int first = std::min(*m_selectionAnchorRow, *m_caretRow);
+    const int last = std::max(*m_selectionAnchorRow, *m_caretRow);
+    const DisplayGeometry &geometry = m_model.geometry();
+    const int offset = m_body->verticalOffset(Side::left);
+    for (int i = std::max(0, geometry.itemAt(offset)); i < geometry.itemCount(); ++i) {
+        const DisplayItem &item = m_model.displayItems()[size_t(i)];
+        if (item.isFold() || item.row < first)
+            continue;
+        if (item.row > last)
+            break;
+        if (geometry.itemTop(i) + geometry.itemHeight(i) > offset)
+            return item.row;
+    }
+    return std::nullopt;
+}
+
 QString DiffView::selectedText() const
 {
     if (!hasSelection() || !m_caretSide)
@@ -731,6 +786,13 @@ DiffLine DiffView::describeLine(int row, Side side) const
             line.highlightSpans = &(*spans)[index];
     }
     line.bookmarked = line.lineNumber && isBookmarked(*line.lineNumber, side);
+    const SideSearch &found = search(side);
+    if (!found.hits.isEmpty()) {
+        line.searchHits = found.hitsOfRow(row);
+        if (const std::optional<SearchHit> current = found.current();
+            current && current->row == row)
+            line.currentSearchHit = QPair<int, int>(current->start, current->end);
+    }
     return line;
 }
 
@@ -1146,6 +1208,10 @@ bool DiffView::handleKey(QKeyEvent *event)
     if (ctrl && shift && (key == Qt::Key_Slash || key == Qt::Key_Question))
         return false;
     if (key == Qt::Key_Escape) {
+        if (m_searchOpen) {
+            closeSearch();
+            return true;
+        }
         if (m_pendingAnchorLine) {
             m_pendingAnchorLine.reset();
         } else if (hasSelection()) {
@@ -1201,6 +1267,136 @@ void DiffView::toggleBookmarkAtCaret()
     const std::optional<QString> text = m_model.currentText(*row, side);
     if (line && text)
         m_params.onToggleBookmark(*line, side == Side::left, *text);
+}
+
+// ---- search -------------------------------------------------------------------------------
+
+// Ctrl+F reaches this view whatever has the focus, but only while the view is
+// shown in the window the key went to: the pages of hidden tabs stay alive and
+// must not take it.
+bool DiffView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
+        return false;
+    auto *key = static_cast<QKeyEvent *>(event);
+    const bool ctrl = key->modifiers() & (Qt::ControlModifier | Qt::MetaModifier);
+    if (key->key() != Qt::Key_F || !ctrl || (key->modifiers() & Qt::ShiftModifier))
+        return false;
+    if (!isVisible() || static_cast<QWidget *>(watched)->window() != window())
+        return false;
+    openOrAlternateSearch();
+    return true;
+}
+
+void DiffView::openOrAlternateSearch()
+{
+    if (!m_searchOpen) {
+        m_searchOpen = true;
+        refreshSearchBars();
+        m_searchRow->show();
+        layoutParts();
+        QPointer<DiffView> self(this);
+        QTimer::singleShot(0, this, [self] {
+            if (self && self->m_searchOpen)
+                self->m_leftSearchBar->field()->setFocus(Qt::ShortcutFocusReason);
+        });
+        return;
+    }
+    DiffSearchBar *next = m_leftSearchBar->field()->hasFocus() ? m_rightSearchBar : m_leftSearchBar;
+    next->field()->setFocus(Qt::ShortcutFocusReason);
+}
+
+void DiffView::runSearch(Side side, const QString &text)
+{
+    SideSearch &found = side == Side::left ? m_leftSearch : m_rightSearch;
+    if (text == found.query)
+        return;
+    found.search(m_model.rows(), side, text);
+    searchBar(side)->setHits(int(found.hits.size()), found.currentHit);
+    m_body->viewport()->update();
+    if (found.hits.isEmpty())
+        return;
+    QPointer<DiffView> self(this);
+    QTimer::singleShot(0, this, [self, side] {
+        if (!self)
+            return;
+        if (const std::optional<SearchHit> hit = self->search(side).current())
+            self->revealRow(hit->row);
+    });
+}
+
+void DiffView::stepSearch(Side side, int delta)
+{
+    SideSearch &found = side == Side::left ? m_leftSearch : m_rightSearch;
+    if (!found.step(delta))
+        return;
+    searchBar(side)->setHits(int(found.hits.size()), found.currentHit);
+    m_body->viewport()->update();
+    revealRow(found.current()->row);
+}
+
+void DiffView::closeSearch()
+{
+    resetSearch(true);
+}
+
+void DiffView::resetSearch(bool moveFocus)
+{
+    if (!m_searchRow)
+        return;
+    m_searchOpen = false;
+    // Cleared first, so that emptying the fields finds nothing to search.
+    m_leftSearch.clear();
+    m_rightSearch.clear();
+    for (DiffSearchBar *bar : {m_leftSearchBar, m_rightSearchBar}) {
+        bar->field()->clear();
+        bar->setHits(0, -1);
+    }
+    if (moveFocus)
+        setFocus(Qt::OtherFocusReason);
+    m_searchRow->hide();
+    m_body->viewport()->update();
+}
+
+void DiffView::refreshSearchBars()
+{
+    if (!m_searchRow)
+        return;
+    for (DiffSearchBar *bar : {m_leftSearchBar, m_rightSearchBar})
+        bar->setColours(m_colours);
+    QPalette palette = m_searchMiddle->palette();
+    palette.setColor(QPalette::Window, m_colours.gutter);
+    m_searchMiddle->setPalette(palette);
+}
+
+// ---- bookmarks ----------------------------------------------------------------------------
+
+void DiffView::openBookmarksPanel()
+{
+    BookmarksPanelInput input;
+    input.rows = m_params.rows;
+    input.left = m_params.leftBookmarks.value_or(QList<Bookmark>());
+    input.right = m_params.rightBookmarks.value_or(QList<Bookmark>());
+    input.colours = m_colours;
+    QPointer<DiffView> self(this);
+    input.rename = [self](int line, bool isLeft, const std::optional<QString> &title) {
+        if (self && self->m_params.onRenameBookmark)
+            self->m_params.onRenameBookmark(line, isLeft, title);
+    };
+    // The bookmark exists, so the toggle removes it.
+    input.remove = [self](int line, bool isLeft) {
+        if (self && self->m_params.onToggleBookmark)
+            self->m_params.onToggleBookmark(line, isLeft, QString());
+    };
+    input.clear = [self](std::optional<bool> isLeft) {
+        if (self && self->m_params.onClearBookmarks)
+            self->m_params.onClearBookmarks(isLeft);
+    };
+    input.jump = [self](int row) {
+        if (self)
+            self->scrollToChange(row);
+    };
+    quorvane::openBookmarksPanel(this, std::move(input));
 }
 
 // ---- notices ------------------------------------------------------------------------------

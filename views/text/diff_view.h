@@ -3,6 +3,7 @@
 #include "app/core/comparison_tab.h"
 #include "engine/diff_model.h"
 #include "views/text/diff_line.h"
+#include "views/text/diff_search.h"
 #include "views/text/diff_view_model.h"
 #include "views/text/highlight_span.h"
 #include "views/text/text_comparison_session.h"
@@ -21,6 +22,8 @@ class QToolButton;
 namespace quorvane {
 
 class DiffMinimap;
+class BookmarksPanel;
+class DiffSearchBar;
 class DiffViewBody;
 class DiffViewToolbar;
 
@@ -52,7 +55,8 @@ struct DiffViewParams
     std::optional<QList<Bookmark>> rightBookmarks;
     std::function<void(int line, bool isLeft, const QString &text)> onToggleBookmark;
     std::function<void(std::optional<bool> isLeft)> onClearBookmarks;
-    std::function<void(int line, bool isLeft, const QString &title)> onRenameBookmark;
+    std::function<void(int line, bool isLeft, const std::optional<QString> &title)>
+        onRenameBookmark;
     QString navigationKey;
 };
 
@@ -100,6 +104,9 @@ public:
     void setCaret(int row, Side side, int column);
     void extendSelection(int row, Side side, int column);
     bool hasSelection() const { return m_selectionAnchorRow && m_caretRow; }
+    // The first selected row whose item reaches below the top of the left
+    // pane's viewport: the copy-selection control sits there.
+    std::optional<int> topSelectedRow() const;
     QString selectedText() const;
     void selectAll(Side side);
     void copySelection();
@@ -155,7 +162,27 @@ public:
     void showNotice(const QString &text, bool failure);
     QString noticeText() const;
 
+    // Search: a field over each pane, each side searched on its own.
+    bool searchOpen() const { return m_searchOpen; }
+    const SideSearch &search(Side side) const
+    {
+        return side == Side::left ? m_leftSearch : m_rightSearch;
+    }
+    DiffSearchBar *searchBar(Side side) const
+    {
+        return side == Side::left ? m_leftSearchBar : m_rightSearchBar;
+    }
+    // Ctrl+F: opens the bar and focuses the left field, or, while it is open,
+    // moves the focus to the other field.
+    void openOrAlternateSearch();
+    void closeSearch();
+    void stepSearch(Side side, int delta);
+
+    // The list of both sides' bookmarks over the screen.
+    void openBookmarksPanel();
+
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void changeEvent(QEvent *event) override;
@@ -186,6 +213,9 @@ private:
     void rebuildBookmarkLines();
     bool expandAroundRow(int row, void (DiffView::*again)(int));
     std::optional<int> nearestRowWithLine(int from, int step, Side side) const;
+    void runSearch(Side side, const QString &text);
+    void resetSearch(bool moveFocus);
+    void refreshSearchBars();
 
     DiffViewParams m_params;
     DiffViewModel m_model;
@@ -230,6 +260,13 @@ private:
     QSet<int> m_leftBookmarkLines;
     QSet<int> m_rightBookmarkLines;
     bool m_focusedOnce = false;
+    bool m_searchOpen = false;
+    SideSearch m_leftSearch;
+    SideSearch m_rightSearch;
+    QWidget *m_searchRow = nullptr;
+    QWidget *m_searchMiddle = nullptr;
+    DiffSearchBar *m_leftSearchBar = nullptr;
+    DiffSearchBar *m_rightSearchBar = nullptr;
     bool m_caretInViewPending = false;
     // The model measures its widths in the font size of its last rebuild.
     double m_widthFontSize = 13;

@@ -1,5 +1,6 @@
 #include "views/text/diff_view_body.h"
 
+#include "views/text/block_header_chip.h"
 #include "views/text/diff_view.h"
 #include "views/text/text_view_texts.h"
 
@@ -9,6 +10,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QTimer>
 #include <QToolTip>
 #include <cmath>
 
@@ -38,6 +40,18 @@ DiffViewBody::DiffViewBody(DiffView *view)
     });
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this,
             [this] { follow(verticalScrollBar(), m_leftBar); });
+    // The connector's buttons show their tooltips after 600 ms of their own.
+    m_tipTimer = new QTimer(this);
+    m_tipTimer->setSingleShot(true);
+    m_tipTimer->setInterval(600);
+    connect(m_tipTimer, &QTimer::timeout, this, [this] {
+        if (!m_hoveredConnectorRow || !m_hoveredConnectorItem)
+            return;
+        const ConnectorCellLayout cell = connectorLayout(*m_hoveredConnectorRow);
+        if (*m_hoveredConnectorItem < cell.items.size())
+            QToolTip::showText(QCursor::pos(), cell.items[*m_hoveredConnectorItem].tooltip,
+                               viewport());
+    });
 }
 
 // The guard keeps the target's own listener from moving the source back.
@@ -114,21 +128,8 @@ void DiffViewBody::resizeEvent(QResizeEvent *event)
 
 bool DiffViewBody::viewportEvent(QEvent *event)
 {
-    if (event->type() == QEvent::ToolTip) {
-        auto *help = static_cast<QHelpEvent *>(event);
-        const std::optional<Hit> hit = hitAt(help->pos());
-        if (hit && hit->column == Hit::Column::connector && hit->row >= 0) {
-            const std::optional<int> run = m_view->model().runOfRow(hit->row);
-            if (run && *run == hit->row) {
-                QToolTip::showText(help->globalPos(), hit->xInColumn < connectorWidth / 2.0
-                                                          ? texts::copyBlockLeftToRight()
-                                                          : texts::copyBlockRightToLeft());
-                return true;
-            }
-        }
-        QToolTip::hideText();
-        return true;
-    }
+    if (event->type() == QEvent::ToolTip)
+        return true; // the connector's own timer shows them
     return QAbstractScrollArea::viewportEvent(event);
 }
 
@@ -238,70 +239,9 @@ void DiffViewBody::paintColumn(QPainter &painter, Hit::Column column)
 void DiffViewBody::paintBlockHeader(QPainter &painter, const DiffRow &header, double top,
                                     bool pinned)
 {
-    static const char *const tags[] = {"FN",    "CLASS", "ENUM",      "IMPORT", "VAR",
-                                       "CONST", "TYPE",  "DECORATOR", "ENTITY"};
-    const DiffLineColours &c = m_view->colours();
-    const QColor block = blockColour(header.blockId.value_or(0));
-    QFont tagFont(QStringLiteral("Courier New"));
-    tagFont.setPixelSize(9);
-    tagFont.setWeight(QFont::Bold);
-    QFont nameFont(QStringLiteral("Courier New"));
-    nameFont.setPixelSize(11);
-    nameFont.setWeight(QFont::DemiBold);
-    const QString tag =
-        header.entityKind ? QLatin1String(tags[int(*header.entityKind)]) : QString();
-    const QString name = header.entityName.value_or(QString());
-    const QString status =
-        texts::statusLabel(header.status) +
-        (header.status == DiffStatus::moved ? QStringLiteral(" \u2195") : QString());
-    const QFontMetrics tagMetrics(tagFont);
-    const QFontMetrics nameMetrics(nameFont);
-    int width = 14 + tagMetrics.horizontalAdvance(status) + 8;
-    if (!tag.isEmpty())
-        width += tagMetrics.horizontalAdvance(tag) + 10;
-    if (!name.isEmpty())
-        width += 5 + nameMetrics.horizontalAdvance(name);
-    width = std::min(width, 380);
-    const QRectF chip(viewport()->width() - 8 - width, top, width, blockHeaderHeight);
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    if (pinned)
-        painter.fillRect(chip.translated(0, 1), withAlpha(Qt::black, 0.18));
-    painter.setPen(withAlpha(block, 0.45));
-    painter.setBrush(withAlpha(c.surface, 0.94));
-    painter.drawRoundedRect(chip, 4, 4);
-    double x = chip.left() + 7;
-    if (!tag.isEmpty()) {
-        const QRectF box(x, top + 2, tagMetrics.horizontalAdvance(tag) + 10, blockHeaderHeight - 4);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(withAlpha(block, 0.40));
-        painter.drawRoundedRect(box, 3, 3);
-        painter.setPen(c.foreground);
-        painter.setFont(tagFont);
-        painter.drawText(box, Qt::AlignCenter, tag);
-        x = box.right();
-    }
-    if (!name.isEmpty()) {
-        x += 5;
-        painter.setPen(c.foreground);
-        painter.setFont(nameFont);
-        const QRectF nameBox(x, top,
-                             chip.right() - x - 8 - tagMetrics.horizontalAdvance(status) - 7,
-                             blockHeaderHeight);
-        painter.drawText(nameBox, Qt::AlignVCenter | Qt::AlignLeft,
-                         nameMetrics.elidedText(name, Qt::ElideRight, int(nameBox.width())));
-    }
-    QColor statusColour = c.faintText;
-    if (header.status == DiffStatus::added || header.status == DiffStatus::modified ||
-        header.status == DiffStatus::removed)
-        statusColour = header.status == DiffStatus::removed ? c.removedText : c.modifiedText;
-    else if (header.status == DiffStatus::moved)
-        statusColour = c.movedText;
-    painter.setPen(statusColour);
-    painter.setFont(tagFont);
-    painter.drawText(QRectF(chip.left(), top, chip.width() - 7, blockHeaderHeight),
-                     Qt::AlignVCenter | Qt::AlignRight, status);
-    painter.restore();
+    const BlockHeaderChip chip = blockHeaderChip(header, m_view->colours(), pinned);
+    paintBlockHeaderChip(painter, chip, blockHeaderChipRect(chip, viewport()->width() - 8, top),
+                         m_view->colours());
 }
 
 void DiffViewBody::paintPaneRow(QPainter &painter, int row, Side side, const QRect &rect)
@@ -323,100 +263,114 @@ void DiffViewBody::paintFoldItem(QPainter &painter, int region, const QRect &rec
         return;
     }
     const FoldRegion &fold = m_view->model().foldRegions()[size_t(region)];
-    painter.fillRect(rect, c.gutter);
-    QFont font(QStringLiteral("Courier New"));
-    font.setPixelSize(11);
-    painter.setFont(font);
-    painter.setPen(c.mutedText);
-    painter.drawText(rect, Qt::AlignCenter, texts::linesUnchanged(fold.hiddenCount()));
+    paintFoldLabel(painter, rect, fold.hiddenCount(), m_hoveredFoldLabel == region, c);
+}
+
+ConnectorCellInput DiffViewBody::connectorInput(int row) const
+{
+    const DiffViewModel &model = m_view->model();
+    const DiffRow &r = model.row(row);
+    const DiffViewParams &params = m_view->params();
+    ConnectorCellInput in;
+    in.run = model.runOfRow(row);
+    in.firstOfRun = in.run && *in.run == row;
+    in.actionsEnabled = m_view->copyActionsEnabled();
+    in.leftEditable = params.leftEditable;
+    in.rightEditable = params.rightEditable;
+    if (!m_view->hasSelection() && m_view->selectedRow() == row) {
+        const Side source = m_view->selectedRowSide().value_or(Side::left);
+        if (m_view->otherSideEditable(source)) {
+            in.copyLineShown = true;
+            in.copyLineSource = source;
+            in.copyLineAction = in.actionsEnabled;
+        }
+    }
+    const Side caretSide = m_view->caretSide().value_or(Side::left);
+    if (in.actionsEnabled && m_view->otherSideEditable(caretSide) &&
+        m_view->topSelectedRow() == row) {
+        in.copySelectionShown = true;
+        in.copySelectionSource = caretSide;
+        in.copySelectionAction = true;
+    }
+    in.moveId = r.moveId;
+    for (const AnchorPair &anchor : params.anchors) {
+        if ((r.leftLine && anchor.leftLine == *r.leftLine) ||
+            (r.rightLine && anchor.rightLine == *r.rightLine)) {
+            in.anchored = true;
+            in.removeAnchorAction = true;
+            break;
+        }
+    }
+    in.pendingAnchor = r.leftLine && r.leftLine == m_view->pendingAnchorLine();
+    in.inCurrentChange = in.run && m_view->currentChange() &&
+                         model.changeRunStarts()[size_t(*m_view->currentChange())] == *in.run;
+    if (const std::optional<int> hovered = m_view->hoveredFoldRegion()) {
+        const FoldRegion &fold = model.foldRegions()[size_t(*hovered)];
+        in.collapseAction = !fold.collapsed && row == (fold.start + fold.end - 1) / 2;
+    }
+    return in;
+}
+
+ConnectorCellLayout DiffViewBody::connectorLayout(int row) const
+{
+    const DisplayGeometry &geometry = m_view->model().geometry();
+    const int item = geometry.itemOfRow(row);
+    const int height = item >= 0 ? geometry.itemHeight(item) : 0;
+    return layoutConnectorCell(connectorInput(row), QRectF(0, 0, connectorWidth, height));
 }
 
 void DiffViewBody::paintConnectorCell(QPainter &painter, int row, const QRect &rect)
 {
-    const DiffLineColours &c = m_view->colours();
-    const DiffViewModel &model = m_view->model();
-    const DiffRow &r = model.row(row);
-    painter.fillRect(rect, c.gutter);
-    if (r.status != DiffStatus::same) {
-        const QColor strong = r.status == DiffStatus::moved ? c.movedStrong : c.modifiedStrong;
-        painter.fillRect(rect, withAlpha(strong, 0.12));
-    }
-    const std::optional<int> run = model.runOfRow(row);
-    const bool current = run && m_view->currentChange() &&
-                         model.changeRunStarts()[size_t(*m_view->currentChange())] == *run;
-    if (current)
-        painter.fillRect(QRect(rect.left(), rect.top(), 2, rect.height()), c.accent);
-    QFont font(QStringLiteral("Courier New"));
-    font.setPixelSize(12);
-    font.setWeight(QFont::Bold);
-    painter.setFont(font);
-    if (run && *run == row && m_view->copyActionsEnabled()) {
-        const int half = rect.width() / 2;
-        if (m_view->params().rightEditable) {
-            painter.setPen(c.modifiedStrong);
-            painter.drawText(QRect(rect.left(), rect.top(), half, rect.height()), Qt::AlignCenter,
-                             QStringLiteral("\u279C"));
-        }
-        if (m_view->params().leftEditable) {
-            painter.setPen(c.modifiedStrong);
-            painter.drawText(QRect(rect.left() + half, rect.top(), half, rect.height()),
-                             Qt::AlignCenter, QStringLiteral("\u2B05"));
-        }
-    }
-    // The collapse control sits in the middle row of the hovered region.
-    const std::optional<int> hovered = m_view->hoveredFoldRegion();
-    if (hovered) {
-        const FoldRegion &fold = model.foldRegions()[size_t(*hovered)];
-        if (!fold.collapsed && row == (fold.start + fold.end - 1) / 2) {
-            painter.setPen(c.mutedText);
-            painter.drawText(rect, Qt::AlignCenter, QStringLiteral("\u2303"));
-        }
-    }
-    for (const AnchorPair &anchor : m_view->params().anchors) {
-        if ((r.leftLine && anchor.leftLine == *r.leftLine) ||
-            (r.rightLine && anchor.rightLine == *r.rightLine)) {
-            painter.fillRect(QRect(rect.left(), rect.center().y(), rect.width(), 2), c.accent);
+    const ConnectorCellLayout cell =
+        layoutConnectorCell(connectorInput(row), QRectF(0, 0, rect.width(), rect.height()));
+    painter.save();
+    painter.translate(rect.topLeft());
+    quorvane::paintConnectorCell(painter, cell, m_view->colours(),
+                                 m_hoveredConnectorRow == row ? m_hoveredConnectorItem
+                                                              : std::nullopt);
+    painter.restore();
+}
+
+void DiffViewBody::connectorClick(int row, const QPointF &inCell)
+{
+    const ConnectorCellLayout cell = connectorLayout(row);
+    const std::optional<int> index = connectorItemAt(cell, inCell);
+    if (index) {
+        const ConnectorItem &item = cell.items[*index];
+        if (!item.enabled)
+            return;
+        const std::optional<int> run = m_view->model().runOfRow(row);
+        switch (item.control) {
+        case ConnectorControl::collapse:
+            if (const std::optional<int> region = m_view->hoveredFoldRegion())
+                m_view->collapseFoldRegion(*region);
+            return;
+        case ConnectorControl::copyRunToLeft:
+            m_view->copyBlockToOtherSide(*run, Side::right);
+            return;
+        case ConnectorControl::copyRunToRight:
+            m_view->copyBlockToOtherSide(*run, Side::left);
+            return;
+        case ConnectorControl::copyLine:
+            m_view->copyLineToOtherSide(row, m_view->selectedRowSide().value_or(Side::left));
+            return;
+        case ConnectorControl::copySelection:
+            m_view->copySelectionToOtherSide(m_view->caretSide().value_or(Side::left));
+            return;
+        default:
             break;
         }
     }
-    // The left line of a half-made anchor.
-    if (r.leftLine && r.leftLine == m_view->pendingAnchorLine()) {
-        QFont mark = painter.font();
-        mark.setPixelSize(10);
-        painter.setFont(mark);
-        painter.setPen(c.accent);
-        painter.drawText(rect, Qt::AlignCenter, QStringLiteral("\u25C6"));
-    }
-}
-
-void DiffViewBody::connectorClick(int row, double x)
-{
-    const DiffViewModel &model = m_view->model();
-    const std::optional<int> hovered = m_view->hoveredFoldRegion();
-    if (hovered) {
-        const FoldRegion &fold = model.foldRegions()[size_t(*hovered)];
-        if (!fold.collapsed && row == (fold.start + fold.end - 1) / 2) {
-            m_view->collapseFoldRegion(*hovered);
-            return;
-        }
-    }
-    const DiffRow &r = model.row(row);
+    // A tap anywhere else on an anchored row removes its first anchor.
+    if (!cell.removeAnchorAction || !m_view->params().onRemoveAnchor)
+        return;
+    const DiffRow &r = m_view->model().row(row);
     for (const AnchorPair &anchor : m_view->params().anchors) {
         if ((r.leftLine && anchor.leftLine == *r.leftLine) ||
             (r.rightLine && anchor.rightLine == *r.rightLine)) {
-            if (m_view->params().onRemoveAnchor)
-                m_view->params().onRemoveAnchor(anchor);
+            m_view->params().onRemoveAnchor(anchor);
             return;
         }
-    }
-    const std::optional<int> run = model.runOfRow(row);
-    if (!run || *run != row || !m_view->copyActionsEnabled())
-        return;
-    if (x < connectorWidth / 2.0) {
-        if (m_view->params().rightEditable)
-            m_view->copyBlockToOtherSide(*run, Side::left);
-    } else if (m_view->params().leftEditable) {
-        m_view->copyBlockToOtherSide(*run, Side::right);
     }
 }
 
@@ -434,7 +388,7 @@ void DiffViewBody::mousePressEvent(QMouseEvent *event)
     }
     if (hit->column == Hit::Column::connector) {
         if (event->button() == Qt::LeftButton)
-            connectorClick(hit->row, hit->xInColumn);
+            connectorClick(hit->row, QPointF(hit->xInColumn, hit->yInItem));
         return;
     }
     const Side side = hit->column == Hit::Column::left ? Side::left : Side::right;
@@ -496,10 +450,28 @@ void DiffViewBody::updateHover(const std::optional<Hit> &hit)
             region = m_view->model().regionOfRow(hit->row);
     }
     m_hoveredPaneRow = pane;
-    if (connector != m_hoveredConnectorRow) {
-        m_hoveredConnectorRow = connector;
+    std::optional<int> foldLabel;
+    if (hit && hit->row < 0 && hit->column == Hit::Column::left)
+        foldLabel = m_view->model().displayItems()[size_t(hit->item)].region;
+    if (foldLabel != m_hoveredFoldLabel) {
+        m_hoveredFoldLabel = foldLabel;
         viewport()->update();
     }
+    std::optional<int> control;
+    if (connector)
+        control =
+            connectorItemAt(connectorLayout(*connector), QPointF(hit->xInColumn, hit->yInItem));
+    if (connector != m_hoveredConnectorRow || control != m_hoveredConnectorItem) {
+        m_hoveredConnectorRow = connector;
+        m_hoveredConnectorItem = control;
+        QToolTip::hideText();
+        m_tipTimer->stop();
+        if (control)
+            m_tipTimer->start();
+        viewport()->update();
+    }
+    const bool clickable = control && connectorLayout(*connector).items[*control].enabled;
+    viewport()->setCursor(clickable || foldLabel ? Qt::PointingHandCursor : Qt::ArrowCursor);
     m_view->setHoveredFoldRegion(region);
 }
 

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "views/text/diff_connector_cell.h"
 #include "views/text/diff_view_model.h"
 
 #include <QAbstractScrollArea>
 #include <optional>
 
 class QScrollBar;
+class QTimer;
 
 namespace quorvane {
 
@@ -51,6 +53,14 @@ public:
 
     std::optional<int> hoveredPaneRow() const { return m_hoveredPaneRow; }
     std::optional<int> hoveredConnectorRow() const { return m_hoveredConnectorRow; }
+    // The connector cell of a row as the body paints it, in the cell's own
+    // coordinates (0, 0 at its top left).
+    ConnectorCellInput connectorInput(int row) const;
+    ConnectorCellLayout connectorLayout(int row) const;
+    // The control under the pointer in the hovered connector cell.
+    std::optional<int> hoveredConnectorItem() const { return m_hoveredConnectorItem; }
+    // The region whose fold label the pointer is over.
+    std::optional<int> hoveredFoldLabel() const { return m_hoveredFoldLabel; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -68,7 +78,7 @@ private:
     void paintFoldItem(QPainter &painter, int region, const QRect &rect, bool label);
     void paintConnectorCell(QPainter &painter, int row, const QRect &rect);
     void paintBlockHeader(QPainter &painter, const DiffRow &header, double top, bool pinned);
-    void connectorClick(int row, double x);
+    void connectorClick(int row, const QPointF &inCell);
     void updateHover(const std::optional<Hit> &hit);
     void follow(QScrollBar *source, QScrollBar *target);
     void placeLeftBar();
@@ -78,6 +88,9 @@ private:
     bool m_syncGuard = false;
     std::optional<int> m_hoveredPaneRow;
     std::optional<int> m_hoveredConnectorRow;
+    std::optional<int> m_hoveredConnectorItem;
+    std::optional<int> m_hoveredFoldLabel;
+    QTimer *m_tipTimer = nullptr;
     // The pane row a primary press went down on, until its release.
     struct Press
     {

@@ -27,6 +27,7 @@ DiffLineColours diffViewColours(const QWidget *widget)
     c.removedText = p.removedText;
     c.mutedText = p.mutedText;
     c.raisedSurface = p.surfaceRaised;
+    c.addedText = p.addedText;
     c.dark = AppPalette::isDark(widget->palette());
     return c;
 }

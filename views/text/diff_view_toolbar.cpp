@@ -82,6 +82,7 @@ DiffViewToolbar::DiffViewToolbar(DiffView *view)
     left->addWidget(m_export);
     left->addWidget(m_bookmarks);
     left->addStretch(1);
+    connect(m_bookmarks, &QToolButton::clicked, m_view, &DiffView::openBookmarksPanel);
     connect(m_export, &QToolButton::clicked, this, [this] {
         if (m_view->params().onExport)
             openExportDialog(m_view, m_view->params().onExport);
@@ -167,7 +168,9 @@ void DiffViewToolbar::refresh()
     m_foldText =
         m_view->model().allFoldsCollapsed() ? texts::expandAllFolds() : texts::collapseAllFolds();
     m_foldAll->setStyleSheet(
-        QStringLiteral("QToolButton { color: %1; font-size: 11px; }").arg(colourCss(c.mutedText)));
+        QStringLiteral("QToolButton { color: %1; font-size: 11px; font-weight: "
+                       "500; padding: 0 8px; min-height: 24px; }")
+            .arg(colourCss(c.accent)));
     m_navigation->setVisible(!m_view->model().changeRunStarts().empty());
     m_navigation->setObjectName(params.navigationKey.isEmpty() ? QStringLiteral("changeNavigation")
                                                                : params.navigationKey);
@@ -213,9 +216,20 @@ void DiffViewToolbar::fitRightPart()
     const int room = m_rightPart->width() - margins.left() - margins.right();
     const auto needed = [gap](QWidget *w) {
         w->ensurePolished();
-        return w->sizeHint().width() + gap;
+        return std::max(w->sizeHint().width(), w->minimumWidth()) + gap;
     };
     m_foldAll->setText(m_foldText);
+    // As wide as the wider of its two labels, so that the statistics stay put
+    // when the label switches.
+    m_foldAll->setMinimumWidth(0);
+    m_foldAll->ensurePolished();
+    const int foldTextWidth =
+        m_foldAll->sizeHint().width() - m_foldAll->fontMetrics().horizontalAdvance(m_foldText);
+    const int widestFold =
+        foldTextWidth +
+        std::max(m_foldAll->fontMetrics().horizontalAdvance(texts::expandAllFolds()),
+                 m_foldAll->fontMetrics().horizontalAdvance(texts::collapseAllFolds()));
+    m_foldAll->setMinimumWidth(widestFold);
     int used = -gap;
     for (QWidget *w :
          {static_cast<QWidget *>(m_busy), static_cast<QWidget *>(m_foldAll), m_navigation})
@@ -235,6 +249,7 @@ void DiffViewToolbar::fitRightPart()
         label->setVisible(wanted && fits);
     }
     if (used > room && !m_foldAll->isHidden()) {
+        m_foldAll->setMinimumWidth(0);
         const QFontMetrics metrics = m_foldAll->fontMetrics();
         const int textWidth = metrics.horizontalAdvance(m_foldText);
         m_foldAll->setText(

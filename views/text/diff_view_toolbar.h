@@ -31,6 +31,7 @@ public:
     QToolButton *nextButton() const { return m_next; }
     QToolButton *exportButton() const { return m_export; }
     QToolButton *scrollLockButton() const { return m_scrollLock; }
+    QToolButton *bookmarkChip() const { return m_bookmarks; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;

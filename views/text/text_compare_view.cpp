@@ -577,14 +577,19 @@ void TextCompareView::pushViewParams()
     };
     p.leftBookmarks = bookmarksFor(m_state, m_tab.leftPath);
     p.rightBookmarks = bookmarksFor(m_state, m_tab.rightPath);
-    p.onToggleBookmark = [self](int line, bool left, const QString &) {
+    p.onToggleBookmark = [self](int line, bool left, const QString &text) {
         if (!self)
             return;
         const QString path = left ? self->m_tab.leftPath : self->m_tab.rightPath;
         if (hasBookmark(self->m_state, path, line))
             removeBookmark(self->m_state, path, line);
         else
-            addBookmark(self->m_state, path, line);
+            addBookmark(self->m_state, path, line, text);
+    };
+    p.onRenameBookmark = [self](int line, bool left, const std::optional<QString> &title) {
+        if (self)
+            renameBookmark(self->m_state, left ? self->m_tab.leftPath : self->m_tab.rightPath, line,
+                           title);
     };
     p.onClearBookmarks = [self](std::optional<bool> left) {
         if (!self)

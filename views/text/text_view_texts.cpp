@@ -118,6 +118,36 @@ QString bookmarks()
     return l10n().bookmarks();
 }
 
+QString searchHint()
+{
+    return l10n().searchHint();
+}
+
+QString searchNoResults()
+{
+    return l10n().searchNoResults();
+}
+
+QString searchHitCounter(int current, int total)
+{
+    return l10n().searchHitCounter(current, total);
+}
+
+QString previousMatchTooltip()
+{
+    return l10n().previousMatchTooltip();
+}
+
+QString nextMatchTooltip()
+{
+    return l10n().nextMatchTooltip();
+}
+
+QString closeSearchTooltip()
+{
+    return l10n().closeSearchTooltip();
+}
+
 QString readingFiles()
 {
     return l10n().readingFiles();

@@ -28,6 +28,12 @@ QString copyBlockLeftToRight();
 QString copyBlockRightToLeft();
 QString exportLabel();
 QString bookmarks();
+QString searchHint();
+QString searchNoResults();
+QString searchHitCounter(int current, int total);
+QString previousMatchTooltip();
+QString nextMatchTooltip();
+QString closeSearchTooltip();
 
 QString readingFiles();
 QString computingDiff();

@@ -1,13 +1,16 @@
 // Renders the text comparison screen in the light and the dark theme: at the
 // first change, with every fold collapsed, with a selection over several rows,
 // with the two panes unlocked at different offsets, and with the export dialog
-// and the external-change prompt open, into the folder given as the argument.
+// and the external-change prompt open, with the search bar showing hits and
+// with the bookmarks panel, into the folder given as the argument.
 #include "app/core/app_settings.h"
 #include "app/core/app_state.h"
 #include "app/core/tab_manager.h"
 #include "app/ui/app_palette.h"
 #include "app/ui/app_root.h"
+#include "app/ui/plain_text_button.h"
 #include "l10n/localization_scope.h"
+#include "views/text/diff_search_bar.h"
 #include "views/text/diff_view.h"
 #include "views/text/diff_view_body.h"
 #include "views/text/diff_view_toolbar.h"
@@ -118,6 +121,30 @@ void withExternalChangePrompt(DiffView &view)
         screen->onExternalChange(true);
 }
 
+// A query on each side; the left one stepped to its second hit.
+void withSearchHits(DiffView &view)
+{
+    view.openOrAlternateSearch();
+    QTest::qWait(1);
+    view.searchBar(Side::left)->field()->setText(QStringLiteral("basket"));
+    view.searchBar(Side::right)->field()->setText(QStringLiteral("price"));
+    QTest::qWait(1);
+    view.stepSearch(Side::left, 1);
+}
+
+// Three bookmarks, one of them titled, and the panel open.
+void withBookmarksPanel(DiffView &view)
+{
+    const DiffViewParams &p = view.params();
+    p.onToggleBookmark(7, true, QStringLiteral("struct Basket"));
+    p.onToggleBookmark(33, true, QStringLiteral("    for (double price : basket.prices)"));
+    view.params().onRenameBookmark(33, true, QStringLiteral("price loop"));
+    view.params().onToggleBookmark(38, false,
+                                   QStringLiteral("std::string label(const Basket &basket)"));
+    QTest::qWait(1);
+    view.openBookmarksPanel();
+}
+
 // A Python pair for the coloured comparison with minimaps.
 QString pythonSample(bool right)
 {
@@ -212,6 +239,8 @@ int main(int argc, char **argv)
     ok = bothThemes(QStringLiteral("textview_unlocked"), unlockedApart) && ok;
     ok = bothThemes(QStringLiteral("textview_export"), withExportDialog) && ok;
     ok = bothThemes(QStringLiteral("textview_external_change"), withExternalChangePrompt) && ok;
+    ok = bothThemes(QStringLiteral("textview_search"), withSearchHits) && ok;
+    ok = bothThemes(QStringLiteral("textview_bookmarks"), withBookmarksPanel) && ok;
     ok = shoot(outDir, "textview_python_light.png", false, atFirstChange, pythonPair) && ok;
     ok = shoot(outDir, "textview_python_dark.png", true, atFirstChange, pythonPair) && ok;
     // Languages whose script needs its own font.

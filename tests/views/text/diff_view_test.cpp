@@ -1057,17 +1057,17 @@ TEST_F(DiffViewTest, ConnectorArrowCopiesTheBlockToTheOtherSide)
 {
     show(sample());
     const int run = view->model().changeRunStarts()[1]; // removed, added, moved
+    // The button at the right edge copies to the right, the one at the left edge to the left.
     QTest::mouseClick(viewport(), Qt::LeftButton, {},
-                      at(run, DiffViewBody::Hit::Column::connector, 15));
+                      at(run, DiffViewBody::Hit::Column::connector, 45));
     ASSERT_EQ(recorder.calls, QStringList({"before:R", "changed:R", "recompute"}));
     const QStringList right = recorder.changedLines.last();
     EXPECT_EQ(right.mid(11), QStringList({"gone", "moved", "end"}));
     EXPECT_FALSE(view->copyBusy());
 
-    // The same arrow from the right pane's side replaces the left block.
     recorder.calls.clear();
     QTest::mouseClick(viewport(), Qt::LeftButton, {},
-                      at(run, DiffViewBody::Hit::Column::connector, 45));
+                      at(run, DiffViewBody::Hit::Column::connector, 15));
     EXPECT_EQ(recorder.calls.first(), QStringLiteral("before:L"));
     EXPECT_EQ(recorder.changedLines.last().mid(11), QStringList({"new", "end"}));
 }
