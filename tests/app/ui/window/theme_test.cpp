@@ -113,7 +113,18 @@ TEST_F(ThemeTest, ThemeModePaintsTheBarsFromTheMatchingPalette)
         state->selectTab(0);
         QCoreApplication::processEvents();
         EXPECT_TRUE(QTest::qWaitFor([&] { return window->findChild<DiffView *>() != nullptr; }));
-        QTest::qWait(150); // the chips' 100 ms fade to the active look
+        // The chips fade to the active look in 100 ms; on a loaded machine the
+        // fade's frames can come late, so wait for its end rather than a time.
+        TabChip *fading = window->tabStrip()->chip(0);
+        const QPoint fadingInside = fading->mapTo(window, QPoint(4, 4));
+        QTest::qWaitFor(
+            [&] {
+                const QImage shot = window->grab().toImage();
+                return shot.pixelColor(
+                           (QPointF(fadingInside) * shot.devicePixelRatio()).toPoint()) ==
+                       pal.surface;
+            },
+            3000);
         keep(window, dark ? QStringLiteral("home_window_tabs_dark")
                           : QStringLiteral("home_window_tabs_light"));
         // Other tests of this program expect the placeholder again.
