@@ -117,14 +117,14 @@ TEST_F(ThemeTest, ThemeModePaintsTheBarsFromTheMatchingPalette)
         // fade's frames can come late, so wait for its end rather than a time.
         TabChip *fading = window->tabStrip()->chip(0);
         const QPoint fadingInside = fading->mapTo(window, QPoint(4, 4));
-        QTest::qWaitFor(
+        EXPECT_TRUE(QTest::qWaitFor(
             [&] {
                 const QImage shot = window->grab().toImage();
                 return shot.pixelColor(
                            (QPointF(fadingInside) * shot.devicePixelRatio()).toPoint()) ==
                        pal.surface;
             },
-            3000);
+            3000));
         keep(window, dark ? QStringLiteral("home_window_tabs_dark")
                           : QStringLiteral("home_window_tabs_light"));
         // Other tests of this program expect the placeholder again.
