@@ -776,6 +776,9 @@ bool HexDiffView::handleKey(QKeyEvent *event)
     default:
         break;
     }
+    // Shortcuts (Ctrl+S, Meta+S) may carry their letter as text: never an edit.
+    if (event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier | Qt::AltModifier))
+        return false;
     const QString text = event->text();
     if (text.size() != 1)
         return false;
