@@ -1,9 +1,11 @@
 #include "views/documents/hex/binary_compare_view.h"
 
+#include "app/ui/file_tab.h"
 #include "app/ui/progress_panel.h"
 #include "app/ui/snack_bar.h"
 #include "l10n/app_localizations.h"
 #include "tests/app/ui/elements/elements_test_support.h"
+#include "views/documents/hex/binary_viewer_registration.h"
 #include "views/documents/hex/hex_diff_view.h"
 
 #include <QDir>
@@ -276,4 +278,26 @@ TEST(BinaryCompareViewTest, LatestLoadWins)
     s.settle();
     QTest::qWait(300);
     EXPECT_EQ(s.hex().leftBytes(), QByteArray(12, 'b'));
+}
+
+TEST(BinaryCompareViewTest, IsTheViewerOfBinaryFileTabs)
+{
+    registerBinaryViewer();
+    Screen s(QByteArray("\x7f"
+                        "ELF\0\1",
+                        6),
+             QByteArray("\x7f"
+                        "ELF\0\2",
+                        6));
+    s.t.tabs->addTab(s.leftPath, s.rightPath, QStringLiteral("t"), ComparisonType::file);
+    FileTabView tab(s.tab().id, s.t.state.get(), nullptr, nullptr);
+    tab.resize(800, 500);
+    tab.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tab.viewType() == FileViewType::binary; }, 5000));
+    auto *view = qobject_cast<BinaryCompareView *>(tab.viewer());
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(tab.viewerKey(),
+              QStringLiteral("bin_") + s.leftPath + QLatin1Char('_') + s.rightPath);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->loading(); }, 5000));
+    EXPECT_FALSE(view->error().has_value());
 }
