@@ -23,6 +23,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cmath>
 
@@ -39,9 +40,15 @@ constexpr int stripWidth = 2;
 // besides its cells.
 constexpr int paneFixedWidth = 89;
 
-QString hexByte(quint8 value)
+const QString &hexByte(quint8 value)
 {
-    return QStringLiteral("%1").arg(value, 2, 16, QLatin1Char('0')).toUpper();
+    static const auto texts = [] {
+        std::array<QString, 256> all;
+        for (int i = 0; i < 256; ++i)
+            all[i] = QStringLiteral("%1").arg(i, 2, 16, QLatin1Char('0')).toUpper();
+        return all;
+    }();
+    return texts[value];
 }
 
 int hexDigit(QChar c)
@@ -602,6 +609,8 @@ void HexDiffView::paintRows(QPainter &painter, const QRect &exposed)
     const qreal pane = paneWidth();
     const QFont mono = monoFont(11);
     painter.setFont(mono);
+    const QFontMetricsF metrics(mono);
+    const qreal textBaseline = (rowHeight - metrics.height()) / 2 + metrics.ascent();
 
     for (qint64 k = first; k < last; ++k) {
         const HexDiffRow row = rowAt(k);
@@ -625,17 +634,13 @@ void HexDiffView::paintRows(QPainter &painter, const QRect &exposed)
                 painter.fillRect(QRectF(x0, y, stripWidth, rowHeight),
                                  withAlpha(colors.modifiedStrong, 0.6));
             painter.setPen(colors.gutterText);
-            painter.drawText(QRectF(x0 + stripWidth + 8, y, offsetWidth - 14, rowHeight),
-                             Qt::AlignVCenter | Qt::AlignLeft, offsetText(k, onLeft));
+            painter.drawText(QPointF(x0 + stripWidth + 8, y + textBaseline), offsetText(k, onLeft));
 
-            for (int j = 0; j < m_bytesPerRow; ++j) {
-                const QRectF hexCell = cellRect(k, onLeft, j, true);
-                if (j >= bytes->size()) {
-                    painter.setPen(colors.dimText);
-                    painter.drawText(hexCell, Qt::AlignVCenter | Qt::AlignLeft,
-                                     QStringLiteral("  "));
-                    continue;
-                }
+            // Backgrounds cell by cell, then the text in runs of one colour:
+            // one text draw per run keeps a full repaint cheap.
+            const int count = int(bytes->size());
+            QColor textColors[32];
+            for (int j = 0; j < count; ++j) {
                 const bool differs = row.differs && j < row.differs->size() && row.differs->at(j);
                 const qint64 index = k * m_bytesPerRow + j;
                 const bool hovered = m_hover && m_hover->onLeft == onLeft && m_hover->row == k &&
@@ -651,21 +656,34 @@ void HexDiffView::paintRows(QPainter &painter, const QRect &exposed)
                         return colors.modifiedFill;
                     return std::nullopt;
                 };
-                QColor textColor = colors.primaryText;
-                if (row.status == DiffStatus::added || row.status == DiffStatus::removed ||
-                    (row.status == DiffStatus::modified && differs))
-                    textColor = colors.modifiedText;
-                const QRectF asciiCell = cellRect(k, onLeft, j, false);
                 if (const auto background = backgroundOf(true))
-                    painter.fillRect(hexCell, *background);
+                    painter.fillRect(cellRect(k, onLeft, j, true), *background);
                 if (const auto background = backgroundOf(false))
-                    painter.fillRect(asciiCell, *background);
-                painter.setPen(textColor);
-                painter.drawText(hexCell, Qt::AlignVCenter | Qt::AlignLeft, cellText(k, onLeft, j));
-                const auto value = quint8(bytes->at(j));
-                const QChar shown = value < 32 || value > 126 ? QLatin1Char('.') : QChar(value);
-                painter.setPen(withAlpha(textColor, 0.65));
-                painter.drawText(asciiCell, Qt::AlignVCenter | Qt::AlignLeft, QString(shown));
+                    painter.fillRect(cellRect(k, onLeft, j, false), *background);
+                const bool modifiedText =
+                    row.status == DiffStatus::added || row.status == DiffStatus::removed || differs;
+                textColors[j] = modifiedText ? colors.modifiedText : colors.primaryText;
+            }
+            const qreal baseline = y + textBaseline;
+            for (int from = 0; from < count;) {
+                int to = from + 1;
+                while (to < count && textColors[to] == textColors[from])
+                    ++to;
+                QString hex;
+                QString ascii;
+                for (int j = from; j < to; ++j) {
+                    if (j > from)
+                        hex += QLatin1Char(' ');
+                    hex += cellText(k, onLeft, j);
+                    const auto value = quint8(bytes->at(j));
+                    ascii += value < 32 || value > 126 ? QLatin1Char('.') : QChar(value);
+                }
+                painter.setPen(textColors[from]);
+                painter.drawText(QPointF(x0 + hexLeft() + from * m_hexCellWidth, baseline), hex);
+                painter.setPen(withAlpha(textColors[from], 0.65));
+                painter.drawText(QPointF(x0 + asciiLeft() + 2 + from * m_asciiCellWidth, baseline),
+                                 ascii);
+                from = to;
             }
             painter.fillRect(
                 QRectF(x0 + hexLeft() + m_bytesPerRow * m_hexCellWidth, y, 1, rowHeight),
