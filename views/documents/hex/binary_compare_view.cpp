@@ -1,6 +1,7 @@
 #include "views/documents/hex/binary_compare_view.h"
 
 #include "app/core/app_state.h"
+#include "app/core/file_bytes.h"
 #include "app/core/path_classification.h"
 #include "app/core/tab_manager.h"
 #include "app/core/text_document_save.h"
@@ -14,7 +15,6 @@
 #include "l10n/app_localizations.h"
 #include "views/documents/hex/hex_diff_view.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
@@ -42,18 +42,9 @@ bool isLocalSide(const QString &path)
 
 std::optional<QByteArray> readSide(const QString &path)
 {
-    const QFileInfo info(path);
-    if (!info.isFile())
-        return std::nullopt;
-    if (info.size() > largestSide)
+    if (QFileInfo(path).size() > largestSide)
         throw std::length_error("the file is too large to compare byte by byte");
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return std::nullopt;
-    return bytes;
+    return readFileBytesOrNull(path);
 }
 
 } // namespace

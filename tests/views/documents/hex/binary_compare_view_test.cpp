@@ -5,6 +5,7 @@
 #include "app/ui/snack_bar.h"
 #include "l10n/app_localizations.h"
 #include "tests/app/ui/elements/elements_test_support.h"
+#include "tests/views/documents/hex/byte_runs.h"
 #include "views/documents/hex/binary_viewer_registration.h"
 #include "views/documents/hex/hex_diff_view.h"
 
@@ -20,14 +21,6 @@
 using namespace quorvane;
 
 namespace {
-
-QByteArray byteRun(int from, int to)
-{
-    QByteArray bytes;
-    for (int value = from; value <= to; ++value)
-        bytes.append(char(value));
-    return bytes;
-}
 
 QByteArray readAll(const QString &path)
 {
@@ -105,6 +98,8 @@ TEST(BinaryCompareViewTest, IdenticalFilesSetTheFlagAndShowTheNoticeOnEveryLoad)
     delete currentSnackBar(s.view.get());
     s.press(Qt::Key_F5);
     EXPECT_TRUE(s.view->loading());
+    EXPECT_EQ(s.view->progressPanel()->labelText(), QStringLiteral("Reading files…"));
+    EXPECT_TRUE(s.view->progressPanel()->isVisible());
     s.settle();
     EXPECT_EQ(s.notice(), identical);
 }

@@ -2,6 +2,7 @@
 
 #include "app/ui/app_palette.h"
 #include "app/ui/plain_text_button.h"
+#include "tests/views/documents/hex/byte_runs.h"
 
 #include <QDialog>
 #include <QLabel>
@@ -16,14 +17,6 @@
 using namespace quorvane;
 
 namespace {
-
-QByteArray byteRun(int from, int to)
-{
-    QByteArray bytes;
-    for (int value = from; value <= to; ++value)
-        bytes.append(char(value));
-    return bytes;
-}
 
 // A view at a width of 8 bytes per row, its rows built.
 struct ShownView
