@@ -7,6 +7,7 @@
 #include "app/core/shell_request_listener.h"
 #include "app/core/tab_manager.h"
 #include "app/ui/app_root.h"
+#include "app/ui/font_substitution.h"
 #include "app/ui/home_window.h"
 #include "app/ui/licences.h"
 #include "engine/app_log.h"
@@ -106,8 +107,7 @@ namespace {
 
 void setUpFonts()
 {
-    // Paths are shown in "Courier New"; this face has the same advance widths.
-    QFont::insertSubstitution(QStringLiteral("Courier New"), QStringLiteral("Liberation Mono"));
+    installFontSubstitutions();
     QFont font = QApplication::font();
     font.setPixelSize(13);
     QApplication::setFont(font);

@@ -2,6 +2,7 @@
 #include <cstdlib>
 #include <gtest/gtest.h>
 
+#include "app/ui/font_substitution.h"
 #include "tests/support/test_environment.h"
 
 int main(int argc, char **argv)
@@ -12,5 +13,6 @@ int main(int argc, char **argv)
     ::testing::InitGoogleTest(&argc, argv);
     isolateUserFolders();
     QApplication app(argc, argv);
+    quorvane::installFontSubstitutions();
     return RUN_ALL_TESTS();
 }

@@ -1,0 +1,90 @@
+#pragma once
+
+#include "app/core/comparison_tab.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QFutureWatcher>
+#include <QString>
+#include <QWidget>
+#include <optional>
+
+class QLabel;
+class QStackedWidget;
+class QTimer;
+
+namespace quorvane {
+
+class AppState;
+class HexDiffView;
+class ProgressPanel;
+
+// Both sides after a load: each side's bytes (none when it could not be read),
+// whether they are equal, or the error that stopped the load.
+struct BinaryLoadResult
+{
+    std::optional<QByteArray> left;
+    std::optional<QByteArray> right;
+    bool identical = false;
+    std::optional<QString> error;
+};
+
+// Reads the sides not given as edited bytes and tests the two for identity;
+// for a worker. A missing, unreadable or directory side reads as none.
+BinaryLoadResult loadBinarySides(const QString &leftPath, std::optional<QByteArray> leftEdited,
+                                 const QString &rightPath, std::optional<QByteArray> rightEdited);
+
+// The byte comparison screen of a file tab: both sides in the hex view, the
+// user's byte edits kept as edited bytes of the app state until Ctrl+S writes
+// them; F5 reloads and keeps them.
+class BinaryCompareView : public QWidget
+{
+    Q_OBJECT
+public:
+    BinaryCompareView(AppState &state, const ComparisonTab &tab, QWidget *parent = nullptr);
+    ~BinaryCompareView() override;
+
+    // A tab with other paths loads them.
+    void setTab(const ComparisonTab &tab);
+    void load(bool silent = false);
+    void saveEdits();
+
+    bool loading() const { return m_loading; }
+    const std::optional<QString> &error() const { return m_error; }
+    HexDiffView *hexView() const { return m_hex; }
+    ProgressPanel *progressPanel() const { return m_progress; }
+    QLabel *errorLabel() const { return m_errorText; }
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    void applyLoad(quint64 request, bool silent, const BinaryLoadResult &result);
+    void showState();
+    void startProgressTicker();
+    void stopProgressTicker();
+    void bytesEdited(bool onLeft, const QByteArray &bytes);
+
+    AppState &m_state;
+    ComparisonTab m_tab;
+    QByteArray m_left;
+    QByteArray m_right;
+    bool m_loading = false;
+    std::optional<QString> m_error;
+    std::optional<double> m_progressValue;
+    std::optional<QString> m_progressLabel;
+    std::optional<QDateTime> m_startedAt;
+    QTimer *m_ticker;
+    quint64 m_request = 0;
+    QFutureWatcher<BinaryLoadResult> *m_watcher = nullptr;
+
+    QStackedWidget *m_stack;
+    ProgressPanel *m_progress;
+    QWidget *m_errorPage;
+    QLabel *m_errorIcon;
+    QLabel *m_errorText;
+    HexDiffView *m_hex;
+};
+
+} // namespace quorvane
