@@ -1,0 +1,66 @@
+#pragma once
+
+#include "views/documents/image/pixel_diff.h"
+
+#include <QImage>
+#include <QObject>
+#include <QString>
+#include <atomic>
+#include <memory>
+
+namespace quorvane {
+
+// What the pixel comparison made of a pair of images.
+struct ImageComparison
+{
+    PixelDiffResult result;
+    // The diff as an image; null when the canvas was too large to compare.
+    QImage diffImage;
+};
+
+// Places both images on their common canvas and compares them. Above the pixel-diff cap no
+// canvas is made and the result carries zero statistics.
+ImageComparison diffDecodedImages(const QImage &left, const QImage &right);
+
+// The whole comparison of two image files: read, decode, compare. Throws ImageLoadError.
+ImageComparison decodeAndDiffImages(const QString &leftPath, const QString &rightPath);
+
+enum class ImageLoadStage { loadingLeft, decodingLeft, loadingRight, decodingRight };
+
+// The share of the load done when a stage begins.
+double imageLoadProgress(ImageLoadStage stage);
+
+// The background work of one pair: reads and decodes both files, hands the images over, then
+// compares them, all in one worker, so the overlay and the statistics come from the same
+// decoded images. The signals arrive on the thread that started the job. The worker holds the
+// job until it ends, so the caller may drop it at any time; cancel() silences it and stops it
+// at the next step.
+class ImagePairJob : public QObject
+{
+    Q_OBJECT
+public:
+    static std::shared_ptr<ImagePairJob> start(const QString &leftPath, const QString &rightPath);
+
+    void cancel() { m_cancelled = true; }
+    bool isCancelled() const { return m_cancelled; }
+
+signals:
+    void stageReached(quorvane::ImageLoadStage stage);
+    void imagesDecoded(const QImage &left, const QImage &right);
+    void compared(const quorvane::ImageComparison &comparison);
+    void failed(const QString &message);
+
+private:
+    ImagePairJob() = default;
+    void run(const QString &leftPath, const QString &rightPath);
+    // Runs `deliver` on the job's thread unless the job was cancelled by then.
+    template <typename F> void post(F deliver);
+
+    std::weak_ptr<ImagePairJob> m_self;
+    std::atomic_bool m_cancelled{false};
+};
+
+} // namespace quorvane
+
+Q_DECLARE_METATYPE(quorvane::ImageComparison)
+Q_DECLARE_METATYPE(quorvane::ImageLoadStage)
