@@ -114,10 +114,12 @@ QImage imageFromRgba(QByteArray rgba, int width, int height)
 {
     if (width <= 0 || height <= 0 || rgba.size() != qsizetype(width) * height * 4)
         return QImage();
+    // Read-only over the shared bytes: neither the image nor the buffer is copied.
     auto *owner = new QByteArray(std::move(rgba));
     return QImage(
-        reinterpret_cast<uchar *>(owner->data()), width, height, width * 4, QImage::Format_RGBA8888,
-        [](void *bytes) { delete static_cast<QByteArray *>(bytes); }, owner);
+        reinterpret_cast<const uchar *>(owner->constData()), width, height, width * 4,
+        QImage::Format_RGBA8888, [](void *bytes) { delete static_cast<QByteArray *>(bytes); },
+        owner);
 }
 
 QRectF aspectFitRect(const QSizeF &image, const QSizeF &area)

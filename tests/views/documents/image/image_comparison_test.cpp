@@ -17,12 +17,12 @@ using testing::writeImage;
 
 // A PNG file's signature, header and the start of its pixel data (one 64-byte row): the
 // decoder tells the size before it sees that the data ends early.
-const QByteArray pngHeader20000 = QByteArray::fromHex(
-    "89504e470d0a1a0a0000000d4948445200004e2000004e200806000000e3704639"
-    "0000000c49444154789c6360a00c000000400001b7347cef");
-const QByteArray pngHeader200 = QByteArray::fromHex(
-    "89504e470d0a1a0a0000000d49484452000000c8000000c80806000000ad58ae9e"
-    "0000000c49444154789c6360a00c000000400001b7347cef");
+const QByteArray pngHeader20000 =
+    QByteArray::fromHex("89504e470d0a1a0a0000000d4948445200004e2000004e200806000000e3704639"
+                        "0000000c49444154789c6360a00c000000400001b7347cef");
+const QByteArray pngHeader200 =
+    QByteArray::fromHex("89504e470d0a1a0a0000000d49484452000000c8000000c80806000000ad58ae9e"
+                        "0000000c49444154789c6360a00c000000400001b7347cef");
 
 ImageLoadErrorKind decodeErrorKind(const QByteArray &bytes)
 {

@@ -4,8 +4,8 @@
 #include "views/documents/image/image_comparison.h"
 #include "views/documents/image/image_statistics_texts.h"
 
-#include <gtest/gtest.h>
 #include <cmath>
+#include <gtest/gtest.h>
 #include <vector>
 
 namespace quorvane {
