@@ -162,6 +162,7 @@ ImageStatChip::ImageStatChip(const QString &text, bool warning, QWidget *parent)
 {
     setObjectName(warning ? QStringLiteral("imageWarningChip") : QStringLiteral("imageStatChip"));
     setFont(elementFont(11, QFont::Medium));
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
 QSize ImageStatChip::sizeHint() const
@@ -209,6 +210,7 @@ HeatmapToggle::HeatmapToggle(QWidget *parent)
     setCheckable(true);
     setFocusPolicy(Qt::NoFocus);
     setFont(elementFont(12, QFont::Medium));
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
 QSize HeatmapToggle::sizeHint() const
