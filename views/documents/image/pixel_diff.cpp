@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstring>
 #include <stdexcept>
+#include <thread>
+#include <vector>
 
 namespace quorvane {
 
@@ -33,6 +35,17 @@ namespace {
 // Pixels per block: the block's 32-bit sum of squares cannot overflow
 // (4096 × 3 × 255² < 2³²), and fixed-length inner loops vectorise well.
 constexpr qsizetype diffBlock = 4096;
+
+// Canvases of at least this many pixels are split among threads.
+constexpr qsizetype parallelPixels = qsizetype(1) << 20;
+constexpr qsizetype maxStripes = 8;
+
+struct StripeStats
+{
+    std::uint64_t squares = 0;
+    std::uint64_t differing = 0;
+    std::uint32_t maxDelta = 0;
+};
 
 struct BlockStats
 {
@@ -91,12 +104,36 @@ PixelDiffResult pixelDiff(const PixelDiffJob &job)
     const auto *a = reinterpret_cast<const std::uint32_t *>(job.left.constData());
     const auto *b = reinterpret_cast<const std::uint32_t *>(job.right.constData());
     auto *d = reinterpret_cast<std::uint32_t *>(diff.data());
+    // Large canvases go in stripes to a few threads: the loop is bound by memory and by the
+    // first touch of the new diff buffer's pages, both of which scale with threads.
+    const qsizetype blocks = (n + diffBlock - 1) / diffBlock;
+    const int stripes = n < parallelPixels
+                            ? 1
+                            : int(std::clamp<qsizetype>(std::thread::hardware_concurrency(), 1,
+                                                        std::min<qsizetype>(maxStripes, blocks)));
+    std::vector<StripeStats> stats(static_cast<size_t>(stripes));
+    const auto runStripe = [&](int stripe) {
+        StripeStats &total = stats[size_t(stripe)];
+        const qsizetype first = blocks * stripe / stripes * diffBlock;
+        const qsizetype last = std::min(n, blocks * (stripe + 1) / stripes * diffBlock);
+        for (qsizetype start = first; start < last; start += diffBlock) {
+            const qsizetype pixels = std::min(diffBlock, last - start);
+            const BlockStats s = diffBlockOf(a + start, b + start, d + start, pixels);
+            total.squares += s.squares;
+            total.differing += s.differing;
+            total.maxDelta = std::max(total.maxDelta, s.maxDelta);
+        }
+    };
+    std::vector<std::thread> helpers;
+    for (int stripe = 1; stripe < stripes; ++stripe)
+        helpers.emplace_back(runStripe, stripe);
+    runStripe(0);
+    for (std::thread &helper : helpers)
+        helper.join();
     std::uint64_t squares = 0;
     std::uint64_t differing = 0;
     std::uint32_t maxDelta = 0;
-    for (qsizetype start = 0; start < n; start += diffBlock) {
-        const qsizetype pixels = std::min(diffBlock, n - start);
-        const BlockStats s = diffBlockOf(a + start, b + start, d + start, pixels);
+    for (const StripeStats &s : stats) {
         squares += s.squares;
         differing += s.differing;
         maxDelta = std::max(maxDelta, s.maxDelta);
