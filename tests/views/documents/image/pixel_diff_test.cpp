@@ -5,6 +5,7 @@
 #include "views/documents/image/image_statistics_texts.h"
 
 #include <cmath>
+#include <cstdint>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -78,6 +79,41 @@ TEST(PixelDiffTest, LargeCanvasCountsEveryPixel)
     ASSERT_TRUE(result.diff);
     EXPECT_EQ(uchar(result.diff->at((width * height - 1) * 4 + 2)), 200);
     EXPECT_EQ(uchar(result.diff->at((width * height - 1) * 4 + 3)), 255);
+}
+
+// Canvases this large are split among threads: every stripe's pixels count once.
+TEST(PixelDiffTest, LargeCanvasAgreesWithAPlainLoop)
+{
+    const int width = 2048, height = 1031; // not a whole number of blocks
+    const qsizetype n = qsizetype(width) * height;
+    QByteArray left(n * 4, Qt::Uninitialized), right(n * 4, Qt::Uninitialized);
+    char *l = left.data(), *r = right.data();
+    std::uint32_t seed = 12345;
+    for (qsizetype i = 0; i < n * 4; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        l[i] = char(seed >> 24);
+        // Most pixels equal, a run of differing ones every few thousand.
+        r[i] = (i / 4) % 3989 < 7 ? char(seed >> 16) : l[i];
+    }
+    std::uint64_t squares = 0, differing = 0;
+    int maxDelta = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        int m = 0;
+        for (int c = 0; c < 3; ++c) {
+            const int d = std::abs(int(uchar(l[4 * i + c])) - int(uchar(r[4 * i + c])));
+            squares += std::uint64_t(d * d);
+            m = std::max(m, d);
+        }
+        differing += m > 0;
+        maxDelta = std::max(maxDelta, m);
+    }
+    const PixelDiffResult result = pixelDiff(PixelDiffJob{left, right, width, height, false});
+    EXPECT_EQ(result.maxDelta, maxDelta);
+    EXPECT_DOUBLE_EQ(result.percentDiffering, double(differing) / double(n) * 100);
+    EXPECT_NEAR(result.rms, std::sqrt(double(squares) / 3 / double(n)), 1e-9);
+    ASSERT_TRUE(result.diff);
+    for (qsizetype i : {qsizetype(0), n / 2 + 3, n - 1})
+        EXPECT_EQ(uchar(result.diff->at(4 * i + 3)), 255) << i;
 }
 
 TEST(PixelDiffTest, RefusesBuffersThatDoNotFitTheCanvas)
