@@ -1,10 +1,14 @@
 #include "views/documents/image/image_compare_view.h"
 
+#include "app/core/app_state.h"
+#include "app/core/tab_manager.h"
 #include "app/ui/app_palette.h"
 #include "app/ui/app_root.h"
+#include "app/ui/file_tab.h"
 #include "app/ui/progress_panel.h"
 #include "tests/views/documents/image/image_test_files.h"
 #include "views/documents/image/image_panes.h"
+#include "views/documents/image/image_viewer_registration.h"
 
 #include <QApplication>
 #include <QFile>
@@ -12,6 +16,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QSettings>
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
@@ -220,6 +225,34 @@ TEST_F(ImageCompareViewTest, ProgressPanelWhileLoading)
     view->show();
     EXPECT_TRUE(QTest::qWaitFor([&] { return view->result().has_value(); }, 20000));
     EXPECT_FALSE(view->progressPanel()->isVisible());
+}
+
+TEST_F(ImageCompareViewTest, FileTabOfTwoImagesShowsTheScreenAndHandsItASwap)
+{
+    registerImageViewer();
+    QSettings settings(m_dir.filePath("prefs.ini"), QSettings::IniFormat);
+    TabManager tabs(&settings);
+    tabs.setAutosavePath(m_dir.filePath("autosave.json"));
+    AppState state(&tabs, &settings, AppLaunch{});
+    state.load();
+    const QString a = image("a.png", filledImage(20, 20, Qt::red));
+    const QString b = image("b.jpg", filledImage(20, 20, Qt::red));
+    tabs.addTab(a, b, QStringLiteral("t"), ComparisonType::file);
+    {
+        FileTabView tab(tabs.tabs().back().id, &state, nullptr, nullptr);
+        auto *view = qobject_cast<ImageCompareView *>(tab.viewer());
+        ASSERT_TRUE(view);
+        EXPECT_EQ(view->objectName(), QStringLiteral("img_") + a + QStringLiteral("_") + b);
+        view->setHeatmapIntensity(9);
+        tab.swapSides();
+        EXPECT_EQ(tab.viewer(), view);
+        EXPECT_EQ(view->leftPath(), b);
+        EXPECT_DOUBLE_EQ(view->heatmapIntensity(), 9);
+    }
+    registerFileViewer(FileViewType::image, nullptr);
+    state.dispose();
+    tabs.dispose();
+    tabs.waitForAutosaveWrites();
 }
 
 QColor pixelAt(QWidget *widget, QPoint at)
