@@ -4,6 +4,7 @@
 
 #include <QThreadPool>
 #include <algorithm>
+#include <cmath>
 #include <exception>
 #include <new>
 
@@ -39,6 +40,20 @@ ImageComparison decodeAndDiffImages(const QString &leftPath, const QString &righ
     const QImage left = decodeImageBytes(leftBytes);
     const QImage right = decodeImageBytes(rightBytes);
     return diffDecodedImages(left, right);
+}
+
+std::pair<QImage, QImage> imagesForShowing(const QImage &left, const QImage &right)
+{
+    const int longest = std::max({left.width(), left.height(), right.width(), right.height()});
+    if (longest <= maxShownImageSide)
+        return {left, right};
+    const double factor = double(maxShownImageSide) / longest;
+    const auto shrink = [factor](const QImage &image) {
+        const QSize size(std::max(1, int(std::lround(image.width() * factor))),
+                         std::max(1, int(std::lround(image.height() * factor))));
+        return image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    };
+    return {shrink(left), shrink(right)};
 }
 
 double imageLoadProgress(ImageLoadStage stage)
@@ -105,7 +120,10 @@ void ImagePairJob::run(const QString &leftPath, const QString &rightPath)
         bytes = QByteArray();
         if (m_cancelled)
             return;
-        post([left, right](ImagePairJob &job) { emit job.imagesDecoded(left, right); });
+        const auto [leftShown, rightShown] = imagesForShowing(left, right);
+        post([leftShown, rightShown](ImagePairJob &job) {
+            emit job.imagesDecoded(leftShown, rightShown);
+        });
         const ImageComparison comparison = diffDecodedImages(left, right);
         post([comparison](ImagePairJob &job) { emit job.compared(comparison); });
     } catch (const ImageLoadError &e) {

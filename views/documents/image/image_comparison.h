@@ -7,6 +7,7 @@
 #include <QString>
 #include <atomic>
 #include <memory>
+#include <utility>
 
 namespace quorvane {
 
@@ -25,16 +26,24 @@ ImageComparison diffDecodedImages(const QImage &left, const QImage &right);
 // The whole comparison of two image files: read, decode, compare. Throws ImageLoadError.
 ImageComparison decodeAndDiffImages(const QString &leftPath, const QString &rightPath);
 
+// Images are shown at most this many pixels wide or high: no screen needs more, and scaling
+// larger ones for every paint after a resize would hold up the window.
+inline constexpr int maxShownImageSide = 4096;
+
+// Both images shrunk by one factor so that neither side exceeds the shown size (the pair
+// itself when it fits), so that the overlay keeps their relative scale.
+std::pair<QImage, QImage> imagesForShowing(const QImage &left, const QImage &right);
+
 enum class ImageLoadStage { loadingLeft, decodingLeft, loadingRight, decodingRight };
 
 // The share of the load done when a stage begins.
 double imageLoadProgress(ImageLoadStage stage);
 
-// The background work of one pair: reads and decodes both files, hands the images over, then
-// compares them, all in one worker, so the overlay and the statistics come from the same
-// decoded images. The signals arrive on the thread that started the job. The worker holds the
-// job until it ends, so the caller may drop it at any time; cancel() silences it and stops it
-// at the next step.
+// The background work of one pair: reads and decodes both files, hands the images over (as
+// shown, see imagesForShowing), then compares them at full size, all in one worker, so the overlay
+// and the statistics come from the same decoded images. The signals arrive on the thread that
+// started the job. The worker holds the job until it ends, so the caller may drop it at any time;
+// cancel() silences it and stops it at the next step.
 class ImagePairJob : public QObject
 {
     Q_OBJECT

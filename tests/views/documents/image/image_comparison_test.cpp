@@ -117,6 +117,19 @@ TEST(ImagePairJobTest, DeliversStagesImagesAndComparisonInOrder)
     EXPECT_EQ(comparison.diffImage.size(), QSize(30, 30));
 }
 
+TEST(ImagesForShowingTest, ShrinksLargePairsByOneFactor)
+{
+    const QImage small = filledImage(40, 30, Qt::red);
+    const auto [a, b] = imagesForShowing(small, filledImage(4096, 2, Qt::red));
+    EXPECT_EQ(a.size(), QSize(40, 30));
+    EXPECT_EQ(b.size(), QSize(4096, 2));
+    const auto [wide, square] =
+        imagesForShowing(filledImage(8192, 100, Qt::red), filledImage(1000, 1000, Qt::blue));
+    EXPECT_EQ(wide.size(), QSize(4096, 50));
+    EXPECT_EQ(square.size(), QSize(500, 500));
+    EXPECT_EQ(square.pixel(250, 250), qRgb(0, 0, 255));
+}
+
 TEST(ImagePairJobTest, FailsWithTheDecoderErrorAndCanBeSilenced)
 {
     QTemporaryDir dir;
