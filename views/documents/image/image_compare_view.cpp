@@ -396,6 +396,7 @@ void ImageCompareView::refresh()
         m_pages->setCurrentWidget(m_progressPanel);
         return;
     }
+    refreshChips();
     refreshToolbar();
     m_overlayHeaderBar->setVisible(m_showHeatmap);
     m_divider->setVisible(m_showHeatmap);
@@ -407,7 +408,7 @@ void ImageCompareView::refresh()
     }
 }
 
-void ImageCompareView::refreshToolbar()
+void ImageCompareView::refreshChips()
 {
     const AppLocalizations &l10n = AppLocalizations::of(this);
     while (QLayoutItem *item = m_chips->takeAt(0)) {
@@ -429,7 +430,11 @@ void ImageCompareView::refreshToolbar()
                 new ImageStatChip(percentDifferingChipText(m_result->percentDiffering), false));
         }
     }
+}
 
+void ImageCompareView::refreshToolbar()
+{
+    const AppLocalizations &l10n = AppLocalizations::of(this);
     m_reset->setVisible(!m_panOffset.isNull());
     m_reset->setToolTip(l10n.resetOverlayPosition());
     m_opacityLabel->setText(l10n.overlay());

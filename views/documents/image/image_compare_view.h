@@ -82,6 +82,7 @@ private:
     void startProgressTicker();
     void stopProgressTicker();
     void refresh();
+    void refreshChips();
     void refreshToolbar();
     void applyColors();
 
