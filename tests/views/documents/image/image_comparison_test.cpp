@@ -3,6 +3,7 @@
 #include "tests/views/documents/image/image_test_files.h"
 #include "views/documents/image/image_decoding.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QImageReader>
 #include <QSignalSpy>
@@ -57,6 +58,21 @@ TEST(DecodeImageBytesTest, DecodesTheFormatsOfThePlugins)
         const QImage decoded = decodeImageBytes(readImageFile(path));
         EXPECT_EQ(decoded.size(), source.size());
     }
+}
+
+TEST(DecodeImageBytesTest, TakesTheFirstFrameOfAnAnimation)
+{
+    // A 2 × 2 GIF of two frames: red, then blue.
+    const QByteArray gif = QByteArray::fromHex(
+        "47494638396102000200800000ff00000000ff21ff0b4e45545343415045322e300301000000"
+        "21f904000a0000002c0000000002000200000204044110050021f904000a0000002c00000000"
+        "020002000002040cc33005003b");
+    QBuffer buffer;
+    buffer.setData(gif);
+    EXPECT_EQ(QImageReader(&buffer).imageCount(), 2);
+    const QImage first = decodeImageBytes(gif);
+    ASSERT_EQ(first.size(), QSize(2, 2));
+    EXPECT_EQ(first.pixel(1, 1), qRgb(255, 0, 0));
 }
 
 TEST(ReadImageFileTest, MissingFileIsAReadError)
