@@ -102,6 +102,8 @@ ImageCompareView::ImageCompareView(const QString &leftPath, const QString &right
     m_errorLabel->setObjectName(QStringLiteral("imageErrorText"));
     m_errorLabel->setAlignment(Qt::AlignCenter);
     m_errorLabel->setWordWrap(true);
+    // The message may carry a file name; never read as markup.
+    m_errorLabel->setTextFormat(Qt::PlainText);
     m_errorLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_errorLabel->setFont(elementFont(13));
     errorLayout->addWidget(m_errorLabel);

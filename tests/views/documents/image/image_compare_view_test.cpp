@@ -212,6 +212,13 @@ TEST_F(ImageCompareViewTest, FileThatIsNoImageShowsTheDecoderError)
     EXPECT_EQ(view->errorLabel()->text(),
               QStringLiteral("Could not load images: ") + reader.errorString());
     EXPECT_FALSE(view->overlayPane()->isVisible());
+
+    // A file name in the message is shown as it is, never as markup.
+    view->setPaths(m_dir.filePath("<b>gone</b>.png"), text.fileName());
+    settle(view);
+    EXPECT_EQ(view->errorLabel()->textFormat(), Qt::PlainText);
+    EXPECT_TRUE(view->errorLabel()->text().contains(QStringLiteral("<b>gone</b>.png: ")))
+        << qPrintable(view->errorLabel()->text());
 }
 
 TEST_F(ImageCompareViewTest, ProgressPanelWhileLoading)
