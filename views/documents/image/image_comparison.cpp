@@ -2,8 +2,10 @@
 
 #include "views/documents/image/image_decoding.h"
 
+#include <QMutex>
 #include <QThreadPool>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <exception>
 #include <new>
@@ -71,71 +73,113 @@ double imageLoadProgress(ImageLoadStage stage)
     return 0.0;
 }
 
+struct ImagePairJob::Channel
+{
+    QMutex mutex;
+    ImagePairJob *job = nullptr; // null once the job is cancelled or gone
+    std::atomic_bool cancelled{false};
+
+    // Runs `deliver` on the job's thread, unless the job is cancelled or gone by then.
+    template <typename F> void post(F deliver)
+    {
+        const QMutexLocker lock(&mutex);
+        if (!job)
+            return;
+        ImagePairJob *target = job;
+        // Events to a destroyed object are dropped, so `target` is alive when this runs.
+        QMetaObject::invokeMethod(
+            target,
+            [target, deliver] {
+                if (!target->isCancelled())
+                    deliver(*target);
+            },
+            Qt::QueuedConnection);
+    }
+};
+
+ImagePairJob::ImagePairJob()
+    : m_channel(std::make_shared<Channel>())
+{
+    m_channel->job = this;
+}
+
+ImagePairJob::~ImagePairJob()
+{
+    cancel();
+}
+
+void ImagePairJob::cancel()
+{
+    Channel *channel = m_channel.get();
+    if (!channel)
+        return;
+    const QMutexLocker lock(&channel->mutex);
+    channel->cancelled = true;
+    channel->job = nullptr;
+}
+
+bool ImagePairJob::isCancelled() const
+{
+    return m_channel->cancelled;
+}
+
 std::shared_ptr<ImagePairJob> ImagePairJob::start(const QString &leftPath, const QString &rightPath)
 {
     qRegisterMetaType<ImageComparison>();
     qRegisterMetaType<ImageLoadStage>();
-    // Whichever thread lets go last, the object goes on its own thread.
-    std::shared_ptr<ImagePairJob> job(new ImagePairJob, [](ImagePairJob *j) { j->deleteLater(); });
-    job->m_self = job;
+    // Released by its owner only, on its own thread; deleteLater lets a handler of one of its
+    // signals drop it.
+    std::shared_ptr<ImagePairJob> job(new ImagePairJob, [](ImagePairJob *j) {
+        j->cancel();
+        j->deleteLater();
+    });
+    std::shared_ptr<Channel> channel = job->m_channel;
     QThreadPool::globalInstance()->start(
-        [job, leftPath, rightPath] { job->run(leftPath, rightPath); });
+        [channel, leftPath, rightPath] { run(channel, leftPath, rightPath); });
     return job;
 }
 
-template <typename F> void ImagePairJob::post(F deliver)
+void ImagePairJob::run(const std::shared_ptr<Channel> &channel, const QString &leftPath,
+                       const QString &rightPath)
 {
-    std::shared_ptr<ImagePairJob> self = m_self.lock();
-    if (!self || m_cancelled)
-        return;
-    QMetaObject::invokeMethod(
-        this,
-        [self, deliver] {
-            if (!self->m_cancelled)
-                deliver(*self);
-        },
-        Qt::QueuedConnection);
-}
-
-void ImagePairJob::run(const QString &leftPath, const QString &rightPath)
-{
-    const auto stage = [this](ImageLoadStage s) {
-        post([s](ImagePairJob &job) { emit job.stageReached(s); });
+    Channel &c = *channel;
+    const auto stage = [&c](ImageLoadStage s) {
+        c.post([s](ImagePairJob &job) { emit job.stageReached(s); });
     };
     try {
         stage(ImageLoadStage::loadingLeft);
         QByteArray bytes = readImageFile(leftPath);
-        if (m_cancelled)
+        if (c.cancelled)
             return;
         stage(ImageLoadStage::decodingLeft);
         const QImage left = decodeImageBytes(bytes);
-        if (m_cancelled)
+        if (c.cancelled)
             return;
         stage(ImageLoadStage::loadingRight);
         bytes = readImageFile(rightPath);
-        if (m_cancelled)
+        if (c.cancelled)
             return;
         stage(ImageLoadStage::decodingRight);
         const QImage right = decodeImageBytes(bytes);
         bytes = QByteArray();
-        if (m_cancelled)
+        if (c.cancelled)
             return;
         const auto [leftShown, rightShown] = imagesForShowing(left, right);
-        post([leftShown, rightShown](ImagePairJob &job) {
+        c.post([leftShown, rightShown](ImagePairJob &job) {
             emit job.imagesDecoded(leftShown, rightShown);
         });
         const ImageComparison comparison = diffDecodedImages(left, right);
-        post([comparison](ImagePairJob &job) { emit job.compared(comparison); });
+        c.post([comparison](ImagePairJob &job) { emit job.compared(comparison); });
     } catch (const ImageLoadError &e) {
         const QString message = e.message();
-        post([message](ImagePairJob &job) { emit job.failed(message); });
+        c.post([message](ImagePairJob &job) { emit job.failed(message); });
     } catch (const std::bad_alloc &) {
-        post([](ImagePairJob &job) {
+        c.post([](ImagePairJob &job) {
             emit job.failed(QStringLiteral("Not enough memory to compare the images"));
         });
     } catch (const std::exception &e) {
         const QString message = QString::fromLocal8Bit(e.what());
-        post([message](ImagePairJob &job) { emit job.failed(message); });
+        c.post([message](ImagePairJob &job) { emit job.failed(message); });
     }
 }
 

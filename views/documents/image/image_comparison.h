@@ -5,7 +5,6 @@
 #include <QImage>
 #include <QObject>
 #include <QString>
-#include <atomic>
 #include <memory>
 #include <utility>
 
@@ -40,18 +39,20 @@ enum class ImageLoadStage { loadingLeft, decodingLeft, loadingRight, decodingRig
 double imageLoadProgress(ImageLoadStage stage);
 
 // The background work of one pair: reads and decodes both files, hands the images over (as
-// shown, see imagesForShowing), then compares them at full size, all in one worker, so the overlay
-// and the statistics come from the same decoded images. The signals arrive on the thread that
-// started the job. The worker holds the job until it ends, so the caller may drop it at any time;
-// cancel() silences it and stops it at the next step.
+// shown, see imagesForShowing), then compares them at full size, all in one worker, so the
+// overlay and the statistics come from the same decoded images. The signals arrive on the
+// thread that started the job. The worker reaches the job only through a channel that the
+// job closes when it is cancelled or destroyed, and what it posts carries no reference to
+// the job: the caller may drop it at any time, also while the program ends.
 class ImagePairJob : public QObject
 {
     Q_OBJECT
 public:
     static std::shared_ptr<ImagePairJob> start(const QString &leftPath, const QString &rightPath);
+    ~ImagePairJob() override;
 
-    void cancel() { m_cancelled = true; }
-    bool isCancelled() const { return m_cancelled; }
+    void cancel();
+    bool isCancelled() const;
 
 signals:
     void stageReached(quorvane::ImageLoadStage stage);
@@ -60,13 +61,12 @@ signals:
     void failed(const QString &message);
 
 private:
-    ImagePairJob() = default;
-    void run(const QString &leftPath, const QString &rightPath);
-    // Runs `deliver` on the job's thread unless the job was cancelled by then.
-    template <typename F> void post(F deliver);
+    struct Channel;
+    ImagePairJob();
+    static void run(const std::shared_ptr<Channel> &channel, const QString &leftPath,
+                    const QString &rightPath);
 
-    std::weak_ptr<ImagePairJob> m_self;
-    std::atomic_bool m_cancelled{false};
+    std::shared_ptr<Channel> m_channel;
 };
 
 } // namespace quorvane
