@@ -7,6 +7,7 @@
 #include "engine/app_log.h"
 #include "frontends/registration/built_in_front_ends.h"
 #include "views/documents/hex/binary_viewer_registration.h"
+#include "views/documents/image/image_viewer_registration.h"
 #include "views/folder/git/git_view.h"
 #include "views/text/text_viewer_registration.h"
 
@@ -41,6 +42,7 @@ extern "C" Q_DECL_EXPORT int quorvaneWindowedMain(int *argc, char **argv)
     // The text screen colours by syntax with this library.
     quorvane::registerLinkedPackage(QStringLiteral("KSyntaxHighlighting"));
     quorvane::registerGitScreen();
+    quorvane::registerImageViewer();
     quorvane::configureLogging(false);
     previousMessageHandler = qInstallMessageHandler(reportFrameworkError);
 
