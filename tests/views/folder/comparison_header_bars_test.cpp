@@ -86,7 +86,7 @@ TEST(StatusFilterBarTest, ChipsFlipTheirStatusThroughTheOwner)
 TEST(StatusFilterBarTest, ShowsTheCopiedPathOnlyWhileItIsGiven)
 {
     StatusFilterBar bar;
-    bar.resize(500, 32);
+    bar.resize(800, 32);
     bar.show();
     EXPECT_FALSE(bar.busyText()->isVisible());
     bar.setBusyText(QString());
@@ -100,7 +100,7 @@ TEST(StatusFilterBarTest, ShowsTheCopiedPathOnlyWhileItIsGiven)
     EXPECT_EQ(bar.busyText()->text(), path);
     EXPECT_TRUE(bar.busyText()->shownText().contains(QChar(0x2026)));
     // The button keeps its place at the right end.
-    EXPECT_GT(bar.expandButton()->geometry().right(), 450);
+    EXPECT_GT(bar.expandButton()->geometry().right(), 750);
     bar.setBusyText(std::nullopt);
     EXPECT_FALSE(bar.busyText()->isVisible());
 }
