@@ -6,6 +6,7 @@
 #include "app/ui/windowed_app.h"
 #include "engine/app_log.h"
 #include "frontends/registration/built_in_front_ends.h"
+#include "views/folder/folder_compare_view.h"
 #include "views/folder/git/git_view.h"
 #include "views/text/text_viewer_registration.h"
 
@@ -39,6 +40,7 @@ extern "C" Q_DECL_EXPORT int quorvaneWindowedMain(int *argc, char **argv)
     // The text screen colours by syntax with this library.
     quorvane::registerLinkedPackage(QStringLiteral("KSyntaxHighlighting"));
     quorvane::registerGitScreen();
+    quorvane::registerFolderCompareScreen();
     quorvane::configureLogging(false);
     previousMessageHandler = qInstallMessageHandler(reportFrameworkError);
 

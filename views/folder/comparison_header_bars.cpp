@@ -51,11 +51,6 @@ QString chipLabel(DiffStatus status)
 
 } // namespace
 
-QSet<DiffStatus> allFolderStatuses()
-{
-    return {DiffStatus::added, DiffStatus::removed, DiffStatus::modified, DiffStatus::same};
-}
-
 QSet<DiffStatus> toggleStatusFilter(const QSet<DiffStatus> &filter, DiffStatus status)
 {
     QSet<DiffStatus> next = filter;

@@ -2,6 +2,7 @@
 
 #include "engine/diff_model.h"
 #include "views/folder/dir_row.h"
+#include "views/folder/folder_compare_view_state.h"
 
 #include <QAbstractButton>
 #include <QSet>
@@ -15,19 +16,6 @@ struct AppPalette;
 class EllipsisText;
 class PlainTextButton;
 class RefreshIconButton;
-
-// The top-level counts of one comparison.
-struct StatusCounts
-{
-    int added = 0;
-    int removed = 0;
-    int modified = 0;
-    int same = 0;
-    friend bool operator==(const StatusCounts &, const StatusCounts &) = default;
-};
-
-// Every status a folder row can have: the filter both screens start with.
-QSet<DiffStatus> allFolderStatuses();
 
 // The filter after a tap on the chip of `status`: it flips that status.
 QSet<DiffStatus> toggleStatusFilter(const QSet<DiffStatus> &filter, DiffStatus status);
