@@ -104,6 +104,10 @@ public:
     std::function<void(const DirRow &, bool leftSide, const QString &newName)> onCommitRename;
 
     void setBusyText(const std::optional<QString> &text);
+    // Copy, delete and rename act on local files only; off, the menu lacks them
+    // and the copy arrows are disabled.
+    void setFileOperationsEnabled(bool enabled);
+    bool fileOperationsEnabled() const { return m_fileOperations; }
     bool isIdle() const { return !m_state.busyText.has_value(); }
 
     // The used column widths for the current width.
@@ -164,6 +168,7 @@ private:
     DirTreeListState m_state;
     DirTreeHeader *m_header;
     QLineEdit *m_renameField = nullptr;
+    bool m_fileOperations = true;
 
     // Pointer state: the hovered row and arrow, the last press and click.
     std::optional<int> m_hoveredRow;

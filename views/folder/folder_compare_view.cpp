@@ -14,6 +14,7 @@
 #include "l10n/app_localizations.h"
 #include "platform/launcher.h"
 #include "views/folder/comparison_header_bars.h"
+#include "views/folder/dir_file_operations.h"
 #include "views/folder/dir_tree_list.h"
 
 #include <QEvent>
@@ -120,6 +121,17 @@ FolderCompareView::FolderCompareView(const ComparisonTab &tab, AppState *appStat
     m_list->onBusyTextChanged = [this](const std::optional<QString> &text) {
         m_state->busyText = text;
         rebuild();
+    };
+
+    m_operations = new DirFileOperations(m_list, m_state, this);
+    m_list->onCopyToOtherSide = [this](const DirRow &row, bool fromLeft) {
+        m_operations->copyToOtherSide(row, fromLeft);
+    };
+    m_list->onDeleteEntries = [this](const DirRow &row, bool leftSide) {
+        m_operations->deleteEntries(row, leftSide);
+    };
+    m_list->onCommitRename = [this](const DirRow &row, bool leftSide, const QString &name) {
+        m_operations->commitRename(row, leftSide, name);
     };
 
     m_state->promptParent = this;
@@ -251,6 +263,8 @@ void FolderCompareView::rebuild()
                      s.tab.rightPath);
     m_list->setStatusFilter(s.statusFilter);
     m_list->setSortOrder(s.sortColumn, s.sortDirection);
+    // Remote entries are no local files: they are neither copied, deleted nor renamed.
+    m_list->setFileOperationsEnabled(!s.hasRemoteSide());
     m_list->rebuild();
 }
 

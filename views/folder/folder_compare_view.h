@@ -12,6 +12,7 @@ namespace quorvane {
 
 class AppSettings;
 class AppState;
+class DirFileOperations;
 class DirTreeList;
 class FileDropTarget;
 class FolderSummaryBar;
@@ -44,6 +45,7 @@ public:
     FolderSummaryBar *summaryBar() const { return m_summary; }
     StatusFilterBar *filterBar() const { return m_filterBar; }
     DirTreeList *treeList() const { return m_list; }
+    DirFileOperations *fileOperations() const { return m_operations; }
     ProgressPanel *progressPanel() const { return m_progress; }
     QLabel *errorLabel() const { return m_error; }
     QWidget *placeholder() const { return m_placeholder; }
@@ -84,6 +86,7 @@ private:
     QWidget *m_treePage;
     StatusFilterBar *m_filterBar;
     DirTreeList *m_list;
+    DirFileOperations *m_operations;
 };
 
 // Registers the folder screen with the tab content factory for directory tabs.
