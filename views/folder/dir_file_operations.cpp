@@ -260,7 +260,11 @@ void DirFileOperations::copyToOtherSide(const DirRow &row, bool fromLeft)
     QList<DirCopyRecord> records;
     for (const DirRow &acted : actedOnRows(row)) {
         const DirEntry *source = fromLeft ? acted.left : acted.right;
-        if (!source || (acted.left && acted.right && acted.left->status == DiffStatus::same))
+        // A pair counts as equal only once its comparison is complete.
+        const bool pending = (acted.left && acted.left->pendingDeepCompare) ||
+                             (acted.right && acted.right->pendingDeepCompare);
+        if (!source ||
+            (acted.left && acted.right && acted.left->status == DiffStatus::same && !pending))
             continue;
         const QString target =
             targetPathOnOtherSide(acted, fromLeft, m_state->tab.leftPath, m_state->tab.rightPath);
@@ -277,13 +281,25 @@ void DirFileOperations::copyToOtherSide(const DirRow &row, bool fromLeft)
         int existing = 0;
         std::optional<QString> error;
     };
+    ++m_running;
     auto *planning = new QFutureWatcher<Planned>(this);
     const qint64 generation = m_state->generation;
     connect(planning, &QFutureWatcherBase::finished, this, [this, planning, records, generation] {
         planning->deleteLater();
+        const Planned planned = planning->result();
+        // Ends the operation on every way out but the copy itself.
+        struct Done
+        {
+            int &running;
+            bool handedOn = false;
+            ~Done()
+            {
+                if (!handedOn)
+                    --running;
+            }
+        } done{m_running};
         if (!m_list)
             return;
-        const Planned planned = planning->result();
         const AppLocalizations &texts = AppLocalizations::current();
         if (planned.error) {
             fail(texts.copyFailed(*planned.error));
@@ -297,6 +313,7 @@ void DirFileOperations::copyToOtherSide(const DirRow &row, bool fromLeft)
             return;
         if (!m_list)
             return;
+        done.handedOn = true;
         setBusyText(QString());
         auto progress = std::make_shared<CopyProgress>();
         auto *ticker = new QTimer(this);
@@ -314,6 +331,7 @@ void DirFileOperations::copyToOtherSide(const DirRow &row, bool fromLeft)
                 [this, copying, ticker, records, generation] {
                     copying->deleteLater();
                     ticker->deleteLater();
+                    --m_running;
                     const std::optional<QString> error = copying->result();
                     setBusyText(std::nullopt);
                     if (error) {
@@ -389,9 +407,11 @@ void DirFileOperations::deleteEntries(const DirRow &row, bool leftSide)
         return;
     if (!m_list)
         return;
+    ++m_running;
     auto *deleting = new QFutureWatcher<std::optional<QString>>(this);
     connect(deleting, &QFutureWatcherBase::finished, this, [this, deleting, rows] {
         deleting->deleteLater();
+        --m_running;
         if (!m_list)
             return;
         if (const std::optional<QString> error = deleting->result()) {

@@ -72,6 +72,9 @@ public:
     void deleteEntries(const DirRow &row, bool leftSide);
     void commitRename(const DirRow &row, bool leftSide, const QString &text);
 
+    // Operations between their start and their refresh.
+    int running() const { return m_running; }
+
     // The dialogs; tests replace them.
     static void setConfirmDialog(ConfirmDialog dialog);
     static bool showConfirmDialog(QWidget *parent, const QString &title, const QString &message,
@@ -85,6 +88,7 @@ private:
     QPointer<DirTreeList> m_list;
     FolderCompareViewState *m_state;
     QWidget *m_dialogParent;
+    int m_running = 0;
 };
 
 } // namespace quorvane

@@ -8,14 +8,18 @@
 #include "app/ui/progress_panel.h"
 #include "app/ui/remote_source_access.h"
 #include "app/ui/snack_bar.h"
+#include "app/ui/source_header_bar.h"
 #include "app/ui/tab_content_factory.h"
 #include "views/folder/comparison_header_bars.h"
+#include "views/folder/dir_file_operations.h"
 #include "views/folder/dir_tree_list.h"
 #include "views/folder/remote_directory_lister.h"
 
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -98,7 +102,7 @@ DirEntry remoteEntry(const QString &folder, const QString &name, bool isDirector
 
 class FolderCompareViewTest : public ::testing::Test
 {
-protected:
+public:
     FolderCompareViewTest()
     {
         settings = std::make_unique<QSettings>(dir.filePath(QStringLiteral("prefs.ini")),
@@ -369,9 +373,342 @@ TEST_F(FolderCompareViewTest, SwapDropsAndTwoPaths)
     EXPECT_EQ(tabs->tabs().back().type, ComparisonType::directory);
 }
 
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+// The operations on disk; the dialogs answer as each case says and record what they asked.
+class FileOperationsTest : public FolderCompareViewTest
+{
+public:
+    FileOperationsTest()
+    {
+        DirFileOperations::setConfirmDialog(
+            [this](QWidget *, const QString &title, const QString &message, const QString &, bool) {
+                asked << title + QStringLiteral(": ") + message;
+                return answer;
+            });
+    }
+    ~FileOperationsTest() override { DirFileOperations::setConfirmDialog(nullptr); }
+
+    int rowIndex(const QString &name) const { return rowNames().indexOf(name); }
+    DirRow row(const QString &name) const
+    {
+        return view->treeList()->state().filteredRows().at(rowIndex(name));
+    }
+    void menuAction(const QString &name, bool leftSide, const QString &prefix)
+    {
+        QMenu *menu = view->treeList()->buildContextMenu(row(name), leftSide, view.get());
+        for (QAction *action : menu->actions()) {
+            if (action->text().startsWith(prefix)) {
+                action->trigger();
+                break;
+            }
+        }
+        delete menu;
+        QApplication::processEvents();
+    }
+    void clickArrow(const QString &name, bool pointsLeft)
+    {
+        const QRect rect = view->treeList()->copyArrowRect(rowIndex(name), pointsLeft);
+        QTest::mouseClick(view->treeList()->viewport(), Qt::LeftButton, {}, rect.center());
+    }
+    bool idle()
+    {
+        return waitFor([this] {
+            return view->fileOperations()->running() == 0 && !view->state().scanning &&
+                   !view->state().busy && view->treeList()->isIdle();
+        });
+    }
+
+    QStringList asked;
+    bool answer = true;
+};
+
+TEST_F(FileOperationsTest, CopiesTable)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<void(FileOperationsTest &)> setUp;
+        std::function<void(FileOperationsTest &)> act;
+        QStringList asked;
+        QList<std::pair<QString, QByteArray>> files; // relative path, content
+    };
+    const QString one = QStringLiteral("Confirm Overwrite: 1 target already exists and will be "
+                                       "overwritten.");
+    const QList<Case> cases = {
+        {"one-sided file by the arrow, no dialog",
+         nullptr,
+         [](FileOperationsTest &t) { t.clickArrow(QStringLiteral("c.txt"), true); },
+         {},
+         {{"L/c.txt", "c"}}},
+        {"changed file from the menu asks once",
+         nullptr,
+         [](FileOperationsTest &t) {
+             t.menuAction(QStringLiteral("a.txt"), true, QStringLiteral("Copy"));
+         },
+         {one},
+         {{"R/a.txt", "x"}}},
+        {"two selected changed files ask in the plural",
+         [](FileOperationsTest &t) {
+             t.write(QStringLiteral("L/b.txt"), "1");
+             t.write(QStringLiteral("R/b.txt"), "2");
+         },
+         [](FileOperationsTest &t) {
+             QWidget *viewport = t.view->treeList()->viewport();
+             t.view->treeList()->setClock([] { return qint64(0); });
+             QTest::mouseClick(viewport, Qt::LeftButton, {},
+                               t.cellPoint(t.rowIndex("a.txt"), true));
+             t.view->treeList()->setClock([] { return qint64(5000); });
+             QTest::mouseClick(viewport, Qt::LeftButton, Qt::ControlModifier,
+                               t.cellPoint(t.rowIndex("b.txt"), true));
+             t.menuAction(QStringLiteral("b.txt"), true, QStringLiteral("Copy"));
+         },
+         {QStringLiteral("Confirm Overwrite: 2 targets already exist and will be overwritten.")},
+         {{"R/a.txt", "x"}, {"R/b.txt", "1"}}},
+        {"a left-only file two deep lands in folders made for it",
+         [](FileOperationsTest &t) { t.write(QStringLiteral("L/p/q/f.txt"), "f"); },
+         [](FileOperationsTest &t) {
+             t.view->state().toggleRow(t.row("p"));
+             ASSERT_TRUE(waitFor([&] { return t.rowIndex("q") >= 0; }));
+             t.view->state().toggleRow(t.row("q"));
+             ASSERT_TRUE(waitFor([&] { return t.rowIndex("f.txt") >= 0; }));
+             t.clickArrow(QStringLiteral("f.txt"), false);
+         },
+         {},
+         {{"R/p/q/f.txt", "f"}}},
+        {"a never-opened one-sided folder with an empty subfolder",
+         [](FileOperationsTest &t) { t.folder(QStringLiteral("L/sub/empty/deeper")); },
+         [](FileOperationsTest &t) { t.clickArrow(QStringLiteral("sub"), false); },
+         {},
+         {{"R/sub/b.txt", "b"}}},
+        {"a folder pair copies only its differing files",
+         [](FileOperationsTest &t) {
+             t.write(QStringLiteral("L/pair/same.txt"), "s");
+             t.write(QStringLiteral("L/pair/diff.txt"), "1");
+             t.write(QStringLiteral("R/pair/same.txt"), "s");
+             t.write(QStringLiteral("R/pair/diff.txt"), "2");
+             t.write(QStringLiteral("R/pair/extra.txt"), "e");
+         },
+         [](FileOperationsTest &t) { t.clickArrow(QStringLiteral("pair"), false); },
+         {one},
+         {{"R/pair/diff.txt", "1"}, {"R/pair/same.txt", "s"}, {"R/pair/extra.txt", "e"}}},
+        {"declining the overwrite changes nothing",
+         nullptr,
+         [](FileOperationsTest &t) {
+             t.answer = false;
+             t.menuAction(QStringLiteral("a.txt"), true, QStringLiteral("Copy"));
+         },
+         {one},
+         {{"R/a.txt", "y"}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        view.reset();
+        QDir(dir.filePath("L")).removeRecursively();
+        QDir(dir.filePath("R")).removeRecursively();
+        makeExample();
+        if (c.setUp)
+            c.setUp(*this);
+        asked.clear();
+        answer = true;
+        show(dir.filePath("L"), dir.filePath("R"));
+        ASSERT_TRUE(idle());
+        const QDateTime sameTime = QFileInfo(dir.filePath("R/pair/same.txt")).lastModified();
+        QTest::qWait(20);
+        c.act(*this);
+        ASSERT_TRUE(idle());
+        EXPECT_EQ(asked, c.asked);
+        for (const auto &[path, content] : c.files)
+            EXPECT_EQ(readAll(dir.filePath(path)), content) << path.toStdString();
+        EXPECT_EQ(QFileInfo(dir.filePath("R/pair/same.txt")).lastModified(), sameTime);
+        if (QByteArray(c.name).contains("empty subfolder")) {
+            EXPECT_TRUE(QFileInfo(dir.filePath("R/sub/empty/deeper")).isDir());
+        }
+        EXPECT_FALSE(view->state().busyText);
+    }
+}
+
+TEST_F(FileOperationsTest, CopyOfAFolderStillPendingCopiesWhatItHolds)
+{
+    for (int i = 0; i < 40; ++i) {
+        write(QStringLiteral("L/pair/d%1/same.txt").arg(i), "s");
+        write(QStringLiteral("R/pair/d%1/same.txt").arg(i), "s");
+    }
+    write(QStringLiteral("L/pair/d39/late.txt"), "new");
+    write(QStringLiteral("L/pair/d39/len.txt"), "aaaa");
+    write(QStringLiteral("R/pair/d39/len.txt"), "bbbb");
+    show(dir.filePath("L"), dir.filePath("R"));
+    ASSERT_TRUE(waitFor([&] { return !view->state().scanning; }));
+    // At once, before the deep comparison has reached the bottom.
+    view->fileOperations()->copyToOtherSide(row("pair"), true);
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(readAll(dir.filePath("R/pair/d39/late.txt")), "new");
+    EXPECT_EQ(readAll(dir.filePath("R/pair/d39/len.txt")), "aaaa");
+}
+
+TEST_F(FileOperationsTest, DeleteConfirmsAndRemovesFromDiskAndTree)
+{
+    makeExample();
+    DirFileOperations::setConfirmDialog(nullptr); // the real dialog
+    show(dir.filePath("L"), dir.filePath("R"));
+    ASSERT_TRUE(idle());
+    QString title;
+    QString message;
+    QTimer::singleShot(50, [&] {
+        QWidget *dialog = QApplication::activeModalWidget();
+        ASSERT_TRUE(dialog);
+        title = dialog->windowTitle();
+        for (QLabel *label : dialog->findChildren<QLabel *>())
+            message += label->text() + QLatin1Char('|');
+        QTest::mouseClick(dialog->findChild<QWidget *>(QStringLiteral("dialogConfirm")),
+                          Qt::LeftButton);
+    });
+    menuAction(QStringLiteral("c.txt"), false, QStringLiteral("Delete"));
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(title, QStringLiteral("Confirm Delete"));
+    EXPECT_EQ(message, QStringLiteral("Confirm Delete|Permanently delete 1 item? This cannot be "
+                                      "undone.|"));
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("R/c.txt")));
+    ASSERT_TRUE(waitFor([&] { return rowIndex("c.txt") < 0; }));
+
+    // Cancel keeps the file.
+    QTimer::singleShot(50, [&] {
+        QTest::mouseClick(
+            QApplication::activeModalWidget()->findChild<QWidget *>(QStringLiteral("dialogCancel")),
+            Qt::LeftButton);
+    });
+    menuAction(QStringLiteral("a.txt"), true, QStringLiteral("Delete"));
+    ASSERT_TRUE(idle());
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath("L/a.txt")));
+}
+
+TEST_F(FileOperationsTest, DeleteRemovesLinksAsLinksAndEachSideAsItsKind)
+{
+    makeExample();
+    write(QStringLiteral("outside/keep.txt"), "k");
+    ASSERT_TRUE(QFile::link(dir.filePath("outside"), dir.filePath("L/link")));
+    write(QStringLiteral("L/mixed/inner.txt"), "i");
+    write(QStringLiteral("R/mixed"), "a file");
+    show(dir.filePath("L"), dir.filePath("R"));
+    ASSERT_TRUE(idle());
+    menuAction(QStringLiteral("link"), true, QStringLiteral("Delete"));
+    ASSERT_TRUE(idle());
+    EXPECT_FALSE(QFileInfo(dir.filePath("L/link")).isSymLink());
+    EXPECT_EQ(readAll(dir.filePath("outside/keep.txt")), "k");
+
+    menuAction(QStringLiteral("mixed"), false, QStringLiteral("Delete"));
+    ASSERT_TRUE(idle());
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("R/mixed")));
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath("L/mixed/inner.txt")));
+    menuAction(QStringLiteral("mixed"), true, QStringLiteral("Delete"));
+    ASSERT_TRUE(idle());
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("L/mixed")));
+    EXPECT_EQ(asked.size(), 3);
+}
+
+TEST_F(FileOperationsTest, RenameByKeyAndSlowClick)
+{
+    write(QStringLiteral("L/notes.txt"), "n");
+    write(QStringLiteral("R/other.txt"), "o");
+    show(dir.filePath("L"), dir.filePath("R"));
+    ASSERT_TRUE(idle());
+    DirTreeList *list = view->treeList();
+    qint64 now = 10'000;
+    list->setClock([&] { return now; });
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, cellPoint(rowIndex("notes.txt"), true));
+    QTest::keyClick(list, Qt::Key_F2);
+    QLineEdit *field = list->renameField();
+    ASSERT_TRUE(field && field->isVisible());
+    EXPECT_EQ(field->selectedText(), QStringLiteral("notes"));
+    // Escape cancels.
+    QTest::keyClick(field, Qt::Key_Escape);
+    EXPECT_FALSE(field->isVisible());
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath("L/notes.txt")));
+
+    // Spaces around the same name change nothing; a change of case renames.
+    QTest::keyClick(list, Qt::Key_F2);
+    field->setText(QStringLiteral("  notes.txt "));
+    QTest::keyClick(field, Qt::Key_Return);
+    ASSERT_TRUE(idle());
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath("L/notes.txt")));
+    QTest::keyClick(list, Qt::Key_F2);
+    field->setText(QStringLiteral("Notes.txt"));
+    QTest::keyClick(field, Qt::Key_Return);
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(QDir(dir.filePath("L")).entryList(QDir::Files), QStringList{"Notes.txt"});
+
+    // A second click on the selected name a little later edits it; focus loss commits.
+    ASSERT_TRUE(waitFor([&] { return rowIndex("Notes.txt") >= 0; }));
+    const QPoint cell = cellPoint(rowIndex("Notes.txt"), true);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, cell);
+    now += 600;
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, cell);
+    ASSERT_TRUE(field->isVisible());
+    field->setText(QStringLiteral("memo.txt"));
+    view->leftBar()->pathField()->setFocus();
+    field->clearFocus();
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(readAll(dir.filePath("L/memo.txt")), "n");
+
+    // A name with a separator is refused with the notice.
+    view->fileOperations()->commitRename(row("memo.txt"), true, QStringLiteral("../x.txt"));
+    ASSERT_TRUE(currentSnackBar(view.get()));
+    EXPECT_TRUE(currentSnackBar(view.get())->text().startsWith(QStringLiteral("Rename failed: ")));
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath("L/memo.txt")));
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("x.txt")));
+}
+
+TEST_F(FileOperationsTest, FailureNoticesAndTheRefreshAfterThem)
+{
+    makeExample();
+    write(QStringLiteral("L/b.txt"), "b");
+    show(dir.filePath("L"), dir.filePath("R"));
+    ASSERT_TRUE(idle());
+    struct Case
+    {
+        const char *name;
+        std::function<void()> act;
+        QString notice;
+    };
+    const QList<Case> cases = {
+        {"delete of a file gone meanwhile",
+         [&] {
+             QFile::remove(dir.filePath("R/c.txt"));
+             menuAction(QStringLiteral("c.txt"), false, QStringLiteral("Delete"));
+         },
+         QStringLiteral("Delete failed: ")},
+        {"copy of a file gone meanwhile",
+         [&] {
+             QFile::remove(dir.filePath("L/b.txt"));
+             clickArrow(QStringLiteral("b.txt"), false);
+         },
+         QStringLiteral("Copy failed: ")},
+        {"rename onto another entry",
+         [&] { view->fileOperations()->commitRename(row("sub"), true, QStringLiteral("a.txt")); },
+         QStringLiteral("Rename failed: ")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const qint64 before = view->state().generation;
+        c.act();
+        ASSERT_TRUE(waitFor([&] { return currentSnackBar(view.get()) != nullptr; }));
+        EXPECT_TRUE(currentSnackBar(view.get())->text().startsWith(c.notice));
+        EXPECT_EQ(currentSnackBar(view.get())->durationMs(), 3000);
+        ASSERT_TRUE(idle());
+        EXPECT_GT(view->state().generation, before); // refreshed
+        delete currentSnackBar(view.get());
+    }
+    EXPECT_EQ(rowNames(), (QStringList{"sub", "a.txt"}));
+    EXPECT_EQ(readAll(dir.filePath("L/a.txt")), "x");
+}
+
 class RemoteFolderTest : public FolderCompareViewTest
 {
-protected:
+public:
     const QString left = QStringLiteral("scp://u@h/left");
     const QString right = QStringLiteral("s3://bucket/right");
 
@@ -415,6 +752,15 @@ TEST_F(RemoteFolderTest, ListsBothSidesBySizeAndExpandsThroughTheListers)
     EXPECT_EQ(rowNames().at(1), QStringLiteral("in.txt"));
     EXPECT_EQ(v.treeList()->state().filteredRows().at(1).status(), DiffStatus::removed);
     EXPECT_EQ(rightLister->listed, (QStringList{"/right", "/right/dir"}));
+
+    // Remote entries are never local files: no copy, delete or rename.
+    EXPECT_FALSE(v.treeList()->copyArrowEnabled(rows[2], true));
+    QMenu *menu = v.treeList()->buildContextMenu(rows[2], true, &v);
+    for (QAction *action : menu->actions())
+        EXPECT_FALSE(action->text().startsWith(QStringLiteral("Copy")) ||
+                     action->text().startsWith(QStringLiteral("Delete")) ||
+                     action->text().startsWith(QStringLiteral("Rename")));
+    delete menu;
 }
 
 TEST_F(RemoteFolderTest, FailedRowExpansionShowsANoticeAndKeepsTheTree)
