@@ -260,11 +260,11 @@ void DirFileOperations::copyToOtherSide(const DirRow &row, bool fromLeft)
     QList<DirCopyRecord> records;
     for (const DirRow &acted : actedOnRows(row)) {
         const DirEntry *source = fromLeft ? acted.left : acted.right;
-        // A pair counts as equal only once its comparison is complete.
-        const bool pending = (acted.left && acted.left->pendingDeepCompare) ||
-                             (acted.right && acted.right->pendingDeepCompare);
-        if (!source ||
-            (acted.left && acted.right && acted.left->status == DiffStatus::same && !pending))
+        // A pair's status may still wait for its comparison (equal-length
+        // files before their byte check look the same): pairs are decided on
+        // disk below, so an equal pair copies nothing and a pending one is
+        // never skipped.
+        if (!source)
             continue;
         const QString target =
             targetPathOnOtherSide(acted, fromLeft, m_state->tab.leftPath, m_state->tab.rightPath);
@@ -371,7 +371,8 @@ void DirFileOperations::copyToOtherSide(const DirRow &row, bool fromLeft)
             for (const Request &request : requests) {
                 if (request.folder)
                     collectCopyPairs(planned.plan, request.source, request.target);
-                else
+                else if (!QFileInfo(request.target).isFile() ||
+                         !sameBytes(request.source, request.target))
                     planned.plan.pairs.append({request.source, request.target});
             }
         } catch (const QString &error) {
