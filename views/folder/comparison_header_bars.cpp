@@ -252,7 +252,7 @@ StatusFilterBar::StatusFilterBar(QWidget *parent)
     m_busyText = new EllipsisText(this);
     m_busyText->setObjectName(QStringLiteral("copyBusyText"));
     m_busyText->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    layout->addWidget(m_busyText, 1);
+    layout->addWidget(m_busyText, 1, Qt::AlignVCenter);
     m_gap = new QWidget(this);
     m_gap->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     layout->addWidget(m_gap, 1);
