@@ -284,6 +284,30 @@ void FolderCompareViewState::listRemoteChildren(DirEntry *entry, bool leftSide,
 
 void FolderCompareViewState::expandRemoteRow(const DirRow &row)
 {
+    expandRemoteRow(row, -1);
+}
+
+void FolderCompareViewState::expandRemotePairs(DirEntryList &left, DirEntryList &right, int depth)
+{
+    if (depth >= maxFolderWalkDepth)
+        return;
+    for (auto [l, r] : pairEntriesByName(left, right)) {
+        if (!l || !r || !l->isDirectory || !r->isDirectory)
+            continue;
+        if (l->expanded && r->expanded) {
+            expandRemotePairs(l->children, r->children, depth + 1);
+            continue;
+        }
+        DirRow row;
+        row.left = l;
+        row.right = r;
+        row.depth = depth;
+        expandRemoteRow(row, depth);
+    }
+}
+
+void FolderCompareViewState::expandRemoteRow(const DirRow &row, int allDepth)
+{
     if (!row.isDirectory())
         return;
     for (DirEntry *side : {row.left, row.right}) {
@@ -295,13 +319,16 @@ void FolderCompareViewState::expandRemoteRow(const DirRow &row)
     QPointer<FolderCompareViewState> self(this);
     const qint64 g = generation;
     const auto stale = [self, g] { return !self || self->generation != g; };
-    const auto finish = [self, stale, row] {
+    const auto finish = [self, stale, row, allDepth] {
         if (stale())
             return;
         for (DirEntry *side : {row.left, row.right}) {
             if (side)
                 side->pendingDeepCompare = false;
         }
+        // Expand-all goes on below each pair it opened.
+        if (allDepth >= 0 && row.left && row.right && row.left->expanded)
+            self->expandRemotePairs(row.left->children, row.right->children, allDepth + 1);
         self->countStatuses();
         self->changed();
     };
@@ -391,17 +418,8 @@ void FolderCompareViewState::toggleExpandAll()
     allExpanded = true;
     if (hasRemoteSide()) {
         // Local reads cannot reach remote folders: open every folder pair
-        // through the listers instead, level by level.
-        QList<DirRow> rows;
-        for (auto [left, right] : pairEntriesByName(leftEntries, rightEntries)) {
-            DirRow row;
-            row.left = left;
-            row.right = right;
-            if (left && right && row.isDirectory() && !left->expanded)
-                rows.append(row);
-        }
-        for (const DirRow &row : rows)
-            expandRemoteRow(row);
+        // through the listers instead, level by level, sizes only.
+        expandRemotePairs(leftEntries, rightEntries, 0);
         changed();
         return;
     }

@@ -103,6 +103,9 @@ public:
 private:
     void changed();
     void reopenAsFileTab();
+    // allDepth >= 0: part of expand-all at that depth, which goes on below.
+    void expandRemoteRow(const DirRow &row, int allDepth);
+    void expandRemotePairs(DirEntryList &left, DirEntryList &right, int depth);
     void listRemoteChildren(DirEntry *entry, bool leftSide, std::function<void()> done,
                             std::function<void(const QString &)> failed);
 

@@ -753,6 +753,13 @@ TEST_F(RemoteFolderTest, ListsBothSidesBySizeAndExpandsThroughTheListers)
     EXPECT_EQ(v.treeList()->state().filteredRows().at(1).status(), DiffStatus::removed);
     EXPECT_EQ(rightLister->listed, (QStringList{"/right", "/right/dir"}));
 
+    // Expand-all goes down through the listers, never the local disk.
+    v.state().toggleRow(v.treeList()->state().filteredRows().at(0));
+    ASSERT_EQ(rowNames().size(), 3);
+    QTest::mouseClick(v.filterBar()->expandButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return rowNames().size() == 4; }));
+    EXPECT_EQ(v.filterBar()->expandButton()->text(), QStringLiteral("Collapse all"));
+
     // Remote entries are never local files: no copy, delete or rename.
     EXPECT_FALSE(v.treeList()->copyArrowEnabled(rows[2], true));
     QMenu *menu = v.treeList()->buildContextMenu(rows[2], true, &v);
