@@ -410,14 +410,15 @@ void DirFileOperations::deleteEntries(const DirRow &row, bool leftSide)
         return;
     ++m_running;
     auto *deleting = new QFutureWatcher<std::optional<QString>>(this);
-    connect(deleting, &QFutureWatcherBase::finished, this, [this, deleting, rows] {
+    const qint64 generation = m_state->generation;
+    connect(deleting, &QFutureWatcherBase::finished, this, [this, deleting, rows, generation] {
         deleting->deleteLater();
         --m_running;
         if (!m_list)
             return;
         if (const std::optional<QString> error = deleting->result()) {
             fail(AppLocalizations::current().deleteFailed(*error));
-        } else {
+        } else if (m_state->generation == generation) {
             for (const DirRow &acted : rows)
                 m_list->state().selectedRows.removeAll(acted);
         }

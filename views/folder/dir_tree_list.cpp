@@ -717,6 +717,21 @@ void DirTreeList::cellTapped(int index, bool leftSide, int localX, Qt::KeyboardM
     }
 }
 
+void DirTreeList::forgetRows()
+{
+    m_state.selectedRows.clear();
+    m_state.anchorRow.reset();
+    m_state.markedEntry = nullptr;
+    m_state.cancelRename();
+    m_state.setRows({}, m_statusFilter);
+    m_lastClickRow.reset();
+    m_hoveredRow.reset();
+    m_hoveredArrow.reset();
+    m_pressedArrow.reset();
+    placeRenameField();
+    viewport()->update();
+}
+
 void DirTreeList::startRename(const DirRow &row, bool leftSide)
 {
     if (!m_fileOperations)

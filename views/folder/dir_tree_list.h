@@ -82,6 +82,10 @@ public:
     void setSortOrder(DirSortColumn column, DirSortDirection direction);
     // Builds and filters the rows again from the trees.
     void rebuild();
+    // Drops every row and entry the list remembers (selection, anchor, mark,
+    // rename, last click): called before the screen replaces its trees, whose
+    // entries the remembered rows point into.
+    void forgetRows();
 
     DirSortColumn sortColumn() const { return m_sortColumn; }
     DirSortDirection sortDirection() const { return m_sortDirection; }

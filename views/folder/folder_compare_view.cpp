@@ -136,6 +136,7 @@ FolderCompareView::FolderCompareView(const ComparisonTab &tab, AppState *appStat
 
     m_state->promptParent = this;
     m_state->onChanged = [this] { rebuild(); };
+    m_state->onTreesReplacing = [this] { m_list->forgetRows(); };
     m_state->onNotice = [this](const QString &text, int ms, bool failure) {
         showNotice(text, ms, failure);
     };
@@ -148,6 +149,7 @@ FolderCompareView::~FolderCompareView()
 {
     m_state->onChanged = nullptr;
     m_state->onNotice = nullptr;
+    m_state->onTreesReplacing = nullptr;
     m_state->dispose();
 }
 

@@ -43,6 +43,12 @@ void FolderCompareViewState::changed()
         onChanged();
 }
 
+void FolderCompareViewState::treesReplacing()
+{
+    if (onTreesReplacing)
+        onTreesReplacing();
+}
+
 void FolderCompareViewState::treeChanged()
 {
     countStatuses();
@@ -71,6 +77,7 @@ void FolderCompareViewState::dispose()
     generation = -1;
     leftLister.reset();
     rightLister.reset();
+    treesReplacing();
     leftEntries.clear();
     rightEntries.clear();
 }
@@ -119,6 +126,7 @@ void FolderCompareViewState::load()
         DirScanResult result = watcher->result();
         stopElapsedTicker();
         m_guards = DirWalkGuards();
+        treesReplacing();
         leftEntries = std::move(result.leftEntries);
         rightEntries = std::move(result.rightEntries);
         admitRoots(m_guards, tab.leftPath, tab.rightPath, leftEntries, rightEntries);
@@ -160,6 +168,7 @@ void FolderCompareViewState::loadRemote()
     errorText.reset();
     leftLister.reset();
     rightLister.reset();
+    treesReplacing();
     leftEntries.clear();
     rightEntries.clear();
     changed();
@@ -193,6 +202,7 @@ void FolderCompareViewState::loadRemote()
                         if (stale())
                             return;
                         compareRemoteEntryLists(leftList, rightList);
+                        self->treesReplacing();
                         self->leftEntries = std::move(leftList);
                         self->rightEntries = std::move(rightList);
                         self->busy = false;

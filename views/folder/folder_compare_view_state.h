@@ -74,6 +74,9 @@ public:
     // A transient message at the bottom of the window; `failure` asks for the
     // removed family's strong colour.
     std::function<void(const QString &text, int durationMs, bool failure)> onNotice;
+    // Runs before the trees are replaced or emptied: whatever refers to
+    // their entries lets go of them.
+    std::function<void()> onTreesReplacing;
     // Where credential prompts open.
     QWidget *promptParent = nullptr;
 
@@ -102,6 +105,7 @@ public:
 
 private:
     void changed();
+    void treesReplacing();
     void reopenAsFileTab();
     // allDepth >= 0: part of expand-all at that depth, which goes on below.
     void expandRemoteRow(const DirRow &row, int allDepth);
