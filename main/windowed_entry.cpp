@@ -8,6 +8,7 @@
 #include "frontends/registration/built_in_front_ends.h"
 #include "views/documents/hex/binary_viewer_registration.h"
 #include "views/documents/image/image_viewer_registration.h"
+#include "views/folder/folder_compare_view.h"
 #include "views/folder/git/git_view.h"
 #include "views/text/text_viewer_registration.h"
 
@@ -43,6 +44,7 @@ extern "C" Q_DECL_EXPORT int quorvaneWindowedMain(int *argc, char **argv)
     quorvane::registerLinkedPackage(QStringLiteral("KSyntaxHighlighting"));
     quorvane::registerGitScreen();
     quorvane::registerImageViewer();
+    quorvane::registerFolderCompareScreen();
     quorvane::configureLogging(false);
     previousMessageHandler = qInstallMessageHandler(reportFrameworkError);
 

@@ -2,11 +2,15 @@
 
 #include <QObject>
 #include <QString>
+#include <functional>
+#include <memory>
 #include <optional>
 
 class QWidget;
 
 namespace quorvane {
+
+class RemoteDirectoryLister; // views/folder/remote_directory_lister.h
 
 // What the screens need from the remote-source manager: the fetch state of each side, the
 // fetch, its cancelling, watches, and the sides found to be folders. The manager implements
@@ -41,6 +45,14 @@ struct RemoteFetchState
     static RemoteFetchState idleState() { return {}; }
 };
 
+// What opening a remote folder gave: a lister, or none when the location
+// cannot be listed or the user cancelled the credential prompt.
+struct DirectoryListerResult
+{
+    std::shared_ptr<RemoteDirectoryLister> lister;
+    bool cancelled = false;
+};
+
 class RemoteSourceAccess : public QObject
 {
     Q_OBJECT
@@ -58,6 +70,10 @@ public:
     virtual void stopWatch(const QString &path) = 0;
     // A remote side that turned out to name a folder.
     virtual bool isDirectorySide(const QString &path) const = 0;
+    // Opens a lister for a remote folder; credential prompts open over `promptParent`.
+    // `done` runs once, on the event loop. Without a manager nothing can be listed.
+    virtual void openDirectoryLister(const QString &path, QWidget *promptParent,
+                                     std::function<void(DirectoryListerResult)> done);
 
 signals:
     // Any fetch state, watch or folder side changed.

@@ -87,9 +87,17 @@ void TabContentStack::sync(const QList<ComparisonTab> &tabs, int currentIndex)
     QSet<QString> open;
     for (const ComparisonTab &tab : tabs) {
         open.insert(tab.id);
+        // A tab that changed its type (a file tab that became a folder
+        // comparison) needs the screen of its new kind.
+        if (TabPage *old = m_pages.value(tab.id); old && m_pageTypes.value(tab.id) != tab.type) {
+            m_pages.remove(tab.id);
+            removeWidget(old);
+            old->deleteLater();
+        }
         if (!m_pages.contains(tab.id)) {
             TabPage *page = buildTabContent(tab, m_state, m_settings, this, m_remote);
             m_pages.insert(tab.id, page);
+            m_pageTypes.insert(tab.id, tab.type);
             addWidget(page);
         }
     }
@@ -99,6 +107,7 @@ void TabContentStack::sync(const QList<ComparisonTab> &tabs, int currentIndex)
             continue;
         }
         TabPage *page = it.value();
+        m_pageTypes.remove(it.key());
         it = m_pages.erase(it);
         removeWidget(page);
         page->deleteLater();

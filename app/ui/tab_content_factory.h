@@ -71,6 +71,7 @@ private:
     AppSettings *m_settings;
     RemoteSourceAccess *m_remote;
     QHash<QString, TabPage *> m_pages;
+    QHash<QString, ComparisonType> m_pageTypes;
 };
 
 } // namespace quorvane

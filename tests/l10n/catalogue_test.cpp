@@ -46,11 +46,13 @@ QString format(const char *lang, const char *key, const std::vector<MessageArg> 
 
 TEST(Catalogue, HoldsEveryMessageWithItsParametersInCallOrder)
 {
-    // Beyond the listed ones: the folder screen's plain "Delete", what the
+    // Beyond the listed ones: the folder screen's plain "Delete" and its note
+    // that both sides of a remote pair must be listable folders, what the
     // stand-in for the remote-source manager says, the text screen's note that
     // lines were paired by position, and the panel of a screen that is not part
     // of this build with the names of the screens.
     QSet<QString> expected = {QStringLiteral("deleteAction"),
+                              QStringLiteral("remoteFoldersMustBeListable"),
                               QStringLiteral("remoteSourcesUnavailable"),
                               QStringLiteral("linesPairedByPosition"),
                               QStringLiteral("screenNotInBuild"),
@@ -74,7 +76,7 @@ TEST(Catalogue, HoldsEveryMessageWithItsParametersInCallOrder)
         EXPECT_EQ(AppLocalizations::messageKey(*id), key);
         EXPECT_EQ(AppLocalizations::parameterNames(*id), fields) << key.toStdString();
     }
-    EXPECT_EQ(expected.size(), 425);
+    EXPECT_EQ(expected.size(), 426);
     for (int i = 0; i < kMessageCount; ++i) {
         const QString key = AppLocalizations::messageKey(static_cast<MessageId>(i));
         EXPECT_TRUE(expected.contains(key)) << "unexpected message " << key.toStdString();

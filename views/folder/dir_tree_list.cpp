@@ -444,7 +444,15 @@ QRect DirTreeList::rowRect(int index) const
 
 bool DirTreeList::copyArrowEnabled(const DirRow &row, bool pointsLeft) const
 {
-    return isIdle() && (pointsLeft ? row.right : row.left) != nullptr;
+    return isIdle() && m_fileOperations && (pointsLeft ? row.right : row.left) != nullptr;
+}
+
+void DirTreeList::setFileOperationsEnabled(bool enabled)
+{
+    if (enabled == m_fileOperations)
+        return;
+    m_fileOperations = enabled;
+    viewport()->update();
 }
 
 QString DirTreeList::copyArrowToolTip(const DirRow &row, bool pointsLeft) const
@@ -709,8 +717,25 @@ void DirTreeList::cellTapped(int index, bool leftSide, int localX, Qt::KeyboardM
     }
 }
 
+void DirTreeList::forgetRows()
+{
+    m_state.selectedRows.clear();
+    m_state.anchorRow.reset();
+    m_state.markedEntry = nullptr;
+    m_state.cancelRename();
+    m_state.setRows({}, m_statusFilter);
+    m_lastClickRow.reset();
+    m_hoveredRow.reset();
+    m_hoveredArrow.reset();
+    m_pressedArrow.reset();
+    placeRenameField();
+    viewport()->update();
+}
+
 void DirTreeList::startRename(const DirRow &row, bool leftSide)
 {
+    if (!m_fileOperations)
+        return;
     m_state.startRename(row, leftSide);
     placeRenameField();
     viewport()->update();
@@ -743,7 +768,12 @@ void DirTreeList::placeRenameField()
         m_renameField->setText(m_state.renameText);
         m_renameField->show();
         m_renameField->setFocus(Qt::OtherFocusReason);
-        m_renameField->selectAll();
+        // A file's stem only, so typing keeps its extension; a leading dot is no extension.
+        const int dot = m_state.renameText.lastIndexOf(QLatin1Char('.'));
+        if (!m_state.renamingRow->isDirectory() && dot >= 1)
+            m_renameField->setSelection(0, dot);
+        else
+            m_renameField->selectAll();
     }
 }
 
@@ -781,24 +811,26 @@ QMenu *DirTreeList::buildContextMenu(const DirRow &row, bool leftSide, QWidget *
         connect(item, &QAction::triggered, this, std::move(action), Qt::QueuedConnection);
         return item;
     };
-    add(leftSide ? (several ? texts.copyCountItemsRight(count) : texts.copyToRight())
-                 : (several ? texts.copyCountItemsLeft(count) : texts.copyToLeft()),
-        [this, row, leftSide] {
-            if (onCopyToOtherSide)
-                onCopyToOtherSide(row, leftSide);
-        });
-    menu->addSeparator();
-    QAction *remove =
-        add(several ? texts.deleteCountItems(count) : texts.deleteAction(), [this, row, leftSide] {
-            if (onDeleteEntries)
-                onDeleteEntries(row, leftSide);
-        });
-    // Menus take no colour per item: the icon carries the error colour.
-    remove->setIcon(QIcon(iconPixmap(0xe872, palette.removedStrong, 16)));
-    remove->setProperty("destructive", true);
-    if (count <= 1) {
+    if (m_fileOperations) {
+        add(leftSide ? (several ? texts.copyCountItemsRight(count) : texts.copyToRight())
+                     : (several ? texts.copyCountItemsLeft(count) : texts.copyToLeft()),
+            [this, row, leftSide] {
+                if (onCopyToOtherSide)
+                    onCopyToOtherSide(row, leftSide);
+            });
         menu->addSeparator();
-        add(texts.rename(), [this, row, leftSide] { startRename(row, leftSide); });
+        QAction *remove = add(several ? texts.deleteCountItems(count) : texts.deleteAction(),
+                              [this, row, leftSide] {
+                                  if (onDeleteEntries)
+                                      onDeleteEntries(row, leftSide);
+                              });
+        // Menus take no colour per item: the icon carries the error colour.
+        remove->setIcon(QIcon(iconPixmap(0xe872, palette.removedStrong, 16)));
+        remove->setProperty("destructive", true);
+        if (count <= 1) {
+            menu->addSeparator();
+            add(texts.rename(), [this, row, leftSide] { startRename(row, leftSide); });
+        }
     }
     if (!row.isDirectory() && entry) {
         menu->addSeparator();
@@ -943,6 +975,10 @@ bool DirTreeList::viewportEvent(QEvent *event)
 
 void DirTreeList::keyPressEvent(QKeyEvent *event)
 {
+    if (event->key() == Qt::Key_F2 && !m_fileOperations) {
+        event->ignore();
+        return;
+    }
     const bool handled = m_state.onKey(event->key(), event->modifiers(), event->isAutoRepeat());
     if (!handled) {
         event->ignore();

@@ -82,6 +82,10 @@ public:
     void setSortOrder(DirSortColumn column, DirSortDirection direction);
     // Builds and filters the rows again from the trees.
     void rebuild();
+    // Drops every row and entry the list remembers (selection, anchor, mark,
+    // rename, last click): called before the screen replaces its trees, whose
+    // entries the remembered rows point into.
+    void forgetRows();
 
     DirSortColumn sortColumn() const { return m_sortColumn; }
     DirSortDirection sortDirection() const { return m_sortDirection; }
@@ -104,6 +108,10 @@ public:
     std::function<void(const DirRow &, bool leftSide, const QString &newName)> onCommitRename;
 
     void setBusyText(const std::optional<QString> &text);
+    // Copy, delete and rename act on local files only; off, the menu lacks them
+    // and the copy arrows are disabled.
+    void setFileOperationsEnabled(bool enabled);
+    bool fileOperationsEnabled() const { return m_fileOperations; }
     bool isIdle() const { return !m_state.busyText.has_value(); }
 
     // The used column widths for the current width.
@@ -164,6 +172,7 @@ private:
     DirTreeListState m_state;
     DirTreeHeader *m_header;
     QLineEdit *m_renameField = nullptr;
+    bool m_fileOperations = true;
 
     // Pointer state: the hovered row and arrow, the last press and click.
     std::optional<int> m_hoveredRow;
