@@ -201,6 +201,12 @@ void AppState::discardEditedBytes(const QString &path)
         emit changed();
 }
 
+void AppState::removeEditedBytes(const QString &path)
+{
+    m_editedBytes.remove(path);
+    emit changed();
+}
+
 void AppState::setBookmarks(const QString &path, const QList<Bookmark> &bookmarks)
 {
     if (bookmarks.isEmpty())

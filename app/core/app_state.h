@@ -91,6 +91,8 @@ public:
     void setEditedBytes(const QString &path, const QByteArray &bytes);
     bool hasEditedBytes(const QString &path) const { return m_editedBytes.contains(path); }
     void discardEditedBytes(const QString &path);
+    // Drops the path's edited bytes and tells the listeners in any case.
+    void removeEditedBytes(const QString &path);
 
     const QHash<QString, QList<Bookmark>> &bookmarks() const { return m_bookmarks; }
     void setBookmarks(const QString &path, const QList<Bookmark> &bookmarks);

@@ -58,6 +58,13 @@ public:
     virtual void stopWatch(const QString &path) = 0;
     // A remote side that turned out to name a folder.
     virtual bool isDirectorySide(const QString &path) const = 0;
+    // Drops everything held for a side the screen no longer shows: its watch, a
+    // running fetch, its state and its mark as a folder.
+    virtual void forgetLocation(const QString &path)
+    {
+        stopWatch(path);
+        cancelFetch(path);
+    }
 
 signals:
     // Any fetch state, watch or folder side changed.
