@@ -156,6 +156,7 @@ void MergeViewState::end()
     for (QTimer *timer : m_sideTimers)
         timer->stop();
     cancelProgressTimer();
+    m_state.setMergeConflictsLeft(m_tab.id, false);
     // A run still in its worker finds its number outdated and is dropped.
     ++m_runNumber;
 }
@@ -299,6 +300,7 @@ void MergeViewState::merge(quint64 run, const std::array<QStringList, 3> &sides)
 
 void MergeViewState::storeOutput(const QStringList &lines)
 {
+    m_state.setMergeConflictsLeft(m_tab.id, m_unresolvedCount > 0);
     m_state.setDocumentLines(m_tab.outputPath, lines);
     m_ownOutputSerial = m_documentSerials.value(m_tab.outputPath);
 }
@@ -501,6 +503,7 @@ void MergeViewState::saveOutput()
         m_undoRows.clear();
         m_redoRows.clear();
     }
+    m_state.reportMergeSaved(m_tab.id, m_unresolvedCount == 0);
     // A calling tool takes exit code 0 as "resolved": never with markers in the file.
     if (m_state.mergeMode() && m_unresolvedCount == 0) {
         exitProgram(0);
