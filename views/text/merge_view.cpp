@@ -18,6 +18,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmap>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStackedLayout>
@@ -43,6 +44,22 @@ SavePathPicker &savePathPicker()
 {
     static SavePathPicker picker;
     return picker;
+}
+
+// Material Design glyphs of the merge screen.
+constexpr char32_t checkGlyph = 0xe5ca;
+constexpr char32_t warningGlyph = 0xe002;
+constexpr char32_t editGlyph = 0xe3c9;
+constexpr char32_t saveGlyph = 0xe161;
+
+QIcon glyphIcon(char32_t glyph, int size, const QColor &colour)
+{
+    QPixmap pixmap(size * 2, size * 2);
+    pixmap.setDevicePixelRatio(2);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    paintIcon(painter, QRectF(0, 0, size, size), glyph, size, colour);
+    return QIcon(pixmap);
 }
 
 const AppPalette &paletteOf(const QWidget *widget)
@@ -92,9 +109,8 @@ void paintChip(QPainter &painter, const QRect &rect, const Chip &chip, const QCo
     painter.drawRoundedRect(QRectF(rect).adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
     painter.setPen(chip.colour);
     painter.setFont(uiFont(10, 500));
-    // A check mark stands in for the icon.
-    painter.drawText(rect.adjusted(6, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft,
-                     QStringLiteral("\u2713"));
+    paintIcon(painter, QRectF(rect.left() + 5, rect.top(), 10, rect.height()), checkGlyph, 10,
+              chip.colour);
     painter.drawText(rect.adjusted(18, 0, -4, 0), Qt::AlignVCenter | Qt::AlignLeft, chip.label);
 }
 
@@ -347,9 +363,8 @@ void MergeTable::paintEvent(QPaintEvent *)
             painter.drawLine(QPointF(0, bar.bottom() + 0.75),
                              QPointF(bar.right(), bar.bottom() + 0.75));
             painter.setPen(palette.removedText);
-            painter.setFont(uiFont(12, 600));
-            painter.drawText(QRect(10, bar.top(), 16, bar.height()), Qt::AlignCenter,
-                             QStringLiteral("\u26A0"));
+            paintIcon(painter, QRectF(10, bar.top(), 14, bar.height()), warningGlyph, 12,
+                      palette.removedText);
             painter.setFont(uiFont(10, 600));
             painter.drawText(QRect(30, bar.top(), 60, bar.height()),
                              Qt::AlignVCenter | Qt::AlignLeft, QStringLiteral("Conflict"));
@@ -570,10 +585,14 @@ void MergeOutputList::paintEvent(QPaintEvent *)
             painter.fillRect(area, palette.removedFill);
             painter.fillRect(QRect(area.left(), area.top(), 66, area.height()),
                              palette.deepBackground);
+            const int small = int(std::lround(m_fontSize)) - 1;
+            paintIcon(painter, QRectF(area.left() + 74, area.top(), small, area.height()),
+                      warningGlyph, small, palette.removedText);
             painter.setPen(palette.removedText);
-            painter.setFont(uiFont(int(m_fontSize) - 1, 500));
-            painter.drawText(area.adjusted(74, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft,
-                             QStringLiteral("\u26A0  Unresolved conflict"));
+            painter.setFont(uiFont(small, 500));
+            painter.drawText(area.adjusted(74 + small + 6, 0, 0, 0),
+                             Qt::AlignVCenter | Qt::AlignLeft,
+                             QStringLiteral("Unresolved conflict"));
             if (b == m_hovered) {
                 painter.setPen(QPen(palette.removedStrong, 1.5));
                 painter.setBrush(Qt::NoBrush);
@@ -603,9 +622,12 @@ void MergeOutputList::paintEvent(QPaintEvent *)
                 painter.setPen(QPen(palette.border, 1));
                 painter.setBrush(palette.surface);
                 painter.drawRoundedRect(QRectF(chip).adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
+                paintIcon(painter, QRectF(chip.left() + 8, chip.top(), 11, chip.height()),
+                          editGlyph, 11, palette.mutedText);
                 painter.setPen(palette.mutedText);
                 painter.setFont(uiFont(10, 500));
-                painter.drawText(chip, Qt::AlignCenter, QStringLiteral("\u270E Change"));
+                painter.drawText(chip.adjusted(23, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft,
+                                 QStringLiteral("Change"));
             }
         }
         painter.restore();
@@ -673,7 +695,7 @@ MergeOutputPanel::MergeOutputPanel(MergeViewState &state, QWidget *parent)
     , m_count(new QLabel(m_header))
     , m_previous(new QToolButton(m_header))
     , m_next(new QToolButton(m_header))
-    , m_save(new QPushButton(QStringLiteral("\u2B73  Save output"), m_header))
+    , m_save(new QPushButton(QStringLiteral("Save output"), m_header))
     , m_list(new MergeOutputList(state, this))
 {
     const AppPalette &palette = paletteOf(this);
@@ -691,10 +713,11 @@ MergeOutputPanel::MergeOutputPanel(MergeViewState &state, QWidget *parent)
     row->addWidget(tag);
     m_count->setFont(uiFont(10, 600));
     row->addWidget(m_count);
-    const auto setUpNav = [&](QToolButton *button, const QString &tip, const QString &glyph,
+    const auto setUpNav = [&](QToolButton *button, const QString &tip, char32_t glyph,
                               void (MergeOutputList::*go)()) {
         button->setToolTip(tip);
-        button->setText(glyph);
+        button->setIcon(glyphIcon(glyph, 14, palette.mutedText));
+        button->setIconSize(QSize(14, 14));
         button->setFixedSize(20, 20);
         button->setAutoRaise(true);
         button->setStyleSheet(
@@ -705,12 +728,14 @@ MergeOutputPanel::MergeOutputPanel(MergeViewState &state, QWidget *parent)
         connect(button, &QToolButton::clicked, m_list, go);
         row->addWidget(button);
     };
-    setUpNav(m_previous, QStringLiteral("Previous conflict"), QStringLiteral("\u25B2"),
+    setUpNav(m_previous, QStringLiteral("Previous conflict"), icons::expandLess,
              &MergeOutputList::previousConflict);
-    setUpNav(m_next, QStringLiteral("Next conflict"), QStringLiteral("\u25BC"),
+    setUpNav(m_next, QStringLiteral("Next conflict"), icons::expandMore,
              &MergeOutputList::nextConflict);
     row->addStretch(1);
     m_save->setFont(uiFont(11, 600));
+    m_save->setIcon(glyphIcon(saveGlyph, 14, palette.accent));
+    m_save->setIconSize(QSize(14, 14));
     m_save->setFlat(true);
     m_save->setCursor(Qt::PointingHandCursor);
     m_save->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; padding: 4px; }")
