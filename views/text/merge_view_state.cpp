@@ -412,67 +412,60 @@ void MergeViewState::changeSidePath(const std::optional<QString> &newBase,
     m_state.tabManager().updateTab(m_tab.id, changes);
 }
 
-void MergeViewState::applyResolution(int chunk, AcceptMode mode)
+void MergeViewState::changeRows(QList<MergeRow> rows)
 {
     recordEdit(m_state, m_tab.outputPath, mergeOutputLines(m_rows));
     m_undoRows.append({m_rows});
     if (m_undoRows.size() > maxUndoEntries)
         m_undoRows.removeFirst();
     m_redoRows.clear();
-    showRows(resolveChunk(m_rows, chunk, mode));
+    showRows(std::move(rows));
+}
+
+void MergeViewState::applyResolution(int chunk, AcceptMode mode)
+{
+    changeRows(resolveChunk(m_rows, chunk, mode));
 }
 
 void MergeViewState::clearResolution(int chunk)
 {
-    recordEdit(m_state, m_tab.outputPath, mergeOutputLines(m_rows));
-    m_undoRows.append({m_rows});
-    if (m_undoRows.size() > maxUndoEntries)
-        m_undoRows.removeFirst();
-    m_redoRows.clear();
-    showRows(clearChunk(m_rows, chunk));
+    changeRows(clearChunk(m_rows, chunk));
+}
+
+void MergeViewState::stepHistory(bool back)
+{
+    const std::optional<UndoEntry> entry = back ? popUndo(m_state) : popRedo(m_state);
+    if (!entry)
+        return;
+    const auto keep = back ? pushUndo : pushRedo;
+    if (entry->path != m_tab.outputPath) {
+        keep(m_state, entry->path, entry->lines);
+        return;
+    }
+    const auto save = back ? pushRedo : pushUndo;
+    if (auto current = m_state.documentLines(m_tab.outputPath))
+        save(m_state, m_tab.outputPath, *current);
+    // The rows go back with the document, so the table, the count and a save agree.
+    QList<Snapshot> &from = back ? m_undoRows : m_redoRows;
+    QList<Snapshot> &to = back ? m_redoRows : m_undoRows;
+    if (!from.isEmpty()) {
+        to.append({m_rows});
+        m_rows = from.takeLast().rows;
+        m_unresolvedCount = countUnresolvedConflicts(m_rows);
+        m_outputItems = buildMergeOutputItems(m_rows);
+    }
+    storeOutput(entry->lines);
+    emit changed();
 }
 
 void MergeViewState::undo()
 {
-    const std::optional<UndoEntry> entry = popUndo(m_state);
-    if (!entry)
-        return;
-    if (entry->path != m_tab.outputPath) {
-        pushUndo(m_state, entry->path, entry->lines);
-        return;
-    }
-    if (auto current = m_state.documentLines(m_tab.outputPath))
-        pushRedo(m_state, m_tab.outputPath, *current);
-    // The rows go back with the document, so the table, the count and a save agree.
-    if (!m_undoRows.isEmpty()) {
-        m_redoRows.append({m_rows});
-        m_rows = m_undoRows.takeLast().rows;
-        m_unresolvedCount = countUnresolvedConflicts(m_rows);
-        m_outputItems = buildMergeOutputItems(m_rows);
-    }
-    storeOutput(entry->lines);
-    emit changed();
+    stepHistory(true);
 }
 
 void MergeViewState::redo()
 {
-    const std::optional<UndoEntry> entry = popRedo(m_state);
-    if (!entry)
-        return;
-    if (entry->path != m_tab.outputPath) {
-        pushRedo(m_state, entry->path, entry->lines);
-        return;
-    }
-    if (auto current = m_state.documentLines(m_tab.outputPath))
-        pushUndo(m_state, m_tab.outputPath, *current);
-    if (!m_redoRows.isEmpty()) {
-        m_undoRows.append({m_rows});
-        m_rows = m_redoRows.takeLast().rows;
-        m_unresolvedCount = countUnresolvedConflicts(m_rows);
-        m_outputItems = buildMergeOutputItems(m_rows);
-    }
-    storeOutput(entry->lines);
-    emit changed();
+    stepHistory(false);
 }
 
 void MergeViewState::saveOutput()

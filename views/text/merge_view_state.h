@@ -107,6 +107,9 @@ private:
     void failRun(const QString &text);
     void merge(quint64 run, const std::array<QStringList, 3> &sides);
     void showRows(QList<MergeRow> rows);
+    // Records the output for undo, then shows the new rows.
+    void changeRows(QList<MergeRow> rows);
+    void stepHistory(bool back);
     void storeOutput(const QStringList &lines);
     bool isOwnOutput(const QString &path) const;
     void watchSide(Side side);
