@@ -1,5 +1,7 @@
 #include "views/text/merge_output.h"
 
+#include "l10n/app_localizations.h"
+
 #include <QSet>
 
 namespace quorvane {
@@ -255,15 +257,15 @@ QString mergeChoiceLabel(MergeChoice choice)
 {
     switch (choice) {
     case MergeChoice::left:
-        return QStringLiteral("Accept left");
+        return AppLocalizations::current().acceptLeft();
     case MergeChoice::right:
-        return QStringLiteral("Accept right");
+        return AppLocalizations::current().acceptRight();
     case MergeChoice::bothLR:
-        return QStringLiteral("Both (L+R)");
+        return AppLocalizations::current().bothLeftRight();
     case MergeChoice::bothRL:
-        return QStringLiteral("Both (R+L)");
+        return AppLocalizations::current().bothRightLeft();
     case MergeChoice::clear:
-        return QStringLiteral("Revert");
+        return AppLocalizations::current().revert();
     }
     return {};
 }

@@ -7,6 +7,7 @@
 #include "app/ui/remote_source_access.h"
 #include "app/ui/source_header_bar.h"
 #include "app/ui/tab_content_factory.h"
+#include "l10n/app_localizations.h"
 #include "views/text/merge_view_state.h"
 
 #include <QEasingCurve>
@@ -84,9 +85,10 @@ struct Chip
 
 QList<Chip> choiceChips(const AppPalette &palette)
 {
-    return {{AcceptMode::left, QStringLiteral("Accept left"), palette.mergeLeftStrong},
-            {AcceptMode::right, QStringLiteral("Accept right"), palette.mergeRightStrong},
-            {AcceptMode::bothLeftFirst, QStringLiteral("Both (L+R)"), palette.accent}};
+    return {
+        {AcceptMode::left, AppLocalizations::current().acceptLeft(), palette.mergeLeftStrong},
+        {AcceptMode::right, AppLocalizations::current().acceptRight(), palette.mergeRightStrong},
+        {AcceptMode::bothLeftFirst, AppLocalizations::current().bothLeftRight(), palette.accent}};
 }
 
 // The chips laid out from a left edge, each as wide as its label needs.
@@ -169,8 +171,9 @@ protected:
         header.setFont(uiFont(11, 600));
         header.setPen(palette.dimText);
         const int w = (width() - 2) / 3;
-        const QStringList titles{QStringLiteral("LEFT (OURS)"), QStringLiteral("BASE"),
-                                 QStringLiteral("RIGHT (THEIRS)")};
+        const QStringList titles{AppLocalizations::current().leftOursLabel(),
+                                 AppLocalizations::current().baseLabel(),
+                                 AppLocalizations::current().rightTheirsLabel()};
         for (int i = 0; i < 3; ++i) {
             header.drawText(QRect(i * (w + 1) + 10, 0, w - 10, height()),
                             Qt::AlignVCenter | Qt::AlignLeft, titles[i]);
@@ -343,7 +346,8 @@ void MergeTable::paintEvent(QPaintEvent *)
     if (rows.isEmpty()) {
         painter.setFont(uiFont(13, 400));
         painter.setPen(palette.dimText);
-        painter.drawText(viewport()->rect(), Qt::AlignCenter, QStringLiteral("No differences"));
+        painter.drawText(viewport()->rect(), Qt::AlignCenter,
+                         AppLocalizations::current().noDifferences());
         m_lastPaintNs = timer.nsecsElapsed();
         return;
     }
@@ -367,7 +371,8 @@ void MergeTable::paintEvent(QPaintEvent *)
                       palette.removedText);
             painter.setFont(uiFont(10, 600));
             painter.drawText(QRect(30, bar.top(), 60, bar.height()),
-                             Qt::AlignVCenter | Qt::AlignLeft, QStringLiteral("Conflict"));
+                             Qt::AlignVCenter | Qt::AlignLeft,
+                             AppLocalizations::current().conflict());
             const QList<Chip> chips = choiceChips(palette);
             for (int c = 0; c < chips.size(); ++c)
                 paintChip(painter, chipRect(i, chips[c].mode), chips[c], palette.surface);
@@ -592,7 +597,7 @@ void MergeOutputList::paintEvent(QPaintEvent *)
             painter.setFont(uiFont(small, 500));
             painter.drawText(area.adjusted(74 + small + 6, 0, 0, 0),
                              Qt::AlignVCenter | Qt::AlignLeft,
-                             QStringLiteral("Unresolved conflict"));
+                             AppLocalizations::current().unresolvedConflict());
             if (b == m_hovered) {
                 painter.setPen(QPen(palette.removedStrong, 1.5));
                 painter.setBrush(Qt::NoBrush);
@@ -627,7 +632,7 @@ void MergeOutputList::paintEvent(QPaintEvent *)
                 painter.setPen(palette.mutedText);
                 painter.setFont(uiFont(10, 500));
                 painter.drawText(chip.adjusted(23, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft,
-                                 QStringLiteral("Change"));
+                                 AppLocalizations::current().change());
             }
         }
         painter.restore();
@@ -695,7 +700,7 @@ MergeOutputPanel::MergeOutputPanel(MergeViewState &state, QWidget *parent)
     , m_count(new QLabel(m_header))
     , m_previous(new QToolButton(m_header))
     , m_next(new QToolButton(m_header))
-    , m_save(new QPushButton(QStringLiteral("Save output"), m_header))
+    , m_save(new QPushButton(AppLocalizations::current().saveOutput(), m_header))
     , m_list(new MergeOutputList(state, this))
 {
     const AppPalette &palette = paletteOf(this);
@@ -707,7 +712,7 @@ MergeOutputPanel::MergeOutputPanel(MergeViewState &state, QWidget *parent)
     auto *row = new QHBoxLayout(m_header);
     row->setContentsMargins(12, 0, 12, 0);
     row->setSpacing(8);
-    auto *tag = new QLabel(QStringLiteral("OUTPUT"), m_header);
+    auto *tag = new QLabel(AppLocalizations::current().outputLabel(), m_header);
     tag->setFont(uiFont(10, 600));
     tag->setStyleSheet(QStringLiteral("color: %1;").arg(palette.dimText.name()));
     row->addWidget(tag);
@@ -728,9 +733,9 @@ MergeOutputPanel::MergeOutputPanel(MergeViewState &state, QWidget *parent)
         connect(button, &QToolButton::clicked, m_list, go);
         row->addWidget(button);
     };
-    setUpNav(m_previous, QStringLiteral("Previous conflict"), icons::expandLess,
+    setUpNav(m_previous, AppLocalizations::current().previousConflict(), icons::expandLess,
              &MergeOutputList::previousConflict);
-    setUpNav(m_next, QStringLiteral("Next conflict"), icons::expandMore,
+    setUpNav(m_next, AppLocalizations::current().nextConflict(), icons::expandMore,
              &MergeOutputList::nextConflict);
     row->addStretch(1);
     m_save->setFont(uiFont(11, 600));
@@ -754,9 +759,7 @@ void MergeOutputPanel::refresh()
     const AppPalette &palette = paletteOf(this);
     const int count = m_state.unresolvedCount();
     m_countColour = count == 0 ? palette.addedStrong : palette.removedStrong;
-    m_count->setText(count == 0   ? QStringLiteral("All resolved")
-                     : count == 1 ? QStringLiteral("1 conflict")
-                                  : QStringLiteral("%1 conflicts").arg(count));
+    m_count->setText(AppLocalizations::current().conflictCount(count));
     m_count->setStyleSheet(
         QStringLiteral("QLabel { color: %1; background: %2; border: 1px solid %3;"
                        " border-radius: 4px; padding: 1px 6px; }")
@@ -853,8 +856,9 @@ MergeView::MergeView(AppState &state, AppSettings *settings, RemoteSourceAccess 
     bars->setContentsMargins(0, 0, 0, 1);
     bars->setSpacing(0);
     const HeaderBarServices services{&state, &remote, settings};
-    const std::array<QString, 3> labels{QStringLiteral("LEFT (OURS)"), QStringLiteral("BASE"),
-                                        QStringLiteral("RIGHT (THEIRS)")};
+    const std::array<QString, 3> labels{AppLocalizations::current().leftOursLabel(),
+                                        AppLocalizations::current().baseLabel(),
+                                        AppLocalizations::current().rightTheirsLabel()};
     // Left, base, right from left to right; the array is indexed by side.
     const std::array<MergeViewState::Side, 3> order{MergeViewState::left, MergeViewState::base,
                                                     MergeViewState::right};
@@ -905,7 +909,7 @@ MergeView::MergeView(AppState &state, AppSettings *settings, RemoteSourceAccess 
     }
     m_state->promptParent = this;
     m_state->askSavePath = [this]() -> std::optional<QString> {
-        const QString title = QStringLiteral("Save output as\u2026");
+        const QString title = AppLocalizations::current().saveOutputAs();
         const QString name = QStringLiteral("merged.txt");
         if (savePathPicker())
             return savePathPicker()(this, title, name);
@@ -914,8 +918,9 @@ MergeView::MergeView(AppState &state, AppSettings *settings, RemoteSourceAccess 
     };
     connect(m_state, &MergeViewState::changed, this, &MergeView::refresh);
     connect(m_state, &MergeViewState::progressTick, this, [this] {
-        m_progress->setState(m_state->progressLabel().value_or(QStringLiteral("Merging\u2026")),
-                             m_state->progress(), m_state->startedAt());
+        m_progress->setState(
+            m_state->progressLabel().value_or(AppLocalizations::current().merging()),
+            m_state->progress(), m_state->startedAt());
     });
     connect(m_state, &MergeViewState::notice, this, &MergeView::showNotice);
     m_state->start();
@@ -942,8 +947,9 @@ void MergeView::refresh()
     for (int side = 0; side < 3; ++side)
         m_bars[side]->setPath(m_state->sidePath(MergeViewState::Side(side)));
     if (m_state->loading()) {
-        m_progress->setState(m_state->progressLabel().value_or(QStringLiteral("Merging\u2026")),
-                             m_state->progress(), m_state->startedAt());
+        m_progress->setState(
+            m_state->progressLabel().value_or(AppLocalizations::current().merging()),
+            m_state->progress(), m_state->startedAt());
         m_stack->setCurrentWidget(m_progress);
     } else if (m_state->errorText()) {
         m_error->setText(*m_state->errorText());

@@ -9,6 +9,7 @@
 #include "app/ui/identical_notice.h"
 #include "app/ui/remote_source_access.h"
 #include "engine/text_decoding.h"
+#include "l10n/app_localizations.h"
 #include "platform/folder_watch.h"
 #include "views/text/text_view_texts.h"
 
@@ -42,7 +43,7 @@ MergeAnswer mergeInWorker(const MergeInput &input)
 
 QString computingMerge()
 {
-    return QStringLiteral("Computing merge\u2026");
+    return AppLocalizations::current().computingMerge();
 }
 
 } // namespace
@@ -503,7 +504,7 @@ void MergeViewState::saveOutput()
         return;
     }
     if (m_shown)
-        emit notice(QStringLiteral("Output saved"), 2000, false);
+        emit notice(AppLocalizations::current().outputSaved(), 2000, false);
 }
 
 } // namespace quorvane
