@@ -2,8 +2,7 @@
 
 #include "app/core/text_edit_history.h"
 #include "app/ui/identical_notice.h"
-#include "tests/app/ui/elements/elements_test_support.h"
-#include "tests/views/text/test_support.h"
+#include "tests/views/text/merge_test_support.h"
 #include "views/text/text_view_texts.h"
 
 #include <QDir>
@@ -25,22 +24,13 @@ QByteArray readBytes(const QString &path)
 }
 
 // A merge state over real files in a temporary folder.
-class MergeStateTest : public ::testing::Test
+class MergeStateTest : public quorvane::testing::MergeFixture
 {
 protected:
-    StateParts parts;
-    FakeRemote remote;
     std::unique_ptr<MergeViewState> merge;
 
-    QString path(const char *name) const { return parts.dir.filePath(QString::fromUtf8(name)); }
-
     // base a,b,c; left changes b; right changes b differently and adds d: one conflict.
-    void writeConflict()
-    {
-        writeFile(path("base.txt"), "a\nb\nc\n");
-        writeFile(path("left.txt"), "a\nL\nc\n");
-        writeFile(path("right.txt"), "a\nR\nc\nd\n");
-    }
+    void writeConflict() { writeSides("a\nb\nc\n", "a\nL\nc\n", "a\nR\nc\nd\n"); }
 
     void open(const QString &base, const QString &left, const QString &right, const QString &output)
     {

@@ -1,8 +1,7 @@
 #include "views/text/merge_view.h"
 
 #include "app/ui/app_palette.h"
-#include "tests/app/ui/elements/elements_test_support.h"
-#include "tests/views/text/test_support.h"
+#include "tests/views/text/merge_test_support.h"
 #include "views/text/merge_view_state.h"
 
 #include <QApplication>
@@ -34,21 +33,16 @@ bool near(const QColor &a, const QColor &b)
            std::abs(a.blue() - b.blue()) <= 2;
 }
 
-class MergeViewTest : public ::testing::Test
+class MergeViewTest : public quorvane::testing::MergeFixture
 {
 protected:
-    StateParts parts;
-    FakeRemote remote;
     std::unique_ptr<MergeView> view;
-
-    QString path(const char *name) const { return parts.dir.filePath(QString::fromUtf8(name)); }
 
     // Three conflicts, at lines 2, 5 and 8, and a line only the right side changed.
     void openThreeConflicts()
     {
-        writeFile(path("base.txt"), "a\nb\nc\nd\ne\nf\ng\nh\ni\nj\n");
-        writeFile(path("left.txt"), "a\nB1\nc\nd\nE1\nf\ng\nH1\ni\nj\n");
-        writeFile(path("right.txt"), "a\nB2\nc\nd\nE2\nf\ng\nH2\ni\nJ\n");
+        writeSides("a\nb\nc\nd\ne\nf\ng\nh\ni\nj\n", "a\nB1\nc\nd\nE1\nf\ng\nH1\ni\nj\n",
+                   "a\nB2\nc\nd\nE2\nf\ng\nH2\ni\nJ\n");
         open();
     }
 
