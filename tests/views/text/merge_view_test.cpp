@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
@@ -25,6 +26,14 @@ QColor blend(const QColor &fill, const QColor &under)
     return QColor::fromRgbF(fill.redF() * a + under.redF() * (1 - a),
                             fill.greenF() * a + under.greenF() * (1 - a),
                             fill.blueF() * a + under.blueF() * (1 - a));
+}
+
+// A pointer move delivered to the widget itself: the test's cursor may already stand there.
+void hover(QWidget *widget, const QPoint &at)
+{
+    QMouseEvent move(QEvent::MouseMove, at, widget->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(widget, &move);
 }
 
 bool near(const QColor &a, const QColor &b)
@@ -127,7 +136,7 @@ TEST_F(MergeViewTest, ChipsCardsAndChangeResolveAndReopen)
 
     // Hovering the first card shows its choice bar; "Accept right" takes the right line.
     const int card = list()->conflictBlocks().first();
-    QTest::mouseMove(list()->viewport(), list()->blockRect(card).center());
+    hover(list()->viewport(), list()->blockRect(card).center());
     ASSERT_FALSE(list()->choiceRect(card, AcceptMode::right).isEmpty());
     QTest::mouseClick(list()->viewport(), Qt::LeftButton, {},
                       list()->choiceRect(card, AcceptMode::right).center());
@@ -136,7 +145,7 @@ TEST_F(MergeViewTest, ChipsCardsAndChangeResolveAndReopen)
 
     // The last conflict through "Both (L+R)": all resolved, green, no navigation.
     const int lastCard = list()->conflictBlocks().first();
-    QTest::mouseMove(list()->viewport(), list()->blockRect(lastCard).center());
+    hover(list()->viewport(), list()->blockRect(lastCard).center());
     QTest::mouseClick(list()->viewport(), Qt::LeftButton, {},
                       list()->choiceRect(lastCard, AcceptMode::bothLeftFirst).center());
     EXPECT_EQ(output()->countTag()->text(), QStringLiteral("All resolved"));
@@ -153,7 +162,7 @@ TEST_F(MergeViewTest, ChipsCardsAndChangeResolveAndReopen)
             rightBlock = b;
     }
     ASSERT_GE(rightBlock, 0);
-    QTest::mouseMove(list()->viewport(), list()->blockRect(rightBlock).center());
+    hover(list()->viewport(), list()->blockRect(rightBlock).center());
     const QRect chip = list()->changeChipRect(rightBlock);
     ASSERT_FALSE(chip.isEmpty());
     QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, chip.center());
