@@ -10,6 +10,7 @@
 #include "views/documents/image/image_viewer_registration.h"
 #include "views/folder/folder_compare_view.h"
 #include "views/folder/git/git_view.h"
+#include "views/text/merge_view.h"
 #include "views/text/text_viewer_registration.h"
 
 #include <QCoreApplication>
@@ -40,6 +41,7 @@ extern "C" Q_DECL_EXPORT int quorvaneWindowedMain(int *argc, char **argv)
     quorvane::registerBuiltInFrontEnds();
     quorvane::registerTextViewer();
     quorvane::registerBinaryViewer();
+    quorvane::registerMergeScreen();
     // The text screen colours by syntax with this library.
     quorvane::registerLinkedPackage(QStringLiteral("KSyntaxHighlighting"));
     quorvane::registerGitScreen();

@@ -201,6 +201,25 @@ void AppState::discardEditedBytes(const QString &path)
         emit changed();
 }
 
+void AppState::removeEditedBytes(const QString &path)
+{
+    m_editedBytes.remove(path);
+    emit changed();
+}
+
+void AppState::setMergeConflictsLeft(const QString &tabId, bool left)
+{
+    if (left)
+        m_mergeConflictTabs.insert(tabId);
+    else
+        m_mergeConflictTabs.remove(tabId);
+}
+
+void AppState::reportMergeSaved(const QString &tabId, bool resolved)
+{
+    emit mergeSaved(tabId, resolved);
+}
+
 void AppState::setBookmarks(const QString &path, const QList<Bookmark> &bookmarks)
 {
     if (bookmarks.isEmpty())

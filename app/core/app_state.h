@@ -10,6 +10,7 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -91,6 +92,15 @@ public:
     void setEditedBytes(const QString &path, const QByteArray &bytes);
     bool hasEditedBytes(const QString &path) const { return m_editedBytes.contains(path); }
     void discardEditedBytes(const QString &path);
+    // Drops the path's edited bytes and tells the listeners in any case.
+    void removeEditedBytes(const QString &path);
+
+    // Merge tabs whose output still holds conflicts, as their screens report them:
+    // a merge-mode exit after saving such an output must not tell success.
+    void setMergeConflictsLeft(const QString &tabId, bool left);
+    bool hasMergeConflictsLeft() const { return !m_mergeConflictTabs.isEmpty(); }
+    // A merge screen wrote its output; resolved when no conflict was left in it.
+    void reportMergeSaved(const QString &tabId, bool resolved);
 
     const QHash<QString, QList<Bookmark>> &bookmarks() const { return m_bookmarks; }
     void setBookmarks(const QString &path, const QList<Bookmark> &bookmarks);
@@ -134,6 +144,7 @@ signals:
     // A document's lines were stored (by either setter).
     void documentChanged(const QString &path);
     void ready();
+    void mergeSaved(const QString &tabId, bool resolved);
 
 private:
     TabManager *m_tabManager;
@@ -147,6 +158,7 @@ private:
     bool m_restoreOfferPending = false;
     QHash<QString, QStringList> m_documents;
     QHash<QString, QByteArray> m_editedBytes;
+    QSet<QString> m_mergeConflictTabs;
     MicrosIdSource m_profileIds;
     bool m_loadStarted = false;
     bool m_ready = false;

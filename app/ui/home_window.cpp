@@ -3,6 +3,7 @@
 #include "app/core/app_settings.h"
 #include "app/core/app_state.h"
 #include "app/core/path_classification.h"
+#include "app/core/shell_request_channel.h"
 #include "app/core/tab_manager.h"
 #include "app/core/text_document_save.h"
 #include "app/core/window_geometry.h"
@@ -507,8 +508,14 @@ bool HomeScreen::handleExitRequest()
     if (m_exitApproved)
         return true;
     const QStringList unsaved = unsavedPathsOfAllTabs(*m_state);
-    if (unsaved.isEmpty())
+    if (unsaved.isEmpty()) {
+        // A merge tool that closes without a clean save has not resolved the merge.
+        if (m_state->mergeMode()) {
+            m_exitApproved = true;
+            m_services.exitProcess(unfinishedMergeCode);
+        }
         return true;
+    }
     if (m_exitPrompt)
         return false;
     m_exitPrompt = showExitUnsavedPrompt(this, int(unsaved.size()));
@@ -521,7 +528,8 @@ bool HomeScreen::handleExitRequest()
             // A failed save keeps the window and the edits; nothing may be lost.
             if (!saveSides(unsaved))
                 return;
-            exitCode = 0;
+            // Saved markers are no resolved merge.
+            exitCode = m_state->hasMergeConflictsLeft() ? unfinishedMergeCode : 0;
             break;
         case UnsavedAnswer::discard:
             for (const QString &path : unsaved) {

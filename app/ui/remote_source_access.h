@@ -74,6 +74,13 @@ public:
     // `done` runs once, on the event loop. Without a manager nothing can be listed.
     virtual void openDirectoryLister(const QString &path, QWidget *promptParent,
                                      std::function<void(DirectoryListerResult)> done);
+    // Drops everything held for a side the screen no longer shows: its watch, a
+    // running fetch, its state and its mark as a folder.
+    virtual void forgetLocation(const QString &path)
+    {
+        stopWatch(path);
+        cancelFetch(path);
+    }
 
 signals:
     // Any fetch state, watch or folder side changed.

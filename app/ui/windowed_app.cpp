@@ -29,6 +29,11 @@ void ShellRequestRouter::setAppState(AppState *state)
         return;
     QObject::connect(m_state, &AppState::changed, &m_connections,
                      [this] { finishClosedMergeTabs(); });
+    QObject::connect(state, &AppState::mergeSaved, &m_connections,
+                     [this](const QString &tabId, bool resolved) {
+                         if (resolved)
+                             finishMergeTab(tabId, 0);
+                     });
     const QList<Request> kept = std::exchange(m_pending, {});
     for (const Request &request : kept)
         run(request);
@@ -82,6 +87,17 @@ void ShellRequestRouter::finishClosedMergeTabs()
             continue;
         const auto finish = m_mergeTabs.takeAt(i).finish;
         finish(unfinishedMergeCode);
+    }
+}
+
+void ShellRequestRouter::finishMergeTab(const QString &tabId, int code)
+{
+    for (qsizetype i = 0; i < m_mergeTabs.size(); ++i) {
+        if (m_mergeTabs[i].tabId == tabId) {
+            const auto finish = m_mergeTabs.takeAt(i).finish;
+            finish(code);
+            return;
+        }
     }
 }
 

@@ -48,6 +48,7 @@ private:
     void run(const Request &request);
     void raise();
     void finishClosedMergeTabs();
+    void finishMergeTab(const QString &tabId, int code);
 
     AppState *m_state = nullptr;
     QList<Request> m_pending;

@@ -200,4 +200,26 @@ TEST_F(WindowFixture, EditedBytesOfALocalSideCountAtExit)
 }
 
 } // namespace
+TEST_F(WindowFixture, MergeModeEndsUnfinishedWithoutACleanSave)
+{
+    AppLaunch launch;
+    launch.mergeMode = true;
+    // A plain close, and a "Save all" that writes an output with conflicts left.
+    build(launch);
+    m_window->close();
+    EXPECT_EQ(m_exitCodes, (QList<int>{1}));
+
+    build(launch);
+    m_state->openMerge(QStringLiteral("/m/base"), QStringLiteral("/m/l"), QStringLiteral("/m/out"),
+                       QStringLiteral("/m/r"));
+    const QString tabId = m_state->tabManager().tabs().last().id;
+    m_state->setDocumentLines(QStringLiteral("/m/out"),
+                              {"<<<<<<< LEFT", "=======", ">>>>>>> RIGHT"});
+    m_state->setMergeConflictsLeft(tabId, true);
+    m_exitCodes.clear();
+    m_window->close();
+    answerDialog(QStringLiteral("Save all"));
+    EXPECT_EQ(m_exitCodes, (QList<int>{1}));
+}
+
 } // namespace quorvane::testing

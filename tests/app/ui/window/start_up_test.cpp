@@ -114,6 +114,26 @@ TEST_F(WindowFixture, RequestsBeforeTheStateAreReplayedAndRaiseTheWindow)
     EXPECT_EQ(outcomes, QList<int>{1});
 }
 
+TEST_F(WindowFixture, HandedOffMergeEndsWithItsTabsCleanSave)
+{
+    build();
+    ShellRequestRouter router;
+    router.setAppState(m_state.get());
+    QList<int> outcomes;
+    router.onMergeRequest({QStringLiteral("/m/base"), QStringLiteral("/m/l"),
+                           QStringLiteral("/m/r"), QStringLiteral("/m/out")},
+                          [&outcomes](int code) { outcomes.append(code); });
+    const QString tabId = tabs().last().id;
+    // A save that still wrote markers tells nothing; a clean one ends the hand-off once.
+    m_state->reportMergeSaved(QStringLiteral("other"), true);
+    m_state->reportMergeSaved(tabId, false);
+    EXPECT_TRUE(outcomes.isEmpty());
+    m_state->reportMergeSaved(tabId, true);
+    EXPECT_EQ(outcomes, QList<int>{0});
+    m_state->closeTab(0);
+    EXPECT_EQ(outcomes, QList<int>{0});
+}
+
 TEST_F(WindowFixture, OpenRequestOnTheLocalChannelOpensATabAndRaisesTheWindow)
 {
     // The channel's files go to a runtime folder of this test only.

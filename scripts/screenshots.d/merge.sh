@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# The three-way merge screen with a conflict left and after resolving it, light and dark,
+# into docs/screenshots/.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+BUILD_DIR="${QUORVANE_BUILD_DIR:-build}"
+cmake --build "$BUILD_DIR" --target merge_screenshots >/dev/null
+exec xvfb-run -a -s "-screen 0 1600x1200x24" env QT_QPA_PLATFORM=xcb \
+    "$BUILD_DIR/scripts/screenshots.d/merge/merge_screenshots" docs/screenshots
