@@ -65,7 +65,7 @@ PdfObjectPtr PdfObjectParser::parseAfterInteger(const PdfToken &token)
 
 PdfObjectPtr PdfObjectParser::parseArray(int depth)
 {
-    if (depth > kPdfMaxNesting)
+    if (depth > m_maxNesting)
         throw PdfFormatException(QStringLiteral("Objects nested too deeply"));
     QList<PdfObjectPtr> items;
     for (;;) {
@@ -79,7 +79,7 @@ PdfObjectPtr PdfObjectParser::parseArray(int depth)
 
 PdfObjectPtr PdfObjectParser::parseDictionaryOrStream(int depth)
 {
-    if (depth > kPdfMaxNesting)
+    if (depth > m_maxNesting)
         throw PdfFormatException(QStringLiteral("Objects nested too deeply"));
     auto dictionary = std::make_shared<PdfDictionary>();
     for (;;) {
@@ -92,12 +92,13 @@ PdfObjectPtr PdfObjectParser::parseDictionaryOrStream(int depth)
     }
     const qsizetype saved = m_lexer.position();
     if (m_lexer.nextToken().isKeyword("stream"))
-        return readStreamBody(std::move(dictionary));
+        return readStreamBody(std::move(dictionary), depth);
     m_lexer.setPosition(saved);
     return dictionary;
 }
 
-PdfObjectPtr PdfObjectParser::readStreamBody(std::shared_ptr<const PdfDictionary> dictionary)
+PdfObjectPtr PdfObjectParser::readStreamBody(std::shared_ptr<const PdfDictionary> dictionary,
+                                             int depth)
 {
     const QByteArray &data = m_lexer.data();
     const qsizetype size = data.size();
@@ -112,8 +113,11 @@ PdfObjectPtr PdfObjectParser::readStreamBody(std::shared_ptr<const PdfDictionary
     if (const PdfNumber *number = lengthEntry->asNumber())
         length = number->intValue();
     else if (const PdfReference *reference = lengthEntry->asReference();
-             reference && m_lengthResolver)
+             reference && m_lengthResolver) {
+        m_depth = depth;
         length = m_lengthResolver(*reference);
+        m_depth = 0;
+    }
 
     qsizetype end = -1;
     if (length && *length >= 0 && *length <= size - start) {

@@ -13,7 +13,7 @@ namespace {
 
 // Fetches nest through /Length references and object streams held in object
 // streams; past this depth a fetch gives null instead of exhausting the stack.
-constexpr int kMaxFetchDepth = 64;
+constexpr int kMaxFetchDepth = 16;
 
 class FetchGuard
 {
@@ -49,6 +49,12 @@ const PdfDictionary &emptyDictionary()
 }
 
 } // namespace
+
+PdfXref::PdfXref(QByteArray bytes)
+    : m_bytes(std::move(bytes))
+    , m_nestingBudget(kPdfMaxNesting)
+{
+}
 
 std::shared_ptr<PdfXref> PdfXref::load(const QByteArray &bytes)
 {
@@ -229,7 +235,8 @@ PdfObjectPtr PdfXref::getObject(qint64 objectNumber)
     PdfObjectPtr object;
     try {
         PdfLexer lexer(m_bytes);
-        PdfObjectParser parser(lexer, [this](const PdfReference &r) { return resolveLength(r); });
+        PdfObjectParser parser(lexer, {}, m_nestingBudget);
+        attachLengthResolver(parser);
         object = parser.parseIndirectObjectAt(entry.offset).object;
     } catch (const PdfException &) {
         return PdfNull::instance();
@@ -238,12 +245,20 @@ PdfObjectPtr PdfXref::getObject(qint64 objectNumber)
     return object;
 }
 
-std::optional<qint64> PdfXref::resolveLength(const PdfReference &reference)
+void PdfXref::attachLengthResolver(PdfObjectParser &parser)
 {
-    const PdfObjectPtr object = getObject(reference.objectNumber());
-    if (const PdfNumber *number = object->asNumber())
-        return number->intValue();
-    return std::nullopt;
+    parser.setLengthResolver([this, &parser](const PdfReference &reference) {
+        struct BudgetScope
+        {
+            int &budget;
+            int saved;
+            ~BudgetScope() { budget = saved; }
+        } scope{m_nestingBudget, m_nestingBudget};
+        m_nestingBudget = parser.maxNesting() - parser.depth();
+        const PdfObjectPtr object = getObject(reference.objectNumber());
+        const PdfNumber *number = object->asNumber();
+        return number ? std::optional<qint64>(number->intValue()) : std::nullopt;
+    });
 }
 
 void PdfXref::unpackObjectStream(qint64 streamNumber)
@@ -277,7 +292,8 @@ void PdfXref::unpackObjectStream(qint64 streamNumber)
         pairs.append({number.intValue, offset.intValue});
     }
     const qint64 base = first->intValue();
-    PdfObjectParser parser(lexer, [this](const PdfReference &r) { return resolveLength(r); });
+    PdfObjectParser parser(lexer, {}, m_nestingBudget);
+    attachLengthResolver(parser);
     for (const auto &[number, relative] : pairs) {
         const auto entry = m_entries.constFind(number);
         if (entry == m_entries.constEnd() || entry->kind != 2 ||

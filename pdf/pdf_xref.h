@@ -2,6 +2,7 @@
 
 #include "pdf/pdf_filters.h"
 #include "pdf/pdf_object.h"
+#include "pdf/pdf_object_parser.h"
 
 #include <QHash>
 #include <QSet>
@@ -40,10 +41,7 @@ public:
     qint64 readStartXref() const;
 
 private:
-    explicit PdfXref(QByteArray bytes)
-        : m_bytes(std::move(bytes))
-    {
-    }
+    explicit PdfXref(QByteArray bytes);
     void addEntry(qint64 objectNumber, const PdfXrefEntry &entry);
     void readChain(qint64 start);
     std::shared_ptr<const PdfDictionary> readSection(qint64 offset);
@@ -51,7 +49,7 @@ private:
     std::shared_ptr<const PdfDictionary> readXrefStream(qint64 offset);
     void recover(const std::exception &cause);
     void unpackObjectStream(qint64 streamNumber);
-    std::optional<qint64> resolveLength(const PdfReference &reference);
+    void attachLengthResolver(PdfObjectParser &parser);
 
     QByteArray m_bytes;
     QHash<qint64, PdfXrefEntry> m_entries;
@@ -61,6 +59,8 @@ private:
     std::shared_ptr<const PdfDictionary> m_trailer;
     // Objects being parsed right now: a /Length leading back to one of them is absent.
     QSet<qint64> m_fetching;
+    // Nesting left to parses started while others are open (through /Length).
+    int m_nestingBudget;
 };
 
 } // namespace quorvane

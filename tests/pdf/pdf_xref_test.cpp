@@ -191,6 +191,23 @@ TEST(PdfXref, LengthReferences)
     EXPECT_EQ(xref->getObject(10)->asStream()->data(), QByteArray("ten"));
 }
 
+TEST(PdfXref, LengthChainsThroughDeeplyNestedObjectsStayOnTheStack)
+{
+    // Each stream sits 990 arrays deep and takes its length from the next one, so
+    // every fetch nests another deep parse; the fetch depth limit bounds the sum.
+    PdfTestWriter w;
+    writeSkeleton(w);
+    const QByteArray open(990, '['), close(990, ']');
+    for (int i = 10; i < 210; ++i) {
+        w.addObject(i, open + "<< /Length " + QByteArray::number(i + 1) +
+                           " 0 R >>\nstream\nxyz\nendstream" + close);
+    }
+    const qint64 at = w.writeXrefTable(w.entriesInUse(), "/Size 211 /Root 1 0 R");
+    w.writeStartXref(at);
+    const auto xref = PdfXref::load(w.bytes());
+    EXPECT_TRUE(xref->getObject(10)->asArray());
+}
+
 TEST(PdfXref, RecoveryWhenTheChainIsBroken)
 {
     const QByteArray good = test::minimalPdf();
@@ -228,6 +245,8 @@ TEST(PdfXref, RecoveryLastDefinitionWinsAndFailureMessage)
     // A broken trailer after the last keyword leaves as it is.
     EXPECT_EQ(pdfErrorOf([] { PdfXref::load("%PDF-1.4\ntrailer"); }),
               QStringLiteral("PdfFormatException: Unexpected end of input"));
+    EXPECT_EQ(pdfErrorOf([] { PdfXref::load("%PDF-1.4\ntrailer " + QByteArray(100000, '[')); }),
+              QStringLiteral("PdfFormatException: Objects nested too deeply"));
 }
 
 } // namespace
