@@ -3,6 +3,7 @@
 
 #include "pdf/pdf_exception.h"
 #include "pdf/pdf_filter_decoders.h"
+#include "pdf/pdf_lexer.h"
 
 namespace quorvane {
 
@@ -38,7 +39,7 @@ QByteArray decodePdfAscii85(const QByteArray &data, qsizetype limit)
                 appendGroup(out, digits, 4);
                 count = 0;
             }
-        } else if (c == 0x00 || c == 0x09 || c == 0x0A || c == 0x0C || c == 0x0D || c == 0x20) {
+        } else if (isPdfWhitespace(c)) {
             continue;
         } else if (c == 'z') {
             if (count > 0)

@@ -2,6 +2,7 @@
 
 #include "pdf/pdf_exception.h"
 #include "pdf/pdf_filter_decoders.h"
+#include "pdf/pdf_lexer.h"
 
 namespace quorvane {
 
@@ -12,7 +13,7 @@ QByteArray decodePdfAsciiHex(const QByteArray &data)
     int high = -1;
     for (const char ch : data) {
         const int c = static_cast<unsigned char>(ch);
-        if (c == 0x00 || c == 0x09 || c == 0x0A || c == 0x0C || c == 0x0D || c == 0x20)
+        if (isPdfWhitespace(c))
             continue;
         if (c == '>')
             break;

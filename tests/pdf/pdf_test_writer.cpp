@@ -5,6 +5,25 @@
 
 namespace quorvane::test {
 
+namespace {
+
+// The entries sorted by number, cut into runs of consecutive numbers: the
+// subsections of a classic table and the pairs of a stream's /Index.
+QList<QList<PdfTestWriter::Entry>> subsections(QList<PdfTestWriter::Entry> entries)
+{
+    std::sort(entries.begin(), entries.end(),
+              [](const auto &a, const auto &b) { return a.number < b.number; });
+    QList<QList<PdfTestWriter::Entry>> out;
+    for (const PdfTestWriter::Entry &e : entries) {
+        if (out.isEmpty() || out.last().last().number + 1 != e.number)
+            out.append(QList<PdfTestWriter::Entry>());
+        out.last().append(e);
+    }
+    return out;
+}
+
+} // namespace
+
 QByteArray zlibDeflate(const QByteArray &data)
 {
     uLongf size = compressBound(uLong(data.size()));
@@ -68,23 +87,15 @@ QList<PdfTestWriter::Entry> PdfTestWriter::entriesInUse() const
 
 qint64 PdfTestWriter::writeXrefTable(const QList<Entry> &entries, const QByteArray &trailerEntries)
 {
-    QList<Entry> sorted = entries;
-    std::sort(sorted.begin(), sorted.end(),
-              [](const Entry &a, const Entry &b) { return a.number < b.number; });
     const qint64 at = offset();
     m_bytes += "xref\n";
-    for (qsizetype i = 0; i < sorted.size();) {
-        qsizetype j = i + 1;
-        while (j < sorted.size() && sorted[j].number == sorted[j - 1].number + 1)
-            ++j;
-        m_bytes += QByteArray::number(sorted[i].number) + ' ' + QByteArray::number(j - i) + '\n';
-        for (qsizetype k = i; k < j; ++k) {
-            const Entry &e = sorted[k];
+    for (const QList<Entry> &run : subsections(entries)) {
+        m_bytes += QByteArray::number(run[0].number) + ' ' + QByteArray::number(run.size()) + '\n';
+        for (const Entry &e : run) {
             m_bytes += QByteArray::number(e.field2).rightJustified(10, '0') + ' ' +
                        QByteArray::number(e.type == 0 ? 65535 : e.field3).rightJustified(5, '0') +
                        (e.type == 0 ? " f\r\n" : " n\r\n");
         }
-        i = j;
     }
     m_bytes += "trailer\n<< " + trailerEntries + " >>\n";
     return at;
@@ -94,29 +105,23 @@ qint64 PdfTestWriter::writeXrefStream(qint64 number, const QList<Entry> &entries
                                       const QByteArray &dictionaryEntries, QList<int> widths,
                                       bool withIndex, bool flate)
 {
-    QList<Entry> sorted = entries;
     // The stream describes itself too, at the offset it is about to get.
     const qint64 at = offset();
-    sorted.append(Entry{number, 1, at, 0});
-    std::sort(sorted.begin(), sorted.end(),
-              [](const Entry &a, const Entry &b) { return a.number < b.number; });
+    QList<Entry> all = entries;
+    all.append(Entry{number, 1, at, 0});
     QByteArray data;
     QByteArray index;
     auto put = [&data](qint64 value, int width) {
         for (int i = width - 1; i >= 0; --i)
             data += char((value >> (8 * i)) & 0xFF);
     };
-    for (qsizetype i = 0; i < sorted.size();) {
-        qsizetype j = i + 1;
-        while (j < sorted.size() && sorted[j].number == sorted[j - 1].number + 1)
-            ++j;
-        index += QByteArray::number(sorted[i].number) + ' ' + QByteArray::number(j - i) + ' ';
-        for (qsizetype k = i; k < j; ++k) {
-            put(sorted[k].type, widths[0]);
-            put(sorted[k].field2, widths[1]);
-            put(sorted[k].field3, widths[2]);
+    for (const QList<Entry> &run : subsections(all)) {
+        index += QByteArray::number(run[0].number) + ' ' + QByteArray::number(run.size()) + ' ';
+        for (const Entry &e : run) {
+            put(e.type, widths[0]);
+            put(e.field2, widths[1]);
+            put(e.field3, widths[2]);
         }
-        i = j;
     }
     QByteArray dictionary = "/Type /XRef /W [" + QByteArray::number(widths[0]) + ' ' +
                             QByteArray::number(widths[1]) + ' ' + QByteArray::number(widths[2]) +
