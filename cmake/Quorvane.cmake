@@ -1,7 +1,13 @@
 # Shared helpers for the folder libraries and their tests.
 
-set(QUORVANE_WARNINGS -Wall -Wextra -Wpedantic -Wshadow=local -Wnon-virtual-dtor
+set(QUORVANE_WARNINGS -Wall -Wextra -Wpedantic -Wnon-virtual-dtor
     -Woverloaded-virtual -Wno-missing-field-initializers)
+# -Wshadow=local is GCC's; clang (the fuzz build) has its own spelling.
+if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    list(APPEND QUORVANE_WARNINGS -Wshadow-uncaptured-local)
+else()
+    list(APPEND QUORVANE_WARNINGS -Wshadow=local)
+endif()
 
 function(quorvane_apply_common target)
     target_compile_options(${target} PRIVATE ${QUORVANE_WARNINGS})

@@ -25,6 +25,17 @@ public:
     const QString &message() const { return m_message; }
     QString toString() const { return QString::fromStdString(what()); }
 
+protected:
+    // For families whose printed form is fixed elsewhere (the PDF reader prints
+    // "Type: message"): the caller hands over the whole text of what().
+    QuorvaneError(QString typeName, QString kindName, QString message, const QString &text)
+        : std::runtime_error(text.toStdString())
+        , m_typeName(std::move(typeName))
+        , m_kindName(std::move(kindName))
+        , m_message(std::move(message))
+    {
+    }
+
 private:
     QString m_typeName;
     QString m_kindName;

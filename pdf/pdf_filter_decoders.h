@@ -1,0 +1,32 @@
+#pragma once
+
+// The single stream decoders behind applyPdfFilters. Internal to the reader; the
+// tests reach them here to try the output cap with small limits.
+
+#include <QByteArray>
+
+namespace quorvane {
+
+// A stream whose decoded output would exceed this fails instead of exhausting
+// memory: compressed bombs of a few kilobytes are easy to write.
+inline constexpr qsizetype kPdfMaxDecodedBytes = qsizetype(256) * 1024 * 1024;
+
+struct PdfPredictorParameters
+{
+    qint64 predictor = 1;
+    qint64 colors = 1;
+    qint64 bitsPerComponent = 8;
+    qint64 columns = 1;
+};
+
+QByteArray inflatePdfStream(const QByteArray &data, qsizetype limit);
+QByteArray decodePdfLzw(const QByteArray &data, qint64 earlyChange, qsizetype limit);
+QByteArray applyPdfPredictor(const QByteArray &data, const PdfPredictorParameters &parameters);
+QByteArray decodePdfAsciiHex(const QByteArray &data);
+QByteArray decodePdfAscii85(const QByteArray &data, qsizetype limit);
+QByteArray decodePdfRunLength(const QByteArray &data, qsizetype limit);
+
+// Raised by the decoders other than Flate when the cap is reached.
+[[noreturn]] void throwPdfOutputTooLarge(const char *filter, qsizetype limit);
+
+} // namespace quorvane
