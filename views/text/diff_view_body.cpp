@@ -34,9 +34,11 @@ DiffViewBody::DiffViewBody(DiffView *view)
     m_leftBar->hide();
     for (QScrollBar *bar : {m_leftBar, verticalScrollBar()})
         bar->setSingleStep(20);
+    m_links = new MovedBlockLinkPainter(viewport(), [this] { return movedBlockLinkInput(); });
     connect(m_leftBar, &QScrollBar::valueChanged, this, [this] {
         follow(m_leftBar, verticalScrollBar());
         viewport()->update();
+        m_links->refresh();
     });
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this,
             [this] { follow(verticalScrollBar(), m_leftBar); });
@@ -71,6 +73,26 @@ void DiffViewBody::syncScrollChanged()
     m_leftBar->setVisible(unlocked);
     placeLeftBar();
     viewport()->update();
+}
+
+MovedBlockLinkInput DiffViewBody::movedBlockLinkInput() const
+{
+    const DiffViewModel &model = m_view->model();
+    MovedBlockLinkInput in;
+    in.rows = &model.rows();
+    in.items = &model.displayItems();
+    in.scrollOffset = verticalOffset(Side::left);
+    in.rowHeight = rowHeightFor(m_view->params().fontSize);
+    in.movedStrong = m_view->colours().movedStrong;
+    in.focusedRow = m_hoveredConnectorRow ? m_hoveredConnectorRow : m_view->selectedRow();
+    return in;
+}
+
+// The layer covers the connector column and follows the viewport's size.
+void DiffViewBody::placeLinks()
+{
+    m_links->setGeometry(leftPaneWidth(), 0, connectorWidth, viewport()->height());
+    m_links->raise();
 }
 
 void DiffViewBody::placeLeftBar()
@@ -122,6 +144,7 @@ void DiffViewBody::resizeEvent(QResizeEvent *event)
 {
     QAbstractScrollArea::resizeEvent(event);
     placeLeftBar();
+    placeLinks();
     updateRanges();
     m_view->layoutParts();
 }
@@ -469,6 +492,7 @@ void DiffViewBody::updateHover(const std::optional<Hit> &hit)
         if (control)
             m_tipTimer->start();
         viewport()->update();
+        m_links->refresh();
     }
     const bool clickable = control && connectorLayout(*connector).items[*control].enabled;
     viewport()->setCursor(clickable || foldLabel ? Qt::PointingHandCursor : Qt::ArrowCursor);

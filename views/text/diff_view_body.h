@@ -2,6 +2,7 @@
 
 #include "views/text/diff_connector_cell.h"
 #include "views/text/diff_view_model.h"
+#include "views/text/moved_block_link_painter.h"
 
 #include <QAbstractScrollArea>
 #include <optional>
@@ -61,6 +62,8 @@ public:
     std::optional<int> hoveredConnectorItem() const { return m_hoveredConnectorItem; }
     // The region whose fold label the pointer is over.
     std::optional<int> hoveredFoldLabel() const { return m_hoveredFoldLabel; }
+    MovedBlockLinkPainter *movedBlockLinks() const { return m_links; }
+    MovedBlockLinkInput movedBlockLinkInput() const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -82,6 +85,7 @@ private:
     void updateHover(const std::optional<Hit> &hit);
     void follow(QScrollBar *source, QScrollBar *target);
     void placeLeftBar();
+    void placeLinks();
 
     DiffView *m_view;
     QScrollBar *m_leftBar;
@@ -91,6 +95,7 @@ private:
     std::optional<int> m_hoveredConnectorItem;
     std::optional<int> m_hoveredFoldLabel;
     QTimer *m_tipTimer = nullptr;
+    MovedBlockLinkPainter *m_links = nullptr;
     // The pane row a primary press went down on, until its release.
     struct Press
     {

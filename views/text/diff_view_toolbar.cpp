@@ -77,13 +77,13 @@ DiffViewToolbar::DiffViewToolbar(DiffView *view)
     auto *left = new QHBoxLayout(m_leftPart);
     left->setContentsMargins(16, 0, 0, 0);
     left->setSpacing(8);
-    m_export = makeToolButton(m_leftPart, QStringLiteral("exportButton"), texts::exportLabel());
-    m_bookmarks = makeToolButton(m_leftPart, QStringLiteral("bookmarkChip"), QString());
+    m_export = new ExportButton(m_leftPart);
+    m_bookmarks = new BookmarkCounterChip(m_leftPart);
     left->addWidget(m_export);
     left->addWidget(m_bookmarks);
     left->addStretch(1);
-    connect(m_bookmarks, &QToolButton::clicked, m_view, &DiffView::openBookmarksPanel);
-    connect(m_export, &QToolButton::clicked, this, [this] {
+    connect(m_bookmarks, &QAbstractButton::clicked, m_view, &DiffView::openBookmarksPanel);
+    connect(m_export, &QAbstractButton::clicked, this, [this] {
         if (m_view->params().onExport)
             openExportDialog(m_view, m_view->params().onExport);
     });
@@ -109,10 +109,10 @@ DiffViewToolbar::DiffViewToolbar(DiffView *view)
     auto *nav = new QHBoxLayout(m_navigation);
     nav->setContentsMargins(8, 0, 0, 0);
     nav->setSpacing(2);
-    m_previous = makeToolButton(m_navigation, QStringLiteral("previousChange"), QString());
-    m_next = makeToolButton(m_navigation, QStringLiteral("nextChange"), QString());
-    setIcon(m_previous, 0xE356, QStringLiteral("\u25B2"), 16);
-    setIcon(m_next, 0xE353, QStringLiteral("\u25BC"), 16);
+    m_previous = new NavIconButton(toolbarIcons::keyboardArrowUp, m_navigation);
+    m_previous->setObjectName(QStringLiteral("previousChange"));
+    m_next = new NavIconButton(toolbarIcons::keyboardArrowDown, m_navigation);
+    m_next->setObjectName(QStringLiteral("nextChange"));
     nav->addWidget(m_previous);
     nav->addWidget(m_next);
     for (QWidget *w : {static_cast<QWidget *>(m_caption), static_cast<QWidget *>(m_busy),
@@ -121,8 +121,8 @@ DiffViewToolbar::DiffViewToolbar(DiffView *view)
                        static_cast<QWidget *>(m_foldAll), m_navigation})
         right->addWidget(w);
     connect(m_foldAll, &QToolButton::clicked, this, [this] { m_view->toggleAllFolds(); });
-    connect(m_previous, &QToolButton::clicked, this, [this] { m_view->goToChange(-1); });
-    connect(m_next, &QToolButton::clicked, this, [this] { m_view->goToChange(1); });
+    connect(m_previous, &QAbstractButton::clicked, this, [this] { m_view->goToChange(-1); });
+    connect(m_next, &QAbstractButton::clicked, this, [this] { m_view->goToChange(1); });
     refresh();
 }
 
@@ -174,25 +174,21 @@ void DiffViewToolbar::refresh()
     m_navigation->setVisible(!m_view->model().changeRunStarts().empty());
     m_navigation->setObjectName(params.navigationKey.isEmpty() ? QStringLiteral("changeNavigation")
                                                                : params.navigationKey);
-    m_previous->setToolTip(texts::previousChangeTooltip());
-    m_next->setToolTip(texts::nextChangeTooltip());
-    for (QToolButton *b : {m_previous, m_next})
-        b->setStyleSheet(QStringLiteral("QToolButton { color: %1; }").arg(colourCss(c.mutedText)));
+    m_previous->setToolTipText(texts::previousChangeTooltip());
+    m_next->setToolTipText(texts::nextChangeTooltip());
+    for (NavIconButton *b : {m_previous, m_next})
+        b->setColours(c);
 
     m_export->setVisible(bool(params.onExport));
-    m_export->setToolTip(texts::exportLabel());
-    m_export->setStyleSheet(
-        QStringLiteral("QToolButton { color: %1; font-size: 11px; }").arg(colourCss(c.mutedText)));
+    m_export->setColours(c);
     int bookmarkCount = 0;
     if (params.leftBookmarks)
         bookmarkCount += int(params.leftBookmarks->size());
     if (params.rightBookmarks)
         bookmarkCount += int(params.rightBookmarks->size());
     m_bookmarks->setVisible(bookmarkCount > 0);
-    m_bookmarks->setText(QStringLiteral("\u2691 %1").arg(bookmarkCount));
-    m_bookmarks->setToolTip(texts::bookmarks());
-    m_bookmarks->setStyleSheet(
-        QStringLiteral("QToolButton { color: %1; font-size: 11px; }").arg(colourCss(c.accent)));
+    m_bookmarks->setCount(bookmarkCount);
+    m_bookmarks->setColours(c);
 
     const bool locked = m_view->syncScroll();
     setIcon(m_scrollLock, locked ? 0xE3B1 : 0xF196,

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "views/text/toolbar_chips.h"
+
 #include <QWidget>
 
 class QHBoxLayout;
@@ -27,11 +29,11 @@ public:
     QLabel *unchangedLabel() const { return m_unchanged; }
     QLabel *totalLabel() const { return m_total; }
     QToolButton *foldAllButton() const { return m_foldAll; }
-    QToolButton *previousButton() const { return m_previous; }
-    QToolButton *nextButton() const { return m_next; }
-    QToolButton *exportButton() const { return m_export; }
+    NavIconButton *previousButton() const { return m_previous; }
+    NavIconButton *nextButton() const { return m_next; }
+    ExportButton *exportButton() const { return m_export; }
     QToolButton *scrollLockButton() const { return m_scrollLock; }
-    QToolButton *bookmarkChip() const { return m_bookmarks; }
+    BookmarkCounterChip *bookmarkChip() const { return m_bookmarks; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -43,8 +45,8 @@ private:
     QWidget *m_leftPart;
     QWidget *m_middlePart;
     QWidget *m_rightPart;
-    QToolButton *m_export;
-    QToolButton *m_bookmarks;
+    ExportButton *m_export;
+    BookmarkCounterChip *m_bookmarks;
     QToolButton *m_scrollLock;
     QLabel *m_caption;
     QLabel *m_busy;
@@ -54,8 +56,8 @@ private:
     QLabel *m_total;
     QToolButton *m_foldAll;
     QWidget *m_navigation;
-    QToolButton *m_previous;
-    QToolButton *m_next;
+    NavIconButton *m_previous;
+    NavIconButton *m_next;
     bool m_movedShown = false;
     QString m_foldText;
 };

@@ -178,7 +178,7 @@ TEST(BookmarkToolbarTest, TheCounterAndTheExportButtonShowOnlyWithTheirInputs)
     DiffView view(p);
     view.resize(900, 300);
     view.show();
-    QToolButton *chip = view.toolbar()->bookmarkChip();
+    BookmarkCounterChip *chip = view.toolbar()->bookmarkChip();
     EXPECT_FALSE(chip->isVisible());
     EXPECT_FALSE(view.toolbar()->exportButton()->isVisible());
     p.rightBookmarks = QList<Bookmark>{{1, "a", std::nullopt}, {2, "b", std::nullopt}};
@@ -186,7 +186,7 @@ TEST(BookmarkToolbarTest, TheCounterAndTheExportButtonShowOnlyWithTheirInputs)
     p.onExport = [](const QString &) {};
     view.setParams(p);
     EXPECT_TRUE(chip->isVisible());
-    EXPECT_TRUE(chip->text().endsWith(QStringLiteral("3")));
+    EXPECT_EQ(chip->text(), QStringLiteral("3"));
     EXPECT_TRUE(view.toolbar()->exportButton()->isVisible());
 }
 

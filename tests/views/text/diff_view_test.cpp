@@ -4,6 +4,7 @@
 #include "views/text/diff_view.h"
 #include "views/text/diff_view_body.h"
 #include "views/text/diff_view_toolbar.h"
+#include "views/text/moved_block_link_painter.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -1070,6 +1071,37 @@ TEST_F(DiffViewTest, ConnectorArrowCopiesTheBlockToTheOtherSide)
                       at(run, DiffViewBody::Hit::Column::connector, 15));
     EXPECT_EQ(recorder.calls.first(), QStringLiteral("before:L"));
     EXPECT_EQ(recorder.changedLines.last().mid(11), QStringList({"new", "end"}));
+}
+
+TEST_F(DiffViewTest, MoveLinkLayerCoversTheConnectorAndFollowsHoverAndScroll)
+{
+    // Changes every five rows leave nothing to fold.
+    QList<DiffRow> rows = linesChangedAt({0, 5, 10, 15, 20, 25, 30, 35, 45, 50, 55});
+    rows[2] = diffRow(DiffStatus::moved, 3, std::nullopt, "moved", {});
+    rows[2].moveId = 1;
+    rows[40] = diffRow(DiffStatus::moved, std::nullopt, 41, {}, "moved");
+    rows[40].moveId = 1;
+    show(rows);
+    const DiffViewBody *body = view->body();
+    const MovedBlockLinkPainter *layer = body->movedBlockLinks();
+    ASSERT_NE(layer, nullptr);
+    EXPECT_EQ(layer->parentWidget(), viewport());
+    EXPECT_EQ(layer->geometry(),
+              QRect(body->leftPaneWidth(), 0, DiffViewBody::connectorWidth, viewport()->height()));
+    // The pointer reaches the cells below.
+    EXPECT_TRUE(layer->testAttribute(Qt::WA_TransparentForMouseEvents));
+
+    EXPECT_EQ(body->movedBlockLinkInput().focusedRow, std::nullopt);
+    QTest::mouseMove(viewport(), at(2, DiffViewBody::Hit::Column::connector, 30));
+    EXPECT_EQ(body->movedBlockLinkInput().focusedRow, 2);
+    // Off the connector the selected row holds the focus.
+    QTest::mouseMove(viewport(), at(5, DiffViewBody::Hit::Column::left, 100));
+    clickRow(5, Side::left, 100);
+    EXPECT_EQ(body->movedBlockLinkInput().focusedRow, 5);
+
+    ASSERT_GT(body->scrollBar(Side::left)->maximum(), 40);
+    body->scrollBar(Side::left)->setValue(40);
+    EXPECT_EQ(body->movedBlockLinkInput().scrollOffset, 40);
 }
 
 TEST_F(DiffViewTest, ContextMenuIsNotOfferedTowardsAReadOnlySide)
