@@ -1,7 +1,6 @@
 #include "views/documents/hex/binary_compare_view.h"
 
 #include "app/core/app_state.h"
-#include "app/core/file_bytes.h"
 #include "app/core/path_classification.h"
 #include "app/core/tab_manager.h"
 #include "app/core/text_document_save.h"
@@ -15,6 +14,7 @@
 #include "l10n/app_localizations.h"
 #include "views/documents/hex/hex_diff_view.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
@@ -40,11 +40,22 @@ bool isLocalSide(const QString &path)
     return !path.isEmpty() && path != clipboardPath && !isRemoteLocation(path);
 }
 
-std::optional<QByteArray> readSide(const QString &path)
+std::optional<HexSide> measureSide(const QString &path)
 {
-    if (QFileInfo(path).size() > largestSide)
+    const QFileInfo info(path);
+    if (!info.isFile() || !QFile(path).open(QIODevice::ReadOnly))
+        return std::nullopt;
+    // An edit makes one byte list of the side.
+    if (info.size() > largestSide)
         throw std::length_error("the file is too large to compare byte by byte");
-    return readFileBytesOrNull(path);
+    return HexSide::ofFile(path, info.size());
+}
+
+std::optional<HexSide> sideOf(const QString &path, std::optional<QByteArray> edited)
+{
+    if (edited)
+        return HexSide(std::move(*edited));
+    return measureSide(path);
 }
 
 } // namespace
@@ -54,10 +65,12 @@ BinaryLoadResult loadBinarySides(const QString &leftPath, std::optional<QByteArr
 {
     BinaryLoadResult result;
     try {
-        result.left = leftEdited ? std::move(leftEdited) : readSide(leftPath);
-        result.right = rightEdited ? std::move(rightEdited) : readSide(rightPath);
+        result.left = sideOf(leftPath, std::move(leftEdited));
+        result.right = sideOf(rightPath, std::move(rightEdited));
         if (result.left && result.right)
-            result.identical = bytesEqual(BytePair{*result.left, *result.right});
+            result.identical = hexSidesEqual(*result.left, *result.right);
+    } catch (const HexReadError &error) {
+        result.error = error.message();
     } catch (const std::exception &error) {
         result.error = QString::fromUtf8(error.what());
     }
@@ -96,6 +109,7 @@ BinaryCompareView::BinaryCompareView(AppState &state, const ComparisonTab &tab, 
     m_hex = new HexDiffView(m_stack);
     m_hex->setOnBytesChanged(
         [this](bool onLeft, const QByteArray &bytes) { bytesEdited(onLeft, bytes); });
+    m_hex->setOnReadFailed([this](const QString &message) { readFailed(message); });
     m_stack->addWidget(m_hex);
 
     m_ticker = new QTimer(this);
@@ -169,6 +183,7 @@ void BinaryCompareView::applyLoad(quint64 request, bool silent, const BinaryLoad
     } else if (!result.left || !result.right) {
         m_error = texts.failedToReadFiles();
     } else {
+        m_error.reset();
         m_left = *result.left;
         m_right = *result.right;
         m_hex->setBytes(m_left, m_right);
@@ -192,6 +207,13 @@ void BinaryCompareView::bytesEdited(bool onLeft, const QByteArray &bytes)
     m_hex->setBytes(m_left, m_right);
     m_state.setEditedBytes(onLeft ? m_tab.leftPath : m_tab.rightPath, bytes);
     load(true);
+}
+
+void BinaryCompareView::readFailed(const QString &message)
+{
+    // The next load (F5) measures the files again and clears it.
+    m_error = AppLocalizations::of(this).errorWithDetail(message);
+    showState();
 }
 
 void BinaryCompareView::saveEdits()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/core/comparison_tab.h"
+#include "views/documents/hex/hex_diff_view.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -16,21 +17,21 @@ class QTimer;
 namespace quorvane {
 
 class AppState;
-class HexDiffView;
 class ProgressPanel;
 
-// Both sides after a load: each side's bytes (none when it could not be read),
-// whether they are equal, or the error that stopped the load.
+// Both sides after a load: each side (none when it could not be read), whether
+// they are equal, or the error that stopped the load.
 struct BinaryLoadResult
 {
-    std::optional<QByteArray> left;
-    std::optional<QByteArray> right;
+    std::optional<HexSide> left;
+    std::optional<HexSide> right;
     bool identical = false;
     std::optional<QString> error;
 };
 
-// Reads the sides not given as edited bytes and tests the two for identity;
-// for a worker. A missing, unreadable or directory side reads as none.
+// Measures the sides not given as edited bytes (they are read in windows while
+// shown) and tests the two for identity; for a worker. A missing, unreadable
+// or directory side reads as none.
 BinaryLoadResult loadBinarySides(const QString &leftPath, std::optional<QByteArray> leftEdited,
                                  const QString &rightPath, std::optional<QByteArray> rightEdited);
 
@@ -65,11 +66,12 @@ private:
     void startProgressTicker();
     void stopProgressTicker();
     void bytesEdited(bool onLeft, const QByteArray &bytes);
+    void readFailed(const QString &message);
 
     AppState &m_state;
     ComparisonTab m_tab;
-    QByteArray m_left;
-    QByteArray m_right;
+    HexSide m_left;
+    HexSide m_right;
     bool m_loading = false;
     std::optional<QString> m_error;
     std::optional<double> m_progressValue;

@@ -7,7 +7,9 @@
 
 #include <QBuffer>
 #include <QDialog>
+#include <QDir>
 #include <QEasingCurve>
+#include <QFile>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -24,6 +26,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <climits>
 #include <cmath>
 
@@ -62,42 +65,161 @@ int hexDigit(QChar c)
 
 } // namespace
 
-HexRowSummary summarizeHexRows(const QByteArray &left, const QByteArray &right, int bytesPerRow)
+HexSide::HexSide(QByteArray bytes)
+    : m_bytes(std::move(bytes))
+    , m_size(m_bytes.size())
 {
-    QBuffer leftDevice;
-    leftDevice.setData(left);
-    leftDevice.open(QIODevice::ReadOnly);
-    QBuffer rightDevice;
-    rightDevice.setData(right);
-    rightDevice.open(QIODevice::ReadOnly);
-    HexDiffRowReader reader(leftDevice, rightDevice, bytesPerRow);
+}
 
-    HexRowSummary summary;
-    qint64 row = 0;
-    for (;;) {
-        const HexRowCounts counts = reader.countRest(true);
-        row += counts.same;
-        if (counts.differing == 0)
-            break;
-        if (!summary.changeRanges.isEmpty() && summary.changeRanges.last().end == row)
-            summary.changeRanges.last().end = row + 1;
-        else
-            summary.changeRanges.append({row, row + 1});
-        ++summary.differingRows;
-        ++row;
+HexSide HexSide::ofFile(const QString &path, qint64 size)
+{
+    // Each load is its own side: a reload of the same path reads anew.
+    static std::atomic<quint64> loads{0};
+    HexSide side;
+    side.m_path = path;
+    side.m_size = size;
+    side.m_load = ++loads;
+    return side;
+}
+
+bool HexSide::sameAs(const HexSide &other) const
+{
+    if (isFile() || other.isFile())
+        return m_load == other.m_load;
+    return m_bytes.constData() == other.m_bytes.constData() && m_size == other.m_size;
+}
+
+QString HexSide::changedText() const
+{
+    return QStringLiteral("%1 changed on disk while it was shown")
+        .arg(QDir::toNativeSeparators(m_path));
+}
+
+void HexSide::readWindow(qint64 offset, qint64 end) const
+{
+    // Windows of whole rows at any width: a screen of rows is one read.
+    constexpr qint64 windowSize = 64 << 10;
+    if (offset >= m_windowStart && end <= m_windowStart + m_window.size())
+        return;
+    const qint64 start = offset / windowSize * windowSize;
+    const qint64 length = std::min(m_size - start, std::max(windowSize, end - start));
+    QFile file(m_path);
+    m_window.clear();
+    if (!file.open(QIODevice::ReadOnly) || !file.seek(start))
+        throw std::runtime_error(changedText().toStdString());
+    QByteArray window = file.read(length);
+    if (window.size() != length)
+        throw std::runtime_error(changedText().toStdString());
+    m_windowStart = start;
+    m_window = std::move(window);
+}
+
+char HexSide::at(qint64 index) const
+{
+    if (!isFile())
+        return m_bytes.at(int(index));
+    readWindow(index, index + 1);
+    return m_window.at(int(index - m_windowStart));
+}
+
+QByteArray HexSide::read(qint64 offset, int count) const
+{
+    const qint64 end = std::min(m_size, offset + count);
+    if (offset >= end)
+        return QByteArray();
+    if (!isFile())
+        return m_bytes.mid(int(offset), int(end - offset));
+    readWindow(offset, end);
+    return m_window.mid(int(offset - m_windowStart), int(end - offset));
+}
+
+QByteArray HexSide::readAll() const
+{
+    if (!isFile())
+        return m_bytes;
+    QFile file(m_path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error(changedText().toStdString());
+    QByteArray bytes = file.read(m_size);
+    if (bytes.size() != m_size || !file.atEnd())
+        throw std::runtime_error(changedText().toStdString());
+    return bytes;
+}
+
+std::unique_ptr<QIODevice> HexSide::open() const
+{
+    std::unique_ptr<QIODevice> device;
+    if (isFile()) {
+        device = std::make_unique<QFile>(m_path);
+    } else {
+        auto buffer = std::make_unique<QBuffer>();
+        buffer->setData(m_bytes);
+        device = std::move(buffer);
     }
-    summary.rowCount = row;
+    if (!device->open(QIODevice::ReadOnly))
+        throw std::runtime_error(changedText().toStdString());
+    return device;
+}
+
+std::optional<QString> HexSide::checkPassEnd(const QIODevice &device) const
+{
+    // A pass reads to the end: any other length means the file changed.
+    if (device.pos() != m_size)
+        return changedText();
+    return std::nullopt;
+}
+
+HexRowSummary summarizeHexRows(const HexSide &left, const HexSide &right, int bytesPerRow)
+{
+    HexRowSummary summary;
+    try {
+        const std::unique_ptr<QIODevice> leftDevice = left.open();
+        const std::unique_ptr<QIODevice> rightDevice = right.open();
+        HexDiffRowReader reader(*leftDevice, *rightDevice, bytesPerRow);
+        qint64 row = 0;
+        for (;;) {
+            const HexRowCounts counts = reader.countRest(true);
+            row += counts.same;
+            if (counts.differing == 0)
+                break;
+            if (!summary.changeRanges.isEmpty() && summary.changeRanges.last().end == row)
+                summary.changeRanges.last().end = row + 1;
+            else
+                summary.changeRanges.append({row, row + 1});
+            ++summary.differingRows;
+            ++row;
+        }
+        summary.rowCount = row;
+        summary.error = left.checkPassEnd(*leftDevice);
+        if (!summary.error)
+            summary.error = right.checkPassEnd(*rightDevice);
+    } catch (const HexReadError &error) {
+        summary.error = error.message();
+    } catch (const std::runtime_error &error) {
+        summary.error = QString::fromUtf8(error.what());
+    }
+    if (summary.error)
+        return HexRowSummary{0, 0, {}, summary.error};
     return summary;
 }
 
-HexDiffRow hexDiffRowAt(const QByteArray &left, const QByteArray &right, int bytesPerRow,
-                        qint64 row)
+bool hexSidesEqual(const HexSide &left, const HexSide &right)
+{
+    if (left.size() != right.size())
+        return false;
+    const std::unique_ptr<QIODevice> leftDevice = left.open();
+    const std::unique_ptr<QIODevice> rightDevice = right.open();
+    HexDiffRowReader reader(*leftDevice, *rightDevice);
+    return reader.countRest(true).differing == 0;
+}
+
+HexDiffRow hexDiffRowAt(const HexSide &left, const HexSide &right, int bytesPerRow, qint64 row)
 {
     const qint64 offset = row * bytesPerRow;
-    auto runOf = [&](const QByteArray &bytes) -> std::optional<QByteArray> {
-        if (offset >= bytes.size())
+    auto runOf = [&](const HexSide &side) -> std::optional<QByteArray> {
+        if (offset >= side.size())
             return std::nullopt;
-        return bytes.mid(int(offset), bytesPerRow);
+        return side.read(offset, bytesPerRow);
     };
     return hexDiffRowOf(offset, runOf(left), runOf(right));
 }
@@ -358,16 +480,16 @@ int HexDiffView::bytesPerRowFor(int width) const
     return 8;
 }
 
-void HexDiffView::setBytes(const QByteArray &left, const QByteArray &right)
+void HexDiffView::setBytes(const HexSide &left, const HexSide &right)
 {
-    if (left.constData() == m_left.constData() && left.size() == m_left.size() &&
-        right.constData() == m_right.constData() && right.size() == m_right.size())
+    if (left.sameAs(m_left) && right.sameAs(m_right))
         return;
     // An edit hands back lists of the same lengths: the caret stays on its
     // byte so that typing goes on; other new lists start without one.
     const bool sameLengths = left.size() == m_left.size() && right.size() == m_right.size();
     m_left = left;
     m_right = right;
+    m_readError.reset();
     m_pendingNibble.reset();
     if (!sameLengths)
         m_caret.reset();
@@ -405,6 +527,12 @@ void HexDiffView::applySummary(quint64 request, const HexRowSummary &summary)
 {
     if (request != m_request)
         return;
+    if (summary.error) {
+        m_computing = false;
+        m_stack->setCurrentIndex(1);
+        readFailed(std::runtime_error(summary.error->toStdString()));
+        return;
+    }
     const bool hadFocus = m_list->hasFocus();
     m_summary = summary;
     m_computing = false;
@@ -482,7 +610,30 @@ QWidget *HexDiffView::nextButton() const
 
 HexDiffRow HexDiffView::rowAt(qint64 row) const
 {
-    return hexDiffRowAt(m_left, m_right, m_bytesPerRow, row);
+    // After a failed read a row has no bytes on either side.
+    if (!m_readError) {
+        try {
+            return hexDiffRowAt(m_left, m_right, m_bytesPerRow, row);
+        } catch (const std::runtime_error &error) {
+            readFailed(error);
+        }
+    }
+    return HexDiffRow{};
+}
+
+void HexDiffView::readFailed(const std::exception &error) const
+{
+    if (m_readError)
+        return;
+    m_readError = QString::fromUtf8(error.what());
+    // Told after the paint or key that found it, never from inside it.
+    QMetaObject::invokeMethod(
+        const_cast<HexDiffView *>(this),
+        [this] {
+            if (m_readError && m_onReadFailed)
+                m_onReadFailed(*m_readError);
+        },
+        Qt::QueuedConnection);
 }
 
 qint64 HexDiffView::sideLength(bool onLeft) const
@@ -506,17 +657,23 @@ QString HexDiffView::cellText(qint64 row, bool onLeft, int column) const
     if (m_caret && m_caret->inHex && m_caret->onLeft == onLeft && m_caret->index == index &&
         m_pendingNibble)
         return m_pendingNibble->toUpper() + QLatin1Char('_');
-    const QByteArray &bytes = onLeft ? m_left : m_right;
-    return hexByte(quint8(bytes.at(int(index))));
+    if (m_readError)
+        return QStringLiteral("  ");
+    try {
+        return hexByte(quint8((onLeft ? m_left : m_right).at(index)));
+    } catch (const std::runtime_error &error) {
+        readFailed(error);
+        return QStringLiteral("  ");
+    }
 }
 
 QString HexDiffView::asciiText(qint64 row, bool onLeft) const
 {
-    const QByteArray &bytes = onLeft ? m_left : m_right;
-    const qint64 start = row * m_bytesPerRow;
+    const HexDiffRow shown = rowAt(row);
+    const std::optional<QByteArray> &bytes = onLeft ? shown.leftBytes : shown.rightBytes;
     QString text;
-    for (qint64 i = start; i < std::min<qint64>(start + m_bytesPerRow, bytes.size()); ++i) {
-        const auto value = quint8(bytes.at(int(i)));
+    for (char c : bytes.value_or(QByteArray())) {
+        const auto value = quint8(c);
         text += value < 32 || value > 126 ? QLatin1Char('.') : QChar(value);
     }
     return text;
@@ -614,6 +771,8 @@ void HexDiffView::paintRows(QPainter &painter, const QRect &exposed)
 
     for (qint64 k = first; k < last; ++k) {
         const HexDiffRow row = rowAt(k);
+        if (m_readError)
+            break;
         const qreal y = qreal(k * rowHeight - scroll);
         for (bool onLeft : {true, false}) {
             const std::optional<QByteArray> &bytes = onLeft ? row.leftBytes : row.rightBytes;
@@ -840,12 +999,19 @@ void HexDiffView::editByte(quint8 value)
 {
     const bool onLeft = m_caret->onLeft;
     const qint64 index = m_caret->index;
-    const QByteArray &bytes = onLeft ? m_left : m_right;
-    if (index >= bytes.size())
+    const HexSide &side = onLeft ? m_left : m_right;
+    if (index >= side.size() || m_readError)
         return;
-    QByteArray edited = bytes;
+    // A file side is read whole only now that it gets an edited copy.
+    QByteArray edited;
+    try {
+        edited = side.readAll();
+    } catch (const std::runtime_error &error) {
+        readFailed(error);
+        return;
+    }
     edited[int(index)] = char(value);
-    const qint64 length = bytes.size();
+    const qint64 length = side.size();
     if (index + 1 < length)
         m_caret->index = index + 1;
     m_pendingNibble.reset();

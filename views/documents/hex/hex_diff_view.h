@@ -11,8 +11,10 @@
 #include <QVector>
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <optional>
 
+class QIODevice;
 class QLabel;
 class QLineEdit;
 class QStackedWidget;
@@ -50,16 +52,61 @@ struct HexRowSummary
     qint64 rowCount = 0;
     qint64 differingRows = 0;
     QVector<HexChangeRange> changeRanges;
+    // Set when a file side could not be read whole as it was measured.
+    std::optional<QString> error;
 
     friend bool operator==(const HexRowSummary &, const HexRowSummary &) = default;
 };
 
+// One side of the view: a whole byte list, or a file of a measured length read
+// in windows, so that a side without edits is never held whole.
+class HexSide
+{
+public:
+    HexSide() = default;
+    HexSide(QByteArray bytes); // NOLINT: a byte list is a side
+    static HexSide ofFile(const QString &path, qint64 size);
+
+    qint64 size() const { return m_size; }
+    bool isFile() const { return !m_path.isEmpty(); }
+    // The whole list; empty for a file side.
+    const QByteArray &bytes() const { return m_bytes; }
+    // Same list, or same file of the same load.
+    bool sameAs(const HexSide &other) const;
+    // The byte at index (below size). The reads throw std::runtime_error when
+    // the file no longer holds the bytes it was measured with.
+    char at(qint64 index) const;
+    // Up to count bytes at offset, fewer at the end.
+    QByteArray read(qint64 offset, int count) const;
+    // Every byte, for an edit.
+    QByteArray readAll() const;
+    // A device over the side for one chunked pass; throws when it cannot open.
+    std::unique_ptr<QIODevice> open() const;
+    // The error of a pass that ended on another length than the measured one.
+    std::optional<QString> checkPassEnd(const QIODevice &device) const;
+
+private:
+    void readWindow(qint64 offset, qint64 end) const;
+    QString changedText() const;
+
+    QByteArray m_bytes;
+    QString m_path;
+    qint64 m_size = 0;
+    quint64 m_load = 0;
+    // The part of a file side read last.
+    mutable qint64 m_windowStart = 0;
+    mutable QByteArray m_window;
+};
+
 // One pass over both inputs with the chunked comparison; copies no row.
-HexRowSummary summarizeHexRows(const QByteArray &left, const QByteArray &right, int bytesPerRow);
+HexRowSummary summarizeHexRows(const HexSide &left, const HexSide &right, int bytesPerRow);
+
+// Whether both sides have the same length and bytes, by the chunked comparison.
+// Throws HexReadError or std::runtime_error like the reads.
+bool hexSidesEqual(const HexSide &left, const HexSide &right);
 
 // The row of a side's bytes at a row number, as buildHexDiffRows makes it.
-HexDiffRow hexDiffRowAt(const QByteArray &left, const QByteArray &right, int bytesPerRow,
-                        qint64 row);
+HexDiffRow hexDiffRowAt(const HexSide &left, const HexSide &right, int bytesPerRow, qint64 row);
 
 // The text of an offset in the go-to dialog: "0x" hexadecimal, else decimal,
 // else hexadecimal; none when it does not parse or is negative.
@@ -88,12 +135,15 @@ private:
 // Two byte lists side by side as a hex dump, coloured by the byte comparison,
 // with change navigation, a go-to dialog and single-byte edits. The view never
 // changes the lists it shows: an edit goes to onBytesChanged, whose owner
-// passes new lists back (without one the view is read-only).
+// passes new lists back (without one the view is read-only). A file side that
+// no longer reads as measured goes to onReadFailed; the view then shows no
+// bytes until it is given new sides.
 class HexDiffView : public QWidget
 {
     Q_OBJECT
 public:
     using BytesChanged = std::function<void(bool onLeft, const QByteArray &bytes)>;
+    using ReadFailed = std::function<void(const QString &message)>;
 
     static constexpr int rowHeight = 22;
     static constexpr int headerHeight = 32;
@@ -104,11 +154,15 @@ public:
     ~HexDiffView() override;
 
     // New lists (by identity) clear the caret and rebuild the rows.
-    void setBytes(const QByteArray &left, const QByteArray &right);
+    void setBytes(const HexSide &left, const HexSide &right);
     void setOnBytesChanged(BytesChanged callback) { m_onBytesChanged = std::move(callback); }
+    void setOnReadFailed(ReadFailed callback) { m_onReadFailed = std::move(callback); }
 
-    const QByteArray &leftBytes() const { return m_left; }
-    const QByteArray &rightBytes() const { return m_right; }
+    const HexSide &leftSide() const { return m_left; }
+    const HexSide &rightSide() const { return m_right; }
+    const QByteArray &leftBytes() const { return m_left.bytes(); }
+    const QByteArray &rightBytes() const { return m_right.bytes(); }
+    const std::optional<QString> &readError() const { return m_readError; }
     int bytesPerRow() const { return m_bytesPerRow; }
     bool computing() const { return m_computing; }
     qint64 rowCount() const { return m_summary.rowCount; }
@@ -179,10 +233,13 @@ private:
     qreal asciiLeft() const;
     void updateScrollRange();
     qint64 sideLength(bool onLeft) const;
+    void readFailed(const std::exception &error) const;
 
-    QByteArray m_left;
-    QByteArray m_right;
+    HexSide m_left;
+    HexSide m_right;
     BytesChanged m_onBytesChanged;
+    ReadFailed m_onReadFailed;
+    mutable std::optional<QString> m_readError;
     int m_bytesPerRow = 8;
     bool m_computing = false;
     HexRowSummary m_summary;

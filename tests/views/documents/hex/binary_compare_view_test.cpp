@@ -262,6 +262,79 @@ TEST(BinaryCompareViewTest, RemoteSideIsShownButNeverWritten)
     EXPECT_TRUE(s.t.state->hasEditedBytes(remote));
 }
 
+// Sides longer than a read window, with differences in the later windows.
+QByteArray windowedSide(char fill)
+{
+    QByteArray bytes(200'000, fill);
+    for (int i = 0; i < bytes.size(); i += 997)
+        bytes[i] = char(i % 251);
+    return bytes;
+}
+
+TEST(BinaryCompareViewTest, UneditedSidesAreReadFromTheirFilesAndAnEditCopiesOne)
+{
+    QByteArray right = windowedSide('a');
+    right[150'000] = 'b';
+    Screen s(windowedSide('a'), right);
+    s.open();
+    ASSERT_FALSE(s.view->error().has_value());
+    EXPECT_TRUE(s.hex().leftSide().isFile());
+    EXPECT_TRUE(s.hex().rightSide().isFile());
+    EXPECT_TRUE(s.hex().leftBytes().isEmpty());
+    EXPECT_EQ(s.hex().differingRowCount(), 1);
+
+    // F7 lands on the one difference, read from a later window.
+    s.hex().rowList()->setFocus();
+    s.press(Qt::Key_F7);
+    ASSERT_TRUE(s.hex().caret().has_value());
+    EXPECT_EQ(s.hex().caret()->index, 150'000);
+    EXPECT_EQ(s.hex().cellText(150'000 / 8, true, 0), QStringLiteral("61"));
+    EXPECT_EQ(s.hex().cellText(150'000 / 8, false, 0), QStringLiteral("62"));
+
+    s.hex().goToOffset(QStringLiteral("170000"));
+    QTest::keyClicks(s.hex().rowList(), QStringLiteral("7e"));
+    s.settle();
+    const std::optional<QByteArray> edited = s.t.state->editedBytesOf(s.leftPath);
+    ASSERT_TRUE(edited.has_value());
+    QByteArray expected = windowedSide('a');
+    expected[170'000] = '\x7e';
+    EXPECT_EQ(*edited, expected);
+    EXPECT_EQ(s.hex().leftBytes(), expected);
+    EXPECT_TRUE(s.hex().rightSide().isFile());
+    EXPECT_EQ(s.hex().differingRowCount(), 2);
+    EXPECT_EQ(s.hex().cellText(170'000 / 8, true, 0), QStringLiteral("7E"));
+
+    s.press(Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(readAll(s.leftPath), expected);
+}
+
+TEST(BinaryCompareViewTest, FileCutWhileShownShowsAnErrorUntilReloaded)
+{
+    Screen s(windowedSide('a'), windowedSide('b'));
+    s.open();
+    ASSERT_TRUE(s.hex().isVisible());
+    {
+        QFile file(s.leftPath);
+        ASSERT_TRUE(file.resize(100));
+    }
+    // The last rows are in a window not read yet.
+    s.hex().scrollToRow(s.hex().rowCount() - 1);
+    s.hex().rowList()->viewport()->repaint();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return s.view->error().has_value(); }, 2000));
+    EXPECT_EQ(*s.view->error(), QStringLiteral("Error: ") + QDir::toNativeSeparators(s.leftPath) +
+                                    QStringLiteral(" changed on disk while it was shown"));
+    EXPECT_TRUE(s.view->errorLabel()->isVisible());
+    // Nothing read from the cut file edits it.
+    EXPECT_EQ(s.hex().cellText(s.hex().rowCount() - 1, true, 0), QStringLiteral("  "));
+
+    s.press(Qt::Key_F5);
+    s.settle();
+    EXPECT_FALSE(s.view->error().has_value());
+    EXPECT_TRUE(s.hex().isVisible());
+    EXPECT_EQ(s.hex().leftSide().size(), 100);
+    EXPECT_EQ(s.hex().rowCount(), 200'000 / 8);
+}
+
 TEST(BinaryCompareViewTest, LatestLoadWins)
 {
     Screen s(byteRun(1, 20), byteRun(1, 20));

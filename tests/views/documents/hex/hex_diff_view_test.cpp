@@ -5,18 +5,44 @@
 #include "tests/views/documents/hex/byte_runs.h"
 
 #include <QDialog>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QRandomGenerator>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
 using namespace quorvane;
 
 namespace {
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+// What the view keeps of the rows, from all of them.
+HexRowSummary summaryOf(const QList<HexDiffRow> &rows)
+{
+    HexRowSummary summary;
+    summary.rowCount = rows.size();
+    for (int k = 0; k < rows.size(); ++k) {
+        if (rows[k].status == DiffStatus::same)
+            continue;
+        ++summary.differingRows;
+        if (!summary.changeRanges.isEmpty() && summary.changeRanges.last().end == k)
+            ++summary.changeRanges.last().end;
+        else
+            summary.changeRanges.append({k, k + 1});
+    }
+    return summary;
+}
 
 // A view at a width of 8 bytes per row, its rows built.
 struct ShownView
@@ -335,22 +361,63 @@ TEST(HexDiffViewTest, SummaryMatchesTheRowsOfTheWholeComparison)
                     right[i] = char(random.bounded(4));
 
             const QList<HexDiffRow> rows = buildHexDiffRows(left, right, perRow);
-            const HexRowSummary summary = summarizeHexRows(left, right, perRow);
-            HexRowSummary expected;
-            expected.rowCount = rows.size();
-            for (int k = 0; k < rows.size(); ++k) {
+            for (int k = 0; k < rows.size(); ++k)
                 EXPECT_EQ(hexDiffRowAt(left, right, perRow, k), rows[k]);
-                if (rows[k].status == DiffStatus::same)
-                    continue;
-                ++expected.differingRows;
-                if (!expected.changeRanges.isEmpty() && expected.changeRanges.last().end == k)
-                    ++expected.changeRanges.last().end;
-                else
-                    expected.changeRanges.append({k, k + 1});
-            }
-            EXPECT_EQ(summary, expected) << perRow << " " << length[0] << " " << length[1];
+            EXPECT_EQ(summarizeHexRows(left, right, perRow), summaryOf(rows))
+                << perRow << " " << length[0] << " " << length[1];
         }
     }
+}
+
+TEST(HexDiffViewTest, FileSidesGiveTheRowsOfTheWholeComparison)
+{
+    // Longer than a read window, so that rows come from several windows.
+    QRandomGenerator random(45);
+    QTemporaryDir dir;
+    const QString leftPath = dir.filePath(QStringLiteral("left.bin"));
+    const QString rightPath = dir.filePath(QStringLiteral("right.bin"));
+    QByteArray left(150'001, '\0');
+    for (char &c : left)
+        c = char(random.bounded(3));
+    QByteArray right = left.left(140'000);
+    for (int i = 0; i < right.size(); i += 1 + random.bounded(400))
+        right[i] = char(random.bounded(3));
+    writeFile(leftPath, left);
+    writeFile(rightPath, right);
+    const HexSide leftFile = HexSide::ofFile(leftPath, left.size());
+    const HexSide rightFile = HexSide::ofFile(rightPath, right.size());
+
+    for (int perRow : {8, 16, 32}) {
+        const QList<HexDiffRow> rows = buildHexDiffRows(left, right, perRow);
+        EXPECT_EQ(summarizeHexRows(leftFile, rightFile, perRow), summaryOf(rows)) << perRow;
+        // Each side as a file against the other as a list, too.
+        EXPECT_EQ(summarizeHexRows(leftFile, right, perRow), summaryOf(rows)) << perRow;
+        for (int k = 0; k < rows.size(); ++k)
+            ASSERT_EQ(hexDiffRowAt(left, rightFile, perRow, k), rows[k]) << perRow << " " << k;
+    }
+    EXPECT_FALSE(hexSidesEqual(leftFile, rightFile));
+    EXPECT_TRUE(hexSidesEqual(leftFile, left));
+    EXPECT_EQ(leftFile.readAll(), left);
+}
+
+TEST(HexDiffViewTest, FileOfAnotherLengthThanMeasuredIsAnError)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("side.bin"));
+    const QByteArray bytes(100'000, 'x');
+    writeFile(path, bytes);
+    const QString changed = path + QStringLiteral(" changed on disk while it was shown");
+    // Measured longer (the file was cut) and shorter (it grew).
+    for (qint64 measured : {qint64(120'000), qint64(90'000)}) {
+        const HexSide side = HexSide::ofFile(path, measured);
+        const HexRowSummary summary = summarizeHexRows(side, bytes, 16);
+        EXPECT_EQ(summary.error, changed) << measured;
+        EXPECT_EQ(summary.rowCount, 0);
+        EXPECT_THROW(side.readAll(), std::runtime_error);
+    }
+    const HexSide cut = HexSide::ofFile(path, 120'000);
+    EXPECT_EQ(cut.read(0, 16), bytes.left(16));
+    EXPECT_THROW(cut.read(110'000, 16), std::runtime_error);
 }
 
 TEST(HexDiffViewTest, OnlyTheLatestInputsRowsApply)
