@@ -14,6 +14,7 @@
 #include "l10n/app_localizations.h"
 #include "views/documents/hex/hex_diff_view.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
@@ -297,7 +298,13 @@ void BinaryCompareView::showState()
         m_errorText->setText(*m_error);
         m_stack->setCurrentWidget(m_errorPage);
     } else {
+        // The rows take the keys once they show (F7 and Ctrl+G without a click
+        // first), unless the user is typing somewhere else in the window.
+        QWidget *focused = QApplication::focusWidget();
+        const bool ours = !focused || focused == this || isAncestorOf(focused);
         m_stack->setCurrentWidget(m_hex);
+        if (ours && isVisible())
+            m_hex->rowList()->setFocus(Qt::OtherFocusReason);
     }
 }
 

@@ -369,3 +369,14 @@ TEST(BinaryCompareViewTest, IsTheViewerOfBinaryFileTabs)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !view->loading(); }, 5000));
     EXPECT_FALSE(view->error().has_value());
 }
+
+// Once loaded, the rows take the keys without a click first.
+TEST(BinaryCompareViewFocus, TheRowsTakeTheKeysWhenTheyShow)
+{
+    Screen s(QByteArray("abcdefgh"), QByteArray("abcXefgh"));
+    s.open();
+    ASSERT_EQ(QApplication::focusWidget(), s.hex().rowList());
+    s.press(Qt::Key_F7);
+    ASSERT_TRUE(s.hex().caret().has_value());
+    EXPECT_EQ(s.hex().caret()->index, 3);
+}
