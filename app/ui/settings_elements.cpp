@@ -10,6 +10,7 @@
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyledItemDelegate>
 #include <QTimer>
 
 namespace quorvane {
@@ -286,6 +287,8 @@ SettingsDropdown::SettingsDropdown(bool underline, QWidget *parent)
     setFont(elementFont(12));
     setCursor(Qt::PointingHandCursor);
     setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    // The default delegate paints menu rows and ignores the sheet's item padding.
+    setItemDelegate(new QStyledItemDelegate(this));
     restyle();
 }
 
@@ -299,16 +302,19 @@ void SettingsDropdown::restyle()
         m_underline
             ? QStringLiteral("border: none; border-bottom: 1px solid %1;").arg(cssColor(pal.border))
             : QStringLiteral("border: none;");
-    setStyleSheet(QStringLiteral("QComboBox { background: transparent; color: %1; %2"
-                                 " padding: %3; font-size: 12px; }"
-                                 "QComboBox::drop-down { border: none; width: 18px; }"
-                                 "QComboBox QAbstractItemView { background: %4; color: %1;"
-                                 " border: 1px solid %5; selection-background-color: %6;"
-                                 " outline: none; }")
-                      .arg(cssColor(pal.primaryText), border,
-                           m_underline ? QStringLiteral("4px 2px") : QStringLiteral("2px 2px"),
-                           cssColor(pal.surface), cssColor(pal.border),
-                           cssColor(pal.surfaceRaised)));
+    setStyleSheet(
+        QStringLiteral("QComboBox { background: transparent; color: %1; %2"
+                       " padding: %3; font-size: 12px; combobox-popup: 0; }"
+                       "QComboBox::drop-down { border: none; width: 18px; }"
+                       "QComboBox::down-arrow { image: none; width: 0; }"
+                       "QComboBox QAbstractItemView { background: %4; color: %1;"
+                       " border: none; selection-background-color: %6;"
+                       " outline: none; }"
+                       "QComboBox QAbstractItemView::item { padding: 4px 8px; min-height: 20px; }"
+                       "QComboBox QFrame { background: %4; border: 1px solid %5; }")
+            .arg(cssColor(pal.primaryText), border,
+                 m_underline ? QStringLiteral("4px 2px") : QStringLiteral("2px 2px"),
+                 cssColor(pal.surface), cssColor(pal.border), cssColor(pal.surfaceRaised)));
     m_styling = false;
 }
 
@@ -317,6 +323,15 @@ void SettingsDropdown::changeEvent(QEvent *event)
     QComboBox::changeEvent(event);
     if (event->type() == QEvent::PaletteChange)
         restyle();
+}
+
+void SettingsDropdown::paintEvent(QPaintEvent *event)
+{
+    QComboBox::paintEvent(event);
+    // The sheet hides the platform's arrow; ours takes the muted text colour.
+    QPainter p(this);
+    drawIcon(p, QRectF(width() - 18, 0, 18, height()), icons::expandMore, paletteOf(this).mutedText,
+             16);
 }
 
 // --- WatchIntervalDropdown ---

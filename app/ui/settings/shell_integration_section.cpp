@@ -108,7 +108,10 @@ ShellIntegrationSection::ShellIntegrationSection(QWidget *parent, ProgramRunner 
     m_status->setTextFormat(Qt::PlainText);
     m_status->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_status->setFont(elementFont(11));
-    column->addSpacing(12);
+    // The 12 pixels above the box go with it.
+    m_statusGap = new QWidget;
+    m_statusGap->setFixedHeight(12);
+    column->addWidget(m_statusGap);
     column->addWidget(m_status);
     connect(m_register, &QAbstractButton::clicked, this, [this] { run(Operation::registering); });
     connect(m_remove, &QAbstractButton::clicked, this, [this] { run(Operation::removing); });
@@ -171,6 +174,7 @@ void ShellIntegrationSection::showState()
     m_register->setBusy(m_busy);
     m_remove->setBusy(m_busy);
     m_status->setVisible(m_message.has_value());
+    m_statusGap->setVisible(m_message.has_value());
     if (!m_message)
         return;
     const AppPalette &pal = paletteOf(this);

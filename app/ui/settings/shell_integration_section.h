@@ -67,6 +67,7 @@ private:
     SettingsActionButton *m_register;
     SettingsActionButton *m_remove;
     QLabel *m_status;
+    QWidget *m_statusGap;
     bool m_busy = false;
     bool m_failed = false;
     std::optional<QString> m_message;
