@@ -293,13 +293,18 @@ void SettingsScreen::retranslate()
 {
     // The old content may be the sender of this change (the language drop-down), so
     // it goes away once the event loop is back.
-    const int scrolled = m_scroll->verticalScrollBar() ? m_scroll->verticalScrollBar()->value() : 0;
+    const int scrolled = m_scroll->verticalScrollBar()->value();
     if (QWidget *old = m_scroll->takeWidget()) {
         old->hide();
         old->deleteLater();
     }
     buildContent();
-    m_scroll->verticalScrollBar()->setValue(scrolled);
+    // The new content is laid out once the event loop is back; scroll there then.
+    const QPointer<QScrollArea> scroll(m_scroll);
+    QTimer::singleShot(0, this, [scroll, scrolled] {
+        if (scroll)
+            scroll->verticalScrollBar()->setValue(scrolled);
+    });
 }
 
 void SettingsScreen::buildContent()
