@@ -1,5 +1,7 @@
 #include "views/text/merge_view.h"
 
+#include "views/text/merge_test_driver.h"
+
 #include "app/core/app_settings.h"
 #include "app/ui/app_palette.h"
 #include "app/ui/plain_text_button.h"
@@ -92,6 +94,23 @@ QList<Chip> choiceChips(const AppPalette &palette)
 }
 
 // The chips laid out from a left edge, each as wide as its label needs.
+// The conflict header: icon, label, then the chips after the label's own width,
+// which differs by language.
+constexpr int conflictLabelLeft = 30;
+constexpr int conflictChipsGap = 10;
+
+QFont conflictLabelFont()
+{
+    return uiFont(10, 600);
+}
+
+int conflictChipsLeft()
+{
+    const int label =
+        QFontMetrics(conflictLabelFont()).horizontalAdvance(AppLocalizations::current().conflict());
+    return conflictLabelLeft + label + conflictChipsGap;
+}
+
 QList<QRect> layoutChips(const QList<Chip> &chips, int x, int y, int height)
 {
     const QFontMetrics metrics(uiFont(10, 500));
@@ -319,7 +338,8 @@ QRect MergeTable::chipRect(int row, AcceptMode mode) const
         return {};
     const QRect line = rowRect(row);
     const QList<Chip> chips = choiceChips(paletteOf(this));
-    const QList<QRect> rects = layoutChips(chips, 90, line.top() + 4, headerBarHeight() - 8);
+    const QList<QRect> rects =
+        layoutChips(chips, conflictChipsLeft(), line.top() + 4, headerBarHeight() - 8);
     for (int i = 0; i < chips.size(); ++i) {
         if (chips[i].mode == mode)
             return rects[i];
@@ -369,10 +389,11 @@ void MergeTable::paintEvent(QPaintEvent *)
             painter.setPen(palette.removedText);
             paintIcon(painter, QRectF(10, bar.top(), 14, bar.height()), warningGlyph, 12,
                       palette.removedText);
-            painter.setFont(uiFont(10, 600));
-            painter.drawText(QRect(30, bar.top(), 60, bar.height()),
-                             Qt::AlignVCenter | Qt::AlignLeft,
-                             AppLocalizations::current().conflict());
+            painter.setFont(conflictLabelFont());
+            painter.drawText(
+                QRect(conflictLabelLeft, bar.top(),
+                      conflictChipsLeft() - conflictChipsGap - conflictLabelLeft, bar.height()),
+                Qt::AlignVCenter | Qt::AlignLeft, AppLocalizations::current().conflict());
             const QList<Chip> chips = choiceChips(palette);
             for (int c = 0; c < chips.size(); ++c)
                 paintChip(painter, chipRect(i, chips[c].mode), chips[c], palette.surface);
@@ -845,6 +866,7 @@ MergeView::MergeView(AppState &state, AppSettings *settings, RemoteSourceAccess 
     , m_body(new MergeSplitBody(*m_state, this))
     , m_notice(new QLabel(this))
 {
+    startMergeTestDriver();
     setFocusPolicy(Qt::StrongFocus);
     const AppPalette &palette = paletteOf(this);
     auto *column = new QVBoxLayout(this);

@@ -1,6 +1,8 @@
 #include "views/text/merge_view.h"
 
 #include "app/ui/app_palette.h"
+#include "l10n/app_localizations.h"
+#include "l10n/localization_scope.h"
 #include "tests/views/text/merge_test_support.h"
 #include "views/text/merge_view_state.h"
 
@@ -122,6 +124,36 @@ TEST_F(MergeViewTest, ShowsTheTableAboveTheOutputWithItsColours)
     EXPECT_TRUE(near(tablePixel(centre(last, MergeCell::left)), under));
     EXPECT_TRUE(
         near(tablePixel(centre(last, MergeCell::right)), blend(palette.mergeRightFill, under)));
+}
+
+// The header's chips start after its label, whatever the language makes of it, and
+// none covers another.
+TEST_F(MergeViewTest, ConflictHeaderChipsLeaveTheLabelFree)
+{
+    openThreeConflicts();
+    const int row = firstConflictRow();
+    const QString before = LocalizationScope::instance().localePreference();
+    const QList<AcceptMode> modes = {AcceptMode::left, AcceptMode::right,
+                                     AcceptMode::bothLeftFirst};
+    for (const char *language : {"en", "de", "fr", "ja"}) {
+        SCOPED_TRACE(language);
+        LocalizationScope::instance().setLocalePreference(QString::fromLatin1(language));
+        QFont labelFont = QApplication::font();
+        labelFont.setPixelSize(10);
+        labelFont.setWeight(QFont::DemiBold);
+        const int labelRight =
+            30 + QFontMetrics(labelFont).horizontalAdvance(AppLocalizations::current().conflict());
+        QRect previous;
+        for (const AcceptMode mode : modes) {
+            const QRect chip = table()->chipRect(row, mode);
+            ASSERT_FALSE(chip.isEmpty());
+            EXPECT_GT(chip.left(), labelRight);
+            EXPECT_FALSE(chip.intersects(previous));
+            EXPECT_TRUE(table()->rowRect(row).contains(chip));
+            previous = chip;
+        }
+    }
+    LocalizationScope::instance().setLocalePreference(before);
 }
 
 TEST_F(MergeViewTest, ChipsCardsAndChangeResolveAndReopen)
