@@ -4,6 +4,7 @@
 
 #include "app/core/app_settings.h"
 #include "app/ui/app_palette.h"
+#include "app/ui/drop_overlay.h"
 #include "app/ui/plain_text_button.h"
 #include "app/ui/progress_panel.h"
 #include "app/ui/remote_source_access.h"
@@ -97,6 +98,8 @@ QList<Chip> choiceChips(const AppPalette &palette)
 // The conflict header: icon, label, then the chips after the label's own width,
 // which differs by language.
 constexpr int conflictLabelLeft = 30;
+// The chips of a card's choice bar sit this far inside it.
+constexpr int choiceBarPadding = 4;
 constexpr int conflictChipsGap = 10;
 
 QFont conflictLabelFont()
@@ -559,15 +562,27 @@ QRect MergeOutputList::blockRect(int block) const
     return QRect(0, top, viewport()->width(), m_blockTops[block + 1] - m_blockTops[block]);
 }
 
-QRect MergeOutputList::choiceRect(int block, AcceptMode mode) const
+QRect MergeOutputList::choiceBarRect(int block) const
 {
     if (block != m_hovered || m_blocks.value(block).type != BlockType::conflict)
         return {};
     const QRect card = blockRect(block);
     const QList<Chip> chips = choiceChips(paletteOf(this));
-    const int height = std::max(12, card.height() - 6);
-    const QList<QRect> rects =
-        layoutChips(chips, card.left() + 78, card.bottom() - 1 - height, height);
+    const QList<QRect> rects = layoutChips(chips, 0, 0, 1);
+    const int width = rects.last().right() + 1 + 2 * choiceBarPadding;
+    const int height = card.height() - 3;
+    return QRect(card.left() + 74, card.bottom() - 2 - height + 1, width, height);
+}
+
+QRect MergeOutputList::choiceRect(int block, AcceptMode mode) const
+{
+    const QRect bar = choiceBarRect(block);
+    if (bar.isEmpty())
+        return {};
+    const QList<Chip> chips = choiceChips(paletteOf(this));
+    const int height = std::max(12, bar.height() - 4);
+    const QList<QRect> rects = layoutChips(chips, bar.left() + choiceBarPadding,
+                                           bar.top() + (bar.height() - height) / 2, height);
     for (int i = 0; i < chips.size(); ++i) {
         if (chips[i].mode == mode)
             return rects[i];
@@ -623,6 +638,13 @@ void MergeOutputList::paintEvent(QPaintEvent *)
                 painter.setPen(QPen(palette.removedStrong, 1.5));
                 painter.setBrush(Qt::NoBrush);
                 painter.drawRect(QRectF(area).adjusted(0.75, 0.75, -0.75, -0.75));
+                // A raised bar of its own, so that the card's label does not show
+                // between the chips.
+                const QRect bar = choiceBarRect(b);
+                paintBoxShadow(painter, QRectF(bar), 4, QColor(0, 0, 0, 46), 3, 1);
+                painter.setPen(QPen(palette.border, 1));
+                painter.setBrush(palette.surface);
+                painter.drawRoundedRect(QRectF(bar).adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
                 const QList<Chip> chips = choiceChips(palette);
                 for (const Chip &chip : chips)
                     paintChip(painter, choiceRect(b, chip.mode), chip, palette.surface);

@@ -127,8 +127,8 @@ TEST_F(MergeViewTest, ShowsTheTableAboveTheOutputWithItsColours)
 }
 
 // The header's chips start after its label, whatever the language makes of it, and
-// none covers another.
-TEST_F(MergeViewTest, ConflictHeaderChipsLeaveTheLabelFree)
+// none covers another; the card's chips sit on a bar of their own.
+TEST_F(MergeViewTest, ConflictChipsLeaveTheLabelsFree)
 {
     openThreeConflicts();
     const int row = firstConflictRow();
@@ -154,6 +154,23 @@ TEST_F(MergeViewTest, ConflictHeaderChipsLeaveTheLabelFree)
         }
     }
     LocalizationScope::instance().setLocalePreference(before);
+
+    // The card's choice bar is raised over the card's label: between its chips
+    // shows the bar's surface, not the label.
+    const int card = list()->conflictBlocks().first();
+    hover(list()->viewport(), list()->blockRect(card).center());
+    const QRect bar = list()->choiceBarRect(card);
+    ASSERT_FALSE(bar.isEmpty());
+    EXPECT_TRUE(list()->blockRect(card).contains(bar));
+    for (const AcceptMode mode : modes)
+        EXPECT_TRUE(bar.contains(list()->choiceRect(card, mode)));
+    const QRect first = list()->choiceRect(card, AcceptMode::left);
+    const QRect second = list()->choiceRect(card, AcceptMode::right);
+    const QImage shown = list()->viewport()->grab().toImage();
+    const QColor surface = AppPalette::of(view->palette()).surface;
+    for (int x = first.right() + 2; x < second.left() - 1; ++x)
+        for (int y = first.top() + 1; y < first.bottom(); ++y)
+            ASSERT_TRUE(near(shown.pixelColor(x, y), surface)) << x << "," << y;
 }
 
 TEST_F(MergeViewTest, ChipsCardsAndChangeResolveAndReopen)
