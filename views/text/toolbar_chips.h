@@ -198,8 +198,9 @@ inline constexpr char32_t bookmark = 0xe866;
 inline constexpr char32_t fileUpload = 0xe2c6;
 inline constexpr char32_t keyboardArrowUp = 0xe316;
 inline constexpr char32_t keyboardArrowDown = 0xe313;
-inline constexpr char32_t lock = 0xe3b1;
-inline constexpr char32_t lockOpen = 0xf196;
+// The installed icon font's own lock glyphs; its 0xe3b1 is a camera.
+inline constexpr char32_t lock = 0xe897;
+inline constexpr char32_t lockOpen = 0xe898;
 } // namespace toolbarIcons
 
 } // namespace quorvane

@@ -10,6 +10,7 @@
 #include "app/ui/app_palette.h"
 #include "app/ui/app_root.h"
 #include "app/ui/plain_text_button.h"
+#include "frontends/registration/built_in_front_ends.h"
 #include "l10n/localization_scope.h"
 #include "views/text/diff_search_bar.h"
 #include "views/text/diff_view.h"
@@ -327,6 +328,8 @@ bool shoot(const QString &outDir, const QString &name, bool dark, const Arrange 
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    // The structural comparison needs the language front ends, as the program has them.
+    registerBuiltInFrontEnds();
     QFont::insertSubstitution(QStringLiteral("Courier New"), QStringLiteral("Liberation Mono"));
     const QString outDir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(".");
     QDir().mkpath(outDir);
