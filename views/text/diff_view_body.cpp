@@ -289,6 +289,8 @@ void DiffViewBody::paintPaneRow(QPainter &painter, int row, Side side, const QRe
 // One line that cannot be built must not take the rest of the view with it.
 void DiffViewBody::paintRowError(QPainter &painter, const QRect &rect, const QString &error)
 {
+    // Whatever the failed line painted before it failed goes.
+    painter.fillRect(rect, m_view->colours().surface);
     const double top = rect.top() + (rect.height() - RowErrorStrip::height) / 2.0;
     paintRowErrorStrip(painter, QRectF(rect.left(), top, rect.width(), RowErrorStrip::height),
                        RowErrorStrip{error}, m_view->colours());
