@@ -104,8 +104,8 @@ KnownHostsFile KnownHostsFile::parse(const QStringList &lines)
             continue;
         entry.hostPatterns = fields[0];
         entry.keyType = fields[1];
-        const auto decoded = QByteArray::fromBase64Encoding(fields[2].toLatin1(),
-                                                            QByteArray::AbortOnBase64DecodingErrors);
+        const auto decoded = QByteArray::fromBase64Encoding(
+            fields[2].toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
         if (!decoded || decoded.decoded.isEmpty())
             continue;
         entry.keyBlob = decoded.decoded;
@@ -151,7 +151,10 @@ QList<KnownHostsLine> KnownHostsFile::linesFor(const QString &host, int port) co
     return out;
 }
 
-KnownHostsStore::KnownHostsStore(QString path) : m_path(std::move(path)) {}
+KnownHostsStore::KnownHostsStore(QString path)
+    : m_path(std::move(path))
+{
+}
 
 const KnownHostsFile &KnownHostsStore::file()
 {
@@ -201,9 +204,9 @@ void KnownHostsStore::verify(const QString &host, int port, const SshHostKey &ke
         if (matched)
             return;
         if (expected)
-            throw SshException(SshErrorKind::hostKey,
-                               changedMessage(keyText, hostKeyFingerprint(expected->keyBlob),
-                                              fingerprint));
+            throw SshException(
+                SshErrorKind::hostKey,
+                changedMessage(keyText, hostKeyFingerprint(expected->keyBlob), fingerprint));
         const auto it = m_session.constFind(keyText);
         if (it != m_session.constEnd()) {
             if (it->fingerprint == fingerprint)

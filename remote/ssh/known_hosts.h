@@ -16,7 +16,8 @@
 namespace quorvane {
 
 // One key line of an OpenSSH known_hosts file.
-struct KnownHostsLine {
+struct KnownHostsLine
+{
     enum class Marker { none, revoked, certAuthority };
     Marker marker = Marker::none;
     QString hostPatterns; // the first field: patterns, or one hashed name "|1|salt|hash"
@@ -52,7 +53,8 @@ bool knownHostsPatternsMatch(const QString &patterns, const QString &name);
 
 enum class HostKeyDecision { trustForSession, cancel };
 
-struct HostKeyPromptRequest {
+struct HostKeyPromptRequest
+{
     QString host;
     int port = 22;
     QString keyType;
@@ -75,11 +77,11 @@ public:
     QStringList knownKeyTypes(const QString &host, int port);
     // Accepts the key or throws: SshException (hostKey) for a changed, revoked or (without
     // a prompt) unknown key; SshHostKeyPromptCancelled when the prompt was cancelled.
-    void verify(const QString &host, int port, const SshHostKey &key,
-                const HostKeyPrompt *prompt);
+    void verify(const QString &host, int port, const SshHostKey &key, const HostKeyPrompt *prompt);
 
 private:
-    struct SessionKey {
+    struct SessionKey
+    {
         QString fingerprint;
         QString keyType;
     };

@@ -51,9 +51,9 @@ std::unique_ptr<SshTransport> openSshSocket(const QString &host, int port,
         socket->flush();
         while (socket->bytesToWrite() > maxPendingWrite) {
             if (!socket->waitForBytesWritten(idle))
-                throw SshException(SshErrorKind::timeout,
-                                   QStringLiteral("the server took nothing for %1 s")
-                                       .arg(idle / 1000));
+                throw SshException(
+                    SshErrorKind::timeout,
+                    QStringLiteral("the server took nothing for %1 s").arg(idle / 1000));
         }
     };
     auto close = [socket]() {
@@ -63,7 +63,8 @@ std::unique_ptr<SshTransport> openSshSocket(const QString &host, int port,
     auto transport = std::make_unique<SshTransport>(write, close);
     SshSocketReader *reader = &transport->reader();
     QTcpSocket *raw = socket.get();
-    QObject::connect(raw, &QTcpSocket::readyRead, raw, [raw, reader] { reader->add(raw->readAll()); });
+    QObject::connect(raw, &QTcpSocket::readyRead, raw,
+                     [raw, reader] { reader->add(raw->readAll()); });
     QObject::connect(raw, &QTcpSocket::disconnected, raw, [reader] { reader->onDone(); });
     QObject::connect(raw, &QAbstractSocket::errorOccurred, raw,
                      [raw, reader](QAbstractSocket::SocketError error) {
@@ -94,13 +95,12 @@ std::unique_ptr<SshTransport> openSshSocket(const QString &host, int port,
 }
 
 std::unique_ptr<SshConnection> connectSshOver(std::unique_ptr<SshTransport> transport,
-                                              const QString &host, int port,
-                                              SshHostKeyCheck &check)
+                                              const QString &host, int port, SshHostKeyCheck &check)
 {
     try {
         transport->exchangeVersions();
-        SshKexResult kex = transport->keyExchange(
-            sshHostKeyAlgorithms(check.knownKeyTypes(host, port)));
+        SshKexResult kex =
+            transport->keyExchange(sshHostKeyAlgorithms(check.knownKeyTypes(host, port)));
         // Checked after NEWKEYS and before anything protected is sent: a refused key
         // closes the socket without another byte.
         check.verify(host, port, kex.hostKey);

@@ -25,7 +25,8 @@ public:
     virtual void verify(const QString &host, int port, const SshHostKey &key) = 0;
 };
 
-struct SshConnectOptions {
+struct SshConnectOptions
+{
     int connectTimeoutMs = 30000;
     // Once connected, a read that sees no byte for this long fails as a time-out.
     int idleTimeoutMs = SshSocketReader::defaultIdleTimeoutMs;

@@ -15,7 +15,8 @@ namespace quorvane::sshcrypto {
 
 namespace {
 
-template <typename T, void (*Free)(T *)> struct Deleter {
+template <typename T, void (*Free)(T *)> struct Deleter
+{
     void operator()(T *p) const { Free(p); }
 };
 using CipherCtx = std::unique_ptr<EVP_CIPHER_CTX, Deleter<EVP_CIPHER_CTX, EVP_CIPHER_CTX_free>>;
@@ -191,8 +192,7 @@ bool ed25519Verify(const QByteArray &publicKey, const QByteArray &message,
         return false;
     PKey key = rawKey(EVP_PKEY_ED25519, false, publicKey);
     MdCtx ctx(EVP_MD_CTX_new());
-    if (!key || !ctx ||
-        EVP_DigestVerifyInit(ctx.get(), nullptr, nullptr, nullptr, key.get()) != 1)
+    if (!key || !ctx || EVP_DigestVerifyInit(ctx.get(), nullptr, nullptr, nullptr, key.get()) != 1)
         return false;
     return EVP_DigestVerify(ctx.get(), u(signature), size_t(signature.size()), u(message),
                             size_t(message.size())) == 1;
@@ -225,8 +225,7 @@ QByteArray rsaPublicOperation(const QByteArray &modulus, const QByteArray &expon
     size_t length = size_t(k);
     if (!ctx || EVP_PKEY_verify_recover_init(ctx.get()) != 1 ||
         EVP_PKEY_CTX_set_rsa_padding(ctx.get(), RSA_NO_PADDING) != 1 ||
-        EVP_PKEY_verify_recover(ctx.get(), u(out), &length, u(input), size_t(input.size())) !=
-            1)
+        EVP_PKEY_verify_recover(ctx.get(), u(out), &length, u(input), size_t(input.size())) != 1)
         return {};
     if (length != size_t(k))
         return {};

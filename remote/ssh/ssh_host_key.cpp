@@ -22,7 +22,8 @@ QByteArray digestInfoPrefix(const QString &hashName)
     throw std::invalid_argument(("unsupported hash " + hashName).toStdString());
 }
 
-struct RsaSignatureAlgorithm {
+struct RsaSignatureAlgorithm
+{
     const char *name;
     const char *hash;
 };
@@ -98,8 +99,8 @@ SshHostKey parseHostKeyBlob(const QByteArray &blob)
     if (type == QLatin1String("ssh-ed25519")) {
         key.ed25519 = r.readBytes();
         if (key.ed25519.size() != 32)
-            throw SshFormatError(QStringLiteral("bad ed25519 host key length: %1")
-                                     .arg(key.ed25519.size()));
+            throw SshFormatError(
+                QStringLiteral("bad ed25519 host key length: %1").arg(key.ed25519.size()));
         return key;
     }
     if (type == QLatin1String("ssh-rsa")) {
@@ -138,15 +139,13 @@ QStringList hostKeyAlgorithmsOfType(const QString &keyType)
     return {};
 }
 
-QByteArray emsaPkcs1v15Encode(const QByteArray &hash, const QString &hashName,
-                              int encodedLength)
+QByteArray emsaPkcs1v15Encode(const QByteArray &hash, const QString &hashName, int encodedLength)
 {
     const QByteArray t = digestInfoPrefix(hashName) + hash;
     const int padding = encodedLength - int(t.size()) - 3;
     if (padding < 8)
         throw std::invalid_argument("intended encoded message length too short");
-    return QByteArray("\x00\x01", 2) + QByteArray(padding, char(0xFF)) + QByteArray(1, '\0') +
-           t;
+    return QByteArray("\x00\x01", 2) + QByteArray(padding, char(0xFF)) + QByteArray(1, '\0') + t;
 }
 
 QByteArray i2osp(const QByteArray &magnitude, int length)

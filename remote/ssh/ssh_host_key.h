@@ -8,7 +8,8 @@
 
 namespace quorvane {
 
-struct RsaPublicKey {
+struct RsaPublicKey
+{
     QByteArray n; // modulus, unsigned big-endian
     QByteArray e; // public exponent
 
@@ -20,10 +21,11 @@ struct RsaPublicKey {
 };
 
 // The server's host key as received in the key exchange.
-struct SshHostKey {
-    QByteArray blob;                     // the key bytes K_S, input of the fingerprint
-    QByteArray ed25519;                  // 32 bytes when an Ed25519 key
-    std::optional<RsaPublicKey> rsa;     // set when an RSA key
+struct SshHostKey
+{
+    QByteArray blob;                 // the key bytes K_S, input of the fingerprint
+    QByteArray ed25519;              // 32 bytes when an Ed25519 key
+    std::optional<RsaPublicKey> rsa; // set when an RSA key
 
     // "ssh-ed25519" or "ssh-rsa".
     QString keyType() const;
@@ -43,8 +45,7 @@ QString hostKeyTypeOfAlgorithm(const QString &algorithm);
 // The host-key algorithms this client verifies for a key type, best first.
 QStringList hostKeyAlgorithmsOfType(const QString &keyType);
 
-QByteArray emsaPkcs1v15Encode(const QByteArray &hash, const QString &hashName,
-                              int encodedLength);
+QByteArray emsaPkcs1v15Encode(const QByteArray &hash, const QString &hashName, int encodedLength);
 QByteArray i2osp(const QByteArray &magnitude, int length);
 
 } // namespace quorvane

@@ -16,7 +16,8 @@ const char *const hostKeyAlgorithmTable[] = {"ssh-ed25519", "rsa-sha2-512", "rsa
 // Every cipher is an AEAD cipher, so the MAC names offered are never used.
 const char *const macAlgorithmTable[] = {"hmac-sha2-256", "hmac-sha2-512"};
 
-struct CipherAlgorithm {
+struct CipherAlgorithm
+{
     const char *name;
     int keyLength;
     int ivLength; // 0: the cipher takes no IV
@@ -90,8 +91,8 @@ SshKexInit SshKexInit::decode(const QByteArray &payload)
     for (QStringList *list :
          {&k.kexAlgorithms, &k.serverHostKeyAlgorithms, &k.encryptionClientToServer,
           &k.encryptionServerToClient, &k.macClientToServer, &k.macServerToClient,
-          &k.compressionClientToServer, &k.compressionServerToClient,
-          &k.languagesClientToServer, &k.languagesServerToClient})
+          &k.compressionClientToServer, &k.compressionServerToClient, &k.languagesClientToServer,
+          &k.languagesServerToClient})
         *list = r.readNameList();
     k.firstKexPacketFollows = r.readBool();
     k.reserved = r.readUint32();
@@ -201,8 +202,8 @@ QByteArray exchangeHash(const SshExchangeHashInput &input)
     return sshcrypto::sha256(w.toBytes());
 }
 
-QByteArray deriveSshKey(const QByteArray &sharedSecret, const QByteArray &exchangeHash,
-                        char letter, const QByteArray &sessionId, int length)
+QByteArray deriveSshKey(const QByteArray &sharedSecret, const QByteArray &exchangeHash, char letter,
+                        const QByteArray &sessionId, int length)
 {
     const QByteArray prefix = mpintOf(sharedSecret) + exchangeHash;
     QByteArray key = sshcrypto::sha256(prefix + letter + sessionId);
@@ -221,11 +222,9 @@ std::unique_ptr<SshPacketCipher> createPacketCipher(const QString &name,
         if (name != QLatin1String(c.name))
             continue;
         const QByteArray iv =
-            c.ivLength ? deriveSshKey(sharedSecret, exchangeHash, ivLetter, sessionId,
-                                      c.ivLength)
+            c.ivLength ? deriveSshKey(sharedSecret, exchangeHash, ivLetter, sessionId, c.ivLength)
                        : QByteArray();
-        return c.create(deriveSshKey(sharedSecret, exchangeHash, keyLetter, sessionId,
-                                     c.keyLength),
+        return c.create(deriveSshKey(sharedSecret, exchangeHash, keyLetter, sessionId, c.keyLength),
                         iv);
     }
     throw SshException(SshErrorKind::protocol, QStringLiteral("unsupported cipher ") + name);

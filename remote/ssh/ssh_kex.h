@@ -24,7 +24,8 @@ constexpr quint8 kexEcdhReply = 31;
 } // namespace sshmsg
 
 // SSH_MSG_KEXINIT as it travels.
-struct SshKexInit {
+struct SshKexInit
+{
     QByteArray cookie; // 16 bytes
     QStringList kexAlgorithms;
     QStringList serverHostKeyAlgorithms;
@@ -44,15 +45,17 @@ struct SshKexInit {
 };
 
 // SSH_MSG_KEX_ECDH_REPLY.
-struct SshKexEcdhReply {
-    QByteArray hostKeyBlob; // K_S
+struct SshKexEcdhReply
+{
+    QByteArray hostKeyBlob;     // K_S
     QByteArray serverPublicKey; // Q_S
     QByteArray signatureBlob;
 
     static SshKexEcdhReply decode(const QByteArray &payload);
 };
 
-struct SshNegotiatedCiphers {
+struct SshNegotiatedCiphers
+{
     QString clientToServer;
     QString serverToClient;
 };
@@ -70,7 +73,8 @@ SshNegotiatedCiphers negotiateCiphers(const SshKexInit &server);
 // The first of the client's host-key algorithms that the server also lists.
 QString negotiateHostKeyAlgorithm(const QStringList &offered, const SshKexInit &server);
 
-struct SshExchangeHashInput {
+struct SshExchangeHashInput
+{
     QString clientVersion;
     QString serverVersion;
     QByteArray clientKexInit;
@@ -82,8 +86,8 @@ struct SshExchangeHashInput {
 };
 QByteArray exchangeHash(const SshExchangeHashInput &input);
 
-QByteArray deriveSshKey(const QByteArray &sharedSecret, const QByteArray &exchangeHash,
-                        char letter, const QByteArray &sessionId, int length);
+QByteArray deriveSshKey(const QByteArray &sharedSecret, const QByteArray &exchangeHash, char letter,
+                        const QByteArray &sessionId, int length);
 std::unique_ptr<SshPacketCipher> createPacketCipher(const QString &name,
                                                     const QByteArray &sharedSecret,
                                                     const QByteArray &exchangeHash,

@@ -93,7 +93,8 @@ int NoneCipher::paddingLength(int payloadLength) const
     return padTo(payloadLength + 5, 8);
 }
 
-struct AesGcmCipher::Context {
+struct AesGcmCipher::Context
+{
     EVP_CIPHER_CTX *ctx = EVP_CIPHER_CTX_new();
     ~Context() { EVP_CIPHER_CTX_free(ctx); }
 };
@@ -154,8 +155,7 @@ quint32 AesGcmCipher::packetLength(const QByteArray &lengthBytes, quint32)
     return bigEndian32(lengthBytes);
 }
 
-QByteArray AesGcmCipher::openPacket(const QByteArray &lengthBytes, const QByteArray &rest,
-                                    quint32)
+QByteArray AesGcmCipher::openPacket(const QByteArray &lengthBytes, const QByteArray &rest, quint32)
 {
     if (rest.size() < 17)
         throw SshFormatError(QStringLiteral("short GCM packet"));
@@ -194,8 +194,7 @@ QByteArray ChaChaPolyCipher::sealPacket(const QByteArray &payload, quint32 seque
     const QByteArray nonce = sequenceNonce(sequenceNumber);
     const int padding = paddingLength(int(payload.size()));
     const QByteArray plain = paddedPlaintext(payload, padding);
-    QByteArray out =
-        sshcrypto::chacha20(m_headerKey, 0, nonce, lengthField(quint32(plain.size())));
+    QByteArray out = sshcrypto::chacha20(m_headerKey, 0, nonce, lengthField(quint32(plain.size())));
     out.append(sshcrypto::chacha20(m_mainKey, 1, nonce, plain));
     const QByteArray polyKey = sshcrypto::chacha20(m_mainKey, 0, nonce, QByteArray(32, '\0'));
     out.append(sshcrypto::poly1305(polyKey, out));

@@ -39,9 +39,9 @@ void SshSocketReader::waitForMore()
     const qsizetype before = m_buffered;
     m_wait(m_idleTimeoutMs);
     if (m_buffered == before && !m_error && !m_done)
-        throw SshException(SshErrorKind::timeout,
-                           QStringLiteral("the server sent nothing for %1 s")
-                               .arg(m_idleTimeoutMs / 1000));
+        throw SshException(
+            SshErrorKind::timeout,
+            QStringLiteral("the server sent nothing for %1 s").arg(m_idleTimeoutMs / 1000));
 }
 
 QByteArray SshSocketReader::read(qsizetype count)

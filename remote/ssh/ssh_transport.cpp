@@ -163,8 +163,8 @@ SshKexResult SshTransport::keyExchange(const QStringList &hostKeyAlgorithms)
         throw SshException(SshErrorKind::protocol,
                            QStringLiteral("invalid curve25519 public key from server"));
     }
-    SshExchangeHashInput hashInput{m_clientVersion, m_serverVersion, clientKexInit,
-                                   serverKexInit,   reply.hostKeyBlob, clientPublic,
+    SshExchangeHashInput hashInput{m_clientVersion,       m_serverVersion,   clientKexInit,
+                                   serverKexInit,         reply.hostKeyBlob, clientPublic,
                                    reply.serverPublicKey, sharedSecret};
     const QByteArray h = exchangeHash(hashInput);
     if (!result.hostKey.verifySignature(reply.signatureBlob, h, result.hostKeyAlgorithm))
@@ -175,10 +175,10 @@ SshKexResult SshTransport::keyExchange(const QStringList &hostKeyAlgorithms)
     expectMessage(readPacket(), sshmsg::newKeys, "expected NEWKEYS");
 
     result.sessionId = h;
-    result.clientToServer = createPacketCipher(result.cipherNames.clientToServer, sharedSecret,
-                                               h, result.sessionId, 'A', 'C');
-    result.serverToClient = createPacketCipher(result.cipherNames.serverToClient, sharedSecret,
-                                               h, result.sessionId, 'B', 'D');
+    result.clientToServer = createPacketCipher(result.cipherNames.clientToServer, sharedSecret, h,
+                                               result.sessionId, 'A', 'C');
+    result.serverToClient = createPacketCipher(result.cipherNames.serverToClient, sharedSecret, h,
+                                               result.sessionId, 'B', 'D');
     return result;
 }
 

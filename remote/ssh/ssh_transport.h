@@ -14,7 +14,8 @@
 namespace quorvane {
 
 // What the one key exchange of a connection yields; the ciphers are not yet installed.
-struct SshKexResult {
+struct SshKexResult
+{
     std::unique_ptr<SshPacketCipher> clientToServer;
     std::unique_ptr<SshPacketCipher> serverToClient;
     SshNegotiatedCiphers cipherNames;

@@ -11,7 +11,10 @@ namespace quorvane {
 class SshWireReader
 {
 public:
-    explicit SshWireReader(QByteArray bytes) : m_bytes(std::move(bytes)) {}
+    explicit SshWireReader(QByteArray bytes)
+        : m_bytes(std::move(bytes))
+    {
+    }
 
     quint8 readByte();
     bool readBool();
