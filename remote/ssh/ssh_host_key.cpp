@@ -126,19 +126,6 @@ QString hostKeyTypeOfAlgorithm(const QString &algorithm)
     return algorithm;
 }
 
-QStringList hostKeyAlgorithmsOfType(const QString &keyType)
-{
-    if (keyType == QLatin1String("ssh-ed25519"))
-        return {keyType};
-    if (keyType == QLatin1String("ssh-rsa")) {
-        QStringList names;
-        for (const auto &entry : rsaSignatureAlgorithms)
-            names << QString::fromLatin1(entry.name);
-        return names;
-    }
-    return {};
-}
-
 QByteArray emsaPkcs1v15Encode(const QByteArray &hash, const QString &hashName, int encodedLength)
 {
     const QByteArray t = digestInfoPrefix(hashName) + hash;

@@ -42,8 +42,6 @@ QString hostKeyFingerprint(const QByteArray &blob);
 
 // The key type a host-key algorithm signs with ("rsa-sha2-512" -> "ssh-rsa").
 QString hostKeyTypeOfAlgorithm(const QString &algorithm);
-// The host-key algorithms this client verifies for a key type, best first.
-QStringList hostKeyAlgorithmsOfType(const QString &keyType);
 
 QByteArray emsaPkcs1v15Encode(const QByteArray &hash, const QString &hashName, int encodedLength);
 QByteArray i2osp(const QByteArray &magnitude, int length);

@@ -125,19 +125,12 @@ QStringList sshCipherAlgorithms()
 
 QStringList sshHostKeyAlgorithms(const QStringList &knownKeyTypes)
 {
-    const QStringList all = names(hostKeyAlgorithmTable);
-    QStringList out;
-    for (const QString &type : knownKeyTypes) {
-        for (const QString &algorithm : hostKeyAlgorithmsOfType(type)) {
-            if (!out.contains(algorithm))
-                out << algorithm;
-        }
-    }
-    for (const QString &algorithm : all) {
-        if (!out.contains(algorithm))
-            out << algorithm;
-    }
-    return out;
+    // Known types move to the front but keep the client's order among themselves, so a
+    // host known by several keys is still reached with the preferred one.
+    QStringList known, rest;
+    for (const QString &algorithm : names(hostKeyAlgorithmTable))
+        (knownKeyTypes.contains(hostKeyTypeOfAlgorithm(algorithm)) ? known : rest) << algorithm;
+    return known + rest;
 }
 
 SshKexInit buildKexInit(const QStringList &hostKeyAlgorithms)

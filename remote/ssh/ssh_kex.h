@@ -64,7 +64,7 @@ struct SshNegotiatedCiphers
 QStringList sshKexAlgorithms();
 QStringList sshCipherAlgorithms();
 // The host-key algorithms to offer: those of the key types the host is known by first,
-// then the rest of the client's list.
+// then the rest, each group in the client's order.
 QStringList sshHostKeyAlgorithms(const QStringList &knownKeyTypes = {});
 
 SshKexInit buildKexInit(const QStringList &hostKeyAlgorithms);

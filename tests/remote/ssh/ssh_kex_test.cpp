@@ -72,7 +72,10 @@ TEST(SshKex, kexAndHostKeyAlgorithms)
               QStringList({QStringLiteral("ssh-ed25519"), QStringLiteral("rsa-sha2-512"),
                            QStringLiteral("rsa-sha2-256")}));
     const QStringList rsaFirst = sshHostKeyAlgorithms({QStringLiteral("ssh-rsa")});
-    EXPECT_EQ(rsaFirst.first(), QStringLiteral("rsa-sha2-512"));
+    EXPECT_EQ(rsaFirst, QStringList({QStringLiteral("rsa-sha2-512"), QStringLiteral("rsa-sha2-256"),
+                                     QStringLiteral("ssh-ed25519")}));
+    EXPECT_EQ(sshHostKeyAlgorithms({QStringLiteral("ssh-rsa"), QStringLiteral("ssh-ed25519")}),
+              sshHostKeyAlgorithms());
     EXPECT_EQ(negotiateHostKeyAlgorithm(sshHostKeyAlgorithms(), server),
               QStringLiteral("ssh-ed25519"));
     EXPECT_EQ(negotiateHostKeyAlgorithm(rsaFirst, server), QStringLiteral("rsa-sha2-512"));
