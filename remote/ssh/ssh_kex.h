@@ -1,6 +1,7 @@
 #pragma once
 
 #include "remote/ssh/ssh_host_key.h"
+#include "remote/ssh/ssh_messages.h"
 #include "remote/ssh/ssh_packet_cipher.h"
 
 #include <QByteArray>
@@ -9,19 +10,6 @@
 #include <memory>
 
 namespace quorvane {
-
-namespace sshmsg {
-constexpr quint8 disconnect = 1;
-constexpr quint8 ignore = 2;
-constexpr quint8 unimplemented = 3;
-constexpr quint8 debug = 4;
-constexpr quint8 serviceRequest = 5;
-constexpr quint8 serviceAccept = 6;
-constexpr quint8 kexInit = 20;
-constexpr quint8 newKeys = 21;
-constexpr quint8 kexEcdhInit = 30;
-constexpr quint8 kexEcdhReply = 31;
-} // namespace sshmsg
 
 // SSH_MSG_KEXINIT as it travels.
 struct SshKexInit

@@ -11,11 +11,10 @@ namespace {
 QString disconnectText(const QByteArray &payload)
 {
     try {
-        SshWireReader r(payload);
-        r.readByte();
-        const quint32 code = r.readUint32();
-        const QString description = r.readString();
-        return QStringLiteral("server disconnected (code %1): %2").arg(code).arg(description);
+        const SshDisconnect m = SshDisconnect::decode(payload);
+        return QStringLiteral("server disconnected (code %1): %2")
+            .arg(m.reasonCode)
+            .arg(m.description);
     } catch (const SshFormatError &) {
         return QStringLiteral("server disconnected");
     }

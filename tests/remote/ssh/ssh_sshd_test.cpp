@@ -53,13 +53,10 @@ int peerPort(const char *variant)
 // UNIMPLEMENTED naming our sequence number.
 void exerciseProtectedTransport(SshTransport &t)
 {
-    SshWireWriter request;
-    request.writeByte(sshmsg::serviceRequest);
-    request.writeString(QStringLiteral("ssh-userauth"));
-    t.sendPacket(request.toBytes());
-    SshWireReader accept(t.readPacket());
-    ASSERT_EQ(accept.readByte(), sshmsg::serviceAccept);
-    EXPECT_EQ(accept.readString(), QStringLiteral("ssh-userauth"));
+    t.sendPacket(SshServiceRequest{QStringLiteral("ssh-userauth")}.encode());
+    const QByteArray accept = t.readPacket();
+    ASSERT_EQ(quint8(accept.at(0)), sshmsg::serviceAccept);
+    EXPECT_EQ(SshServiceAccept::decode(accept).serviceName, QStringLiteral("ssh-userauth"));
 
     for (int batch = 0; batch < 20; ++batch) {
         QList<quint32> expected;
@@ -69,9 +66,9 @@ void exerciseProtectedTransport(SshTransport &t)
             t.sendPacket(QByteArray(1, char(150)) + QByteArray(i % 40, 'u'));
         }
         for (quint32 seq : expected) {
-            SshWireReader reply(t.readPacket());
-            ASSERT_EQ(reply.readByte(), sshmsg::unimplemented);
-            ASSERT_EQ(reply.readUint32(), seq);
+            const QByteArray reply = t.readPacket();
+            ASSERT_EQ(quint8(reply.at(0)), sshmsg::unimplemented);
+            ASSERT_EQ(SshUnimplemented::decode(reply).sequenceNumber, seq);
         }
     }
     EXPECT_GT(t.receiveSequenceNumber(), 2000u);
