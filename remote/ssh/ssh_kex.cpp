@@ -137,7 +137,10 @@ SshKexInit buildKexInit(const QStringList &hostKeyAlgorithms)
 {
     SshKexInit k;
     k.cookie = sshcrypto::randomBytes(16);
-    k.kexAlgorithms = sshKexAlgorithms();
+    // The strict key exchange marker: a server that answers with its own marker
+    // resets the sequence numbers at NEWKEYS and allows nothing else during the
+    // first exchange, which closes the prefix-truncation attack on the handshake.
+    k.kexAlgorithms = sshKexAlgorithms() + QStringList{QString::fromLatin1(kStrictKexClient)};
     k.serverHostKeyAlgorithms = hostKeyAlgorithms;
     k.encryptionClientToServer = sshCipherAlgorithms();
     k.encryptionServerToClient = sshCipherAlgorithms();

@@ -55,6 +55,10 @@ QStringList sshCipherAlgorithms();
 // then the rest, each group in the client's order.
 QStringList sshHostKeyAlgorithms(const QStringList &knownKeyTypes = {});
 
+// Markers of the strict key exchange in the kex algorithm lists.
+inline constexpr char kStrictKexClient[] = "kex-strict-c-v00@openssh.com";
+inline constexpr char kStrictKexServer[] = "kex-strict-s-v00@openssh.com";
+
 SshKexInit buildKexInit(const QStringList &hostKeyAlgorithms);
 void checkKexAlgorithms(const SshKexInit &server);
 SshNegotiatedCiphers negotiateCiphers(const SshKexInit &server);

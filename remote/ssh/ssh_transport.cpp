@@ -76,6 +76,10 @@ QByteArray SshTransport::readPacket()
         switch (quint8(payload[0])) {
         case sshmsg::ignore:
         case sshmsg::debug:
+            if (m_strictKexPending)
+                throw SshException(SshErrorKind::protocol,
+                                   QStringLiteral("unexpected message during the strict key "
+                                                  "exchange"));
             continue;
         case sshmsg::disconnect:
             throw SshException(SshErrorKind::connection, disconnectText(payload));
@@ -133,6 +137,15 @@ SshKexResult SshTransport::keyExchange(const QStringList &hostKeyAlgorithms)
     const SshKexInit server = SshKexInit::decode(serverKexInit);
     checkKexAlgorithms(server);
     SshKexResult result;
+    result.strictKex = server.kexAlgorithms.contains(QLatin1String(kStrictKexServer));
+    if (result.strictKex) {
+        // The server's KEXINIT must have been its very first packet.
+        if (m_receiveSequence != 1)
+            throw SshException(SshErrorKind::protocol,
+                               QStringLiteral("the server sent messages before its KEXINIT in a "
+                                              "strict key exchange"));
+        m_strictKexPending = true;
+    }
     result.cipherNames = negotiateCiphers(server);
     result.hostKeyAlgorithm = negotiateHostKeyAlgorithm(hostKeyAlgorithms, server);
 
@@ -171,7 +184,13 @@ SshKexResult SshTransport::keyExchange(const QStringList &hostKeyAlgorithms)
                            QStringLiteral("host key signature verification failed"));
 
     sendPacket(QByteArray(1, char(sshmsg::newKeys)));
+    if (result.strictKex)
+        m_sendSequence = 0;
     expectMessage(readPacket(), sshmsg::newKeys, "expected NEWKEYS");
+    if (result.strictKex) {
+        m_receiveSequence = 0;
+        m_strictKexPending = false;
+    }
 
     result.sessionId = h;
     result.clientToServer = createPacketCipher(result.cipherNames.clientToServer, sharedSecret, h,

@@ -22,6 +22,7 @@ struct SshKexResult
     QString hostKeyAlgorithm;
     QByteArray sessionId; // the exchange hash H
     SshHostKey hostKey;
+    bool strictKex = false; // both sides sent the strict key exchange marker
 };
 
 // One SSH connection at the packet level: a cipher and a sequence number per direction
@@ -71,6 +72,7 @@ private:
     quint32 m_receiveSequence = 0;
     bool m_closed = false;
     bool m_keysInstalled = false;
+    bool m_strictKexPending = false; // strict exchange agreed, NEWKEYS not yet received
     QString m_clientVersion = QStringLiteral("SSH-2.0-Quorvane");
     QString m_serverVersion;
 };

@@ -95,7 +95,8 @@ TEST(SshKex, clientKexInitOffersTheTables)
     const SshKexInit k = SshKexInit::decode(buildKexInit(sshHostKeyAlgorithms()).encode());
     EXPECT_EQ(k.cookie.size(), 16);
     EXPECT_EQ(k.kexAlgorithms, QStringList({QStringLiteral("curve25519-sha256"),
-                                            QStringLiteral("curve25519-sha256@libssh.org")}));
+                                            QStringLiteral("curve25519-sha256@libssh.org"),
+                                            QStringLiteral("kex-strict-c-v00@openssh.com")}));
     EXPECT_EQ(k.encryptionClientToServer, QStringList({aes256, chacha, aes128}));
     EXPECT_EQ(k.encryptionServerToClient, k.encryptionClientToServer);
     EXPECT_EQ(k.compressionClientToServer, QStringList{QStringLiteral("none")});

@@ -107,6 +107,9 @@ TEST(SshAgainstSshd, eachCipherAndHostKeyAlgorithm)
         EXPECT_EQ(kex.cipherNames.serverToClient, QString::fromLatin1(c.cipher));
         EXPECT_EQ(kex.hostKeyAlgorithm, QString::fromLatin1(c.hostKeyAlgorithm));
         EXPECT_EQ(kex.sessionId.size(), 32);
+        // The peer speaks the strict exchange: both counters restarted at NEWKEYS,
+        // which the server's UNIMPLEMENTED replies below confirm packet by packet.
+        EXPECT_TRUE(kex.strictKex);
         EXPECT_EQ(check.calls, 1);
         EXPECT_EQ(check.seenHost, QStringLiteral("127.0.0.1"));
         EXPECT_EQ(check.seenPort, peerPort(c.variant));
