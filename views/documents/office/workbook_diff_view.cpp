@@ -233,7 +233,6 @@ SheetGrid::SheetGrid(std::shared_ptr<const WorkbookComparison> comparison, const
     }
     m_model = new SheetGridModel(std::move(comparison), diff, sheet, index, isLeft, this);
     m_table = new QTableView(this);
-    m_table->setModel(m_model);
     m_table->setItemDelegate(new SheetCellDelegate(m_table));
     m_table->setShowGrid(false);
     m_table->setWordWrap(false);
@@ -247,18 +246,19 @@ SheetGrid::SheetGrid(std::shared_ptr<const WorkbookComparison> comparison, const
     QHeaderView *columns = m_table->horizontalHeader();
     columns->setSectionResizeMode(QHeaderView::Fixed);
     columns->setDefaultSectionSize(cellWidth);
-    columns->setMinimumSectionSize(cellWidth);
     columns->setFixedHeight(headerHeight);
     columns->setHighlightSections(false);
     columns->setSectionsClickable(false);
     QHeaderView *rowNumbers = m_table->verticalHeader();
     rowNumbers->setSectionResizeMode(QHeaderView::Fixed);
-    rowNumbers->setMinimumSectionSize(cellHeight);
     rowNumbers->setDefaultSectionSize(cellHeight);
     rowNumbers->setFixedWidth(rowNumberWidth);
     rowNumbers->setHighlightSections(false);
     rowNumbers->setSectionsClickable(false);
     m_table->setCornerButtonEnabled(false);
+    // The sizes are set before the model: resizing a million sections one by
+    // one afterwards would take minutes.
+    m_table->setModel(m_model);
     column->addWidget(m_table, 1);
     applyColors();
 }

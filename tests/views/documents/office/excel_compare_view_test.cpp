@@ -63,16 +63,17 @@ struct ExcelScreen
 
 TEST(ExcelCompareView, TotalsTabsAndBannersOfAOneSidedSheet)
 {
-    // Sheet A: 2 modified, 3 added and 10 equal positions over 3 x 5.
-    const QString leftA =
-        row(1, numberCell("A1", "1") + numberCell("B1", "2") + numberCell("C1", "3") +
-                   numberCell("D1", "4") + numberCell("E1", "5")) +
-        row(2, numberCell("A2", "6") + numberCell("B2", "7"));
-    const QString rightA =
-        row(1, numberCell("A1", "1") + numberCell("B1", "20") + numberCell("C1", "30") +
-                   numberCell("D1", "4") + numberCell("E1", "5")) +
-        row(2, numberCell("A2", "6") + numberCell("B2", "7")) +
-        row(3, numberCell("A3", "x") + numberCell("B3", "y") + numberCell("C3", "z"));
+    // Sheet A: 2 modified, 2 added and 10 equal positions over 2 x 7; sheet X
+    // adds the third added cell.
+    QString leftRow;
+    QString rightRow;
+    for (int c = 0; c < 7; ++c) {
+        const QString ref = columnLetters(c + 1) + QStringLiteral("1");
+        leftRow += numberCell(ref, QString::number(c));
+        rightRow += numberCell(ref, QString::number(c == 1 || c == 2 ? 10 * c : c));
+    }
+    const QString leftA = row(1, leftRow);
+    const QString rightA = row(1, rightRow) + row(2, inlineCell("A2", "x") + inlineCell("B2", "y"));
     ExcelScreen s(workbook({{"A", leftA}, {"B", {}}}),
                   workbook({{"B", {}}, {"A", rightA}, {"X", row(1, inlineCell("A1", "only"))}}));
     ASSERT_TRUE(s.view->result());
@@ -108,11 +109,13 @@ TEST(ExcelCompareView, TotalsTabsAndBannersOfAOneSidedSheet)
     page = s.view->workbookView()->currentPage();
     SheetGridModel *left = page->leftGrid()->model();
     EXPECT_EQ(left->headerData(0, Qt::Vertical).toString(), QStringLiteral("1"));
-    EXPECT_EQ(left->headerData(4, Qt::Horizontal).toString(), QStringLiteral("E"));
-    EXPECT_EQ(left->cellTextAt(0, 1), QStringLiteral("2"));
-    EXPECT_EQ(page->rightGrid()->model()->cellTextAt(0, 1), QStringLiteral("20"));
+    EXPECT_EQ(left->headerData(6, Qt::Horizontal).toString(), QStringLiteral("G"));
+    EXPECT_EQ(left->cellTextAt(0, 1), QStringLiteral("1"));
+    EXPECT_EQ(page->rightGrid()->model()->cellTextAt(0, 1), QStringLiteral("10"));
     EXPECT_FALSE(left->isChanged(0, 0));
-    EXPECT_EQ(left->cellTextAt(0, 0), QStringLiteral("1")); // unchanged: from the sheet
+    EXPECT_EQ(left->cellTextAt(0, 3), QStringLiteral("3")); // unchanged: from the sheet
+    EXPECT_EQ(page->leftGrid()->model()->cellTextAt(1, 0), QString());
+    EXPECT_EQ(page->rightGrid()->model()->cellTextAt(1, 0), QStringLiteral("x"));
 }
 
 TEST(ExcelCompareView, ColumnLettersAndLinkedScrolling)
