@@ -632,9 +632,15 @@ XlsxWorkbook readXlsxWorkbook(const QByteArray &bytes, const PackageLimits &limi
     QList<SheetEntry> entries;
     {
         QXmlStreamReader reader(partText(package, workbookPart));
+        bool root = true;
         while (nextXmlToken(reader, workbookPart)) {
             if (!reader.isStartElement())
                 continue;
+            // Another kind of package (a Word document named .xlsx) has a main
+            // part too, but no workbook.
+            if (root && reader.name() != QLatin1String("workbook"))
+                throwDamaged(QStringLiteral("xl/workbook.xml"));
+            root = false;
             const QXmlStreamAttributes attributes = reader.attributes();
             if (reader.name() == QLatin1String("workbookPr")) {
                 workbook.date1904 = isTrue(attributes.value(QLatin1String("date1904")));

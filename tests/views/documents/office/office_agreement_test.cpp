@@ -59,6 +59,13 @@ TEST_F(OfficeAgreement, ParagraphsAsPythonDocxReadsThem)
             lines << line.toString();
         EXPECT_EQ(readDocxParagraphs(dir.filePath(it.key())), lines);
     }
+    // The word processor's own package named as a workbook is a damaged one.
+    try {
+        readXlsxFile(dir.filePath(QStringLiteral("template.docx")));
+        ADD_FAILURE() << "read as a workbook";
+    } catch (const OfficeError &error) {
+        EXPECT_EQ(error.message(), QStringLiteral("\nDamaged Excel file: xl/workbook.xml"));
+    }
 }
 
 TEST_F(OfficeAgreement, CellsAsOpenpyxlReadsThem)
