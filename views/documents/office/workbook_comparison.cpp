@@ -1,6 +1,9 @@
 #include "views/documents/office/workbook_comparison.h"
 
 #include <QSet>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <exception>
 
 namespace quorvane {
 
@@ -129,8 +132,32 @@ WorkbookDiff compareWorkbooks(const QString &leftPath, const QString &rightPath)
 WorkbookComparison compareWorkbooksEntry(const WorkbookCompareRequest &request)
 {
     WorkbookComparison result;
-    result.left = std::make_shared<const XlsxWorkbook>(readXlsxFile(request.leftPath));
-    result.right = std::make_shared<const XlsxWorkbook>(readXlsxFile(request.rightPath));
+    // The right workbook decodes on a second thread meanwhile; the left one's
+    // error still comes first, as if they were read one after the other.
+    struct Decoded
+    {
+        std::shared_ptr<const XlsxWorkbook> workbook;
+        std::exception_ptr error;
+    };
+    QFuture<Decoded> right = QtConcurrent::run([path = request.rightPath] {
+        Decoded decoded;
+        try {
+            decoded.workbook = std::make_shared<const XlsxWorkbook>(readXlsxFile(path));
+        } catch (...) {
+            decoded.error = std::current_exception();
+        }
+        return decoded;
+    });
+    try {
+        result.left = std::make_shared<const XlsxWorkbook>(readXlsxFile(request.leftPath));
+    } catch (...) {
+        right.waitForFinished();
+        throw;
+    }
+    const Decoded decoded = right.result();
+    if (decoded.error)
+        std::rethrow_exception(decoded.error);
+    result.right = decoded.workbook;
     result.diff = compareDecodedWorkbooks(*result.left, *result.right);
     return result;
 }

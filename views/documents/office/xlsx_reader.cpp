@@ -297,8 +297,11 @@ XlsxSheet readSheet(const OfficePackage &package, const QString &part, const QSt
         }
         if (!inSheetData)
             continue;
+        const bool isRow = reader.name() == QLatin1String("row");
+        if (!isRow && reader.name() != QLatin1String("c"))
+            continue;
         const QXmlStreamAttributes attributes = reader.attributes();
-        if (reader.name() == QLatin1String("row")) {
+        if (isRow) {
             const QStringView r = attributes.value(QLatin1String("r"));
             if (r.isEmpty()) {
                 ++currentRow;
@@ -312,9 +315,6 @@ XlsxSheet readSheet(const OfficePackage &package, const QString &part, const QSt
             nextCol = 0;
             continue;
         }
-        if (reader.name() != QLatin1String("c"))
-            continue;
-
         SheetCell cell;
         const QStringView reference = attributes.value(QLatin1String("r"));
         if (reference.isEmpty()) {
@@ -395,11 +395,24 @@ XlsxSheet readSheet(const OfficePackage &package, const QString &part, const QSt
         sheet.cells.append(std::move(cell));
     }
 
-    // Row-major, one entry per position: a later element for the same position wins.
-    std::stable_sort(sheet.cells.begin(), sheet.cells.end(),
-                     [](const SheetCell &a, const SheetCell &b) {
-                         return positionKey(a.row, a.col) < positionKey(b.row, b.col);
-                     });
+    // Row-major, one entry per position: a later element for the same position
+    // wins. Files in order (the usual case) need neither sorting nor copying.
+    const auto before = [](const SheetCell &a, const SheetCell &b) {
+        return positionKey(a.row, a.col) < positionKey(b.row, b.col);
+    };
+    const bool strictlyOrdered = std::adjacent_find(sheet.cells.cbegin(), sheet.cells.cend(),
+                                                    [&](const SheetCell &a, const SheetCell &b) {
+                                                        return !before(a, b);
+                                                    }) == sheet.cells.cend();
+    if (strictlyOrdered) {
+        if (!sheet.cells.isEmpty()) {
+            sheet.rowCount = sheet.cells.last().row + 1;
+            for (const SheetCell &cell : sheet.cells)
+                sheet.colCount = std::max(sheet.colCount, cell.col + 1);
+        }
+        return sheet;
+    }
+    std::stable_sort(sheet.cells.begin(), sheet.cells.end(), before);
     QVector<SheetCell> unique;
     unique.reserve(sheet.cells.size());
     for (SheetCell &cell : sheet.cells) {
@@ -476,13 +489,30 @@ QString realNumberText(double value)
 
 std::optional<CellValue> storedNumberValue(const QString &stored)
 {
-    static const QRegularExpression wholeNumber(QStringLiteral("^([+-]?)0*(\\d+)(?:\\.0*)?$"));
-    const QRegularExpressionMatch whole = wholeNumber.match(stored);
-    if (whole.hasMatch()) {
-        const QString digits = whole.captured(2);
-        const bool negative =
-            whole.captured(1) == QLatin1String("-") && digits != QLatin1String("0");
-        return CellValue{CellValueKind::integer, negative ? QLatin1Char('-') + digits : digits};
+    // Sign, digits, and optionally "." with zeros only: an integer.
+    int i = 0;
+    const int n = int(stored.size());
+    const bool negative = n > 0 && stored[0] == QLatin1Char('-');
+    if (n > 0 && (stored[0] == QLatin1Char('-') || stored[0] == QLatin1Char('+')))
+        ++i;
+    const int digitsStart = i;
+    while (i < n && stored[i] >= QLatin1Char('0') && stored[i] <= QLatin1Char('9'))
+        ++i;
+    const int digitsEnd = i;
+    const bool whole = digitsEnd > digitsStart;
+    if (whole && i < n && stored[i] == QLatin1Char('.')) {
+        ++i;
+        while (i < n && stored[i] == QLatin1Char('0'))
+            ++i;
+    }
+    if (whole && i == n) {
+        int first = digitsStart;
+        while (first < digitsEnd - 1 && stored[first] == QLatin1Char('0'))
+            ++first;
+        QString digits = stored.mid(first, digitsEnd - first);
+        if (negative && digits != QLatin1String("0"))
+            digits.prepend(QLatin1Char('-'));
+        return CellValue{CellValueKind::integer, digits};
     }
     static const QRegularExpression number(
         QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?$"));
