@@ -13,7 +13,7 @@ out = sys.argv[1]
 
 # The paragraphs of a packaged README.
 source = "/usr/share/doc/python3-docx/copyright"
-for candidate in ("/usr/share/common-licenses/BSD", "/usr/share/doc/bash/README"):
+for candidate in ("/usr/share/common-licenses/Apache-2.0", "/usr/share/common-licenses/BSD"):
     if os.path.exists(candidate):
         source = candidate
         break
@@ -43,7 +43,7 @@ rows = []
 with open("/usr/share/zoneinfo/zone.tab", encoding="utf-8") as f:
     for line in f:
         if not line.startswith("#"):
-            rows.append(line.rstrip("\n").split("\t"))
+            rows.append((line.rstrip("\n").split("\t") + [""] * 4)[:4])
 rows = rows[:80]
 
 
@@ -53,7 +53,7 @@ def workbook(path, data, extra):
     ws.title = "Zones"
     ws.append(["Country", "Coordinates", "Zone", "Comment", "Offset"])
     for i, r in enumerate(data):
-        ws.append((r + [""] * 4)[:4] + [i * 0.25])
+        ws.append(r + [i * 0.25])
     summary = wb.create_sheet("Summary")
     summary["A1"] = "Zones"
     summary["B1"] = "=COUNTA(Zones!C2:C200)"
