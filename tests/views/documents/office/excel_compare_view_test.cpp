@@ -1,9 +1,12 @@
 #include "views/documents/office/excel_compare_view.h"
 
+#include "app/ui/file_tab.h"
 #include "app/ui/progress_panel.h"
 #include "app/ui/source_header_bar.h"
+#include "app/ui/tab_content_factory.h"
 #include "tests/app/ui/elements/elements_test_support.h"
 #include "tests/views/documents/office/office_test_files.h"
+#include "views/documents/office/word_compare_view.h"
 #include "views/documents/office/workbook_diff_view.h"
 
 #include <QHeaderView>
@@ -205,6 +208,28 @@ TEST(ExcelCompareView, HugeSheetBuildsOnlyWhatShows)
     QApplication::processEvents();
     EXPECT_EQ(page->rightGrid()->table()->verticalScrollBar()->value(),
               page->leftGrid()->table()->verticalScrollBar()->value());
+}
+
+} // namespace
+
+namespace {
+
+TEST(OfficeScreens, RegisteredForExcelTabsAndWordViewers)
+{
+    registerOfficeScreens();
+    TestState t;
+    t.tabs->openComparison(t.path(QStringLiteral("a.xlsx")), t.path(QStringLiteral("b.xlsx")));
+    ASSERT_EQ(t.tabs->tabs().last().type, ComparisonType::excel);
+    std::unique_ptr<TabPage> page(
+        buildTabContent(t.tabs->tabs().last(), t.state.get(), nullptr, nullptr));
+    EXPECT_TRUE(qobject_cast<ExcelCompareView *>(page->screen()));
+
+    t.tabs->addFileComparisonTab(t.path(QStringLiteral("a.docx")),
+                                 t.path(QStringLiteral("b.docx")));
+    FileTabView files(t.tabs->tabs().last().id, t.state.get(), nullptr, nullptr);
+    files.show();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return files.viewType() == FileViewType::word; }, 2000));
+    EXPECT_TRUE(qobject_cast<WordCompareView *>(files.viewer()));
 }
 
 } // namespace
