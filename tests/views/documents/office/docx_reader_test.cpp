@@ -139,6 +139,22 @@ TEST_F(DocxFiles, ComparisonFailsWhenEitherSideFails)
     EXPECT_EQ(failed.error, QStringLiteral("failedToReadWordFiles"));
     EXPECT_EQ(readDocxAndDiff({good, defaultDiffOptions(), bad}).error, failed.error);
 
+    // Only the host paragraph's text after a text box differs: still a change.
+    const auto hosted = [](const char *after) {
+        return docxOf(QStringLiteral("<w:p><w:r><w:t>host </w:t></w:r>") +
+                      wrapInBox(QStringLiteral("<w:p><w:r><w:t>box</w:t></w:r></w:p>")) +
+                      QStringLiteral("<w:r><w:t>") + QString::fromLatin1(after) +
+                      QStringLiteral("</w:t></w:r></w:p>"));
+    };
+    const WordCompareResult boxed =
+        readDocxAndDiff({write(QStringLiteral("box1.docx"), hosted("one")), defaultDiffOptions(),
+                         write(QStringLiteral("box2.docx"), hosted("two"))});
+    ASSERT_TRUE(boxed.rows);
+    ASSERT_EQ(boxed.rows->size(), 2);
+    EXPECT_EQ(boxed.rows->at(0).status, DiffStatus::modified);
+    EXPECT_EQ(boxed.rows->at(0).rightText, QStringLiteral("host two"));
+    EXPECT_EQ(boxed.rows->at(1).status, DiffStatus::same);
+
     const WordCompareResult compared = readDocxAndDiff({good, defaultDiffOptions(), other});
     ASSERT_TRUE(compared.rows);
     EXPECT_FALSE(compared.error);
