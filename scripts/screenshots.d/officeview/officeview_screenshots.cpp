@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QScrollBar>
 #include <QSettings>
 #include <QTableView>
@@ -74,7 +75,15 @@ bool shootExcel(const QString &file, bool dark, const QString &left, const QStri
     if (SheetPage *page = view.workbookView()->currentPage(); page && page->leftGrid())
         page->leftGrid()->table()->verticalScrollBar()->setValue(2 * 32);
     QTest::qWait(100);
-    const bool ok = view.grab().save(file);
+    bool ok = view.grab().save(file);
+    // The sheet only the right workbook has, with its banners.
+    if (!dark && ok && view.workbookView()->tabBar()) {
+        const int last = int(view.workbookView()->tabBar()->tabs().size()) - 1;
+        QTest::mouseClick(view.workbookView()->tabBar()->tabs()[last], Qt::LeftButton);
+        QTest::qWait(100);
+        ok = view.grab().save(
+            QFileInfo(file).dir().filePath(QStringLiteral("excelview_right_only_sheet_light.png")));
+    }
     view.close();
     return ok;
 }
