@@ -9,6 +9,7 @@
 #include "frontends/registration/built_in_front_ends.h"
 #include "views/documents/hex/binary_viewer_registration.h"
 #include "views/documents/image/image_viewer_registration.h"
+#include "views/documents/office/excel_compare_view.h"
 #include "views/folder/folder_compare_view.h"
 #include "views/folder/git/git_view.h"
 #include "views/text/merge_view.h"
@@ -47,6 +48,7 @@ extern "C" Q_DECL_EXPORT int quorvaneWindowedMain(int *argc, char **argv)
     quorvane::registerLinkedPackage(QStringLiteral("KSyntaxHighlighting"));
     quorvane::registerGitScreen();
     quorvane::registerImageViewer();
+    quorvane::registerOfficeScreens();
     quorvane::registerFolderCompareScreen();
     quorvane::registerSettingsScreen();
     quorvane::configureLogging(false);
