@@ -2,6 +2,7 @@
 
 #include "app/core/app_settings.h"
 #include "app/core/location_secrets.h"
+#include "app/core/path_classification.h"
 #include "app/core/tab_manager.h"
 #include "app/core/text_document_save.h"
 #include "app/core/workspace_file.h"
@@ -94,8 +95,17 @@ void AppState::load()
     emit changed();
 
     if (!m_launch.paths.isEmpty()) {
-        addTab(m_launch.type.value_or(ComparisonType::file), m_launch.paths.value(0),
-               m_launch.paths.value(1));
+        const QString left = m_launch.paths.value(0);
+        const QString right = m_launch.paths.value(1);
+        const ComparisonType type = m_launch.type.value_or(ComparisonType::file);
+        // Two workbooks or two archives open their own screens, as they do when
+        // dropped or picked on the start screen.
+        const bool ownScreen = !right.isEmpty() && ((isXlsxPath(left) && isXlsxPath(right)) ||
+                                                    (isArchivePath(left) && isArchivePath(right)));
+        if (type == ComparisonType::file && ownScreen)
+            openComparison(left, right);
+        else
+            addTab(type, left, right);
     }
     if (m_launch.merge) {
         const MergeRequest merge = *m_launch.merge;

@@ -158,6 +158,17 @@ TEST_F(AppStateFixture, LoadOpensLaunchPathsThenMerge)
     EXPECT_EQ(state->launchMerge(), std::nullopt);
 }
 
+TEST_F(AppStateFixture, LaunchedWorkbooksOpenTheExcelScreen)
+{
+    AppLaunch launch;
+    launch.paths = QStringList{"/w/a.xlsx", "/w/b.XLSX"};
+    launch.type = ComparisonType::file;
+    auto state = makeState(launch);
+    ASSERT_EQ(tabs.tabs().size(), 1);
+    EXPECT_EQ(tabs.tabs().first().type, ComparisonType::excel);
+    EXPECT_EQ(tabs.tabs().first().rightPath, "/w/b.XLSX");
+}
+
 TEST_F(AppStateFixture, SingleLaunchPathOpensFileTabWithEmptyRight)
 {
     AppLaunch launch;
