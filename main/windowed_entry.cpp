@@ -8,6 +8,7 @@
 #include "frontends/registration/built_in_front_ends.h"
 #include "views/documents/hex/binary_viewer_registration.h"
 #include "views/documents/image/image_viewer_registration.h"
+#include "views/folder/archive/archive_compare_view.h"
 #include "views/folder/folder_compare_view.h"
 #include "views/folder/git/git_view.h"
 #include "views/text/merge_view.h"
@@ -47,6 +48,9 @@ extern "C" Q_DECL_EXPORT int quorvaneWindowedMain(int *argc, char **argv)
     quorvane::registerGitScreen();
     quorvane::registerImageViewer();
     quorvane::registerFolderCompareScreen();
+    // The archive screen reads and writes archives with this library.
+    quorvane::registerArchiveCompareScreen();
+    quorvane::registerLinkedPackage(QStringLiteral("libarchive"));
     quorvane::configureLogging(false);
     previousMessageHandler = qInstallMessageHandler(reportFrameworkError);
 
