@@ -7,6 +7,7 @@
 #include "app/ui/progress_panel.h"
 #include "app/ui/snack_bar.h"
 #include "app/ui/tab_content_factory.h"
+#include "app/ui/window_painting.h"
 #include "l10n/app_localizations.h"
 #include "platform/launcher.h"
 #include "views/folder/comparison_header_bars.h"

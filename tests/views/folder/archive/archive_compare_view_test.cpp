@@ -252,7 +252,7 @@ TEST_F(ArchiveCompareViewTest, CopyToTheRightRepacksTheRightZipOnly)
     EXPECT_EQ(runTool(QStringLiteral("unzip"),
                       {QStringLiteral("-p"), right, QStringLiteral("docs/x.md")}),
               "# x\n");
-    EXPECT_EQ(view->state().comparison().rightEntries.front().status, DiffStatus::same);
+    EXPECT_TRUE(rows().contains(QStringLiteral("x.md 0")));
     EXPECT_TRUE(snackText().isEmpty());
 }
 

@@ -9,6 +9,7 @@
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QThread>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -207,7 +208,11 @@ TEST_F(ArchiveFixture, UnsafeNamesStopTheExtractionWithNothingWrittenOutside)
                 extractArchiveJob({archive, target, {}});
                 ADD_FAILURE() << "extraction went on";
             } catch (const ArchiveError &error) {
-                EXPECT_TRUE(error.message().contains(name)) << error.message().toStdString();
+                // The ZIP reader already turns "\\" into "/".
+                QString slashed = name;
+                slashed.replace(QLatin1Char('\\'), QLatin1Char('/'));
+                EXPECT_TRUE(error.message().contains(name) || error.message().contains(slashed))
+                    << error.message().toStdString();
             }
             QMap<QString, QByteArray> after = listTree(work.path());
             EXPECT_EQ(after.take(QStringLiteral("p/q/target/first.txt")), "1");
@@ -313,10 +318,13 @@ TEST_F(ArchiveFixture, AbandonedExtractionRemovesItsFolder)
     const QString archive = path(QStringLiteral("big.zip"));
     ASSERT_TRUE(writeFixtureArchive(archive, FixtureFormat::zip, entries));
     // Abandoned while running, or before the answer is taken: no folder stays.
-    for (int delayMs : {0, 5, 2000}) {
+    for (int delayMs : {0, 5, -1}) {
         auto control = std::make_shared<ArchiveExtractionControl>();
         QFuture<ArchiveExtractionResult> future = extractArchiveToTemp(archive, control);
-        QThread::msleep(delayMs);
+        if (delayMs < 0)
+            future.waitForFinished();
+        else
+            QThread::msleep(delayMs);
         control->abandon();
         future.waitForFinished();
         EXPECT_TRUE(control->takeFolder().isEmpty());
