@@ -2,6 +2,7 @@
 
 #include "app/core/comparison_tab.h"
 #include "views/folder/archive/archive_compare_view_state.h"
+#include "views/folder/folder_comparison_panel.h"
 
 #include <QWidget>
 
@@ -14,11 +15,8 @@ class AppSettings;
 class AppState;
 class ArchivePathsHeader;
 class DirFileOperations;
-class DirTreeList;
-class FolderSummaryBar;
 class PlainTextButton;
 class ProgressPanel;
-class StatusFilterBar;
 class ThinProgressBar;
 
 // The screen of an archive tab: the two archive paths, then by the extraction
@@ -40,22 +38,17 @@ public:
     ProgressPanel *extractionPanel() const { return m_extraction; }
     QLabel *extractionErrorLabel() const { return m_errorText; }
     PlainTextButton *retryButton() const { return m_retry; }
-    ThinProgressBar *busyLine() const { return m_busyLine; }
     ThinProgressBar *savingLine() const { return m_savingLine; }
-    FolderSummaryBar *summaryBar() const { return m_summary; }
-    StatusFilterBar *filterBar() const { return m_filterBar; }
-    DirTreeList *treeList() const { return m_list; }
-    DirFileOperations *fileOperations() const { return m_operations; }
-    ProgressPanel *scanningPanel() const { return m_scanning; }
-    QLabel *compareErrorLabel() const { return m_compareError; }
+    FolderComparisonPanel *comparisonPage() const { return m_comparisonPage; }
+    FolderSummaryBar *summaryBar() const { return m_comparisonPage->summaryBar(); }
+    DirTreeList *treeList() const { return m_comparisonPage->treeList(); }
+    DirFileOperations *fileOperations() const { return m_comparisonPage->fileOperations(); }
     // The body of the extraction state: empty, progress, error or comparison page.
     QWidget *currentStage() const;
     // Within the comparison page: the compare error, the scanning panel or the tree page.
     QWidget *currentBody() const;
     QWidget *idlePage() const { return m_idle; }
     QWidget *errorPage() const { return m_errorPage; }
-    QWidget *comparisonPage() const { return m_comparisonPage; }
-    QWidget *treePage() const { return m_treePage; }
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -67,8 +60,6 @@ private:
     void showNotice(const QString &text, int durationMs, bool failure);
 
     QString m_tabId;
-    AppState *m_appState;
-    AppSettings *m_settings;
     ArchiveCompareViewState *m_state;
     bool m_started = false;
     ArchivePathsHeader *m_header;
@@ -79,17 +70,8 @@ private:
     QLabel *m_errorIcon;
     QLabel *m_errorText;
     PlainTextButton *m_retry;
-    QWidget *m_comparisonPage;
-    ThinProgressBar *m_busyLine;
-    FolderSummaryBar *m_summary;
-    QStackedWidget *m_body;
-    QLabel *m_compareError;
-    ProgressPanel *m_scanning;
-    QWidget *m_treePage;
+    FolderComparisonPanel *m_comparisonPage;
     ThinProgressBar *m_savingLine;
-    StatusFilterBar *m_filterBar;
-    DirTreeList *m_list;
-    DirFileOperations *m_operations;
 };
 
 // Registers the archive screen with the tab content factory for archive tabs.

@@ -166,7 +166,7 @@ TEST_F(ArchiveCompareViewTest, TwoIdenticalZipsExtractLeftThenRightAndAreAllSame
     EXPECT_EQ(view->pathsHeader()->leftCell()->path(), left);
     EXPECT_EQ(view->pathsHeader()->rightCell()->path(), right);
     EXPECT_EQ(view->currentStage(), view->comparisonPage());
-    EXPECT_EQ(view->currentBody(), view->treePage());
+    EXPECT_EQ(view->currentBody(), view->comparisonPage()->treePage());
     const QString same = QString::number(int(DiffStatus::same));
     EXPECT_EQ(
         rows(),
@@ -242,8 +242,9 @@ TEST_F(ArchiveCompareViewTest, CopyToTheRightRepacksTheRightZipOnly)
     show(left, right);
     ASSERT_TRUE(compared());
     ASSERT_GE(rowIndex(QStringLiteral("x.md")), 0);
+    const QByteArray rightBytes = readAll(right);
     copyToRight(QStringLiteral("x.md"));
-    ASSERT_TRUE(waitFor([this] { return view->state().saving; }));
+    ASSERT_TRUE(waitFor([&] { return readAll(right) != rightBytes; }));
     ASSERT_TRUE(compared());
     EXPECT_EQ(readAll(left), leftBytes);
     const QByteArray listing = runTool(QStringLiteral("unzip"), {QStringLiteral("-l"), right});
