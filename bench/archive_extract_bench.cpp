@@ -1,6 +1,7 @@
 // Extraction of a ZIP archive into a fresh temporary folder, as the archive
-// screen runs it: `bench_archive_extract --extract ARCHIVE` extracts once
-// (timed by bench/compare_archive.sh against `unzip -q`); without arguments
+// screen runs it: `bench_archive_extract --extract ARCHIVE` extracts once and
+// prints the folder (timed by bench/compare_archive.sh against `unzip -q`,
+// removing the folders is not timed); without arguments
 // the Google Benchmark extracts a generated archive of 2,000 small files.
 #include "views/folder/archive/archive_extraction.h"
 
@@ -16,7 +17,7 @@
 
 namespace {
 
-int extractOnce(const QString &archive)
+int extractOnce(const QString &archive, bool keep = false)
 {
     QFuture<quorvane::ArchiveExtractionResult> future = quorvane::extractArchiveToTemp(archive);
     future.waitForFinished();
@@ -25,7 +26,10 @@ int extractOnce(const QString &archive)
         std::fprintf(stderr, "%s\n", result.error->toLocal8Bit().constData());
         return 1;
     }
-    quorvane::deleteArchiveTempDir(result.folder);
+    if (keep)
+        std::printf("%s\n", result.folder.toLocal8Bit().constData());
+    else
+        quorvane::deleteArchiveTempDir(result.folder);
     return 0;
 }
 
@@ -63,7 +67,7 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     if (argc == 3 && std::strcmp(argv[1], "--extract") == 0)
-        return extractOnce(QString::fromLocal8Bit(argv[2]));
+        return extractOnce(QString::fromLocal8Bit(argv[2]), true);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     return 0;

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Times the extraction of a ZIP of 20,000 small files in 200 folders (the
 # trees of make_folder_trees.py, packed by `zip`) into a fresh temporary
-# folder against `unzip -q` into an empty folder; best of N runs, the two
-# taking turns.
+# folder against `unzip -q` into an empty folder (removing the folders is
+# not timed); best of N runs, the two taking turns.
 #   bench/compare_archive.sh [build-folder] [runs]
 set -euo pipefail
 
@@ -17,11 +17,14 @@ python3 "$here/bench/make_folder_trees.py" "$work"
 (cd "$work/tree_a" && zip -qr "$work/small.zip" .)
 cat "$work/small.zip" >/dev/null # warm the page cache
 
-ours() { TMPDIR="$work" "$program" --extract "$work/small.zip"; }
-theirs() { rm -rf "$work/unzipped" && mkdir "$work/unzipped" && unzip -q "$work/small.zip" -d "$work/unzipped"; }
+mkdir "$work/ours"
+ours() { TMPDIR="$work/ours" "$program" --extract "$work/small.zip"; }
+theirs() { unzip -q "$work/small.zip" -d "$work/unzipped"; }
 best_ours="" best_theirs=""
 for _ in $(seq "$runs"); do
     for which in ours theirs; do
+        rm -rf "$work/ours"/* "$work/unzipped" && mkdir "$work/unzipped"
+        sync
         start=$(date +%s%N)
         "$which" >/dev/null
         ms=$((($(date +%s%N) - start) / 1000000))

@@ -14,7 +14,14 @@
 #include <QtConcurrent>
 #include <archive.h>
 #include <archive_entry.h>
+#include <cerrno>
+#include <cstring>
 #include <vector>
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 namespace quorvane {
 
@@ -24,6 +31,91 @@ ArchiveError extractionError(const QString &message)
 {
     return ArchiveError(ArchiveErrorKind::badState, message);
 }
+
+// The file of one entry, new or emptied. On POSIX systems it is written with
+// the system calls themselves: a QFile reads the file's status three times,
+// a third of the time an archive of small files takes. A link at the place
+// is never followed.
+class EntryFile
+{
+public:
+    explicit EntryFile(const QString &path)
+        : m_path(path)
+    {
+    }
+    ~EntryFile() { close(); }
+
+    void open()
+    {
+#ifdef Q_OS_UNIX
+        m_fd = ::open(QFile::encodeName(m_path).constData(),
+                      O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
+        if (m_fd < 0)
+            fail(QStringLiteral("Could not create \"%1\": %2"));
+#else
+        m_file.setFileName(m_path);
+        if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            fail(QStringLiteral("Could not create \"%1\": %2"));
+#endif
+    }
+
+    void write(const char *data, qint64 length)
+    {
+#ifdef Q_OS_UNIX
+        while (length > 0) {
+            const ssize_t n = ::write(m_fd, data, size_t(length));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                fail(QStringLiteral("Could not write \"%1\": %2"));
+            data += n;
+            length -= n;
+        }
+#else
+        if (m_file.write(data, length) != length)
+            fail(QStringLiteral("Could not write \"%1\": %2"));
+#endif
+    }
+
+    void finish()
+    {
+#ifdef Q_OS_UNIX
+        const int fd = std::exchange(m_fd, -1);
+        if (::close(fd) != 0)
+            fail(QStringLiteral("Could not write \"%1\": %2"));
+#else
+        if (!m_file.flush())
+            fail(QStringLiteral("Could not write \"%1\": %2"));
+        m_file.close();
+#endif
+    }
+
+private:
+    void close()
+    {
+#ifdef Q_OS_UNIX
+        if (m_fd >= 0)
+            ::close(std::exchange(m_fd, -1));
+#endif
+    }
+
+    [[noreturn]] void fail(const QString &text) const
+    {
+#ifdef Q_OS_UNIX
+        const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+#else
+        const QString reason = m_file.errorString();
+#endif
+        throw extractionError(text.arg(m_path, reason));
+    }
+
+    QString m_path;
+#ifdef Q_OS_UNIX
+    int m_fd = -1;
+#else
+    QFile m_file;
+#endif
+};
 
 // Writes one archive's entries below one folder, creating each parent folder once.
 class EntryWriter
@@ -112,10 +204,8 @@ private:
         if (relative.isEmpty())
             throw extractionError(QStringLiteral("Entry \"%1\" names no file").arg(name));
         makeParent(relative);
-        QFile file(targetOf(relative));
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            throw extractionError(QStringLiteral("Could not create \"%1\": %2")
-                                      .arg(file.fileName(), file.errorString()));
+        EntryFile file(targetOf(relative));
+        file.open();
         for (;;) {
             const la_ssize_t n = archive_read_data(reader, m_buffer.data(), m_buffer.size());
             if (n == 0)
@@ -126,14 +216,10 @@ private:
             if (m_total > m_limits.maxTotalBytes)
                 throw extractionError(QStringLiteral("The archive expands to more than %1 bytes")
                                           .arg(m_limits.maxTotalBytes));
-            if (file.write(m_buffer.data(), n) != n)
-                throw extractionError(QStringLiteral("Could not write \"%1\": %2")
-                                          .arg(file.fileName(), file.errorString()));
+            file.write(m_buffer.data(), n);
             checkCancelled();
         }
-        if (!file.flush())
-            throw extractionError(QStringLiteral("Could not write \"%1\": %2")
-                                      .arg(file.fileName(), file.errorString()));
+        file.finish();
     }
 
     // A hard link becomes a copy of the file it names, when that file has been
