@@ -276,7 +276,7 @@ TEST_F(ArchiveFixture, CapsStopTheExtractionAndRemoveTheFolder)
 
 TEST_F(ArchiveFixture, BrokenAndRefusedArchivesFailWithTheirCause)
 {
-    writeFile(path(QStringLiteral("corrupt.zip")), QByteArray("PK\x03\x04 this is no zip", 21));
+    writeFile(path(QStringLiteral("corrupt.zip")), QByteArray("PK\x03\x04", 4) + " this is no zip");
     writeFile(path(QStringLiteral("random.tgz")), QByteArray(4096, '\x5a'));
     ASSERT_FALSE(runTool(QStringLiteral("tar"),
                          {QStringLiteral("-cjf"), QStringLiteral("x.tar.bz2"),
