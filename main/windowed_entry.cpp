@@ -10,6 +10,7 @@
 #include "views/documents/hex/binary_viewer_registration.h"
 #include "views/documents/image/image_viewer_registration.h"
 #include "views/documents/office/excel_compare_view.h"
+#include "views/folder/archive/archive_compare_view.h"
 #include "views/folder/folder_compare_view.h"
 #include "views/folder/git/git_view.h"
 #include "views/text/merge_view.h"
@@ -51,6 +52,9 @@ extern "C" Q_DECL_EXPORT int quorvaneWindowedMain(int *argc, char **argv)
     quorvane::registerOfficeScreens();
     quorvane::registerFolderCompareScreen();
     quorvane::registerSettingsScreen();
+    // The archive screen reads and writes archives with this library.
+    quorvane::registerArchiveCompareScreen();
+    quorvane::registerLinkedPackage(QStringLiteral("libarchive"));
     quorvane::configureLogging(false);
     previousMessageHandler = qInstallMessageHandler(reportFrameworkError);
 

@@ -2,6 +2,7 @@
 
 #include "app/core/comparison_tab.h"
 #include "views/folder/folder_compare_view_state.h"
+#include "views/folder/folder_comparison_panel.h"
 
 #include <QWidget>
 
@@ -41,14 +42,15 @@ public:
     SourceHeaderBar *rightBar() const { return m_rightBar; }
     SwapSidesButton *swapButton() const { return m_swap; }
     FileDropTarget *dropTarget() const { return m_drop; }
-    ThinProgressBar *busyLine() const { return m_busyLine; }
-    FolderSummaryBar *summaryBar() const { return m_summary; }
-    StatusFilterBar *filterBar() const { return m_filterBar; }
-    DirTreeList *treeList() const { return m_list; }
-    DirFileOperations *fileOperations() const { return m_operations; }
-    ProgressPanel *progressPanel() const { return m_progress; }
-    QLabel *errorLabel() const { return m_error; }
-    QWidget *placeholder() const { return m_placeholder; }
+    FolderComparisonPanel *panel() const { return m_panel; }
+    ThinProgressBar *busyLine() const { return m_panel->busyLine(); }
+    FolderSummaryBar *summaryBar() const { return m_panel->summaryBar(); }
+    StatusFilterBar *filterBar() const { return m_panel->filterBar(); }
+    DirTreeList *treeList() const { return m_panel->treeList(); }
+    DirFileOperations *fileOperations() const { return m_panel->fileOperations(); }
+    ProgressPanel *progressPanel() const { return m_panel->progressPanel(); }
+    QLabel *errorLabel() const { return m_panel->errorLabel(); }
+    QWidget *placeholder() const { return m_panel->placeholder(); }
     // The body shown now: the placeholder, the error, the progress panel or the tree page.
     QWidget *currentBody() const;
 
@@ -77,16 +79,7 @@ private:
     SourceHeaderBar *m_leftBar;
     SwapSidesButton *m_swap;
     SourceHeaderBar *m_rightBar;
-    ThinProgressBar *m_busyLine;
-    FolderSummaryBar *m_summary;
-    QStackedWidget *m_body;
-    QWidget *m_placeholder;
-    QLabel *m_error;
-    ProgressPanel *m_progress;
-    QWidget *m_treePage;
-    StatusFilterBar *m_filterBar;
-    DirTreeList *m_list;
-    DirFileOperations *m_operations;
+    FolderComparisonPanel *m_panel;
 };
 
 // Registers the folder screen with the tab content factory for directory tabs.

@@ -90,7 +90,8 @@ public:
     void toggleRow(const DirRow &row);
     void expandRemoteRow(const DirRow &row);
     void countStatuses();
-    void afterCopy(const QList<DirCopyRecord> &records);
+    // The archive screen packs the changed side again after the bookkeeping.
+    virtual void afterCopy(const QList<DirCopyRecord> &records);
     void openRowInFileTab(const DirRow &row);
     void toggleExpandAll();
     void startElapsedTicker();
