@@ -11,9 +11,8 @@ MenuState currentMenuState(std::size_t pathCount, bool leftRemembered)
     return leftRemembered ? MenuState::compareWithLeft : MenuState::selectLeft;
 }
 
-CommandString commandStringFor(std::uintptr_t commandOffset, unsigned type,
-                               unsigned bufferLength, std::size_t pathCount,
-                               bool leftRemembered)
+CommandString commandStringFor(std::uintptr_t commandOffset, unsigned type, unsigned bufferLength,
+                               std::size_t pathCount, bool leftRemembered)
 {
     if (type == commandStringValidateA || type == commandStringValidateW)
         return {commandOffset == 0 ? shellOk : shellInvalidArgument, {}};

@@ -30,9 +30,8 @@ struct CommandString
 // compare-with-left when a left side is remembered, else select-left.
 MenuState currentMenuState(std::size_t pathCount, bool leftRemembered);
 
-CommandString commandStringFor(std::uintptr_t commandOffset, unsigned type,
-                               unsigned bufferLength, std::size_t pathCount,
-                               bool leftRemembered);
+CommandString commandStringFor(std::uintptr_t commandOffset, unsigned type, unsigned bufferLength,
+                               std::size_t pathCount, bool leftRemembered);
 
 struct CommandChoice
 {

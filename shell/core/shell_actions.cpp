@@ -38,7 +38,8 @@ void writeRememberedLeft(ShellPlatform &platform, std::u16string_view path)
 bool sendOpenToRunningApp(ShellPlatform &platform, std::u16string_view left,
                           std::u16string_view right)
 {
-    const std::optional<std::string> portText = platform.readTempFile(portFileName, maxPortFileBytes);
+    const std::optional<std::string> portText =
+        platform.readTempFile(portFileName, maxPortFileBytes);
     const std::optional<std::uint16_t> port = portText ? parsePortText(*portText) : std::nullopt;
     if (!port)
         return false;
@@ -60,8 +61,7 @@ bool sendOpenToRunningApp(ShellPlatform &platform, std::u16string_view left,
     return answer && acknowledgementVerified(*answer, *token, nonce);
 }
 
-void launchAppWithPair(ShellPlatform &platform, std::u16string_view left,
-                       std::u16string_view right)
+void launchAppWithPair(ShellPlatform &platform, std::u16string_view left, std::u16string_view right)
 {
     const std::optional<std::u16string> exePath = platform.registeredExePath();
     if (!exePath || exePath->empty() || exePath->size() > maxExePathUnits)

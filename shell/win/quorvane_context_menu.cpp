@@ -138,10 +138,9 @@ HRESULT STDMETHODCALLTYPE QuorvaneContextMenu::InvokeCommand(CMINVOKECOMMANDINFO
         if (!info)
             return E_INVALIDARG;
         const auto verb = reinterpret_cast<std::uintptr_t>(info->lpVerb);
-        const CommandChoice choice = HIWORD(verb) != 0
-                                         ? commandForVerb(info->lpVerb)
-                                         : commandForOffset(LOWORD(verb), m_paths.size(),
-                                                            m_leftRemembered);
+        const CommandChoice choice =
+            HIWORD(verb) != 0 ? commandForVerb(info->lpVerb)
+                              : commandForOffset(LOWORD(verb), m_paths.size(), m_leftRemembered);
         if (choice.action) {
             Win32ShellPlatform platform;
             runMenuAction(platform, *choice.action, m_paths);
@@ -152,15 +151,15 @@ HRESULT STDMETHODCALLTYPE QuorvaneContextMenu::InvokeCommand(CMINVOKECOMMANDINFO
     }
 }
 
-HRESULT STDMETHODCALLTYPE QuorvaneContextMenu::GetCommandString(UINT_PTR command, UINT type,
-                                                                UINT *, CHAR *name,
-                                                                UINT length) noexcept
+HRESULT STDMETHODCALLTYPE QuorvaneContextMenu::GetCommandString(UINT_PTR command, UINT type, UINT *,
+                                                                CHAR *name, UINT length) noexcept
 {
     try {
-        const CommandString answer = commandStringFor(command, type, name ? length : 0,
-                                                      m_paths.size(), m_leftRemembered);
+        const CommandString answer =
+            commandStringFor(command, type, name ? length : 0, m_paths.size(), m_leftRemembered);
         if (!answer.buffer.empty())
-            std::copy(answer.buffer.begin(), answer.buffer.end(), reinterpret_cast<wchar_t *>(name));
+            std::copy(answer.buffer.begin(), answer.buffer.end(),
+                      reinterpret_cast<wchar_t *>(name));
         return answer.result;
     } catch (...) {
         return E_FAIL;

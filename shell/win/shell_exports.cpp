@@ -34,9 +34,9 @@ HRESULT modulePath(std::wstring &path)
 LSTATUS writeEntry(const RegistryEntry &entry)
 {
     HKEY key = nullptr;
-    LSTATUS status = RegCreateKeyExW(HKEY_CURRENT_USER, toWide(entry.key).c_str(), 0, nullptr,
-                                     REG_OPTION_NON_VOLATILE, KEY_SET_VALUE, nullptr, &key,
-                                     nullptr);
+    LSTATUS status =
+        RegCreateKeyExW(HKEY_CURRENT_USER, toWide(entry.key).c_str(), 0, nullptr,
+                        REG_OPTION_NON_VOLATILE, KEY_SET_VALUE, nullptr, &key, nullptr);
     if (status != ERROR_SUCCESS)
         return status;
     const std::wstring name = toWide(entry.valueName);
@@ -86,8 +86,7 @@ STDAPI DllRegisterServer()
         const HRESULT found = modulePath(path);
         if (FAILED(found))
             return found;
-        for (const RegistryEntry &entry :
-             registrationEntries(fromWide(path.data(), path.size()))) {
+        for (const RegistryEntry &entry : registrationEntries(fromWide(path.data(), path.size()))) {
             const LSTATUS status = writeEntry(entry);
             if (status != ERROR_SUCCESS)
                 return HRESULT(resultFromWin32(DWORD(status)));

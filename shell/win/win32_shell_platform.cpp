@@ -101,8 +101,7 @@ void Win32ShellPlatform::writeTempFile(std::u16string_view name, std::string_vie
     std::size_t done = 0;
     while (done < bytes.size()) {
         DWORD written = 0;
-        if (!WriteFile(file, bytes.data() + done, DWORD(bytes.size() - done), &written,
-                       nullptr) ||
+        if (!WriteFile(file, bytes.data() + done, DWORD(bytes.size() - done), &written, nullptr) ||
             written == 0)
             break;
         done += written;
@@ -184,8 +183,8 @@ std::optional<std::u16string> Win32ShellPlatform::registeredExePath()
     wchar_t buffer[maxExePathUnits + 1];
     std::memset(buffer, 0, sizeof buffer);
     DWORD size = sizeof buffer;
-    if (RegGetValueW(HKEY_CURRENT_USER, L"Software\\Quorvane", L"ExePath", RRF_RT_REG_SZ,
-                     nullptr, buffer, &size) != ERROR_SUCCESS)
+    if (RegGetValueW(HKEY_CURRENT_USER, L"Software\\Quorvane", L"ExePath", RRF_RT_REG_SZ, nullptr,
+                     buffer, &size) != ERROR_SUCCESS)
         return std::nullopt;
     return fromWide(buffer, wcsnlen(buffer, maxExePathUnits + 1));
 }

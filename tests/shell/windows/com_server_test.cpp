@@ -14,7 +14,7 @@ IClassFactory *factory()
 {
     IClassFactory *made = nullptr;
     ShellDll::get().getClassObject(menuClassId, IID_IClassFactory,
-                                       reinterpret_cast<void **>(&made));
+                                   reinterpret_cast<void **>(&made));
     return made;
 }
 
@@ -42,8 +42,9 @@ TEST(ShellComServer, classObjectOnlyForTheServedClass)
 
     // IID_IUnknown: a factory whose only reference is the caller's.
     IUnknown *unknown = nullptr;
-    ASSERT_EQ(library.getClassObject(menuClassId, IID_IUnknown, reinterpret_cast<void **>(&unknown)),
-              S_OK);
+    ASSERT_EQ(
+        library.getClassObject(menuClassId, IID_IUnknown, reinterpret_cast<void **>(&unknown)),
+        S_OK);
     ASSERT_NE(unknown, nullptr);
     EXPECT_EQ(unknown->AddRef(), 2u);
     EXPECT_EQ(unknown->Release(), 1u);

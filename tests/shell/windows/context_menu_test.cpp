@@ -94,17 +94,25 @@ TEST_F(ShellContextMenu, itemTextVerbAndIdentifierFollowTheSelection)
     };
     const Case cases[] = {
         {{temp.file(L"a.txt")}, false, L"Set as left in Quorvane", L"quorvane.selectleft"},
-        {{temp.file(L"folder one")}, false, L"Set folder as left in Quorvane",
+        {{temp.file(L"folder one")},
+         false,
+         L"Set folder as left in Quorvane",
          L"quorvane.selectleft"},
         {{temp.file(L"a.txt")},
          true,
          L"Compare with \u2018a_name_of_exactly_thirty_chars\u2019 in Quorvane",
          L"quorvane.compare"},
-        {{temp.file(L"a.txt"), temp.file(L"b.txt")}, false, L"Compare in Quorvane",
+        {{temp.file(L"a.txt"), temp.file(L"b.txt")},
+         false,
+         L"Compare in Quorvane",
          L"quorvane.compare2"},
-        {{temp.file(L"folder one"), temp.file(L"folder two")}, true,
-         L"Compare folders in Quorvane", L"quorvane.compare2"},
-        {{temp.file(L"a.txt"), temp.file(L"folder one")}, false, L"Compare in Quorvane",
+        {{temp.file(L"folder one"), temp.file(L"folder two")},
+         true,
+         L"Compare folders in Quorvane",
+         L"quorvane.compare2"},
+        {{temp.file(L"a.txt"), temp.file(L"folder one")},
+         false,
+         L"Compare in Quorvane",
          L"quorvane.compare2"},
     };
     for (const Case &c : cases) {
@@ -132,8 +140,8 @@ TEST_F(ShellContextMenu, addsNothingForDefaultOnlyOrThreeItems)
     EXPECT_EQ(queryMenu(menu, CMF_DEFAULTONLY, &result).count, 0u);
     EXPECT_EQ(result, 0);
 
-    ASSERT_EQ(initializeWithPaths(menu, {temp.file(L"a.txt"), temp.file(L"b.txt"),
-                                         temp.file(L"folder one")}),
+    ASSERT_EQ(initializeWithPaths(
+                  menu, {temp.file(L"a.txt"), temp.file(L"b.txt"), temp.file(L"folder one")}),
               S_OK);
     EXPECT_EQ(queryMenu(menu, CMF_NORMAL, &result).count, 0u);
     EXPECT_EQ(result, 0);

@@ -10,8 +10,8 @@
 namespace quorvane::shelltest {
 
 // {C7B2F5D3-8A1E-4F6B-9C3D-E2A0B7F1D4E5}
-inline const CLSID menuClassId = {0xC7B2F5D3, 0x8A1E, 0x4F6B,
-                           {0x9C, 0x3D, 0xE2, 0xA0, 0xB7, 0xF1, 0xD4, 0xE5}};
+inline const CLSID menuClassId = {
+    0xC7B2F5D3, 0x8A1E, 0x4F6B, {0x9C, 0x3D, 0xE2, 0xA0, 0xB7, 0xF1, 0xD4, 0xE5}};
 
 // A CF_HDROP block of the paths.
 inline HGLOBAL dropOf(const std::vector<std::wstring> &paths)

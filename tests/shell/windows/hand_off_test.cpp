@@ -88,7 +88,8 @@ TEST_F(ShellHandOff, compareWithLeftSendsTheExactLineAndForgetsTheLeft)
 
 TEST_F(ShellHandOff, squattersWithoutTheRightMacMakeItStartTheProgram)
 {
-    for (TestListener::Answer answer : {TestListener::Answer::noMac, TestListener::Answer::wrongMac}) {
+    for (TestListener::Answer answer :
+         {TestListener::Answer::noMac, TestListener::Answer::wrongMac}) {
         PrivateTempFolder folder;
         TestListener listener(answer, token);
         listener.publish(folder, token);

@@ -6,7 +6,6 @@
 
 using namespace quorvane::shelltest;
 
-
 int wmain(int argc, wchar_t **argv)
 {
     if (argc < 3)
@@ -22,8 +21,8 @@ int wmain(int argc, wchar_t **argv)
     auto getClassObject =
         reinterpret_cast<GetClassObject>(GetProcAddress(library, "DllGetClassObject"));
     IClassFactory *factory = nullptr;
-    if (!getClassObject || FAILED(getClassObject(menuClassId, IID_IClassFactory,
-                                                 reinterpret_cast<void **>(&factory))))
+    if (!getClassObject ||
+        FAILED(getClassObject(menuClassId, IID_IClassFactory, reinterpret_cast<void **>(&factory))))
         return 4;
     IShellExtInit *init = nullptr;
     factory->CreateInstance(nullptr, IID_IShellExtInit, reinterpret_cast<void **>(&init));

@@ -48,8 +48,8 @@ std::optional<std::wstring> stringValue(const std::wstring &key, const wchar_t *
     wchar_t buffer[1024];
     DWORD size = sizeof buffer;
     DWORD type = 0;
-    if (RegGetValueW(HKEY_CURRENT_USER, key.c_str(), name, RRF_RT_ANY | RRF_NOEXPAND, &type,
-                     buffer, &size) != ERROR_SUCCESS ||
+    if (RegGetValueW(HKEY_CURRENT_USER, key.c_str(), name, RRF_RT_ANY | RRF_NOEXPAND, &type, buffer,
+                     &size) != ERROR_SUCCESS ||
         type != REG_SZ)
         return std::nullopt;
     return std::wstring(buffer);

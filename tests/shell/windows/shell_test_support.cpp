@@ -293,8 +293,8 @@ std::optional<std::vector<std::wstring>> StubProgram::wait(int timeoutMs) const
 void setExePath(const std::wstring &path)
 {
     HKEY key = nullptr;
-    RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Quorvane", 0, nullptr, 0, KEY_SET_VALUE,
-                    nullptr, &key, nullptr);
+    RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Quorvane", 0, nullptr, 0, KEY_SET_VALUE, nullptr,
+                    &key, nullptr);
     RegSetValueExW(key, L"ExePath", 0, REG_SZ, reinterpret_cast<const BYTE *>(path.c_str()),
                    DWORD((path.size() + 1) * sizeof(wchar_t)));
     RegCloseKey(key);
