@@ -32,5 +32,8 @@ target_link_libraries(quorvane_shell_windows_tests PRIVATE quorvane_shell_win gt
 target_link_options(quorvane_shell_windows_tests PRIVATE ${shell_static_link})
 add_dependencies(quorvane_shell_windows_tests quorvane_shell quorvane_shell_stub)
 
-add_test(NAME shell_windows_tests COMMAND quorvane_shell_windows_tests --gtest_color=no)
-set_tests_properties(shell_windows_tests PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300)
+foreach(suite IN ITEMS ShellComServer ShellRegistration ShellContextMenu ShellHandOff)
+    add_test(NAME ${suite} COMMAND quorvane_shell_windows_tests --gtest_color=no
+             "--gtest_filter=${suite}.*")
+    set_tests_properties(${suite} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300)
+endforeach()
