@@ -3,6 +3,7 @@
 #include "app/core/launch_options.h"
 #include "app/core/shell_request_sender.h"
 #include "app/ui/licences.h"
+#include "app/ui/settings/settings_screen.h"
 #include "app/ui/windowed_app.h"
 #include "engine/app_log.h"
 #include "frontends/registration/built_in_front_ends.h"
@@ -47,6 +48,7 @@ extern "C" Q_DECL_EXPORT int quorvaneWindowedMain(int *argc, char **argv)
     quorvane::registerGitScreen();
     quorvane::registerImageViewer();
     quorvane::registerFolderCompareScreen();
+    quorvane::registerSettingsScreen();
     quorvane::configureLogging(false);
     previousMessageHandler = qInstallMessageHandler(reportFrameworkError);
 

@@ -1,6 +1,7 @@
 #include "platform/exe_path_registry.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QSettings>
 #include <memory>
@@ -37,7 +38,8 @@ void registerExePath()
         return;
     const QString path = QCoreApplication::applicationFilePath();
     const QString resolved = QFileInfo(path).canonicalFilePath();
-    writeExePath(resolved.isEmpty() ? path : resolved);
+    // The extension reads the value as a Windows path: backslashes, not Qt's "/".
+    writeExePath(QDir::toNativeSeparators(resolved.isEmpty() ? path : resolved));
 }
 
 std::optional<QString> registeredExePath()

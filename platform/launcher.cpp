@@ -1,15 +1,14 @@
 #include "platform/launcher.h"
 
+#include "platform/process_runner.h"
+
 #include <QDesktopServices>
-#include <QPointer>
 #include <QProcess>
 #include <QUrl>
 
 namespace quorvane {
 
 namespace {
-
-constexpr int maxErrorBytes = 64 * 1024;
 
 // A one-letter scheme is a Windows drive ("C:\x"), not a URL.
 QUrl targetUrl(const QString &target)
@@ -48,49 +47,15 @@ void openWithExternalEditor(const QString &path, const QString &editorCommand, Q
         return;
     }
 
-    auto *process = new QProcess();
-    QPointer<QObject> receiver(context);
-    auto finish = std::make_shared<bool>(false);
-    // Read as it comes so a chatty editor never blocks on a full pipe.
-    auto errors = std::make_shared<QByteArray>();
-    QObject::connect(process, &QProcess::readyReadStandardError, process, [process, errors] {
-        const QByteArray chunk = process->readAllStandardError();
-        if (errors->size() < maxErrorBytes)
-            errors->append(chunk.left(maxErrorBytes - errors->size()));
-    });
-    // failed == false means success; the text is then unused.
-    auto report = [process, receiver, done, finish](bool failed, const QString &text) {
-        if (*finish)
-            return;
-        *finish = true;
-        process->deleteLater();
-        if (!receiver)
-            return;
-        if (failed)
-            done(text);
-        else
-            done(std::nullopt);
-    };
-    QObject::connect(process, &QProcess::errorOccurred, process,
-                     [process, report](QProcess::ProcessError error) {
-                         if (error == QProcess::FailedToStart)
-                             report(true, process->errorString());
-                     });
-    QObject::connect(process, qOverload<int, QProcess::ExitStatus>(&QProcess::finished), process,
-                     [process, report, errors](int exitCode, QProcess::ExitStatus status) {
-                         if (exitCode == 0 && status == QProcess::NormalExit) {
-                             report(false, QString());
-                             return;
-                         }
-                         errors->append(process->readAllStandardError());
-                         report(true,
-                                QString::fromLocal8Bit(errors->left(maxErrorBytes)).trimmed());
-                     });
-    process->setProcessChannelMode(QProcess::SeparateChannels);
-    process->setStandardInputFile(QProcess::nullDevice());
-    process->setStandardOutputFile(QProcess::nullDevice());
     const QString program = arguments.takeFirst();
-    process->start(program, arguments);
+    runProgram(program, arguments, context, [done](const ProgramOutcome &outcome) {
+        if (!outcome.started)
+            done(outcome.startError);
+        else if (outcome.succeeded())
+            done(std::nullopt);
+        else
+            done(outcome.standardError.trimmed());
+    });
 }
 
 } // namespace quorvane

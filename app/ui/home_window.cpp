@@ -10,6 +10,7 @@
 #include "app/core/workspace_file.h"
 #include "app/core/write_guard.h"
 #include "app/ui/app_palette.h"
+#include "app/ui/build_settings.h"
 #include "app/ui/current_displays.h"
 #include "app/ui/identical_notice.h"
 #include "app/ui/restore_offer.h"
@@ -45,8 +46,6 @@ namespace quorvane {
 namespace {
 
 const QString kWorkspaceFilter = QStringLiteral("Quorvane workspace (*.quorvane)");
-// The documentation page the help menu opens.
-const QString kDocumentationPage = QStringLiteral("https://quorvane.app/docs/getting-started");
 constexpr int kNoticeMs = 4000;
 
 GitTopLevelLookup &gitTopLevelLookup()
@@ -579,7 +578,7 @@ void HomeScreen::onHelpChosen(const QString &value)
     else if (value == QLatin1String("shortcuts"))
         showShortcutsDialog(this);
     else if (value == QLatin1String("docs") && m_services.openUrl)
-        m_services.openUrl(kDocumentationPage);
+        m_services.openUrl(buildSettings::documentationPage());
 }
 
 void HomeScreen::startUp()

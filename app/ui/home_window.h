@@ -108,6 +108,8 @@ public:
     TabContentStack *contentStack() const { return m_stack; }
     QWidget *startScreen() const { return m_start; }
     QStackedWidget *mainArea() const { return m_main; }
+    // The platform services the window was built with (pages over it use them too).
+    const HomeScreenServices &services() const { return m_services; }
 
     // Key handling of the window; true when the key was one of its shortcuts.
     bool handleKey(QKeyEvent *event);

@@ -43,16 +43,6 @@ bool isWordChar(char16_t c)
            c == u'_';
 }
 
-bool isDigit(char16_t c)
-{
-    return c >= u'0' && c <= u'9';
-}
-
-bool isHexDigit(char16_t c)
-{
-    return isDigit(c) || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
-}
-
 bool isSuffix(char16_t c)
 {
     return c == u'F' || c == u'L' || c == u'U' || c == u'f' || c == u'l' || c == u'u';

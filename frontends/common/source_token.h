@@ -25,6 +25,27 @@ struct SourceToken
 
 using TokenList = std::vector<SourceToken>;
 
+// Source numbers are written in ASCII digits only.
+inline bool isDigit(char16_t c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
+inline bool isHexDigit(char16_t c)
+{
+    return isDigit(c) || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+}
+
+inline bool isDigit(QChar c)
+{
+    return isDigit(c.unicode());
+}
+
+inline bool isHexDigit(QChar c)
+{
+    return isHexDigit(c.unicode());
+}
+
 inline bool isOpenBracket(TokKind k)
 {
     return k == TokKind::lparen || k == TokKind::lbracket || k == TokKind::lbrace;

@@ -13,11 +13,6 @@ bool isIdentStart(char16_t c)
     return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'_' || c >= 128;
 }
 
-bool isDigit(char16_t c)
-{
-    return c >= u'0' && c <= u'9';
-}
-
 bool isIdentChar(char16_t c)
 {
     return isIdentStart(c) || isDigit(c);

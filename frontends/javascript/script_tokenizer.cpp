@@ -29,11 +29,6 @@ bool isWordChar(char16_t c)
            c == u'_' || c == u'$' || c > 127;
 }
 
-bool isDigit(char16_t c)
-{
-    return c >= u'0' && c <= u'9';
-}
-
 bool endsStatementWord(const QString &w)
 {
     static const QSet<QString> words = {

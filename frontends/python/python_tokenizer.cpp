@@ -18,11 +18,6 @@ bool isIdentChar(char16_t c)
     return isIdentStart(c) || (c >= u'0' && c <= u'9');
 }
 
-bool isDigit(char16_t c)
-{
-    return c >= u'0' && c <= u'9';
-}
-
 bool isPrefixLetter(char16_t c)
 {
     switch (c) {

@@ -37,18 +37,6 @@ bool isIdentChar(QChar c)
     return isIdentStart(c) || (u >= '0' && u <= '9');
 }
 
-bool isDigit(QChar c)
-{
-    const char16_t u = c.unicode();
-    return u >= '0' && u <= '9';
-}
-
-bool isHexDigit(QChar c)
-{
-    const char16_t u = c.unicode();
-    return isDigit(c) || (u >= 'A' && u <= 'F') || (u >= 'a' && u <= 'f');
-}
-
 class Scanner
 {
 public:

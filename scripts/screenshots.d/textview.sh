@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# The text comparison screen, light and dark and with folds collapsed, into docs/screenshots/.
+# The text comparison screen, light and dark: at a change, with folds collapsed, with a
+# selection, search hits, the bookmarks panel and a structural comparison with its block
+# headers and a move link, among others, into docs/screenshots/.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 BUILD_DIR="${QUORVANE_BUILD_DIR:-build}"

@@ -76,7 +76,7 @@ TEST(Catalogue, HoldsEveryMessageWithItsParametersInCallOrder)
         EXPECT_EQ(AppLocalizations::messageKey(*id), key);
         EXPECT_EQ(AppLocalizations::parameterNames(*id), fields) << key.toStdString();
     }
-    EXPECT_EQ(expected.size(), 426);
+    EXPECT_EQ(expected.size(), 429);
     for (int i = 0; i < kMessageCount; ++i) {
         const QString key = AppLocalizations::messageKey(static_cast<MessageId>(i));
         EXPECT_TRUE(expected.contains(key)) << "unexpected message " << key.toStdString();
@@ -440,5 +440,24 @@ TEST(Catalogue, FollowsEachLanguagesTypography)
             EXPECT_FALSE(language(lang).rawText(id).contains(halfWidth)) << lang << "/" << key;
         for (const char *lang : {"de", "es", "fr", "ja", "pt", "zh"})
             EXPECT_FALSE(language(lang).rawText(id).contains(QChar(0x279C))) << lang << "/" << key;
+    }
+}
+
+TEST(Catalogue, ContextMenuDescriptionQuotesTheExtensionsOwnLabels)
+{
+    EXPECT_EQ(
+        language("en").contextMenuDescription(),
+        QString::fromUtf8("Add Quorvane entries to the right-click context menu.\nRight-click "
+                          "one file or folder and choose \"Set as left in Quorvane\", then "
+                          "right-click another and choose \"Compare with \u2018name\u2019 in "
+                          "Quorvane\".\nRight-clicking two items at once compares them "
+                          "directly."));
+    for (const QString &locale : supportedLocales()) {
+        const QString text = lookupAppLocalizations(locale).contextMenuDescription();
+        EXPECT_TRUE(text.contains(QStringLiteral("Set as left in Quorvane")))
+            << locale.toStdString();
+        EXPECT_TRUE(text.contains(QString::fromUtf8("Compare with \u2018name\u2019 in Quorvane")))
+            << locale.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("Select as left"))) << locale.toStdString();
     }
 }

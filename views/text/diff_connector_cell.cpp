@@ -4,6 +4,7 @@
 #include "l10n/app_localizations.h"
 
 #include <QPainter>
+#include <algorithm>
 
 namespace quorvane {
 
@@ -126,19 +127,21 @@ ConnectorCellLayout layoutConnectorCell(const ConnectorCellInput &in, const QRec
 }
 
 void paintHoverIconButton(QPainter &painter, const QRectF &rect, char32_t icon, int size,
-                          std::optional<QColor> colour, bool enabled, bool hovered,
+                          std::optional<QColor> colour, bool enabled, qreal hoverLevel,
                           const DiffLineColours &colours)
 {
     const QColor tint = colour.value_or(QColor::fromRgba(accentOrange));
-    const bool highlighted = hovered || colour.has_value();
+    // A given colour keeps the button highlighted; otherwise the pointer fades it in.
+    const qreal level = colour ? 1.0 : std::clamp(hoverLevel, 0.0, 1.0);
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    if (highlighted) {
-        painter.setPen(QPen(withAlpha(tint, 0.5), 1));
-        painter.setBrush(withAlpha(tint, 0.18));
+    if (level > 0) {
+        painter.setPen(QPen(withAlpha(tint, 0.5 * level), 1));
+        painter.setBrush(withAlpha(tint, 0.18 * level));
         painter.drawRoundedRect(rect.adjusted(0.5, 0.5, -0.5, -0.5), 2, 2);
     }
-    const QColor iconColour = !enabled ? colours.faintText : highlighted ? tint : colours.mutedText;
+    const QColor iconColour =
+        !enabled ? colours.faintText : mixColour(colours.mutedText, tint, level);
     paintIcon(painter, rect, icon, int(size * 0.72 + 0.5), iconColour);
     painter.restore();
 }
@@ -157,6 +160,14 @@ void paintAnchorMark(QPainter &painter, const QRectF &rect, bool pending, bool a
 
 void paintConnectorCell(QPainter &painter, const ConnectorCellLayout &cell,
                         const DiffLineColours &colours, std::optional<int> hoveredItem)
+{
+    paintConnectorCell(painter, cell, colours,
+                       [hoveredItem](int item) { return hoveredItem == item ? 1.0 : 0.0; });
+}
+
+void paintConnectorCell(QPainter &painter, const ConnectorCellLayout &cell,
+                        const DiffLineColours &colours,
+                        const std::function<qreal(int item)> &hoverLevel)
 {
     const QRectF &r = cell.rect;
     painter.fillRect(r, colours.gutter);
@@ -182,7 +193,7 @@ void paintConnectorCell(QPainter &painter, const ConnectorCellLayout &cell,
             break;
         default:
             paintHoverIconButton(painter, item.rect, item.icon, item.size, item.colour,
-                                 item.enabled, hoveredItem == i, colours);
+                                 item.enabled, hoverLevel(i), colours);
             break;
         }
     }

@@ -5,6 +5,7 @@
 #include <QRectF>
 #include <QString>
 #include <QVector>
+#include <functional>
 #include <optional>
 
 class QPainter;
@@ -75,16 +76,22 @@ struct ConnectorCellLayout
 };
 
 ConnectorCellLayout layoutConnectorCell(const ConnectorCellInput &input, const QRectF &rect);
-// hoveredItem: index of the item under the pointer.
+// hoverLevel: how far the hover look of an item has faded in (0..1).
+void paintConnectorCell(QPainter &painter, const ConnectorCellLayout &cell,
+                        const DiffLineColours &colours,
+                        const std::function<qreal(int item)> &hoverLevel);
+// hoveredItem: index of the item under the pointer, shown fully hovered.
 void paintConnectorCell(QPainter &painter, const ConnectorCellLayout &cell,
                         const DiffLineColours &colours, std::optional<int> hoveredItem);
 // The item under point that reacts to it: a button, or the collapse control.
 std::optional<int> connectorItemAt(const ConnectorCellLayout &cell, const QPointF &point);
 
 // A button with a hover highlight: enabled when it has an action, highlighted
-// while hovered or when given a colour (the accent without one).
+// while hovered or when given a colour (the accent without one). hoverLevel runs
+// from 0 (pointer away) to 1 (pointer over it) while the look fades.
+inline constexpr int hoverIconButtonFadeMs = 80;
 void paintHoverIconButton(QPainter &painter, const QRectF &rect, char32_t icon, int size,
-                          std::optional<QColor> colour, bool enabled, bool hovered,
+                          std::optional<QColor> colour, bool enabled, qreal hoverLevel,
                           const DiffLineColours &colours);
 // The diamond of an anchored row: accent while pending, moved colour when made.
 void paintAnchorMark(QPainter &painter, const QRectF &rect, bool pending, bool anchored,

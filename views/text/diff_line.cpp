@@ -31,6 +31,14 @@ double gutterFontSize(double fontSize)
 
 } // namespace
 
+QColor mixColour(const QColor &from, const QColor &to, qreal t)
+{
+    return QColor::fromRgbF(from.redF() + (to.redF() - from.redF()) * t,
+                            from.greenF() + (to.greenF() - from.greenF()) * t,
+                            from.blueF() + (to.blueF() - from.blueF()) * t,
+                            from.alphaF() + (to.alphaF() - from.alphaF()) * t);
+}
+
 QColor blockColour(int blockId)
 {
     static const QRgb colours[] = {0xFF4A90D9, 0xFF27AE60, 0xFF9B59B6, 0xFFE05C5C};
@@ -323,7 +331,13 @@ const LaidOutLine &DiffLineCache::layoutFor(quint64 key, const DiffLine &line,
             m_lines.clear();
         it = m_lines.insert(key, std::make_shared<LaidOutLine>());
     }
-    buildLayout(*it.value(), line, colours);
+    try {
+        buildLayout(*it.value(), line, colours);
+    } catch (...) {
+        // A half-built entry must not be taken for this line on the next paint.
+        m_lines.erase(it);
+        throw;
+    }
     return *it.value();
 }
 

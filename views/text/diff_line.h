@@ -24,7 +24,7 @@ struct DiffLineColours
     QColor surface, border, foreground, faintText, gutterText, gutter, accent;
     QColor modifiedBackground, modifiedStrong, modifiedText;
     QColor movedBackground, movedStrong, movedText;
-    QColor removedStrong, removedText, mutedText, raisedSurface, addedText;
+    QColor removedBackground, removedStrong, removedText, mutedText, raisedSurface, addedText;
     bool dark = false;
 };
 
@@ -37,6 +37,8 @@ constexpr int textLeft = 66;
 constexpr int lineNumberPadding = 6;
 
 QColor blockColour(int blockId);
+// The colour a fraction t (0..1) of the way from `from` to `to`, alpha included.
+QColor mixColour(const QColor &from, const QColor &to, qreal t);
 
 // The description of one visible line of a pane; the view fills one per
 // painted row and hands it to paintDiffLine.

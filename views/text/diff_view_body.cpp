@@ -2,9 +2,12 @@
 
 #include "views/text/block_header_chip.h"
 #include "views/text/diff_view.h"
+#include "views/text/row_error_strip.h"
 #include "views/text/text_view_texts.h"
 
 #include "app/ui/plain_text_button.h"
+#include "app/ui/window_painting.h"
+#include "engine/quorvane_error.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -269,12 +272,28 @@ void DiffViewBody::paintBlockHeader(QPainter &painter, const DiffRow &header, do
 
 void DiffViewBody::paintPaneRow(QPainter &painter, int row, Side side, const QRect &rect)
 {
-    const DiffLine line = m_view->describeLine(row, side);
-    const LaidOutLine *laid = nullptr;
-    if (!line.isPlaceholder)
-        laid = &m_view->lineCache().layoutFor(quint64(row) * 2 + (side == Side::right), line,
-                                              m_view->colours());
-    paintDiffLine(painter, rect, line, m_view->colours(), laid);
+    try {
+        const DiffLine line = m_view->describeLine(row, side);
+        const LaidOutLine *laid = nullptr;
+        if (!line.isPlaceholder)
+            laid = &m_view->lineCache().layoutFor(quint64(row) * 2 + (side == Side::right), line,
+                                                  m_view->colours());
+        paintDiffLine(painter, rect, line, m_view->colours(), laid);
+    } catch (const QuorvaneError &error) {
+        paintRowError(painter, rect, error.message());
+    } catch (const std::exception &error) {
+        paintRowError(painter, rect, QString::fromLocal8Bit(error.what()));
+    }
+}
+
+// One line that cannot be built must not take the rest of the view with it.
+void DiffViewBody::paintRowError(QPainter &painter, const QRect &rect, const QString &error)
+{
+    // Whatever the failed line painted before it failed goes.
+    painter.fillRect(rect, m_view->colours().surface);
+    const double top = rect.top() + (rect.height() - RowErrorStrip::height) / 2.0;
+    paintRowErrorStrip(painter, QRectF(rect.left(), top, rect.width(), RowErrorStrip::height),
+                       RowErrorStrip{error}, m_view->colours());
 }
 
 // The left pane carries the fold's label, the other columns a band.
@@ -349,9 +368,38 @@ void DiffViewBody::paintConnectorCell(QPainter &painter, int row, const QRect &r
     painter.save();
     painter.translate(rect.topLeft());
     quorvane::paintConnectorCell(painter, cell, m_view->colours(),
-                                 m_hoveredConnectorRow == row ? m_hoveredConnectorItem
-                                                              : std::nullopt);
+                                 [this, row](int item) { return connectorHoverLevel(row, item); });
     painter.restore();
+}
+
+// Going back to the control just left turns its fade around instead of starting over.
+void DiffViewBody::fadeToControl(std::optional<int> row, std::optional<int> item)
+{
+    const std::optional<ControlFade> left = m_fadeIn;
+    const bool back =
+        m_fadeOut && row && item && m_fadeOut->row == *row && m_fadeOut->item == *item;
+    if (back) {
+        m_fadeIn = m_fadeOut;
+    } else {
+        if (m_fadeOut)
+            m_fadeOut->fade->deleteLater();
+        m_fadeIn.reset();
+        if (row && item)
+            m_fadeIn = ControlFade{*row, *item, new HoverFade(viewport(), hoverIconButtonFadeMs)};
+    }
+    m_fadeOut = left;
+    if (m_fadeOut)
+        m_fadeOut->fade->setOn(false);
+    if (m_fadeIn)
+        m_fadeIn->fade->setOn(true);
+}
+
+qreal DiffViewBody::connectorHoverLevel(int row, int item) const
+{
+    for (const std::optional<ControlFade> &f : {m_fadeIn, m_fadeOut})
+        if (f && f->row == row && f->item == item)
+            return f->fade->progress();
+    return 0;
 }
 
 void DiffViewBody::connectorClick(int row, const QPointF &inCell)
@@ -487,6 +535,7 @@ void DiffViewBody::updateHover(const std::optional<Hit> &hit)
     if (connector != m_hoveredConnectorRow || control != m_hoveredConnectorItem) {
         m_hoveredConnectorRow = connector;
         m_hoveredConnectorItem = control;
+        fadeToControl(connector, control);
         QToolTip::hideText();
         m_tipTimer->stop();
         if (control)

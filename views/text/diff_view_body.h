@@ -13,6 +13,7 @@ class QTimer;
 namespace quorvane {
 
 class DiffView;
+class HoverFade;
 
 // The three scrolling columns painted on one viewport. Only the items that
 // intersect the viewport are visited; their laid-out lines come from the
@@ -60,6 +61,8 @@ public:
     ConnectorCellLayout connectorLayout(int row) const;
     // The control under the pointer in the hovered connector cell.
     std::optional<int> hoveredConnectorItem() const { return m_hoveredConnectorItem; }
+    // How far the hover look of a connector control has faded in (0..1).
+    qreal connectorHoverLevel(int row, int item) const;
     // The region whose fold label the pointer is over.
     std::optional<int> hoveredFoldLabel() const { return m_hoveredFoldLabel; }
     MovedBlockLinkPainter *movedBlockLinks() const { return m_links; }
@@ -77,12 +80,14 @@ protected:
 
 private:
     void paintPaneRow(QPainter &painter, int row, Side side, const QRect &rect);
+    void paintRowError(QPainter &painter, const QRect &rect, const QString &error);
     void paintColumn(QPainter &painter, Hit::Column column);
     void paintFoldItem(QPainter &painter, int region, const QRect &rect, bool label);
     void paintConnectorCell(QPainter &painter, int row, const QRect &rect);
     void paintBlockHeader(QPainter &painter, const DiffRow &header, double top, bool pinned);
     void connectorClick(int row, const QPointF &inCell);
     void updateHover(const std::optional<Hit> &hit);
+    void fadeToControl(std::optional<int> row, std::optional<int> item);
     void follow(QScrollBar *source, QScrollBar *target);
     void placeLeftBar();
     void placeLinks();
@@ -95,6 +100,15 @@ private:
     std::optional<int> m_hoveredConnectorItem;
     std::optional<int> m_hoveredFoldLabel;
     QTimer *m_tipTimer = nullptr;
+    // The control the pointer is over fades in while the one it left fades out.
+    struct ControlFade
+    {
+        int row;
+        int item;
+        HoverFade *fade;
+    };
+    std::optional<ControlFade> m_fadeIn;
+    std::optional<ControlFade> m_fadeOut;
     MovedBlockLinkPainter *m_links = nullptr;
     // The pane row a primary press went down on, until its release.
     struct Press

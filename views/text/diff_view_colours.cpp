@@ -23,6 +23,7 @@ DiffLineColours diffViewColours(const QWidget *widget)
     c.movedBackground = p.movedFill;
     c.movedStrong = p.movedStrong;
     c.movedText = p.movedText;
+    c.removedBackground = p.removedFill;
     c.removedStrong = p.removedStrong;
     c.removedText = p.removedText;
     c.mutedText = p.mutedText;

@@ -8,8 +8,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QRawFont>
-#include <QToolButton>
 
 namespace quorvane {
 
@@ -24,38 +22,16 @@ QString colourCss(const QColor &c)
         .arg(c.alphaF());
 }
 
-QToolButton *makeToolButton(QWidget *parent, const QString &name, const QString &text)
-{
-    auto *button = new QToolButton(parent);
-    button->setObjectName(name);
-    button->setText(text);
-    button->setAutoRaise(true);
-    button->setCursor(Qt::PointingHandCursor);
-    button->setFocusPolicy(Qt::NoFocus);
-    return button;
-}
-
-// An icon of the icon font; a plain glyph where the font lacks the code point.
-void setIcon(QToolButton *button, char32_t codePoint, const QString &fallback, int px)
-{
-    // The icon font itself must hold the glyph: asked through the font metrics, a
-    // fallback font answers for it and the button shows that font's empty box.
-    const QFont font = glyphFont(px);
-    if (QRawFont::fromFont(font).supportsCharacter(uint(codePoint))) {
-        button->setFont(font);
-        button->setText(QString::fromUcs4(&codePoint, 1));
-    } else {
-        // Only the size is set, so the text font of the button applies again.
-        QFont text;
-        text.setPixelSize(px);
-        button->setFont(text);
-        button->setText(fallback);
-    }
-}
-
 QLabel *makeLabel(QWidget *parent, const QString &name)
 {
     auto *label = new QLabel(parent);
+    label->setObjectName(name);
+    return label;
+}
+
+MonospaceLabel *makeCount(QWidget *parent, const QString &name)
+{
+    auto *label = new MonospaceLabel(parent);
     label->setObjectName(name);
     return label;
 }
@@ -90,9 +66,9 @@ DiffViewToolbar::DiffViewToolbar(DiffView *view)
 
     auto *middle = new QHBoxLayout(m_middlePart);
     middle->setContentsMargins(0, 0, 0, 0);
-    m_scrollLock = makeToolButton(m_middlePart, QStringLiteral("scrollLock"), QString());
+    m_scrollLock = new ScrollLockButton(m_middlePart);
     middle->addWidget(m_scrollLock, 0, Qt::AlignCenter);
-    connect(m_scrollLock, &QToolButton::clicked, this, [this] { m_view->toggleSyncScroll(); });
+    connect(m_scrollLock, &QAbstractButton::clicked, this, [this] { m_view->toggleSyncScroll(); });
 
     auto *right = new QHBoxLayout(m_rightPart);
     right->setContentsMargins(0, 0, 16, 0);
@@ -100,11 +76,11 @@ DiffViewToolbar::DiffViewToolbar(DiffView *view)
     right->addStretch(1);
     m_caption = makeLabel(m_rightPart, QStringLiteral("statsCaption"));
     m_busy = makeLabel(m_rightPart, QStringLiteral("copyBusy"));
-    m_changed = makeLabel(m_rightPart, QStringLiteral("changedCount"));
-    m_moved = makeLabel(m_rightPart, QStringLiteral("movedCount"));
-    m_unchanged = makeLabel(m_rightPart, QStringLiteral("unchangedCount"));
-    m_total = makeLabel(m_rightPart, QStringLiteral("totalCount"));
-    m_foldAll = makeToolButton(m_rightPart, QStringLiteral("foldAllButton"), QString());
+    m_changed = makeCount(m_rightPart, QStringLiteral("changedCount"));
+    m_moved = makeCount(m_rightPart, QStringLiteral("movedCount"));
+    m_unchanged = makeCount(m_rightPart, QStringLiteral("unchangedCount"));
+    m_total = makeCount(m_rightPart, QStringLiteral("totalCount"));
+    m_foldAll = new FoldAllButton(m_rightPart);
     m_navigation = new QWidget(m_rightPart);
     auto *nav = new QHBoxLayout(m_navigation);
     nav->setContentsMargins(8, 0, 0, 0);
@@ -120,7 +96,7 @@ DiffViewToolbar::DiffViewToolbar(DiffView *view)
                        static_cast<QWidget *>(m_unchanged), static_cast<QWidget *>(m_total),
                        static_cast<QWidget *>(m_foldAll), m_navigation})
         right->addWidget(w);
-    connect(m_foldAll, &QToolButton::clicked, this, [this] { m_view->toggleAllFolds(); });
+    connect(m_foldAll, &QAbstractButton::clicked, this, [this] { m_view->toggleAllFolds(); });
     connect(m_previous, &QAbstractButton::clicked, this, [this] { m_view->goToChange(-1); });
     connect(m_next, &QAbstractButton::clicked, this, [this] { m_view->goToChange(1); });
     refresh();
@@ -141,11 +117,6 @@ void DiffViewToolbar::refresh()
     const DiffLineColours &c = m_view->colours();
     const DiffStats &stats = m_view->model().stats();
     const DiffViewParams &params = m_view->params();
-    auto mono = [](QLabel *label, const QColor &colour) {
-        label->setStyleSheet(QStringLiteral("QLabel { color: %1; font-family: 'Courier New'; "
-                                            "font-size: 11px; }")
-                                 .arg(colourCss(colour)));
-    };
     m_caption->setText(texts::diffStatsCaption());
     m_caption->setStyleSheet(QStringLiteral("QLabel { color: %1; font-size: 9px; font-weight: "
                                             "bold; letter-spacing: 1.5px; }")
@@ -154,23 +125,19 @@ void DiffViewToolbar::refresh()
     m_busy->setText(QStringLiteral("\u25CC"));
     m_busy->setStyleSheet(QStringLiteral("QLabel { color: %1; }").arg(colourCss(c.accent)));
     m_changed->setText(texts::changedCount(stats.modified));
-    mono(m_changed, c.modifiedText);
+    m_changed->setColour(c.modifiedText);
     m_moved->setText(texts::movedCount(stats.moved));
     m_movedShown = stats.moved > 0;
-    mono(m_moved, c.movedStrong);
+    m_moved->setColour(c.movedStrong);
     m_unchanged->setText(texts::unchangedCount(stats.same));
-    mono(m_unchanged, c.faintText);
+    m_unchanged->setColour(c.faintText);
     m_total->setText(texts::totalCount(stats.total()));
-    mono(m_total, c.mutedText);
+    m_total->setColour(c.mutedText);
 
     const bool hasRegions = !m_view->model().foldRegions().empty();
     m_foldAll->setVisible(hasRegions);
-    m_foldText =
-        m_view->model().allFoldsCollapsed() ? texts::expandAllFolds() : texts::collapseAllFolds();
-    m_foldAll->setStyleSheet(
-        QStringLiteral("QToolButton { color: %1; font-size: 11px; font-weight: "
-                       "500; padding: 0 8px; min-height: 24px; }")
-            .arg(colourCss(c.accent)));
+    m_foldAll->setAllCollapsed(m_view->model().allFoldsCollapsed());
+    m_foldAll->setColours(c);
     m_navigation->setVisible(!m_view->model().changeRunStarts().empty());
     m_navigation->setObjectName(params.navigationKey.isEmpty() ? QStringLiteral("changeNavigation")
                                                                : params.navigationKey);
@@ -190,13 +157,8 @@ void DiffViewToolbar::refresh()
     m_bookmarks->setCount(bookmarkCount);
     m_bookmarks->setColours(c);
 
-    const bool locked = m_view->syncScroll();
-    setIcon(m_scrollLock, locked ? 0xE3B1 : 0xF196,
-            locked ? QStringLiteral("\u2016") : QStringLiteral("\u2260"), 14);
-    m_scrollLock->setToolTip(locked ? QStringLiteral("Unlock synchronized scrolling")
-                                    : QStringLiteral("Lock synchronized scrolling"));
-    m_scrollLock->setStyleSheet(QStringLiteral("QToolButton { color: %1; }")
-                                    .arg(colourCss(locked ? c.faintText : c.accent)));
+    m_scrollLock->setLocked(m_view->syncScroll());
+    m_scrollLock->setColours(c);
     fitRightPart();
     update();
 }
@@ -214,29 +176,18 @@ void DiffViewToolbar::fitRightPart()
         w->ensurePolished();
         return std::max(w->sizeHint().width(), w->minimumWidth()) + gap;
     };
-    m_foldAll->setText(m_foldText);
-    // As wide as the wider of its two labels, so that the statistics stay put
-    // when the label switches.
-    m_foldAll->setMinimumWidth(0);
-    m_foldAll->ensurePolished();
-    const int foldTextWidth =
-        m_foldAll->sizeHint().width() - m_foldAll->fontMetrics().horizontalAdvance(m_foldText);
-    const int widestFold =
-        foldTextWidth +
-        std::max(m_foldAll->fontMetrics().horizontalAdvance(texts::expandAllFolds()),
-                 m_foldAll->fontMetrics().horizontalAdvance(texts::collapseAllFolds()));
-    m_foldAll->setMinimumWidth(widestFold);
+    m_foldAll->setTextRoom(std::nullopt);
     int used = -gap;
     for (QWidget *w :
          {static_cast<QWidget *>(m_busy), static_cast<QWidget *>(m_foldAll), m_navigation})
         if (!w->isHidden())
             used += needed(w);
     // Most telling first: the caption goes before any count, and the changes stay longest.
-    const std::pair<QLabel *, bool> statistics[] = {{m_changed, true},
-                                                    {m_moved, m_movedShown},
-                                                    {m_unchanged, true},
-                                                    {m_total, true},
-                                                    {m_caption, true}};
+    const std::pair<QWidget *, bool> statistics[] = {{m_changed, true},
+                                                     {m_moved, m_movedShown},
+                                                     {m_unchanged, true},
+                                                     {m_total, true},
+                                                     {m_caption, true}};
     bool fits = true;
     for (const auto &[label, wanted] : statistics) {
         fits = fits && (!wanted || used + needed(label) <= room);
@@ -245,11 +196,8 @@ void DiffViewToolbar::fitRightPart()
         label->setVisible(wanted && fits);
     }
     if (used > room && !m_foldAll->isHidden()) {
-        m_foldAll->setMinimumWidth(0);
-        const QFontMetrics metrics = m_foldAll->fontMetrics();
-        const int textWidth = metrics.horizontalAdvance(m_foldText);
-        m_foldAll->setText(
-            metrics.elidedText(m_foldText, Qt::ElideRight, std::max(0, textWidth - (used - room))));
+        const int label = m_foldAll->sizeHint().width() - 2 * FoldAllButton::padding;
+        m_foldAll->setTextRoom(std::max(0, label - (used - room)));
     }
 }
 

@@ -6,7 +6,6 @@
 
 class QHBoxLayout;
 class QLabel;
-class QToolButton;
 
 namespace quorvane {
 
@@ -24,15 +23,15 @@ public:
     void refresh();
     void setPartWidths(int leftWidth, int middleWidth);
 
-    QLabel *changedLabel() const { return m_changed; }
-    QLabel *movedLabel() const { return m_moved; }
-    QLabel *unchangedLabel() const { return m_unchanged; }
-    QLabel *totalLabel() const { return m_total; }
-    QToolButton *foldAllButton() const { return m_foldAll; }
+    MonospaceLabel *changedLabel() const { return m_changed; }
+    MonospaceLabel *movedLabel() const { return m_moved; }
+    MonospaceLabel *unchangedLabel() const { return m_unchanged; }
+    MonospaceLabel *totalLabel() const { return m_total; }
+    FoldAllButton *foldAllButton() const { return m_foldAll; }
     NavIconButton *previousButton() const { return m_previous; }
     NavIconButton *nextButton() const { return m_next; }
     ExportButton *exportButton() const { return m_export; }
-    QToolButton *scrollLockButton() const { return m_scrollLock; }
+    ScrollLockButton *scrollLockButton() const { return m_scrollLock; }
     BookmarkCounterChip *bookmarkChip() const { return m_bookmarks; }
 
 protected:
@@ -47,19 +46,18 @@ private:
     QWidget *m_rightPart;
     ExportButton *m_export;
     BookmarkCounterChip *m_bookmarks;
-    QToolButton *m_scrollLock;
+    ScrollLockButton *m_scrollLock;
     QLabel *m_caption;
     QLabel *m_busy;
-    QLabel *m_changed;
-    QLabel *m_moved;
-    QLabel *m_unchanged;
-    QLabel *m_total;
-    QToolButton *m_foldAll;
+    MonospaceLabel *m_changed;
+    MonospaceLabel *m_moved;
+    MonospaceLabel *m_unchanged;
+    MonospaceLabel *m_total;
+    FoldAllButton *m_foldAll;
     QWidget *m_navigation;
     NavIconButton *m_previous;
     NavIconButton *m_next;
     bool m_movedShown = false;
-    QString m_foldText;
 };
 
 } // namespace quorvane

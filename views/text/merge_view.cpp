@@ -1,7 +1,10 @@
 #include "views/text/merge_view.h"
 
+#include "views/text/merge_test_driver.h"
+
 #include "app/core/app_settings.h"
 #include "app/ui/app_palette.h"
+#include "app/ui/drop_overlay.h"
 #include "app/ui/plain_text_button.h"
 #include "app/ui/progress_panel.h"
 #include "app/ui/remote_source_access.h"
@@ -92,6 +95,25 @@ QList<Chip> choiceChips(const AppPalette &palette)
 }
 
 // The chips laid out from a left edge, each as wide as its label needs.
+// The conflict header: icon, label, then the chips after the label's own width,
+// which differs by language.
+constexpr int conflictLabelLeft = 30;
+// The chips of a card's choice bar sit this far inside it.
+constexpr int choiceBarPadding = 4;
+constexpr int conflictChipsGap = 10;
+
+QFont conflictLabelFont()
+{
+    return uiFont(10, 600);
+}
+
+int conflictChipsLeft()
+{
+    const int label =
+        QFontMetrics(conflictLabelFont()).horizontalAdvance(AppLocalizations::current().conflict());
+    return conflictLabelLeft + label + conflictChipsGap;
+}
+
 QList<QRect> layoutChips(const QList<Chip> &chips, int x, int y, int height)
 {
     const QFontMetrics metrics(uiFont(10, 500));
@@ -319,7 +341,8 @@ QRect MergeTable::chipRect(int row, AcceptMode mode) const
         return {};
     const QRect line = rowRect(row);
     const QList<Chip> chips = choiceChips(paletteOf(this));
-    const QList<QRect> rects = layoutChips(chips, 90, line.top() + 4, headerBarHeight() - 8);
+    const QList<QRect> rects =
+        layoutChips(chips, conflictChipsLeft(), line.top() + 4, headerBarHeight() - 8);
     for (int i = 0; i < chips.size(); ++i) {
         if (chips[i].mode == mode)
             return rects[i];
@@ -369,10 +392,11 @@ void MergeTable::paintEvent(QPaintEvent *)
             painter.setPen(palette.removedText);
             paintIcon(painter, QRectF(10, bar.top(), 14, bar.height()), warningGlyph, 12,
                       palette.removedText);
-            painter.setFont(uiFont(10, 600));
-            painter.drawText(QRect(30, bar.top(), 60, bar.height()),
-                             Qt::AlignVCenter | Qt::AlignLeft,
-                             AppLocalizations::current().conflict());
+            painter.setFont(conflictLabelFont());
+            painter.drawText(
+                QRect(conflictLabelLeft, bar.top(),
+                      conflictChipsLeft() - conflictChipsGap - conflictLabelLeft, bar.height()),
+                Qt::AlignVCenter | Qt::AlignLeft, AppLocalizations::current().conflict());
             const QList<Chip> chips = choiceChips(palette);
             for (int c = 0; c < chips.size(); ++c)
                 paintChip(painter, chipRect(i, chips[c].mode), chips[c], palette.surface);
@@ -538,15 +562,27 @@ QRect MergeOutputList::blockRect(int block) const
     return QRect(0, top, viewport()->width(), m_blockTops[block + 1] - m_blockTops[block]);
 }
 
-QRect MergeOutputList::choiceRect(int block, AcceptMode mode) const
+QRect MergeOutputList::choiceBarRect(int block) const
 {
     if (block != m_hovered || m_blocks.value(block).type != BlockType::conflict)
         return {};
     const QRect card = blockRect(block);
     const QList<Chip> chips = choiceChips(paletteOf(this));
-    const int height = std::max(12, card.height() - 6);
-    const QList<QRect> rects =
-        layoutChips(chips, card.left() + 78, card.bottom() - 1 - height, height);
+    const QList<QRect> rects = layoutChips(chips, 0, 0, 1);
+    const int width = rects.last().right() + 1 + 2 * choiceBarPadding;
+    const int height = card.height() - 3;
+    return QRect(card.left() + 74, card.bottom() - 2 - height + 1, width, height);
+}
+
+QRect MergeOutputList::choiceRect(int block, AcceptMode mode) const
+{
+    const QRect bar = choiceBarRect(block);
+    if (bar.isEmpty())
+        return {};
+    const QList<Chip> chips = choiceChips(paletteOf(this));
+    const int height = std::max(12, bar.height() - 4);
+    const QList<QRect> rects = layoutChips(chips, bar.left() + choiceBarPadding,
+                                           bar.top() + (bar.height() - height) / 2, height);
     for (int i = 0; i < chips.size(); ++i) {
         if (chips[i].mode == mode)
             return rects[i];
@@ -602,6 +638,13 @@ void MergeOutputList::paintEvent(QPaintEvent *)
                 painter.setPen(QPen(palette.removedStrong, 1.5));
                 painter.setBrush(Qt::NoBrush);
                 painter.drawRect(QRectF(area).adjusted(0.75, 0.75, -0.75, -0.75));
+                // A raised bar of its own, so that the card's label does not show
+                // between the chips.
+                const QRect bar = choiceBarRect(b);
+                paintBoxShadow(painter, QRectF(bar), 4, QColor(0, 0, 0, 46), 3, 1);
+                painter.setPen(QPen(palette.border, 1));
+                painter.setBrush(palette.surface);
+                painter.drawRoundedRect(QRectF(bar).adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
                 const QList<Chip> chips = choiceChips(palette);
                 for (const Chip &chip : chips)
                     paintChip(painter, choiceRect(b, chip.mode), chip, palette.surface);
@@ -845,6 +888,7 @@ MergeView::MergeView(AppState &state, AppSettings *settings, RemoteSourceAccess 
     , m_body(new MergeSplitBody(*m_state, this))
     , m_notice(new QLabel(this))
 {
+    startMergeTestDriver();
     setFocusPolicy(Qt::StrongFocus);
     const AppPalette &palette = paletteOf(this);
     auto *column = new QVBoxLayout(this);

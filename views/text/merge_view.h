@@ -94,6 +94,7 @@ public:
     int lineHeight() const;
     // Viewport rectangles at the current scroll position.
     QRect blockRect(int block) const;
+    QRect choiceBarRect(int block) const;
     QRect choiceRect(int block, AcceptMode mode) const;
     QRect changeChipRect(int block) const;
     int hoveredBlock() const { return m_hovered; }

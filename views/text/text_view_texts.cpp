@@ -350,4 +350,19 @@ QString statusLabel(DiffStatus status)
     return l10n().statusLabelSame();
 }
 
+QString lockSyncScroll()
+{
+    return l10n().lockSyncScroll();
+}
+
+QString unlockSyncScroll()
+{
+    return l10n().unlockSyncScroll();
+}
+
+QString bookmarkLineLabel(int line, const QString &text)
+{
+    return l10n().bookmarkLineLabel(line, text);
+}
+
 } // namespace quorvane::texts

@@ -73,5 +73,8 @@ QString reinterpretEncodingTooltip();
 QString encodingAuto();
 QString discardMyChanges();
 QString statusLabel(DiffStatus status);
+QString lockSyncScroll();
+QString unlockSyncScroll();
+QString bookmarkLineLabel(int line, const QString &text);
 
 } // namespace quorvane::texts

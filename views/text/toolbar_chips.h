@@ -4,6 +4,8 @@
 
 #include "app/ui/plain_text_button.h"
 
+#include <optional>
+
 namespace quorvane {
 
 class DelayedToolTip;
@@ -95,11 +97,110 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 };
 
+// The scroll-lock toggle over the connector column: an open lock in the accent
+// while the panes scroll apart, a closed one in the faint text while they are locked.
+class ScrollLockButton : public ToolbarIconButton
+{
+    Q_OBJECT
+public:
+    static constexpr int fadeMs = 80;
+    static constexpr int toolTipMs = 600;
+    static constexpr int iconPx = 14;
+
+    explicit ScrollLockButton(QWidget *parent = nullptr);
+    void setLocked(bool locked);
+    bool locked() const { return m_locked; }
+    // The glyph painted: the icon, or a plain character where the icon font lacks it
+    // (then font() is a text font holding it).
+    QString glyph() const { return text(); }
+    QColor iconColour() const;
+    QSize sizeHint() const override { return {20, 20}; }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    bool m_locked = true;
+};
+
+// Collapses every fold, or expands them all when all are collapsed. As wide as
+// the wider of its two labels, so the statistics beside it stay put when it switches.
+class FoldAllButton : public HoverButton
+{
+    Q_OBJECT
+public:
+    static constexpr int padding = 8;
+    static constexpr int minHeight = 24;
+
+    explicit FoldAllButton(QWidget *parent = nullptr);
+    void setAllCollapsed(bool allCollapsed);
+    bool allCollapsed() const { return m_allCollapsed; }
+    void setColours(const DiffLineColours &colours);
+    QColor textColour() const { return m_colours.accent; }
+    // Where the toolbar is too narrow the label is cut to this many pixels.
+    void setTextRoom(std::optional<int> pixels);
+    // The label as painted, cut where the room is short.
+    QString shownText() const;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    int widestLabel() const;
+
+    bool m_allCollapsed = false;
+    DiffLineColours m_colours;
+    std::optional<int> m_textRoom;
+};
+
+// A text in "Courier New" 12 pixels in one colour.
+class MonospaceLabel : public QWidget
+{
+    Q_OBJECT
+public:
+    static constexpr int pixelSize = 12;
+
+    explicit MonospaceLabel(QWidget *parent = nullptr);
+    void setText(const QString &text);
+    QString text() const { return m_text; }
+    void setColour(const QColor &colour);
+    QColor colour() const { return m_colour; }
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QString m_text;
+    QColor m_colour;
+};
+
+// A 6-pixel slot with a centred 1-pixel line in the border colour.
+class ToolbarSeparator : public QWidget
+{
+    Q_OBJECT
+public:
+    static constexpr int slotWidth = 6;
+
+    explicit ToolbarSeparator(QWidget *parent = nullptr);
+    QSize sizeHint() const override { return {slotWidth, 16}; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+};
+
 namespace toolbarIcons {
 inline constexpr char32_t bookmark = 0xe866;
 inline constexpr char32_t fileUpload = 0xe2c6;
 inline constexpr char32_t keyboardArrowUp = 0xe316;
 inline constexpr char32_t keyboardArrowDown = 0xe313;
+// The installed icon font's own lock glyphs; its 0xe3b1 is a camera.
+inline constexpr char32_t lock = 0xe897;
+inline constexpr char32_t lockOpen = 0xe898;
 } // namespace toolbarIcons
 
 } // namespace quorvane

@@ -39,8 +39,15 @@ QString sample(int side) // 0 base, 1 left, 2 right
     lines << (side == 2 ? "    return f\"{len(prices)} items\"" : "    return str(len(prices))");
     lines << ""
           << "";
-    for (int i = 0; i < 12; ++i)
-        lines << QStringLiteral("CODE_%1 = %2").arg(i).arg(side == 1 && i == 7 ? 700 : 100 + i);
+    // CODE_3 changed on both sides, one line against one: the table shows its header.
+    for (int i = 0; i < 12; ++i) {
+        int value = 100 + i;
+        if (side == 1 && i == 7)
+            value = 700;
+        if (side > 0 && i == 3)
+            value = side == 1 ? 300 : 333;
+        lines << QStringLiteral("CODE_%1 = %2").arg(i).arg(value);
+    }
     lines << "";
     return lines.join('\n');
 }

@@ -1,25 +1,30 @@
 // Renders the text comparison screen in the light and the dark theme: at the
 // first change, with every fold collapsed, with a selection over several rows,
 // with the two panes unlocked at different offsets, and with the export dialog
-// and the external-change prompt open, with the search bar showing hits and
-// with the bookmarks panel, into the folder given as the argument.
+// and the external-change prompt open, with the search bar showing hits, with
+// the bookmarks panel, and as a structural comparison with its block headers, block
+// bars and the link of a moved declaration, into the folder given as the argument.
 #include "app/core/app_settings.h"
 #include "app/core/app_state.h"
 #include "app/core/tab_manager.h"
 #include "app/ui/app_palette.h"
 #include "app/ui/app_root.h"
 #include "app/ui/plain_text_button.h"
+#include "frontends/registration/built_in_front_ends.h"
 #include "l10n/localization_scope.h"
 #include "views/text/diff_search_bar.h"
 #include "views/text/diff_view.h"
 #include "views/text/diff_view_body.h"
 #include "views/text/diff_view_toolbar.h"
+#include "views/text/ignore_options_bar.h"
 #include "views/text/text_compare_view.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMenu>
+#include <QMouseEvent>
 #include <QScrollBar>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -145,6 +150,91 @@ void withBookmarksPanel(DiffView &view)
     view.openBookmarksPanel();
 }
 
+// A JavaScript pair for the structural comparison: a return folded into a
+// conditional (a rule label), a changed, an added, a removed and a moved function.
+QString scriptSample(bool right)
+{
+    QStringList lines{"import { round } from \"./money.js\";", ""};
+    const QStringList label{"function label(prices) {",
+                            "  const count = prices.length;",
+                            "  const noun = count === 1 ? \"item\" : \"items\";",
+                            "  return count + \" \" + noun;",
+                            "}",
+                            ""};
+    if (!right)
+        lines << label;
+    if (right)
+        lines << "function tax(price, rate) {"
+              << "  return rate ? price * rate : 0;"
+              << "}"
+              << "";
+    else
+        lines << "function tax(price, rate) {"
+              << "  if (rate) {"
+              << "    return price * rate;"
+              << "  } else {"
+              << "    return 0;"
+              << "  }"
+              << "}"
+              << "";
+    lines << "function total(prices, rate) {"
+          << "  let sum = 0;"
+          << "  for (const price of prices) {";
+    lines << (right ? "    sum += round(price + tax(price, rate));"
+                    : "    sum += price + tax(price, rate);");
+    lines << "  }"
+          << "  return sum;"
+          << "}"
+          << "";
+    if (!right)
+        lines << "function discount(sum) {"
+              << "  return sum > 100 ? sum * 0.05 : 0;"
+              << "}"
+              << "";
+    for (int i = 0; i < 6; ++i)
+        lines << QStringLiteral("function code%1() {").arg(i)
+              << QStringLiteral("  return %1;").arg(100 + i) << "}"
+              << "";
+    if (right)
+        lines << "function average(prices) {"
+              << "  return prices.length ? total(prices, 0) / prices.length : 0;"
+              << "}"
+              << "";
+    if (right)
+        lines << label;
+    return lines.join('\n');
+}
+
+// The structural comparison, chosen as the user would in the algorithm menu.
+void structural(TextCompareView &screen)
+{
+    QMenu *menu = screen.optionsBar()->openAlgorithmMenu();
+    if (!menu)
+        return;
+    if (QAction *semantic = menu->findChild<QAction *>(QStringLiteral("semantic")))
+        semantic->trigger();
+    menu->close();
+}
+
+// The pointer over a moved row in the connector column: its link to where it went.
+void hoveringAMove(DiffView &view)
+{
+    const QList<DiffRow> &rows = view.model().rows();
+    for (int r = 0; r < rows.size(); ++r) {
+        if (!rows[r].moveId || rows[r].isHeader || !rows[r].leftText)
+            continue;
+        const std::optional<QPoint> at =
+            view.body()->pointOfRow(r, DiffViewBody::Hit::Column::connector, 30);
+        if (!at)
+            continue;
+        QWidget *viewport = view.body()->viewport();
+        QMouseEvent move(QEvent::MouseMove, *at, viewport->mapToGlobal(*at), Qt::NoButton,
+                         Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &move);
+        return;
+    }
+}
+
 // A Python pair for the coloured comparison with minimaps.
 QString pythonSample(bool right)
 {
@@ -180,9 +270,23 @@ struct Pair
 };
 const Pair cppPair{"basket_old.cpp", "basket.cpp", sample};
 const Pair pythonPair{"basket_old.py", "basket.py", pythonSample};
+const Pair scriptPair{"basket_old.js", "basket.js", scriptSample};
+
+using Prepare = std::function<void(TextCompareView &)>;
+
+void waitIdle(TextCompareView &view)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while ((view.loading() || view.busy()) && clock.elapsed() < 10000)
+        QTest::qWait(20);
+    // The colours follow the rows.
+    while (!view.highlights(false) && clock.elapsed() < 10000)
+        QTest::qWait(20);
+}
 
 bool shoot(const QString &outDir, const QString &name, bool dark, const Arrange &arrange,
-           const Pair &pair = cppPair)
+           const Pair &pair = cppPair, const Prepare &prepare = {})
 {
     QTemporaryDir dir;
     const QString left = dir.filePath(QLatin1String(pair.leftName));
@@ -205,13 +309,12 @@ bool shoot(const QString &outDir, const QString &name, bool dark, const Arrange 
     view.show();
     if (!QTest::qWaitForWindowExposed(&view))
         return false;
-    QElapsedTimer clock;
-    clock.start();
-    while ((view.loading() || view.busy()) && clock.elapsed() < 10000)
-        QTest::qWait(20);
-    // The colours follow the rows.
-    while (!view.highlights(false) && clock.elapsed() < 10000)
-        QTest::qWait(20);
+    waitIdle(view);
+    if (prepare) {
+        prepare(view);
+        QTest::qWait(1);
+        waitIdle(view);
+    }
     arrange(*view.diffView());
     // Past the change animation, well inside the caret's first blink phase.
     QTest::qWait(250);
@@ -225,6 +328,8 @@ bool shoot(const QString &outDir, const QString &name, bool dark, const Arrange 
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    // The structural comparison needs the language front ends, as the program has them.
+    registerBuiltInFrontEnds();
     QFont::insertSubstitution(QStringLiteral("Courier New"), QStringLiteral("Liberation Mono"));
     const QString outDir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(".");
     QDir().mkpath(outDir);
@@ -241,6 +346,11 @@ int main(int argc, char **argv)
     ok = bothThemes(QStringLiteral("textview_external_change"), withExternalChangePrompt) && ok;
     ok = bothThemes(QStringLiteral("textview_search"), withSearchHits) && ok;
     ok = bothThemes(QStringLiteral("textview_bookmarks"), withBookmarksPanel) && ok;
+    for (const bool dark : {false, true})
+        ok =
+            shoot(outDir, QStringLiteral("textview_structural_%1.png").arg(dark ? "dark" : "light"),
+                  dark, hoveringAMove, scriptPair, structural) &&
+            ok;
     ok = shoot(outDir, "textview_python_light.png", false, atFirstChange, pythonPair) && ok;
     ok = shoot(outDir, "textview_python_dark.png", true, atFirstChange, pythonPair) && ok;
     // Languages whose script needs its own font.

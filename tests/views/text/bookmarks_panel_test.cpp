@@ -1,5 +1,6 @@
 #include "app/core/text_edit_history.h"
 #include "app/ui/plain_text_button.h"
+#include "l10n/localization_scope.h"
 #include "tests/support/diff_rows.h"
 #include "tests/views/text/test_support.h"
 #include "views/text/bookmarks_panel.h"
@@ -36,6 +37,14 @@ TEST(BookmarkLabelTest, TitleOrLineAndTrimmedTextCutAt48)
     };
     for (const auto &c : cases)
         EXPECT_EQ(bookmarkLabel(c.bookmark), c.label);
+    // The line prefix is the catalogue's, in the user's language; a text holding a
+    // placeholder of its own stays as it is.
+    const QString before = LocalizationScope::instance().localePreference();
+    LocalizationScope::instance().setLocalePreference(QStringLiteral("de"));
+    EXPECT_EQ(bookmarkLabel({3, "  %1 {line}", std::nullopt}), "Zeile 3: %1 {line}");
+    LocalizationScope::instance().setLocalePreference(QStringLiteral("fr"));
+    EXPECT_EQ(bookmarkLabel({3, "x", std::nullopt}), "Ligne 3 : x");
+    LocalizationScope::instance().setLocalePreference(before);
 }
 
 TEST(BookmarkStoreTest, AddKeepsTheTextAndRenameSetsOrClearsTheTitle)

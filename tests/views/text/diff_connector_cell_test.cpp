@@ -1,5 +1,6 @@
 #include "tests/views/text/paint_support.h"
 #include "views/text/diff_connector_cell.h"
+#include "views/text/row_error_strip.h"
 
 #include <QImage>
 #include <QPainter>
@@ -233,6 +234,56 @@ TEST(FoldLabelTest, CountsTheHiddenRowsAndRaisesWhileHovered)
             EXPECT_TRUE(close(image.pixelColor(1, 1), hovered ? c.raisedSurface : c.gutter))
                 << dark << hovered;
         }
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST(HoverIconButtonTest, TheHoverLookFadesInBetweenItsEnds)
+{
+    const DiffLineColours c = themeColours(false);
+    const QColor accent = QColor::fromRgba(0xfff85000);
+    QImage half = canvas(c.gutter);
+    {
+        QPainter p(&half);
+        paintHoverIconButton(p, QRectF(0, 0, 60, 20), 0xe5cc, 18, std::nullopt, true, 0.5, c);
+    }
+    EXPECT_TRUE(close(half.pixelColor(5, 10), blend(accent, 0.09, c.gutter)));
+    // A given colour keeps the look whatever the pointer does.
+    const QColor cyan = QColor::fromRgba(0xff22d3ee);
+    QImage coloured = canvas(c.gutter);
+    {
+        QPainter p(&coloured);
+        paintHoverIconButton(p, QRectF(0, 0, 60, 20), 0xe5cc, 15, cyan, true, 0, c);
+    }
+    EXPECT_TRUE(close(coloured.pixelColor(5, 10), blend(cyan, 0.18, c.gutter)));
+}
+
+TEST(RowErrorStripTest, ShowsTheErrorInTheRemovedColoursCutToItsWidth)
+{
+    const QString error = QStringLiteral("line too long to lay out");
+    EXPECT_EQ(rowErrorStripText({error}, 600), error);
+    const QString cut = rowErrorStripText({error}, 90);
+    EXPECT_TRUE(cut.endsWith(QChar(0x2026))) << qPrintable(cut);
+    EXPECT_TRUE(error.startsWith(cut.chopped(1)));
+    EXPECT_EQ(rowErrorStripText({QStringLiteral("one\ntwo")}, 600), QStringLiteral("one two"));
+    for (const bool dark : {false, true}) {
+        const DiffLineColours c = themeColours(dark);
+        QImage image(300, RowErrorStrip::height, QImage::Format_ARGB32);
+        image.fill(c.surface);
+        {
+            QPainter p(&image);
+            paintRowErrorStrip(p, QRectF(image.rect()), {error}, c);
+        }
+        const QColor fill = blend(c.removedBackground, c.removedBackground.alphaF(), c.surface);
+        EXPECT_TRUE(close(image.pixelColor(2, 2), fill)) << dark;
+        EXPECT_TRUE(close(image.pixelColor(299, 10), fill)) << dark;
+        EXPECT_TRUE(holds(image, c.removedText, 40)) << dark;
+        // The text starts after the padding.
+        for (int x = 0; x < RowErrorStrip::padding; ++x)
+            EXPECT_TRUE(close(image.pixelColor(x, 10), fill)) << dark << x;
     }
 }
 

@@ -573,7 +573,7 @@ TEST_F(DiffViewScrollTest, TheLockMovesBothPanesAndUnlockedEachPaneScrollsAlone)
 
     // The lock's icon, or its stand-in where the icon font lacks it, is a glyph of the
     // button's own font in both states (not a fallback font's empty box).
-    QToolButton *lock = view->toolbar()->scrollLockButton();
+    ScrollLockButton *lock = view->toolbar()->scrollLockButton();
     auto drawable = [lock] {
         return QRawFont::fromFont(lock->font()).supportsCharacter(lock->text().toUcs4().at(0));
     };
@@ -935,7 +935,7 @@ TEST_F(DiffViewTest, ANarrowToolbarDropsPartsInOrderAndClipsNoText)
 TEST_F(DiffViewTest, FoldsCollapseExpandAndFollowTheSevenRowRule)
 {
     show(sample());
-    QToolButton *foldAll = view->toolbar()->foldAllButton();
+    FoldAllButton *foldAll = view->toolbar()->foldAllButton();
     ASSERT_TRUE(foldAll->isVisible()); // ten unchanged rows fold, the single "end" does not
     EXPECT_EQ(foldAll->text(), QStringLiteral("Collapse all"));
     ASSERT_EQ(view->model().foldRegions().size(), 1u);

@@ -1,6 +1,8 @@
 #include "views/text/merge_view.h"
 
 #include "app/ui/app_palette.h"
+#include "l10n/app_localizations.h"
+#include "l10n/localization_scope.h"
 #include "tests/views/text/merge_test_support.h"
 #include "views/text/merge_view_state.h"
 
@@ -122,6 +124,53 @@ TEST_F(MergeViewTest, ShowsTheTableAboveTheOutputWithItsColours)
     EXPECT_TRUE(near(tablePixel(centre(last, MergeCell::left)), under));
     EXPECT_TRUE(
         near(tablePixel(centre(last, MergeCell::right)), blend(palette.mergeRightFill, under)));
+}
+
+// The header's chips start after its label, whatever the language makes of it, and
+// none covers another; the card's chips sit on a bar of their own.
+TEST_F(MergeViewTest, ConflictChipsLeaveTheLabelsFree)
+{
+    openThreeConflicts();
+    const int row = firstConflictRow();
+    const QString before = LocalizationScope::instance().localePreference();
+    const QList<AcceptMode> modes = {AcceptMode::left, AcceptMode::right,
+                                     AcceptMode::bothLeftFirst};
+    for (const char *language : {"en", "de", "fr", "ja"}) {
+        SCOPED_TRACE(language);
+        LocalizationScope::instance().setLocalePreference(QString::fromLatin1(language));
+        QFont labelFont = QApplication::font();
+        labelFont.setPixelSize(10);
+        labelFont.setWeight(QFont::DemiBold);
+        const int labelRight =
+            30 + QFontMetrics(labelFont).horizontalAdvance(AppLocalizations::current().conflict());
+        QRect previous;
+        for (const AcceptMode mode : modes) {
+            const QRect chip = table()->chipRect(row, mode);
+            ASSERT_FALSE(chip.isEmpty());
+            EXPECT_GT(chip.left(), labelRight);
+            EXPECT_FALSE(chip.intersects(previous));
+            EXPECT_TRUE(table()->rowRect(row).contains(chip));
+            previous = chip;
+        }
+    }
+    LocalizationScope::instance().setLocalePreference(before);
+
+    // The card's choice bar is raised over the card's label: between its chips
+    // shows the bar's surface, not the label.
+    const int card = list()->conflictBlocks().first();
+    hover(list()->viewport(), list()->blockRect(card).center());
+    const QRect bar = list()->choiceBarRect(card);
+    ASSERT_FALSE(bar.isEmpty());
+    EXPECT_TRUE(list()->blockRect(card).contains(bar));
+    for (const AcceptMode mode : modes)
+        EXPECT_TRUE(bar.contains(list()->choiceRect(card, mode)));
+    const QRect first = list()->choiceRect(card, AcceptMode::left);
+    const QRect second = list()->choiceRect(card, AcceptMode::right);
+    const QImage shown = list()->viewport()->grab().toImage();
+    const QColor surface = AppPalette::of(view->palette()).surface;
+    for (int x = first.right() + 2; x < second.left() - 1; ++x)
+        for (int y = first.top() + 1; y < first.bottom(); ++y)
+            ASSERT_TRUE(near(shown.pixelColor(x, y), surface)) << x << "," << y;
 }
 
 TEST_F(MergeViewTest, ChipsCardsAndChangeResolveAndReopen)

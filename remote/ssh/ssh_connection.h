@@ -1,0 +1,64 @@
+#pragma once
+
+#include "remote/ssh/ssh_transport.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+namespace quorvane {
+
+// Decides whether a server's host key may be used. verify returns to accept and throws
+// SshException (hostKey) to refuse; knownKeyTypes lets the offer put the key types the
+// host is already known by first, so that such a host is checked against its known key.
+class SshHostKeyCheck
+{
+public:
+    virtual ~SshHostKeyCheck() = default;
+    virtual QStringList knownKeyTypes(const QString &host, int port)
+    {
+        Q_UNUSED(host);
+        Q_UNUSED(port);
+        return {};
+    }
+    virtual void verify(const QString &host, int port, const SshHostKey &key) = 0;
+};
+
+struct SshConnectOptions
+{
+    int connectTimeoutMs = 30000;
+    // Once connected, a read that sees no byte for this long fails as a time-out.
+    int idleTimeoutMs = SshSocketReader::defaultIdleTimeoutMs;
+};
+
+// A connection whose both directions are protected and whose host key was accepted; not
+// yet authenticated. It blocks the thread it runs on (a worker), which must be the thread
+// that opened it.
+class SshConnection
+{
+public:
+    SshConnection(std::unique_ptr<SshTransport> transport, SshKexResult kex);
+    ~SshConnection();
+
+    SshTransport &transport() { return *m_transport; }
+    const SshKexResult &kex() const { return m_kex; }
+    void close();
+
+private:
+    std::unique_ptr<SshTransport> m_transport;
+    SshKexResult m_kex;
+};
+
+// A transport over a TCP connection to host and port (TCP_NODELAY on).
+std::unique_ptr<SshTransport> openSshSocket(const QString &host, int port,
+                                            const SshConnectOptions &options = {});
+// Socket, version exchange, key exchange, host-key check and the ciphers installed.
+std::unique_ptr<SshConnection> connectSsh(const QString &host, int port, SshHostKeyCheck &check,
+                                          const SshConnectOptions &options = {});
+// The same over a transport that is already open (a test's own stream, for example).
+std::unique_ptr<SshConnection> connectSshOver(std::unique_ptr<SshTransport> transport,
+                                              const QString &host, int port,
+                                              SshHostKeyCheck &check);
+
+} // namespace quorvane

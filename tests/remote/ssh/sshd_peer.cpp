@@ -1,0 +1,93 @@
+#include "tests/remote/ssh/sshd_peer.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace quorvane::sshtest {
+
+QString sshdPeer(const char *name)
+{
+    return QString::fromLocal8Bit(qgetenv((QByteArray("QUORVANE_PEER_SSHD_") + name).constData()));
+}
+
+PreambleServer::PreambleServer(QByteArray preamble, int targetPort)
+    : m_preamble(std::move(preamble))
+    , m_targetPort(targetPort)
+{
+    m_listenFd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof addr;
+    if (::bind(m_listenFd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0 ||
+        ::listen(m_listenFd, 1) != 0 ||
+        ::getsockname(m_listenFd, reinterpret_cast<sockaddr *>(&addr), &length) != 0)
+        return;
+    m_port = ntohs(addr.sin_port);
+    m_thread = std::thread([this] { run(); });
+}
+
+PreambleServer::~PreambleServer()
+{
+    m_stop = true;
+    if (m_thread.joinable())
+        m_thread.join();
+    if (m_listenFd >= 0)
+        ::close(m_listenFd);
+}
+
+void PreambleServer::run()
+{
+    pollfd listen{m_listenFd, POLLIN, 0};
+    while (!m_stop && ::poll(&listen, 1, 100) == 0) {
+    }
+    if (m_stop)
+        return;
+    const int client = ::accept(m_listenFd, nullptr, nullptr);
+    if (client < 0)
+        return;
+    ::send(client, m_preamble.constData(), size_t(m_preamble.size()), MSG_NOSIGNAL);
+    if (m_targetPort < 0) {
+        ::close(client);
+        return;
+    }
+    int target = -1;
+    if (m_targetPort > 0) {
+        target = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        addr.sin_port = htons(quint16(m_targetPort));
+        if (::connect(target, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0) {
+            ::close(target);
+            target = -1;
+        }
+    }
+    pollfd fds[2] = {{client, POLLIN, 0}, {target, POLLIN, 0}};
+    char buffer[65536];
+    while (!m_stop) {
+        if (::poll(fds, target >= 0 ? 2 : 1, 100) <= 0)
+            continue;
+        bool done = false;
+        for (int i = 0; i < 2 && !done; ++i) {
+            if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR)))
+                continue;
+            const ssize_t n = ::recv(fds[i].fd, buffer, sizeof buffer, 0);
+            if (n <= 0 || target < 0) {
+                done = n <= 0;
+                continue;
+            }
+            ::send(fds[1 - i].fd, buffer, size_t(n), MSG_NOSIGNAL);
+        }
+        if (done)
+            break;
+    }
+    ::close(client);
+    if (target >= 0)
+        ::close(target);
+}
+
+} // namespace quorvane::sshtest
