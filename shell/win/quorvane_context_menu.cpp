@@ -8,6 +8,8 @@
 #include "shell/win/shell_module.h"
 #include "shell/win/win32_shell_platform.h"
 
+#include <algorithm>
+
 namespace quorvane {
 
 QuorvaneContextMenu::QuorvaneContextMenu()
