@@ -107,6 +107,21 @@ void HttpClient::decideOnCertificate(QNetworkReply *reply, const QList<QSslError
     }
 }
 
+bool HttpClient::acceptsEncryptedConnection(QNetworkReply *reply)
+{
+    if (!m_policy || !m_policy->pinnedSha256)
+        return true;
+    const QSslCertificate certificate = reply->sslConfiguration().peerCertificate();
+    if (certificateMatchesPin(certificate, *m_policy->pinnedSha256))
+        return true;
+    refusedReason = QStringLiteral("The server certificate does not match the pinned digest");
+    if (!certificate.isNull()) {
+        refusedSha256 = certificateSha256(certificate);
+        refusedSubject = subjectOf(certificate);
+    }
+    return false;
+}
+
 std::unique_ptr<HttpClient> createHttpClient(const std::optional<TlsPolicy> &policy)
 {
     return std::make_unique<HttpClient>(policy);

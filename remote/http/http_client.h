@@ -30,6 +30,9 @@ public:
     // Makes the policy's decision on the certificate errors of a reply: accepts a
     // pinned or recorded certificate, refuses everything else.
     void decideOnCertificate(QNetworkReply *reply, const QList<QSslError> &errors);
+    // Checked once the connection is encrypted: a pin holds also when the
+    // certificate passed ordinary verification.
+    bool acceptsEncryptedConnection(QNetworkReply *reply);
 
     // The server certificate of the last refused handshake and why it was refused.
     std::optional<QString> refusedSha256;

@@ -159,6 +159,10 @@ private:
                 [this, reply = m_reply](const QList<QSslError> &errors) {
                     m_client->decideOnCertificate(reply, errors);
                 });
+        connect(m_reply, &QNetworkReply::encrypted, this, [this] {
+            if (!m_client->acceptsEncryptedConnection(m_reply))
+                fail(untrustedCertificate(m_client->refusedReason));
+        });
         connect(m_reply, &QNetworkReply::metaDataChanged, this, [this] { onHead(); });
         connect(m_reply, &QNetworkReply::readyRead, this, [this] { onBody(); });
         connect(m_reply, &QNetworkReply::finished, this, [this] { onFinished(); });
@@ -283,12 +287,22 @@ private:
         return RemoteFetchException(RemoteFetchErrorKind::unknown, text);
     }
 
+    RemoteFetchException untrustedCertificate(const QString &reason) const
+    {
+        RemoteFetchException error(RemoteFetchErrorKind::tlsUntrusted,
+                                   errorTextWithoutSecrets(reason, m_request.secrets));
+        error.certificateSha256 = m_client->refusedSha256;
+        error.certificateSubject = m_client->refusedSubject;
+        return error;
+    }
+
     void detachReply()
     {
         if (!m_reply)
             return;
         m_reply->disconnect(this);
-        m_reply->abort();
+        if (!m_reply->isFinished())
+            m_reply->abort();
         m_reply->deleteLater();
         m_reply = nullptr;
     }
