@@ -301,7 +301,9 @@ private:
         if (!m_reply)
             return;
         m_reply->disconnect(this);
-        if (!m_reply->isFinished())
+        // A reply that already failed ends by itself; aborting it again only
+        // makes Qt complain.
+        if (!m_reply->isFinished() && m_reply->error() == QNetworkReply::NoError)
             m_reply->abort();
         m_reply->deleteLater();
         m_reply = nullptr;
