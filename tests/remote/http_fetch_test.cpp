@@ -369,14 +369,19 @@ TEST(HttpFetch, AuthenticationHeadersGoToTheirOwnOriginOnly)
         fetch(peer.http(QStringLiteral("/redirect/text.txt?mark=") + mark), bearer);
     ASSERT_FALSE(errorOf(redirected)) << describe(redirected).toStdString();
     EXPECT_EQ(std::get<RemoteFetchResult>(redirected).bytes, QByteArray("alpha\nbeta\ngamma\n"));
-    QFile log(peer.targetLog);
-    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
-    const QList<QByteArray> lines = log.readAll().split('\n');
-    const auto line = std::find_if(lines.begin(), lines.end(), [&](const QByteArray &l) {
-        return l.contains(mark.toLatin1());
-    });
-    ASSERT_NE(line, lines.end());
-    EXPECT_TRUE(line->endsWith("auth=[-]")) << line->toStdString(); // nginx writes "-" for none
+    // nginx writes the line once the answer is out, which may be after it arrived here.
+    QByteArray line;
+    for (int attempt = 0; attempt < 100 && line.isEmpty(); ++attempt) {
+        QFile log(peer.targetLog);
+        ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+        for (const QByteArray &l : log.readAll().split('\n'))
+            if (l.contains(mark.toLatin1()))
+                line = l;
+        if (line.isEmpty())
+            spinEventLoop(20);
+    }
+    ASSERT_FALSE(line.isEmpty());
+    EXPECT_TRUE(line.endsWith("auth=[-]")) << line.toStdString(); // nginx writes "-" for none
 
     // Never from https to http.
     const FetchOutcome downgraded = fetch(peer.selfSigned(QStringLiteral("/to-http/text.txt")),
