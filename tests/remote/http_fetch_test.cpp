@@ -469,3 +469,19 @@ TEST(HttpDate, ThreeFormsAndFailures)
     for (const char *text : {"", "yesterday", "Sun, 06 Nov 1994 08:49:37 CET", "06 Nov 1994"})
         EXPECT_FALSE(parseHttpDate(QString::fromLatin1(text))) << text;
 }
+
+TEST(RemoteFetchError, PrintsItsKindAndMessage)
+{
+    const RemoteFetchException error(RemoteFetchErrorKind::notFound, QStringLiteral("Not found"),
+                                     404);
+    EXPECT_EQ(error.toString(),
+              QStringLiteral("RemoteFetchException(RemoteFetchErrorKind.notFound, Not found)"));
+    EXPECT_EQ(error.httpStatus(), 404);
+    EXPECT_EQ(RemoteFetchException::cancelled().message(), QStringLiteral("Cancelled"));
+    EXPECT_EQ(RemoteFetchException::timedOut().kind(), RemoteFetchErrorKind::timeout);
+    RemoteFetchResult result;
+    result.etag = QStringLiteral("\"v1\"");
+    result.contentLength = 3;
+    EXPECT_EQ(RemoteStat::fromFetchResult(result),
+              (RemoteStat{QStringLiteral("\"v1\""), std::nullopt, 3}));
+}
