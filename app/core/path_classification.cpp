@@ -208,19 +208,31 @@ QString pathBaseName(const QString &path)
     return path.mid(start, end - start);
 }
 
-bool isRemoteLocation(const QString &text)
+QString remoteSchemeOf(const QString &trimmed)
 {
     // Matched by hand: this runs on every command-line start, where compiling
     // two regular expressions cost more than the rest of a small comparison.
-    const QString trimmed = text.trimmed();
-    static const char *const schemes[] = {"http", "https", "scp", "s3", "az", "gs", "ftp", "ftps"};
+    // "ssh" is the spelling of the scp form that the command line's help names.
+    static const char *const schemes[] = {"http", "https", "scp", "ssh", "s3",
+                                          "az",   "gs",    "ftp", "ftps"};
     for (const char *scheme : schemes) {
         const QLatin1String name(scheme);
         if (trimmed.startsWith(name, Qt::CaseInsensitive) &&
             QStringView(trimmed).mid(name.size()).startsWith(QLatin1String("://")))
-            return true;
+            return QString(name);
     }
+    return {};
+}
+
+bool beginsWithUserAtHost(const QString &trimmed)
+{
     return hasUserAtHost(trimmed);
+}
+
+bool isRemoteLocation(const QString &text)
+{
+    const QString trimmed = text.trimmed();
+    return !remoteSchemeOf(trimmed).isEmpty() || hasUserAtHost(trimmed);
 }
 
 bool isArchivePath(const QString &path)

@@ -191,7 +191,7 @@ std::optional<RemoteLocationKind> remoteLocationKindFromScheme(const QString &lo
     std::optional<RemoteLocationKind> kind;
     if (scheme == QLatin1String("http") || scheme == QLatin1String("https"))
         kind = RemoteLocationKind::http;
-    else if (scheme == QLatin1String("scp"))
+    else if (scheme == QLatin1String("scp") || scheme == QLatin1String("ssh"))
         kind = RemoteLocationKind::ssh;
     else if (scheme == QLatin1String("s3"))
         kind = RemoteLocationKind::s3;

@@ -21,3 +21,16 @@ inline void isolateUserFolders()
         qputenv(var, dir.toLocal8Bit());
     }
 }
+
+// Remote tests also get a HOME of their own (known_hosts, the shared AWS
+// credentials file) and none of the caller's AWS_* variables.
+inline void isolateRemoteEnvironment()
+{
+    static QTemporaryDir home(QDir::tempPath() + QStringLiteral("/quorvane_home_XXXXXX"));
+    if (home.isValid())
+        qputenv("HOME", home.path().toLocal8Bit());
+    for (const char *var :
+         {"AWS_ACCESS_KEY_ID", "AWS_SECRET_ACCESS_KEY", "AWS_SESSION_TOKEN", "AWS_PROFILE",
+          "AWS_REGION", "AWS_DEFAULT_REGION", "AWS_SHARED_CREDENTIALS_FILE", "AWS_CONFIG_FILE"})
+        qunsetenv(var);
+}

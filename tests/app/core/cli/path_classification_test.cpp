@@ -35,7 +35,7 @@ TEST(PathClassification, RemoteLocations)
                                                               {"D:/y", false},
                                                               {"   ", false},
                                                               {"", false},
-                                                              {"ssh://h/f", false},
+                                                              {"ssh://h/f", true},
                                                               {"file:///x", false},
                                                               {"a/b@host:x", false},
                                                               {"user@[zz]:x", true},

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "tests/support/test_environment.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QString>
+#include <QTimer>
+#include <functional>
+#include <gtest/gtest.h>
+#include <optional>
+
+namespace quorvane {
+
+// Runs the event loop until the asynchronous call answers (or the time is up,
+// which fails the test) and gives back what it answered.
+template <typename T>
+std::optional<T> awaitAnswer(const std::function<void(std::function<void(T)>)> &start,
+                             int timeoutMs = 60000)
+{
+    std::optional<T> answer;
+    QEventLoop loop;
+    start([&](T value) {
+        answer.emplace(std::move(value));
+        loop.quit();
+    });
+    if (!answer) {
+        QTimer timer;
+        timer.setSingleShot(true);
+        QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+        timer.start(timeoutMs);
+        loop.exec();
+    }
+    EXPECT_TRUE(answer) << "no answer within " << timeoutMs << " ms";
+    return answer;
+}
+
+// Keeps the event loop running for a while (for events that must not come).
+inline void spinEventLoop(int ms)
+{
+    QDeadlineTimer deadline(ms);
+    while (!deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+// A variable of a local peer; the test skips when the peers are not running.
+inline QString peerValue(const char *name)
+{
+    return qEnvironmentVariable(name);
+}
+
+class RemoteEnvironment : public ::testing::Environment
+{
+public:
+    void SetUp() override { isolateRemoteEnvironment(); }
+};
+
+} // namespace quorvane
+
+QT_BEGIN_NAMESPACE
+// Readable failure output for the texts the tests compare.
+inline void PrintTo(const QString &text, std::ostream *out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
+QT_END_NAMESPACE

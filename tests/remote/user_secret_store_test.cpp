@@ -1,0 +1,133 @@
+#include "app/core/app_state.h"
+#include "app/core/tab_manager.h"
+#include "platform/keychain/user_secret_store.h"
+#include "remote/remote_source_manager.h"
+#include "tests/remote/remote_test_support.h"
+
+#include <QDirIterator>
+#include <QRandomGenerator>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace quorvane;
+
+namespace {
+
+using Error = std::optional<QString>;
+
+class UserSecretStoreTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        settings = std::make_unique<QSettings>(dir.filePath(QStringLiteral("settings.ini")),
+                                               QSettings::IniFormat);
+        tabs = std::make_unique<TabManager>(settings.get());
+        tabs->setAutosavePath(dir.filePath(QStringLiteral("autosave.quorvane")));
+        state = std::make_unique<AppState>(tabs.get(), settings.get(), AppLaunch{});
+        // Each test has a service of its own: runs in parallel share the keyring.
+        service =
+            QStringLiteral("QuorvaneTest-%1").arg(QRandomGenerator::global()->generate64(), 0, 16);
+    }
+
+    std::unique_ptr<RemoteSourceManager> newManager(SecretStore &store)
+    {
+        return std::make_unique<RemoteSourceManager>(*state, &store);
+    }
+
+    static Error run(const std::function<void(RemoteSourceManager::Done)> &operation)
+    {
+        return awaitAnswer<Error>([&](std::function<void(Error)> answer) {
+                   operation([answer](const Error &error) { answer(error); });
+               })
+            .value_or(QStringLiteral("no answer"));
+    }
+
+    static void load(RemoteSourceManager &manager)
+    {
+        awaitAnswer<bool>([&](std::function<void(bool)> answer) {
+            manager.loadStoredSecrets([answer] { answer(true); });
+        });
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<QSettings> settings;
+    std::unique_ptr<TabManager> tabs;
+    std::unique_ptr<AppState> state;
+    QString service;
+};
+
+} // namespace
+
+TEST_F(UserSecretStoreTest, SecretServiceKeepsCredentialsAndTrustedHostsAcrossManagers)
+{
+    const QString address = peerValue("QUORVANE_PEER_KEYRING_DBUS_ADDRESS");
+    if (address.isEmpty())
+        GTEST_SKIP() << "needs the keyring peer (QUORVANE_PEER_KEYRING_DBUS_ADDRESS); run "
+                        "scripts/test";
+    qputenv("DBUS_SESSION_BUS_ADDRESS", address.toLocal8Bit());
+
+    const RemoteCredential basic = BasicCredential{QStringLiteral("ann"), QStringLiteral("pw-1")};
+    const RemoteCredential ssh = SshKeyCredential{QStringLiteral("/keys/id"), std::nullopt};
+    const TrustedHost host{QStringLiteral("intranet.example"), TlsTrustMode::pinSha256,
+                           QStringLiteral("ab12"), std::nullopt};
+    {
+        auto store = createUserSecretStore(service);
+        auto manager = newManager(*store);
+        ASSERT_EQ(run([&](auto done) {
+                      manager->rememberCredential(QStringLiteral("https://intranet.example"), basic,
+                                                  RememberScope::device, done);
+                  }),
+                  std::nullopt);
+        ASSERT_EQ(run([&](auto done) {
+                      manager->rememberCredential(QStringLiteral("deploy@host"), ssh,
+                                                  RememberScope::device, done);
+                  }),
+                  std::nullopt);
+        ASSERT_EQ(run([&](auto done) { manager->saveTrustedHost(host, done); }), std::nullopt);
+    }
+    auto store = createUserSecretStore(service);
+    auto manager = newManager(*store);
+    load(*manager);
+    EXPECT_EQ(manager->savedCredentials().value(QStringLiteral("https://intranet.example")), basic);
+    EXPECT_EQ(manager->savedCredentials().value(QStringLiteral("deploy@host")), ssh);
+    EXPECT_EQ(manager->trustedHostFor(QStringLiteral("intranet.example")), host);
+
+    EXPECT_EQ(run([&](auto done) { manager->clearSavedCredentials(done); }), std::nullopt);
+    EXPECT_EQ(run([&](auto done) { manager->removeTrustedHost(host.host, done); }), std::nullopt);
+    auto again = newManager(*store);
+    load(*again);
+    EXPECT_TRUE(again->savedCredentials().isEmpty());
+    EXPECT_TRUE(again->trustedHosts().isEmpty());
+}
+
+TEST_F(UserSecretStoreTest, WithoutSecretServiceADeviceWriteFailsAndNothingIsWrittenInTheClear)
+{
+    qputenv("DBUS_SESSION_BUS_ADDRESS",
+            (QStringLiteral("unix:path=") + dir.filePath(QStringLiteral("no-bus"))).toLocal8Bit());
+    const QString secret = QStringLiteral("s3cret-%1").arg(QRandomGenerator::global()->generate());
+    auto store = createUserSecretStore(service);
+    auto manager = newManager(*store);
+    const Error error = run([&](auto done) {
+        manager->rememberCredential(QStringLiteral("https://h"),
+                                    BasicCredential{QStringLiteral("u"), secret},
+                                    RememberScope::device, done);
+    });
+    ASSERT_TRUE(error);
+    EXPECT_FALSE(error->contains(secret));
+    // No file below the test's home or per-user folders holds the secret.
+    for (const QByteArray &var : {QByteArray("HOME"), QByteArray("XDG_CONFIG_HOME"),
+                                  QByteArray("XDG_DATA_HOME"), QByteArray("XDG_CACHE_HOME")}) {
+        const QString root = qEnvironmentVariable(var.constData());
+        if (root.isEmpty())
+            continue;
+        QDirIterator files(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            QFile file(files.next());
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            EXPECT_FALSE(file.readAll().contains(secret.toUtf8())) << file.fileName().toStdString();
+        }
+    }
+    EXPECT_FALSE(settings->allKeys().join(QLatin1Char(' ')).contains(secret));
+}
