@@ -186,7 +186,7 @@ CffDict parseCffDict(const PdfFontBytes &bytes)
             operands.append(bytes.i32(at));
             at += 4;
         } else if (b0 == 30) {
-            static const char *const nibbleText[] = {"0", "1", "2", "3", "4", "5", "6", "7",
+            static const char *const nibbleText[] = {"0", "1", "2", "3", "4",  "5", "6", "7",
                                                      "8", "9", ".", "E", "E-", "",  "-", ""};
             QByteArray text;
             for (bool end = false; !end;) {
@@ -364,9 +364,9 @@ PdfPath CffFont::glyphOutline(int glyphId, Type2Nesting &nesting) const
     if (glyphId < 0 || glyphId >= m_charStrings.size())
         return {};
     const CffPrivateDict &dict = privateDictFor(glyphId);
-    return Type2CharStringInterpreter::outline(m_bytes, m_charStrings[glyphId], this,
-                                               m_globalSubrs, dict.subrs, dict.defaultWidthX,
-                                               dict.nominalWidthX, nesting, glyphId);
+    return Type2CharStringInterpreter::outline(m_bytes, m_charStrings[glyphId], this, m_globalSubrs,
+                                               dict.subrs, dict.defaultWidthX, dict.nominalWidthX,
+                                               nesting, glyphId);
 }
 
 std::optional<PdfByteRange> findCffTableRange(const QByteArray &bytes)

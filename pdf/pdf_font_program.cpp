@@ -6,10 +6,9 @@ namespace quorvane {
 
 void PdfFontBytes::outOfRange(qsizetype at, qsizetype count)
 {
-    throw PdfDataError(PdfDataErrorKind::outOfRange,
-                       QStringLiteral("Font program read of %1 bytes at %2 is out of range.")
-                           .arg(count)
-                           .arg(at));
+    throw PdfDataError(
+        PdfDataErrorKind::outOfRange,
+        QStringLiteral("Font program read of %1 bytes at %2 is out of range.").arg(count).arg(at));
 }
 
 } // namespace quorvane

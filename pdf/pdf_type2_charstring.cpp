@@ -188,7 +188,7 @@ void Type2Run::run(PdfByteRange range, int depth)
             }
             break;
         }
-        case 26: // vvcurveto
+        case 26:   // vvcurveto
         case 27: { // hhcurveto
             qsizetype i = 0;
             double across = 0;
@@ -268,7 +268,10 @@ void Type2Run::lineTo(Point p)
 }
 
 // Four quadratic pieces per cubic, each piece's control point where the tangents
-// at its two ends meet (the midpoint when they are parallel).
+// at its two ends meet (the midpoint when they are parallel). A piece holding an
+// inflection has tangents that meet behind one of its ends, and that point can
+// lie far off the curve (dozens of units in real fonts); such a piece takes the
+// quadratic through the cubic piece's own midpoint instead.
 void Type2Run::curveTo(Point p1, Point p2, Point p3)
 {
     const Point p0 = m_current;
@@ -292,8 +295,15 @@ void Type2Run::curveTo(Point p1, Point p2, Point p3)
         const double cross = d1.x * d0.y - d0.x * d1.y;
         Point control{(start.x + end.x) / 2, (start.y + end.y) / 2};
         if (std::abs(cross) >= 1e-9) {
-            const double s = (d1.x * (end.y - start.y) - d1.y * (end.x - start.x)) / cross;
-            control = {start.x + s * d0.x, start.y + s * d0.y};
+            const double wx = end.x - start.x, wy = end.y - start.y;
+            const double s = (d1.x * wy - d1.y * wx) / cross;
+            const double u = (wy * d0.x - wx * d0.y) / cross;
+            if (s > 0 && u < 0) {
+                control = {start.x + s * d0.x, start.y + s * d0.y};
+            } else {
+                const Point mid = at((t0 + t1) / 2);
+                control = {2 * mid.x - (start.x + end.x) / 2, 2 * mid.y - (start.y + end.y) / 2};
+            }
         }
         m_path.quadTo(control.x, control.y, end.x, end.y);
         start = end;

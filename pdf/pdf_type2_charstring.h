@@ -3,8 +3,8 @@
 #include "pdf/pdf_font_program.h"
 
 #include <QList>
-#include <QVector>
 #include <QVarLengthArray>
+#include <QVector>
 
 namespace quorvane {
 
