@@ -274,6 +274,7 @@ void Type2Run::lineTo(Point p)
 // quadratic through the cubic piece's own midpoint instead.
 void Type2Run::curveTo(Point p1, Point p2, Point p3)
 {
+    constexpr double kMidpointSlack = 0.25;
     const Point p0 = m_current;
     const auto at = [&](double t) {
         const double u = 1 - t;
@@ -298,11 +299,14 @@ void Type2Run::curveTo(Point p1, Point p2, Point p3)
             const double wx = end.x - start.x, wy = end.y - start.y;
             const double s = (d1.x * wy - d1.y * wx) / cross;
             const double u = (wy * d0.x - wx * d0.y) / cross;
+            const Point mid = at((t0 + t1) / 2);
+            control = {2 * mid.x - (start.x + end.x) / 2, 2 * mid.y - (start.y + end.y) / 2};
             if (s > 0 && u < 0) {
-                control = {start.x + s * d0.x, start.y + s * d0.y};
-            } else {
-                const Point mid = at((t0 + t1) / 2);
-                control = {2 * mid.x - (start.x + end.x) / 2, 2 * mid.y - (start.y + end.y) / 2};
+                const Point meet{start.x + s * d0.x, start.y + s * d0.y};
+                const double mx = (start.x + 2 * meet.x + end.x) / 4 - mid.x;
+                const double my = (start.y + 2 * meet.y + end.y) / 4 - mid.y;
+                if (mx * mx + my * my <= kMidpointSlack * kMidpointSlack)
+                    control = meet;
             }
         }
         m_path.quadTo(control.x, control.y, end.x, end.y);
