@@ -98,7 +98,8 @@ void Type2Run::run(PdfByteRange range, int depth)
     const PdfFontBytes code(m_bytes, range);
     qsizetype at = 0;
     while (at < code.size() && !m_done) {
-        if (--m_nesting.budget.operatorsLeft < 0) {
+        if (--m_nesting.budget.operatorsLeft < 0 ||
+            m_path.ops().size() >= PdfGlyphBudget::kPathElements) {
             // Out of budget: the outline keeps what it has, as if the bytes ended.
             m_done = true;
             break;
@@ -358,6 +359,10 @@ void Type2Run::appendComponent(const char *name, double dx, double dy)
     m_nesting.composing.append(*glyph);
     const PdfPath component = m_font->glyphOutline(*glyph, m_nesting);
     m_nesting.composing.removeLast();
+    if (m_path.ops().size() + component.ops().size() > PdfGlyphBudget::kPathElements) {
+        m_nesting.budget.operatorsLeft = 0;
+        return;
+    }
     for (PdfPathOp op : component.ops()) {
         for (int i = 0; i < op.pointCount(); ++i) {
             op.coords[size_t(2 * i)] += dx;
