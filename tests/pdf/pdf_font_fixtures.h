@@ -7,6 +7,8 @@
 #include <QMap>
 #include <QString>
 #include <initializer_list>
+#include <optional>
+#include <tuple>
 
 namespace fontfixture {
 
@@ -77,6 +79,8 @@ struct CffSpec
     int charStringsOffSize = 1;
     double nominalWidthX = 0;
     double defaultWidthX = 0;
+    // The Top DICT's Private operands (size, offset) when not the real ones.
+    std::optional<std::pair<qint32, qint32>> privateRange;
 };
 
 // A whole CFF program: header, Name, Top DICT, String and Global Subr INDEXes,
@@ -108,7 +112,8 @@ inline QByteArray cffProgram(const CffSpec &spec)
             d += dictInt(charsetAt) + op(15);
         d += dictInt(charStringsAt) + op(17);
         if (!spec.cid)
-            d += dictInt(privateSize) + dictInt(privateAt) + op(18);
+            d += dictInt(spec.privateRange ? spec.privateRange->first : privateSize) +
+                 dictInt(spec.privateRange ? spec.privateRange->second : privateAt) + op(18);
         return d;
     };
     const int topSize = int(cffIndex({topDict(0, 0, 0, 0, 0)}).size());
