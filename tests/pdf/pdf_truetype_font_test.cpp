@@ -1,8 +1,10 @@
 #include "pdf/pdf_exception.h"
 #include "pdf/pdf_truetype_font.h"
 
+#include "pdf/pdf_document.h"
 #include "tests/pdf/pdf_font_fixtures.h"
 #include "tests/pdf/pdf_test_support.h"
+#include "tests/pdf/pdf_test_writer.h"
 #include <QtEndian>
 
 using namespace quorvane;
@@ -295,4 +297,31 @@ TEST(TrueTypeFont, RecognisesGlyfPrograms)
     // A record cut short ends the scan: glyf is the first record here.
     EXPECT_FALSE(isTrueTypeWithGlyf(sfnt(tables).left(12 + 3)));
     EXPECT_TRUE(isTrueTypeWithGlyf(sfnt(tables).left(12 + 4)));
+}
+
+TEST(TrueTypeFont, LoadsTheProgramOfAFontDescriptor)
+{
+    const QByteArray program = sfnt(trueTypeTables({{kSquare}}));
+    test::PdfTestWriter w;
+    w.addObject(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    w.addObject(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    w.addObject(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 10 10] >>");
+    // FontFile2 is not a stream here, so the FontFile3 one is read.
+    w.addObject(4, "<< /Type /FontDescriptor /FontFile2 9 /FontFile3 5 0 R >>");
+    w.addStream(5, "/Filter /FlateDecode", program, true);
+    w.addObject(6, "<< /Type /FontDescriptor /FontFile2 7 0 R >>");
+    w.addStream(7, "", "not a font");
+    w.addObject(8, "<< /Type /FontDescriptor >>");
+    const qint64 at = w.writeXrefTable(w.entriesInUse(), "/Size 9 /Root 1 0 R");
+    w.writeStartXref(at);
+    const PdfDocument document = PdfDocument::open(w.bytes());
+    const auto descriptor = [&](qint64 number) {
+        return *document.xref()->getObject(number)->asDictionary();
+    };
+    const std::shared_ptr<const TrueTypeFont> font = loadTrueTypeProgram(descriptor(4), document);
+    ASSERT_TRUE(font);
+    EXPECT_EQ(font->bytes(), program);
+    EXPECT_FALSE(font->glyphOutline(0).isEmpty());
+    EXPECT_FALSE(loadTrueTypeProgram(descriptor(6), document));
+    EXPECT_FALSE(loadTrueTypeProgram(descriptor(8), document));
 }
