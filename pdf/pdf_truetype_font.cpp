@@ -279,6 +279,7 @@ void TrueTypeFont::drawSimpleGlyph(Drawing &drawing, qsizetype at, int contours,
                 flags[size_t(p++)] = uchar(flag);
         }
     }
+    // Coordinates are mapped once; contours visit points up to three times.
     std::vector<double> xs(static_cast<size_t>(points)), ys(static_cast<size_t>(points));
     for (int axis = 0; axis < 2; ++axis) {
         const unsigned shortBit = axis == 0 ? 0x02 : 0x04;
@@ -297,12 +298,12 @@ void TrueTypeFont::drawSimpleGlyph(Drawing &drawing, qsizetype at, int contours,
             out[size_t(p)] = value;
         }
     }
-
-    const auto mapped = [&](qsizetype p) {
-        const double x = xs[size_t(p)], y = ys[size_t(p)];
-        return std::pair{matrix.a * x + matrix.c * y + matrix.e,
-                         matrix.b * x + matrix.d * y + matrix.f};
-    };
+    for (size_t p = 0; p < size_t(points); ++p) {
+        const double x = xs[p], y = ys[p];
+        xs[p] = matrix.a * x + matrix.c * y + matrix.e;
+        ys[p] = matrix.b * x + matrix.d * y + matrix.f;
+    }
+    const auto mapped = [&](qsizetype p) { return std::pair{xs[size_t(p)], ys[size_t(p)]}; };
     PdfPath &path = drawing.path;
     qsizetype first = 0;
     for (int c = 0; c < contours; ++c) {

@@ -250,16 +250,17 @@ QString compareCubic(const Outline &ours, const Outline &theirs, Deviation *devi
     // paired by their starting points.
     std::vector<bool> used(theirs.size(), false);
     for (size_t c = 0; c < ours.size(); ++c) {
-        size_t t = 0;
-        while (t < theirs.size() && (used[t] || !samePoint(ours[c].start, theirs[t].start, 0.5)))
-            ++t;
-        if (t == theirs.size())
+        size_t match = 0;
+        while (match < theirs.size() &&
+               (used[match] || !samePoint(ours[c].start, theirs[match].start, 0.5)))
+            ++match;
+        if (match == theirs.size())
             return QStringLiteral("contour %1 starts where FreeType has none").arg(c);
-        used[t] = true;
+        used[match] = true;
         const auto &a = ours[c].segments;
-        const auto &b = theirs[t].segments;
+        const auto &b = theirs[match].segments;
         size_t i = 0;
-        Pt from = theirs[t].start;
+        Pt from = theirs[match].start;
         Pt ourFrom = ours[c].start;
         for (size_t j = 0; j < b.size(); ++j) {
             const Segment &s = b[j];
@@ -386,8 +387,9 @@ void checkCff(const QString &label, const QByteArray &file, const QByteArray &pr
     const FT_Face face = reference.face();
     ASSERT_TRUE(face);
     // FreeType takes the glyph index of a CID-keyed program as a CID.
-    if (!font.isCidKeyed())
+    if (!font.isCidKeyed()) {
         ASSERT_EQ(font.glyphCount(), face->num_glyphs);
+    }
     // Programs converted from Type 1 carry fractions that whole font units round
     // away; one pixel per font unit keeps them to 1/64 unit.
     ASSERT_EQ(FT_Set_Pixel_Sizes(face, 0, face->units_per_EM), 0);
