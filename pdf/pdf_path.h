@@ -1,7 +1,7 @@
 #pragma once
 
-#include <QList>
 #include <QString>
+#include <QVector>
 #include <array>
 
 namespace quorvane {
@@ -30,12 +30,14 @@ public:
     void cubicTo(double x1, double y1, double x2, double y2, double x3, double y3);
     void close();
 
-    const QList<PdfPathOp> &ops() const { return m_ops; }
+    // A vector, not Qt 5's QList, which would allocate every element on its own:
+    // glyph outlines append thousands of elements per page.
+    const QVector<PdfPathOp> &ops() const { return m_ops; }
     bool isEmpty() const { return m_ops.isEmpty(); }
     bool operator==(const PdfPath &other) const { return m_ops == other.m_ops; }
 
 private:
-    QList<PdfPathOp> m_ops;
+    QVector<PdfPathOp> m_ops;
 };
 
 } // namespace quorvane
