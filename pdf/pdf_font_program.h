@@ -114,11 +114,13 @@ private:
 // The work one outline request may do. Subroutines and composites are depth
 // limited, but a glyph calling the same subroutine many times per level, or a
 // composite of composites, still multiplies its work at every level; at the
-// budget the outline stops with what it has drawn so far.
+// budget the outline stops with what it has drawn so far. The largest glyphs of
+// real fonts have a few thousand points, far below each limit.
 struct PdfGlyphBudget
 {
     static constexpr qint64 kOperators = 1000000;
     static constexpr int kComponents = 10000;
+    static constexpr qsizetype kPathElements = 100000;
     qint64 operatorsLeft = kOperators;
     int componentsLeft = kComponents;
 };

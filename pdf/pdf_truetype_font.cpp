@@ -266,12 +266,6 @@ void TrueTypeFont::drawSimpleGlyph(Drawing &drawing, qsizetype at, int contours,
     const PdfFontBytes file(m_bytes);
     file.require(at, qsizetype(contours) * 2);
     const qsizetype points = qsizetype(file.u16(at + 2 * qsizetype(contours - 1))) + 1;
-    // Points are the work of a simple glyph; a composite can repeat a big one.
-    drawing.budget.operatorsLeft -= points;
-    if (drawing.budget.operatorsLeft < 0) {
-        drawing.exhausted = true;
-        return;
-    }
     const qsizetype endPoints = at;
     at += 2 * qsizetype(contours);
     at += 2 + qsizetype(file.u16(at));
@@ -319,6 +313,14 @@ void TrueTypeFont::drawSimpleGlyph(Drawing &drawing, qsizetype at, int contours,
         if (last < from || last >= points)
             continue;
         const qsizetype m = last - from + 1;
+        // Drawn points are the work of a glyph: a composite can repeat a big
+        // glyph, and contour ends that go back and forth draw points again.
+        drawing.budget.operatorsLeft -= m;
+        if (drawing.budget.operatorsLeft < 0 ||
+            path.ops().size() + m + 2 > PdfGlyphBudget::kPathElements) {
+            drawing.exhausted = true;
+            return;
+        }
         const auto onCurve = [&](qsizetype i) { return flags[size_t(from + i)] & 0x01; };
         const auto point = [&](qsizetype i) { return mapped(from + i); };
         qsizetype current = 0;

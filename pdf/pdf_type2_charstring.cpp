@@ -98,7 +98,8 @@ void Type2Run::run(PdfByteRange range, int depth)
     const PdfFontBytes code(m_bytes, range);
     qsizetype at = 0;
     while (at < code.size() && !m_done) {
-        if (--m_nesting.budget.operatorsLeft < 0) {
+        if (--m_nesting.budget.operatorsLeft < 0 ||
+            m_path.ops().size() >= PdfGlyphBudget::kPathElements) {
             // Out of budget: the outline keeps what it has, as if the bytes ended.
             m_done = true;
             break;
@@ -274,6 +275,7 @@ void Type2Run::lineTo(Point p)
 // quadratic through the cubic piece's own midpoint instead.
 void Type2Run::curveTo(Point p1, Point p2, Point p3)
 {
+    constexpr double kMidpointSlack = 0.25;
     const Point p0 = m_current;
     const auto at = [&](double t) {
         const double u = 1 - t;
@@ -298,11 +300,14 @@ void Type2Run::curveTo(Point p1, Point p2, Point p3)
             const double wx = end.x - start.x, wy = end.y - start.y;
             const double s = (d1.x * wy - d1.y * wx) / cross;
             const double u = (wy * d0.x - wx * d0.y) / cross;
+            const Point mid = at((t0 + t1) / 2);
+            control = {2 * mid.x - (start.x + end.x) / 2, 2 * mid.y - (start.y + end.y) / 2};
             if (s > 0 && u < 0) {
-                control = {start.x + s * d0.x, start.y + s * d0.y};
-            } else {
-                const Point mid = at((t0 + t1) / 2);
-                control = {2 * mid.x - (start.x + end.x) / 2, 2 * mid.y - (start.y + end.y) / 2};
+                const Point meet{start.x + s * d0.x, start.y + s * d0.y};
+                const double mx = (start.x + 2 * meet.x + end.x) / 4 - mid.x;
+                const double my = (start.y + 2 * meet.y + end.y) / 4 - mid.y;
+                if (mx * mx + my * my <= kMidpointSlack * kMidpointSlack)
+                    control = meet;
             }
         }
         m_path.quadTo(control.x, control.y, end.x, end.y);
@@ -354,6 +359,10 @@ void Type2Run::appendComponent(const char *name, double dx, double dy)
     m_nesting.composing.append(*glyph);
     const PdfPath component = m_font->glyphOutline(*glyph, m_nesting);
     m_nesting.composing.removeLast();
+    if (m_path.ops().size() + component.ops().size() > PdfGlyphBudget::kPathElements) {
+        m_nesting.budget.operatorsLeft = 0;
+        return;
+    }
     for (PdfPathOp op : component.ops()) {
         for (int i = 0; i < op.pointCount(); ++i) {
             op.coords[size_t(2 * i)] += dx;

@@ -54,24 +54,6 @@ QString corpusFolder()
     return QStringLiteral(QUORVANE_BINARY_DIR "/pdf_corpus");
 }
 
-QByteArray readPacked(const QString &path)
-{
-    if (!path.endsWith(QLatin1String(".gz"))) {
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
-    QByteArray out;
-    gzFile gz = gzopen(QFile::encodeName(path).constData(), "rb");
-    if (!gz)
-        return out;
-    char buffer[65536];
-    int n;
-    while ((n = gzread(gz, buffer, sizeof buffer)) > 0)
-        out.append(buffer, n);
-    gzclose(gz);
-    return out;
-}
-
 QByteArray readFile(const QString &path)
 {
     QFile file(path);

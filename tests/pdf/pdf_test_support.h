@@ -4,9 +4,11 @@
 #include "pdf/pdf_object.h"
 
 #include <QByteArray>
+#include <QFile>
 #include <QString>
 #include <gtest/gtest.h>
 #include <ostream>
+#include <zlib.h>
 
 inline void PrintTo(const QString &s, std::ostream *os)
 {
@@ -27,4 +29,23 @@ template <typename Call> QString pdfErrorOf(Call &&call)
         return error.toString();
     }
     return QStringLiteral("no error");
+}
+
+// A corpus file's bytes, unpacking a ".gz" file; empty when it cannot be read.
+inline QByteArray readPacked(const QString &path)
+{
+    if (!path.endsWith(QLatin1String(".gz"))) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    QByteArray out;
+    gzFile gz = gzopen(QFile::encodeName(path).constData(), "rb");
+    if (!gz)
+        return out;
+    char buffer[65536];
+    int n;
+    while ((n = gzread(gz, buffer, sizeof buffer)) > 0)
+        out.append(buffer, n);
+    gzclose(gz);
+    return out;
 }
