@@ -31,8 +31,7 @@ public:
     std::shared_ptr<const TrueTypeFont> face(int key) const;
     QHash<int, QByteArray> faceBytes() const;
     // The face for a font's style, else its family's regular face, else none.
-    std::shared_ptr<const TrueTypeFont> substituteFor(const QString &baseFont,
-                                                      qint64 flags) const;
+    std::shared_ptr<const TrueTypeFont> substituteFor(const QString &baseFont, qint64 flags) const;
 
 private:
     void store(int key, const QByteArray &bytes);

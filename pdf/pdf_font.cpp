@@ -205,8 +205,8 @@ void readCidWidths(const PdfObjectPtr &w, PdfXref &xref, PdfCidFontMetrics &metr
         } else if (const PdfNumber *last = next->asNumber(); last && i + 2 < n) {
             const PdfObjectPtr width = xref.resolve(array->at(i + 2));
             if (const PdfNumber *number = width->asNumber())
-                metrics.widthRanges.append({start->intValue(), last->intValue(),
-                                            number->doubleValue()});
+                metrics.widthRanges.append(
+                    {start->intValue(), last->intValue(), number->doubleValue()});
             i += 3;
         } else {
             ++i;
@@ -276,8 +276,8 @@ QList<PdfGlyph> PdfType0Font::decodeGlyphs(const QByteArray &bytes) const
         const qint64 cid = m_cmap.cidFor(code);
         int glyphId = 0;
         if (m_program.cff && m_program.cff->isCidKeyed())
-            glyphId = cid >= 0 && cid <= INT_MAX ? nonZero(m_program.cff->glyphIdForCid(int(cid)))
-                                                 : 0;
+            glyphId =
+                cid >= 0 && cid <= INT_MAX ? nonZero(m_program.cff->glyphIdForCid(int(cid))) : 0;
         else
             glyphId = m_metrics.glyphIdOf(cid);
         glyphs.append({m_metrics.widthOf(cid), code, glyphId,
@@ -304,8 +304,7 @@ std::shared_ptr<const PdfFont> loadPdfFont(const PdfDictionary &font, PdfXref &x
 }
 
 std::shared_ptr<const PdfFont> PdfFontCache::fontForResource(const PdfDictionary &resources,
-                                                             const QByteArray &name,
-                                                             PdfXref &xref)
+                                                             const QByteArray &name, PdfXref &xref)
 {
     const PdfObjectPtr fonts = xref.resolve(resources.get("Font"));
     const PdfDictionary *fontDictionary = fonts->asDictionary();

@@ -78,8 +78,8 @@ public:
     const PdfEmbeddedProgram &program() const { return m_program; }
 
 private:
-    friend std::shared_ptr<const PdfSimpleFont>
-    loadSimpleFont(const PdfDictionary &, PdfXref &, const QString &);
+    friend std::shared_ptr<const PdfSimpleFont> loadSimpleFont(const PdfDictionary &, PdfXref &,
+                                                               const QString &);
 
     PdfEncoding m_encoding;
     qint64 m_firstChar = 0;

@@ -12,6 +12,7 @@
 
 using namespace quorvane;
 using namespace quorvane::test;
+using namespace fontfixture;
 
 namespace {
 
@@ -38,7 +39,8 @@ struct FontFile
 };
 
 // Object 10 is the font dictionary under test.
-std::shared_ptr<const PdfFont> fontOf(const FontFile &file, std::shared_ptr<PdfXref> *keep = nullptr)
+std::shared_ptr<const PdfFont> fontOf(const FontFile &file,
+                                      std::shared_ptr<PdfXref> *keep = nullptr)
 {
     auto xref = file.load();
     if (keep)
@@ -174,10 +176,9 @@ TEST(PdfFont, CidWidthsAndGlyphIds)
 {
     PdfCidFontMetrics metrics;
     metrics.defaultWidth = 1000;
-    const auto xref = FontFile{{{5, "[1 [500 /n 700] 10 20 300 15 [111] 30 /x 40 41 42 43]"},
-                                {6, "[15 [222] 10 20 300]"}},
-                               {}}
-                          .load();
+    const auto xref = FontFile{
+        {{5, "[1 [500 /n 700] 10 20 300 15 [111] 30 /x 40 41 42 43]"}, {6, "[15 [222] 10 20 300]"}},
+        {}}.load();
     readCidWidths(xref->getObject(5), *xref, metrics);
     EXPECT_EQ(metrics.widthOf(1), 500);
     EXPECT_EQ(metrics.widthOf(2), 1000);
@@ -289,10 +290,9 @@ TEST(PdfFont, FallbackFacesAndTheirChoice)
 
 TEST(PdfFontCache, IndirectFontsLoadOnceAndFailuresStay)
 {
-    const auto xref = FontFile{{{10, "<< /Subtype /Type1 /BaseFont /Courier >>"},
-                                {11, "<< /Subtype /Type3 >>"}},
-                               {}}
-                          .load();
+    const auto xref = FontFile{
+        {{10, "<< /Subtype /Type1 /BaseFont /Courier >>"}, {11, "<< /Subtype /Type3 >>"}},
+        {}}.load();
     const PdfObjectPtr resources = [] {
         PdfLexer lexer("<< /Font << /F1 10 0 R /F2 11 0 R /F3 << /Subtype /Type1 >> /F4 (x) >> >>");
         PdfObjectParser parser(lexer);
