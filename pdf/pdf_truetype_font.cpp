@@ -365,20 +365,19 @@ void TrueTypeFont::drawSimpleGlyph(Drawing &drawing, qsizetype at, int contours,
 }
 
 std::shared_ptr<const TrueTypeFont> loadTrueTypeProgram(const PdfDictionary &fontDescriptor,
-                                                        const PdfDocument &document)
+                                                        PdfXref &xref)
 {
-    const std::shared_ptr<PdfXref> &xref = document.xref();
     const PdfStream *stream = nullptr;
     PdfObjectPtr holder;
     for (const char *key : {"FontFile2", "FontFile3"}) {
-        holder = xref->resolve(fontDescriptor.get(key));
+        holder = xref.resolve(fontDescriptor.get(key));
         stream = holder ? holder->asStream() : nullptr;
         if (stream)
             break;
     }
     if (!stream)
         return nullptr;
-    const QByteArray bytes = applyPdfFilters(*stream, xref->resolver()).data;
+    const QByteArray bytes = xref.decode(*stream).data;
     if (!isTrueTypeWithGlyf(bytes))
         return nullptr;
     return std::make_shared<const TrueTypeFont>(parseTrueTypeFont(bytes));

@@ -10,7 +10,7 @@
 namespace quorvane {
 
 class PdfDictionary;
-class PdfDocument;
+class PdfXref;
 
 // The one character map subtable a font is read through (format 0, 4 or 12).
 class TrueTypeCmap
@@ -67,6 +67,6 @@ bool isTrueTypeWithGlyf(const QByteArray &bytes);
 // The FontFile2 (else FontFile3) program of a font descriptor when it is a
 // TrueType file with glyf outlines; parse errors pass to the caller.
 std::shared_ptr<const TrueTypeFont> loadTrueTypeProgram(const PdfDictionary &fontDescriptor,
-                                                        const PdfDocument &document);
+                                                        PdfXref &xref);
 
 } // namespace quorvane

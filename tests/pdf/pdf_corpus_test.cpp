@@ -3,6 +3,8 @@
 // qpdf. The files and the producers behind them are listed in corpus.md.
 
 #include "pdf/pdf_document.h"
+#include "pdf/pdf_exception.h"
+#include "pdf/pdf_font.h"
 #include "pdf/pdf_outline.h"
 #include "tests/pdf/pdf_test_support.h"
 
@@ -240,6 +242,36 @@ class PdfCorpus : public ::testing::TestWithParam<int>
 {
 };
 
+// Loads every font dictionary of the file. A font may fail only for the reasons
+// the reader gives up on on purpose: Type3 fonts and predefined CMaps.
+void expectFontsLoad(const PdfDocument &document, const QString &label)
+{
+    PdfXref &xref = *document.xref();
+    int fonts = 0;
+    for (auto it = xref.entries().begin(); it != xref.entries().end(); ++it) {
+        const PdfObjectPtr object = xref.getObject(it.key());
+        const PdfDictionary *font = object->asDictionary();
+        if (!font || xref.resolve(font->get("Type"))->toString() != QLatin1String("/Font"))
+            continue;
+        const QString subtype = xref.resolve(font->get("Subtype"))->toString();
+        if (subtype.startsWith(QLatin1String("/CIDFontType")))
+            continue; // descendants load with their Type0 font
+        ++fonts;
+        const QString error = pdfErrorOf([&] { loadPdfFont(*font, xref); });
+        const bool expected =
+            error == QLatin1String("no error") ||
+            (subtype == QLatin1String("/Type3") &&
+             error.endsWith(QLatin1String("Type3 fonts are not supported for text extraction."))) ||
+            error.contains(QLatin1String("Predefined CMap /"));
+        EXPECT_TRUE(expected) << label.toStdString() << " object " << it.key() << " "
+                              << subtype.toStdString() << ": " << error.toStdString();
+    }
+    if (label.contains(QLatin1String("pixel")))
+        EXPECT_EQ(fonts, 0) << label.toStdString();
+    else
+        EXPECT_GT(fonts, 0) << label.toStdString();
+}
+
 TEST_P(PdfCorpus, OpensLikeTheReferenceTools)
 {
     const CorpusFile &file = kCorpus[GetParam()];
@@ -258,6 +290,7 @@ TEST_P(PdfCorpus, OpensLikeTheReferenceTools)
     const PdfDocument document = openFile(original);
     expectPages(document, pages, name + QStringLiteral(" original"));
     expectOutlineLikeQpdf(document, original);
+    expectFontsLoad(document, name + QStringLiteral(" original"));
 
     auto variant = [&](const QString &label) { return folder + QLatin1Char('/') + label; };
     const QString qpdf = QStringLiteral("qpdf");
@@ -289,6 +322,8 @@ TEST_P(PdfCorpus, OpensLikeTheReferenceTools)
             expectPages(rewritten, pdfinfoPages(path), name + QLatin1Char(' ') + label[0]);
             if (label[0].startsWith(QLatin1String("qpdf")))
                 expectOutlineLikeQpdf(rewritten, path);
+            else
+                expectFontsLoad(rewritten, name + QLatin1Char(' ') + label[0]);
         } catch (const std::exception &error) {
             ADD_FAILURE() << label[0].toStdString() << ": " << error.what();
         }

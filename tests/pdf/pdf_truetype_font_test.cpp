@@ -318,10 +318,11 @@ TEST(TrueTypeFont, LoadsTheProgramOfAFontDescriptor)
     const auto descriptor = [&](qint64 number) {
         return *document.xref()->getObject(number)->asDictionary();
     };
-    const std::shared_ptr<const TrueTypeFont> font = loadTrueTypeProgram(descriptor(4), document);
+    const std::shared_ptr<const TrueTypeFont> font =
+        loadTrueTypeProgram(descriptor(4), *document.xref());
     ASSERT_TRUE(font);
     EXPECT_EQ(font->bytes(), program);
     EXPECT_FALSE(font->glyphOutline(0).isEmpty());
-    EXPECT_FALSE(loadTrueTypeProgram(descriptor(6), document));
-    EXPECT_FALSE(loadTrueTypeProgram(descriptor(8), document));
+    EXPECT_FALSE(loadTrueTypeProgram(descriptor(6), *document.xref()));
+    EXPECT_FALSE(loadTrueTypeProgram(descriptor(8), *document.xref()));
 }
