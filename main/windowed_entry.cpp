@@ -55,6 +55,7 @@ extern "C" Q_DECL_EXPORT int quorvaneWindowedMain(int *argc, char **argv)
     // The archive screen reads and writes archives with this library.
     quorvane::registerArchiveCompareScreen();
     quorvane::registerLinkedPackage(QStringLiteral("libarchive"));
+    quorvane::registerLinkedPackage(QStringLiteral("OpenSSL"));
     quorvane::configureLogging(false);
     previousMessageHandler = qInstallMessageHandler(reportFrameworkError);
 

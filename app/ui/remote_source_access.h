@@ -1,5 +1,7 @@
 #pragma once
 
+#include "remote/remote_fetch_state.h"
+
 #include <QObject>
 #include <QString>
 #include <functional>
@@ -15,35 +17,6 @@ class RemoteDirectoryLister; // views/folder/remote_directory_lister.h
 // What the screens need from the remote-source manager: the fetch state of each side, the
 // fetch, its cancelling, watches, and the sides found to be folders. The manager implements
 // this; tests drive the screens with a fake.
-
-enum class RemoteFetchPhase { idle, fetching, success, error };
-enum class RemoteContentKind { text, binary };
-enum class RemoteFetchErrorKind {
-    cancelled,
-    connectionRefused,
-    hostKeyMismatch,
-    isDirectory,
-    notFound,
-    timeout,
-    tlsUntrusted,
-    tooLarge,
-    unauthorized,
-    unknown
-};
-
-struct RemoteFetchState
-{
-    RemoteFetchPhase phase = RemoteFetchPhase::idle;
-    double progress = 0;
-    std::optional<RemoteFetchErrorKind> errorKind;
-    QString errorMessage;
-    std::optional<int> httpStatus;
-    std::optional<RemoteContentKind> contentKind;
-    QString contentType;
-
-    // The state of a side the manager knows nothing about.
-    static RemoteFetchState idleState() { return {}; }
-};
 
 // What opening a remote folder gave: a lister, or none when the location
 // cannot be listed or the user cancelled the credential prompt.
