@@ -272,10 +272,15 @@ void Type2Run::lineTo(Point p)
 // at its two ends meet (the midpoint when they are parallel). A piece holding an
 // inflection has tangents that meet behind one of its ends, and that point can
 // lie far off the curve (dozens of units in real fonts); such a piece takes the
-// quadratic through the cubic piece's own midpoint instead.
+// quadratic through the cubic piece's own midpoint instead. A piece that still
+// strays more than half a unit from the cubic (sharp turns, a control point on an
+// end point) is split in two, at most three times, so outlines stay true to
+// within half a unit while smooth curves keep their four pieces.
 void Type2Run::curveTo(Point p1, Point p2, Point p3)
 {
     constexpr double kMidpointSlack = 0.25;
+    constexpr double kMaxError = 0.5;
+    constexpr int kMaxSplits = 3;
     const Point p0 = m_current;
     const auto at = [&](double t) {
         const double u = 1 - t;
@@ -289,10 +294,7 @@ void Type2Run::curveTo(Point p1, Point p2, Point p3)
         return Point{a * (p1.x - p0.x) + b * (p2.x - p1.x) + c * (p3.x - p2.x),
                      a * (p1.y - p0.y) + b * (p2.y - p1.y) + c * (p3.y - p2.y)};
     };
-    Point start = p0;
-    for (int k = 1; k <= 4; ++k) {
-        const double t0 = (k - 1) / 4.0, t1 = k / 4.0;
-        const Point end = at(t1);
+    const auto controlFor = [&](double t0, double t1, Point start, Point end) {
         const Point d0 = tangent(t0), d1 = tangent(t1);
         const double cross = d1.x * d0.y - d0.x * d1.y;
         Point control{(start.x + end.x) / 2, (start.y + end.y) / 2};
@@ -310,7 +312,63 @@ void Type2Run::curveTo(Point p1, Point p2, Point p3)
                     control = meet;
             }
         }
+        return control;
+    };
+    // Whether the quadratic strays from the cubic piece: the distance from points
+    // of the quadratic to the nearest point of the piece, found by sampling and then
+    // narrowing down (a curve drawn at an uneven pace is not a stray).
+    const auto distanceToPiece = [&](Point q, double t0, double t1) {
+        const auto distance2 = [&](double t) {
+            const Point c = at(t);
+            return (q.x - c.x) * (q.x - c.x) + (q.y - c.y) * (q.y - c.y);
+        };
+        constexpr int kSteps = 16;
+        double best = t0;
+        for (int i = 1; i <= kSteps; ++i) {
+            const double t = t0 + (t1 - t0) * i / kSteps;
+            if (distance2(t) < distance2(best))
+                best = t;
+        }
+        for (double step = (t1 - t0) / kSteps; step > 1e-6 * (t1 - t0); step /= 2) {
+            for (const double t : {best - step, best + step}) {
+                if (t >= t0 && t <= t1 && distance2(t) < distance2(best))
+                    best = t;
+            }
+        }
+        return distance2(best);
+    };
+    const auto strays = [&](double t0, double t1, Point start, Point control, Point end) {
+        for (const double f : {0.25, 0.5, 0.75}) {
+            const double g = 1 - f;
+            const Point q{g * g * start.x + 2 * g * f * control.x + f * f * end.x,
+                          g * g * start.y + 2 * g * f * control.y + f * f * end.y};
+            // The point at the same parameter bounds the distance from above and is
+            // cheap; only when it is too far is the nearest point looked for.
+            const Point same = at(t0 + f * (t1 - t0));
+            const double dx = q.x - same.x, dy = q.y - same.y;
+            if (dx * dx + dy * dy > kMaxError * kMaxError &&
+                distanceToPiece(q, t0, t1) > kMaxError * kMaxError)
+                return true;
+        }
+        return false;
+    };
+    const auto piece = [&](auto &&self, double t0, double t1, Point start, Point end,
+                           int splits) -> void {
+        const Point control = controlFor(t0, t1, start, end);
+        if (splits < kMaxSplits && strays(t0, t1, start, control, end)) {
+            const double tm = (t0 + t1) / 2;
+            const Point middle = at(tm);
+            self(self, t0, tm, start, middle, splits + 1);
+            self(self, tm, t1, middle, end, splits + 1);
+            return;
+        }
         m_path.quadTo(control.x, control.y, end.x, end.y);
+    };
+    Point start = p0;
+    for (int k = 1; k <= 4; ++k) {
+        const double t0 = (k - 1) / 4.0, t1 = k / 4.0;
+        const Point end = k == 4 ? p3 : at(t1);
+        piece(piece, t0, t1, start, end, 0);
         start = end;
     }
     m_current = p3;

@@ -21,8 +21,8 @@ struct Type2Nesting
 };
 
 // Turns one Type 2 charstring into an outline in font units. Hints are skipped;
-// every cubic becomes four quadratic pieces, so the path holds only moveTo,
-// lineTo, quadTo and close.
+// every cubic becomes four quadratic pieces (more where four would stray over
+// half a unit), so the path holds only moveTo, lineTo, quadTo and close.
 class Type2CharStringInterpreter
 {
 public:

@@ -208,7 +208,8 @@ Pt quadAt(Pt p0, const Segment &s, double t)
 
 // The distance from p to the cubic over [from, to]: a coarse scan, then a
 // narrowing search around the nearest sample.
-double distanceToCubic(Pt p, Pt p0, const Segment &cubic, double from, double to)
+double distanceToCubic(Pt p, Pt p0, const Segment &cubic, double from, double to,
+                       double *nearestT = nullptr)
 {
     const auto distanceAt = [&](double t) {
         const Pt q = cubicAt(p0, cubic, t);
@@ -229,6 +230,8 @@ double distanceToCubic(Pt p, Pt p0, const Segment &cubic, double from, double to
         }
         step /= 2;
     }
+    if (nearestT)
+        *nearestT = bestT;
     return distanceAt(bestT);
 }
 
@@ -241,7 +244,8 @@ struct Deviation
 };
 
 // CFF: lines and on-curve points equal (FreeType keeps whole font units), each
-// FreeType cubic drawn by four quadratics within tolerance of it.
+// FreeType cubic drawn by four quadratics or more (where four stray) within
+// tolerance of it.
 QString compareCubic(const Outline &ours, const Outline &theirs, Deviation *deviation)
 {
     if (ours.size() != theirs.size())
@@ -270,17 +274,21 @@ QString compareCubic(const Outline &ours, const Outline &theirs, Deviation *devi
                 ourFrom = a[i].end();
                 ++i;
             } else {
-                if (i + 4 > a.size())
-                    return QStringLiteral("contour %1 segment %2: too few pieces").arg(c).arg(j);
-                for (int k = 0; k < 4; ++k, ++i) {
+                // Four pieces at least, then until one ends where the cubic does.
+                double reached = 0; // the cubic's parameter nearest the last piece end
+                for (int k = 0;; ++k, ++i) {
+                    if (i >= a.size() || k >= 32)
+                        return QStringLiteral("contour %1 segment %2: too few pieces")
+                            .arg(c)
+                            .arg(j);
                     if (a[i].degree != 2)
                         return QStringLiteral("contour %1 segment %2: not a quadratic")
                             .arg(c)
                             .arg(j);
+                    const double lo = std::max(0.0, reached - 0.1);
+                    const double hi = std::min(1.0, reached + 0.35);
                     for (const double t : {0.25, 0.5, 0.75}) {
-                        const double d = distanceToCubic(quadAt(ourFrom, a[i], t), from, s,
-                                                         std::max(0.0, k / 4.0 - 0.1),
-                                                         std::min(1.0, (k + 1) / 4.0 + 0.1));
+                        const double d = distanceToCubic(quadAt(ourFrom, a[i], t), from, s, lo, hi);
                         deviation->worst = std::max(deviation->worst, d);
                         if (d > 0.5) {
                             ++deviation->beyondHalfUnit;
@@ -289,6 +297,11 @@ QString compareCubic(const Outline &ours, const Outline &theirs, Deviation *devi
                     }
                     ++deviation->pieces;
                     ourFrom = a[i].end();
+                    distanceToCubic(ourFrom, from, s, lo, hi, &reached);
+                    if (k >= 3 && samePoint(ourFrom, s.end(), 0.5)) {
+                        ++i;
+                        break;
+                    }
                 }
                 if (!samePoint(ourFrom, s.end(), 0.5))
                     return QStringLiteral("contour %1 segment %2: ends elsewhere").arg(c).arg(j);
@@ -569,13 +582,10 @@ TEST(PdfFontReference, CorpusProgramsMatchFreeType)
                 "beyond half a unit, largest distance %.3f units\n",
                 cff, cidKeyed, trueType, deviation.pieces, deviation.beyondHalfUnit,
                 deviation.worst);
-    // Four quadratics cannot follow every cubic of these Type 1 conversions (the
-    // TeX math faces above all) within half a unit: about 0.4 % of the pieces,
-    // those that turn sharply or end where a control point sits on the end point,
-    // stray up to 1.2 units, a thousandth of an em. The corpus keeps a bound and a
-    // rate instead.
-    EXPECT_LE(deviation.worst, 1.5);
-    EXPECT_LE(deviation.beyondHalfUnit * 100, deviation.pieces);
+    // These Type 1 conversions (the TeX math faces above all) have cubics that four
+    // quadratics cannot follow: sharp turns, control points on end points. Those
+    // pieces are split further, and every piece stays within half a unit.
+    EXPECT_EQ(deviation.beyondHalfUnit, 0);
     EXPECT_GT(cff, 0);
     EXPECT_GT(cidKeyed, 0);
     EXPECT_GT(trueType, 0);
