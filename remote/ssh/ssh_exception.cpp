@@ -27,6 +27,34 @@ SshException::SshException(SshErrorKind kind, const QString &message)
 {
 }
 
+RemoteFetchException SshException::toRemoteFetchException(const CancelToken *cancel) const
+{
+    if ((cancel && cancel->isCancelled()) || dynamic_cast<const SshHostKeyPromptCancelled *>(this))
+        return RemoteFetchException::cancelled();
+    RemoteFetchErrorKind kind = RemoteFetchErrorKind::unknown;
+    switch (m_kind) {
+    case SshErrorKind::connection:
+        kind = RemoteFetchErrorKind::connectionRefused;
+        break;
+    case SshErrorKind::hostKey:
+        kind = RemoteFetchErrorKind::hostKeyMismatch;
+        break;
+    case SshErrorKind::auth:
+        kind = RemoteFetchErrorKind::unauthorized;
+        break;
+    case SshErrorKind::protocol:
+        kind = RemoteFetchErrorKind::unknown;
+        break;
+    case SshErrorKind::notFound:
+        kind = RemoteFetchErrorKind::notFound;
+        break;
+    case SshErrorKind::timeout:
+        kind = RemoteFetchErrorKind::timeout;
+        break;
+    }
+    return RemoteFetchException(kind, message());
+}
+
 SshHostKeyPromptCancelled::SshHostKeyPromptCancelled()
     : SshException(SshErrorKind::hostKey, QStringLiteral("host key not trusted"))
 {

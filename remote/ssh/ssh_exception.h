@@ -1,5 +1,7 @@
 #pragma once
 
+#include "remote/remote_fetch.h"
+
 #include "engine/quorvane_error.h"
 
 namespace quorvane {
@@ -16,6 +18,10 @@ class SshException : public QuorvaneError
 public:
     SshException(SshErrorKind kind, const QString &message);
     SshErrorKind kind() const { return m_kind; }
+    // The fetch error the callers of the remote layer know: (cancelled, "Cancelled")
+    // when the fetch's token is cancelled (or the host-key prompt was), else the kind
+    // mapped with this message.
+    RemoteFetchException toRemoteFetchException(const CancelToken *cancel = nullptr) const;
 
 private:
     SshErrorKind m_kind;

@@ -101,3 +101,38 @@ TEST(SshWire, exceptionPrintsKindAndMessage)
     const SshException e(SshErrorKind::hostKey, QStringLiteral("refused"));
     EXPECT_EQ(e.toString(), QStringLiteral("SshException(SshErrorKind.hostKey, refused)"));
 }
+
+TEST(SshException, mapsOntoTheFetchErrors)
+{
+    struct Case
+    {
+        SshErrorKind kind;
+        RemoteFetchErrorKind fetchKind;
+    };
+    const Case cases[] = {
+        {SshErrorKind::connection, RemoteFetchErrorKind::connectionRefused},
+        {SshErrorKind::hostKey, RemoteFetchErrorKind::hostKeyMismatch},
+        {SshErrorKind::auth, RemoteFetchErrorKind::unauthorized},
+        {SshErrorKind::protocol, RemoteFetchErrorKind::unknown},
+        {SshErrorKind::notFound, RemoteFetchErrorKind::notFound},
+        {SshErrorKind::timeout, RemoteFetchErrorKind::timeout},
+    };
+    CancelToken running;
+    CancelToken cancelled;
+    cancelled.cancel();
+    for (const Case &c : cases) {
+        const SshException error(c.kind, QStringLiteral("what went wrong"));
+        const CancelToken *const tokens[] = {nullptr, &running};
+        for (const CancelToken *token : tokens) {
+            const RemoteFetchException mapped = error.toRemoteFetchException(token);
+            EXPECT_EQ(mapped.kind(), c.fetchKind);
+            EXPECT_EQ(mapped.message(), QStringLiteral("what went wrong"));
+            EXPECT_FALSE(mapped.httpStatus());
+        }
+        // A cancelled fetch reports the cancel, whatever failed on the way out.
+        EXPECT_EQ(error.toRemoteFetchException(&cancelled).kind(), RemoteFetchErrorKind::cancelled);
+    }
+    // A dismissed host-key prompt ends the fetch the way a cancel does.
+    EXPECT_EQ(SshHostKeyPromptCancelled().toRemoteFetchException().kind(),
+              RemoteFetchErrorKind::cancelled);
+}
