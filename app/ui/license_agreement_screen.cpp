@@ -175,11 +175,10 @@ void LicenseAgreementScreen::restyle()
         p.setColor(QPalette::Window, pal.border);
         line->setPalette(p);
     }
-    QPalette text = m_text->palette();
-    text.setColor(QPalette::Base, pal.surface);
-    text.setColor(QPalette::Text, pal.mutedText);
-    m_text->setPalette(text);
-    m_text->viewport()->setAutoFillBackground(false);
+    // The page's own surface under the text, whatever the theme gives text fields.
+    m_text->setStyleSheet(
+        QStringLiteral("QTextBrowser { background: %1; color: %2; border: none; }")
+            .arg(pal.surface.name(), pal.mutedText.name()));
     update();
 }
 
