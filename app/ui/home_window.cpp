@@ -30,6 +30,7 @@
 #include "l10n/app_localizations.h"
 #include "l10n/localization_scope.h"
 
+#include <QAbstractButton>
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QDesktopServices>
@@ -711,6 +712,12 @@ void HomeScreen::startUp()
             self->m_services.exitProcess(0);
     });
     m_agreementPage = page;
+#ifdef QUORVANE_TEST_HOOKS
+    // Process tests answer the page by naming one of its buttons.
+    const QString press = qEnvironmentVariable("QUORVANE_TEST_AGREEMENT");
+    if (auto *button = press.isEmpty() ? nullptr : page->findChild<QAbstractButton *>(press))
+        QTimer::singleShot(0, button, &QAbstractButton::click);
+#endif
     connect(page, &LicenseAgreementScreen::closed, this, [this, afterAgreement] {
         m_agreementPage = nullptr;
         afterAgreement();
