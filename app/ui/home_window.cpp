@@ -364,8 +364,11 @@ void HomeScreen::updateTour()
         connect(m_tour, &TutorialOverlay::backRequested, this, &HomeScreen::tourBack);
         connect(m_tour, &TutorialOverlay::skipRequested, m_settings, &AppSettings::skipTutorial);
         m_tour->show();
+        m_tour->raise();
+        // A dialog already open (the update offer) stays usable above the tour.
+        if (OverlayDialog *dialog = OverlayDialog::openDialogOf(this))
+            m_tour->stackUnder(dialog);
     }
-    m_tour->raise();
     const QPointer<HomeScreen> self(this);
     const QVector<TourStep> steps = buildTourSteps(AppLocalizations::of(this), [self] {
         if (self && self->m_services.openUrl)

@@ -124,6 +124,7 @@ TourBubble::TourBubble(const QVector<TourStep> &steps, int step, QWidget *parent
     column->addSpacing(8);
     m_body->setTextFormat(Qt::RichText);
     m_body->setText(bodyHtml(card.body));
+    setProperty("body", card.body);
     m_body->setFont(elementFont(12));
     m_body->setWordWrap(true);
     setTextColor(m_body, pal.mutedText);
@@ -194,18 +195,20 @@ void TutorialOverlay::showStep(const QVector<TourStep> &steps, int step,
     if (step < 0 || step >= steps.size())
         return;
     const bool newStep = step != m_step || !m_bubble;
+    // A language switch rebuilds the card of the same step, without a transition.
+    if (!newStep && (m_bubble->titleLabel()->text() != steps[step].title ||
+                     m_bubble->property("body").toString() != steps[step].body)) {
+        m_bubble->hide();
+        m_bubble->deleteLater();
+        m_bubble = nullptr;
+    }
     m_target = target;
     m_layer = QImage();
-    if (newStep) {
-        if (m_bubble)
-            fadeOut(m_bubble);
-        m_step = step;
-        m_bubble = new TourBubble(steps, step, this);
-        connect(m_bubble, &TourBubble::nextClicked, this, &TutorialOverlay::nextRequested);
-        connect(m_bubble, &TourBubble::backClicked, this, &TutorialOverlay::backRequested);
-        connect(m_bubble, &TourBubble::skipClicked, this, &TutorialOverlay::skipRequested);
-        placeBubble();
-        m_bubble->show();
+    if (!m_bubble) {
+        makeBubble(steps, step);
+    } else if (newStep) {
+        fadeOut(m_bubble);
+        makeBubble(steps, step);
         // The new card fades in while it rises into place from 3 % of its height below.
         auto *effect = new QGraphicsOpacityEffect(m_bubble);
         effect->setOpacity(0);
@@ -236,6 +239,17 @@ void TutorialOverlay::showStep(const QVector<TourStep> &steps, int step,
         placeBubble();
     }
     update();
+}
+
+void TutorialOverlay::makeBubble(const QVector<TourStep> &steps, int step)
+{
+    m_step = step;
+    m_bubble = new TourBubble(steps, step, this);
+    connect(m_bubble, &TourBubble::nextClicked, this, &TutorialOverlay::nextRequested);
+    connect(m_bubble, &TourBubble::backClicked, this, &TutorialOverlay::backRequested);
+    connect(m_bubble, &TourBubble::skipClicked, this, &TutorialOverlay::skipRequested);
+    placeBubble();
+    m_bubble->show();
 }
 
 void TutorialOverlay::fadeOut(TourBubble *old)

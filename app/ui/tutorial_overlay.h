@@ -98,6 +98,7 @@ protected:
     void wheelEvent(QWheelEvent *event) override;
 
 private:
+    void makeBubble(const QVector<TourStep> &steps, int step);
     void placeBubble();
     void fadeOut(TourBubble *old);
 

@@ -7,6 +7,8 @@
 #include "app/ui/tour_steps.h"
 #include "app/ui/tutorial_overlay.h"
 #include "app/ui/tutorial_sample.h"
+#include "app/ui/update_dialog.h"
+#include "l10n/localization_scope.h"
 #include "views/text/text_compare_view.h"
 #include "views/text/text_viewer_registration.h"
 
@@ -229,6 +231,26 @@ TEST_F(TourTest, QuittingMidTourStartsItAgainNextTime)
     m_window->startUp();
     QCoreApplication::processEvents();
     EXPECT_EQ(step(), std::optional<int>(0));
+}
+
+TEST_F(TourTest, AnOpenUpdateDialogStaysAboveAndALanguageSwitchRewritesTheCard)
+{
+    build();
+    UpdateDialog *dialog =
+        showUpdateDialog(m_window.get(), ReleaseInfo{QStringLiteral("1.2.0"), {}, {}, std::nullopt},
+                         m_settings.get(), {});
+    m_window->startUp();
+    QCoreApplication::processEvents();
+    ASSERT_NE(overlay(), nullptr);
+    const QPoint inCard = dialog->card()->geometry().center();
+    QWidget *hit = m_window->childAt(inCard);
+    EXPECT_TRUE(hit == dialog || dialog->isAncestorOf(hit)) << "the dialog is not under the dim";
+    dialog->done(OverlayDialog::kDismissed);
+
+    LocalizationScope::instance().setLocalePreference(QStringLiteral("de"));
+    EXPECT_EQ(bubble()->titleLabel()->text(), QStringLiteral("Willkommen bei Quorvane"));
+    LocalizationScope::instance().setLocalePreference(QStringLiteral("en"));
+    EXPECT_EQ(bubble()->titleLabel()->text(), QStringLiteral("Welcome to Quorvane"));
 }
 
 } // namespace
