@@ -208,7 +208,12 @@ FileTabView::FileTabView(const QString &tabId, AppState *state, RemoteSourceAcce
 
 void FileTabView::setTextViewerExtra(const QVariant &extra)
 {
+    if (extra == m_textViewerExtra)
+        return;
     m_textViewerExtra = extra;
+    // The live text viewer takes it at once; a later one gets it when it is built.
+    if (m_viewer && m_viewType == FileViewType::text)
+        QMetaObject::invokeMethod(m_viewer, "setNavigationKey", Q_ARG(QString, extra.toString()));
 }
 
 FileSideFacts FileTabView::facts() const

@@ -12,7 +12,9 @@
 #include "app/ui/app_palette.h"
 #include "app/ui/build_settings.h"
 #include "app/ui/current_displays.h"
+#include "app/ui/file_tab.h"
 #include "app/ui/identical_notice.h"
+#include "app/ui/license_agreement_screen.h"
 #include "app/ui/restore_offer.h"
 #include "app/ui/shortcuts_dialog.h"
 #include "app/ui/snack_bar.h"
@@ -20,11 +22,15 @@
 #include "app/ui/tab_content_factory.h"
 #include "app/ui/tab_strip.h"
 #include "app/ui/top_bar.h"
+#include "app/ui/tour_steps.h"
+#include "app/ui/tutorial_overlay.h"
+#include "app/ui/tutorial_sample.h"
 #include "app/ui/unsaved_prompt.h"
 #include "app/ui/window_painting.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_scope.h"
 
+#include <QAbstractButton>
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QDesktopServices>
@@ -270,6 +276,8 @@ HomeScreen::HomeScreen(AppState *state, AppSettings *settings, HomeScreenService
     connect(m_strip, &TabStrip::newTabRequested, this,
             [this] { m_state->addTab(ComparisonType::file); });
     connect(m_state, &AppState::changed, this, &HomeScreen::rebuild);
+    if (m_settings)
+        connect(m_settings, &AppSettings::changed, this, &HomeScreen::updateTour);
     connect(&LocalizationScope::instance(), &LocalizationScope::localeChanged, this,
             &HomeScreen::retranslate);
     rebuild();
@@ -292,6 +300,8 @@ void HomeScreen::rebuild()
     m_strip->setTabs(entries, current);
     m_stack->sync(tabs.tabs(), current);
     m_main->setCurrentWidget(tabs.tabs().isEmpty() ? m_start : static_cast<QWidget *>(m_stack));
+    passNavigationKey();
+    updateTour();
 
     const QString title = QStringLiteral("Quorvane");
     if (m_lastTitle != title) {
@@ -303,7 +313,111 @@ void HomeScreen::rebuild()
 void HomeScreen::retranslate()
 {
     m_header->retranslate();
+    updateTour();
     update();
+}
+
+void HomeScreen::passNavigationKey()
+{
+    // Only the current file tab marks its change buttons for the tour.
+    const TabManager &tabs = m_state->tabManager();
+    const TabPage *currentPage = m_stack->currentPage();
+    for (const ComparisonTab &tab : tabs.tabs()) {
+        const TabPage *page = m_stack->pageFor(tab.id);
+        if (auto *fileTab = page ? qobject_cast<FileTabView *>(page->screen()) : nullptr)
+            fileTab->setTextViewerExtra(page == currentPage && m_main->currentWidget() == m_stack
+                                            ? QVariant(QLatin1String(tourTargets::changeNavigation))
+                                            : QVariant());
+    }
+}
+
+QWidget *HomeScreen::tourTarget(const QString &key) const
+{
+    if (key == QLatin1String(tourTargets::filesButton))
+        return m_header->filesButton();
+    if (key == QLatin1String(tourTargets::foldersButton))
+        return m_header->foldersButton();
+    if (key == QLatin1String(tourTargets::mainArea))
+        return m_main;
+    if (key == QLatin1String(tourTargets::changeNavigation) && m_main->currentWidget() == m_stack)
+        if (const TabPage *page = m_stack->currentPage())
+            for (QWidget *row : page->findChildren<QWidget *>(key))
+                if (row->isVisible())
+                    return row;
+    return nullptr;
+}
+
+void HomeScreen::updateTour()
+{
+    const std::optional<int> step = m_settings ? m_settings->tutorialStep() : std::nullopt;
+    if (!step) {
+        if (m_tour) {
+            m_tour->hide();
+            m_tour->deleteLater();
+            m_tour = nullptr;
+        }
+        return;
+    }
+    if (!m_tour) {
+        m_tour = new TutorialOverlay(this);
+        connect(m_tour, &TutorialOverlay::nextRequested, this, &HomeScreen::tourNext);
+        connect(m_tour, &TutorialOverlay::backRequested, this, &HomeScreen::tourBack);
+        connect(m_tour, &TutorialOverlay::skipRequested, m_settings, &AppSettings::skipTutorial);
+        m_tour->show();
+        m_tour->raise();
+        // A dialog already open (the update offer) stays usable above the tour.
+        if (OverlayDialog *dialog = OverlayDialog::openDialogOf(this))
+            m_tour->stackUnder(dialog);
+    }
+    const QPointer<HomeScreen> self(this);
+    const QVector<TourStep> steps = buildTourSteps(AppLocalizations::of(this), [self] {
+        if (self && self->m_services.openUrl)
+            self->m_services.openUrl(buildSettings::documentationPage());
+    });
+    std::optional<QRectF> target;
+    const QWidget *element = tourTarget(steps[*step].target);
+    if (element && !element->size().isEmpty())
+        target = QRectF(QPointF(element->mapTo(this, QPoint(0, 0))), QSizeF(element->size()));
+    m_tour->showStep(steps, *step, target);
+}
+
+void HomeScreen::tourNext()
+{
+    const std::optional<int> step = m_settings->tutorialStep();
+    const QPointer<HomeScreen> self(this);
+    switch (tourSampleEffect(step, TourCommand::next)) {
+    case TourSampleEffect::open:
+        if (const std::optional<QString> id = openTutorialSample(*m_state))
+            m_sampleTabIds << *id;
+        break;
+    case TourSampleEffect::close:
+        closeSampleTab();
+        break;
+    case TourSampleEffect::none:
+        break;
+    }
+    if (self)
+        m_settings->nextTutorialStep();
+}
+
+void HomeScreen::tourBack()
+{
+    if (tourSampleEffect(m_settings->tutorialStep(), TourCommand::back) == TourSampleEffect::close)
+        closeSampleTab();
+    m_settings->previousTutorialStep();
+}
+
+void HomeScreen::closeSampleTab()
+{
+    const QList<ComparisonTab> &tabs = m_state->tabManager().tabs();
+    for (int i = 0; i < tabs.size(); ++i) {
+        if (!m_sampleTabIds.contains(tabs[i].id))
+            continue;
+        m_sampleTabIds.removeAll(tabs[i].id);
+        m_state->closeTab(i);
+        return;
+    }
+    m_sampleTabIds.clear(); // none of them is open any more
 }
 
 bool HomeScreen::handleKey(QKeyEvent *event)
@@ -588,6 +702,34 @@ void HomeScreen::startUp()
     m_startUpRan = true;
     const QPointer<HomeScreen> self(this);
     // The settings are read when AppSettings is made, so its loaded future is already done.
+    auto afterAgreement = [self] {
+        if (self)
+            self->offerRestoreThenTour();
+    };
+    if (m_settings->eulaAccepted()) {
+        afterAgreement();
+        return;
+    }
+    LicenseAgreementScreen *page = showLicenseAgreement(this, m_settings, [self] {
+        if (self)
+            self->m_services.exitProcess(0);
+    });
+    m_agreementPage = page;
+#ifdef QUORVANE_TEST_HOOKS
+    // Process tests answer the page by naming one of its buttons.
+    const QString press = qEnvironmentVariable("QUORVANE_TEST_AGREEMENT");
+    if (auto *button = press.isEmpty() ? nullptr : page->findChild<QAbstractButton *>(press))
+        QTimer::singleShot(0, button, &QAbstractButton::click);
+#endif
+    connect(page, &LicenseAgreementScreen::closed, this, [this, afterAgreement] {
+        m_agreementPage = nullptr;
+        afterAgreement();
+    });
+}
+
+void HomeScreen::offerRestoreThenTour()
+{
+    const QPointer<HomeScreen> self(this);
     offerSessionRestore([self] {
         if (!self)
             return;
@@ -633,6 +775,8 @@ void HomeScreen::resizeEvent(QResizeEvent *event)
     QWidget::resizeEvent(event);
     if (m_settingsPage)
         m_settingsPage->setGeometry(rect());
+    if (m_tour)
+        updateTour();
     scheduleGeometrySave();
 }
 

@@ -23,6 +23,7 @@ class AppState;
 class OverlayDialog;
 class TabContentStack;
 class TabStrip;
+class TutorialOverlay;
 
 // The platform dialogs and process exits of the window, replaceable in tests.
 struct HomeScreenServices
@@ -126,8 +127,20 @@ public:
     void openSettingsPage();
     void showNotice(const QString &text, int ms);
 
+    // The guided tour: its layer while a step is set, the bubble's Next (and Done) and
+    // Back, and the element a tour key names (null when none carries it now).
+    TutorialOverlay *tutorialOverlay() const { return m_tour; }
+    void tourNext();
+    void tourBack();
+    // Closes the oldest sample tab the tour opened, if one is still open; never a tab
+    // of the user's, whatever its title.
+    void closeSampleTab();
+    QWidget *tourTarget(const QString &key) const;
+
     // Runs the start-up sequence (normally once, after the first frame).
     void startUp();
+    // The licence-agreement page while it is open, else null.
+    QWidget *licenseAgreementPage() const { return m_agreementPage; }
     // Offers to restore the autosaved session when the state asks for it.
     void offerSessionRestore(std::function<void()> then = {});
 
@@ -154,6 +167,9 @@ protected:
 private:
     void rebuild();
     void retranslate();
+    void offerRestoreThenTour();
+    void updateTour();
+    void passNavigationKey();
     void onHelpChosen(const QString &value);
     bool saveSides(const QStringList &paths);
     void scheduleGeometrySave();
@@ -171,6 +187,10 @@ private:
     std::unique_ptr<GeometrySaveDebouncer> m_geometrySave;
     QPointer<OverlayDialog> m_exitPrompt;
     QPointer<QWidget> m_settingsPage;
+    QPointer<QWidget> m_agreementPage;
+    TutorialOverlay *m_tour = nullptr;
+    // Ids of the sample tabs the tour opened, oldest first.
+    QStringList m_sampleTabIds;
     bool m_exitApproved = false;
     bool m_startUpRan = false;
     std::optional<QString> m_lastTitle;

@@ -1,5 +1,6 @@
 #include "app/ui/home_window_dialog.h"
 
+#include "app/ui/accent_button.h"
 #include "app/ui/app_palette.h"
 #include "app/ui/plain_text_button.h"
 #include "app/ui/window_painting.h"
@@ -173,6 +174,14 @@ PlainTextButton *OverlayDialog::addButton(const QString &label, const QColor &co
     connect(button, &QAbstractButton::clicked, this, [this, result] { done(result); });
     buttonRow()->addWidget(button);
     m_buttons.append(button);
+    return button;
+}
+
+AccentButton *OverlayDialog::addAccentButton(const QString &label, int result)
+{
+    auto *button = new AccentButton(label, m_card);
+    connect(button, &QAbstractButton::clicked, this, [this, result] { done(result); });
+    buttonRow()->addWidget(button);
     return button;
 }
 

@@ -11,6 +11,7 @@ class QLabel;
 
 namespace quorvane {
 
+class AccentButton;
 class PlainTextButton;
 
 // A modal dialog drawn inside a window: a dimming barrier over the whole
@@ -49,6 +50,8 @@ public:
     // A row of buttons at the bottom right, each ending the dialog with its result.
     PlainTextButton *addButton(const QString &label, const QColor &color, int result,
                                std::optional<int> weight = std::nullopt);
+    // The filled primary button of the row, ending the dialog with its result.
+    AccentButton *addAccentButton(const QString &label, int result);
     QList<PlainTextButton *> buttons() const { return m_buttons; }
     PlainTextButton *button(const QString &label) const;
 

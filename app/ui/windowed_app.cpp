@@ -10,6 +10,7 @@
 #include "app/ui/font_substitution.h"
 #include "app/ui/home_window.h"
 #include "app/ui/licences.h"
+#include "app/ui/update_dialog.h"
 #include "engine/app_log.h"
 #include "platform/exe_path_registry.h"
 
@@ -170,8 +171,12 @@ int startWindowedApp(int &argc, char **argv, const QStringList &arguments,
     window->show();
     window->activateWindow();
     window->setFocus(Qt::ActiveWindowFocusReason);
-    // The start-up sequence runs after the first frame.
-    QTimer::singleShot(0, window, [window] { window->startUp(); });
+    // The start-up sequence and the update check run after the first frame, side by side;
+    // the update dialog may open over the agreement page.
+    QTimer::singleShot(0, window, [window] {
+        window->startUp();
+        startUpdateCheckAtStart(window, window->settings(), window->services().openUrl);
+    });
     return app.exec();
 }
 

@@ -49,7 +49,7 @@ public:
     // The tab's update step: new paths start a new comparison.
     void setTab(const ComparisonTab &tab);
     void swapSides(const ComparisonTab &tab) override { setTab(tab); }
-    void setNavigationKey(const QString &key);
+    Q_INVOKABLE void setNavigationKey(const QString &key);
 
     void loadAndCompare(bool silent = false, std::function<void()> done = {});
     void setOptions(const DiffOptions &options);

@@ -13,6 +13,7 @@
 #include "app/ui/shortcuts_dialog.h"
 #include "app/ui/snack_bar.h"
 #include "app/ui/top_bar.h"
+#include "app/ui/update_dialog.h"
 #include "app/ui/window_painting.h"
 #include "engine/app_log.h"
 #include "l10n/app_localizations.h"
@@ -534,6 +535,10 @@ QWidget *SettingsScreen::updatesSection()
     connect(m_updatesRow, &SettingSwitchRow::toggled, this,
             [this](bool on) { m_settings->setAutoCheckUpdates(on); });
     column->addWidget(m_updatesRow);
+    m_updateCheck = new UpdateCheckButton(
+        m_settings, m_services.openUrl,
+        [this](const QString &text, int ms) { showSnackBar(this, text, ms); }, body);
+    column->addWidget(m_updateCheck, 0, Qt::AlignLeft);
     return body;
 }
 

@@ -27,6 +27,7 @@ class SettingsActionButton;
 class SettingsChip;
 class SettingsDropdown;
 class SettingSwitchRow;
+class UpdateCheckButton;
 class ShellIntegrationSection;
 class WatchIntervalDropdown;
 
@@ -145,6 +146,7 @@ public:
     SettingSwitchRow *syntaxHighlightingRow() const { return m_syntaxRow; }
     SettingSwitchRow *minimapRow() const { return m_minimapRow; }
     SettingSwitchRow *autoUpdateRow() const { return m_updatesRow; }
+    UpdateCheckButton *updateCheckButton() const { return m_updateCheck; }
     IconTextButton *shortcutsButton() const { return m_shortcuts; }
     SettingsDropdown *languageDropdown() const { return m_language; }
     QLineEdit *editorField() const { return m_editor; }
@@ -204,6 +206,7 @@ private:
     SettingSwitchRow *m_syntaxRow = nullptr;
     SettingSwitchRow *m_minimapRow = nullptr;
     SettingSwitchRow *m_updatesRow = nullptr;
+    UpdateCheckButton *m_updateCheck = nullptr;
     IconTextButton *m_shortcuts = nullptr;
     SettingsDropdown *m_language = nullptr;
     QLineEdit *m_editor = nullptr;

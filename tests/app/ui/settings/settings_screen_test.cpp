@@ -2,6 +2,7 @@
 
 #include "app/core/app_settings.h"
 #include "app/core/app_state.h"
+#include "app/core/update_check.h"
 #include "app/ui/app_palette.h"
 #include "app/ui/app_root.h"
 #include "app/ui/build_settings.h"
@@ -9,9 +10,11 @@
 #include "app/ui/settings_elements.h"
 #include "app/ui/snack_bar.h"
 #include "app/ui/top_bar.h"
+#include "app/ui/update_dialog.h"
 #include "engine/app_log.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_scope.h"
+#include "tests/support/loopback_http_server.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -367,6 +370,34 @@ TEST_F(AboutBlockTest, HoverUnderlinesALinkAndShowsItsAddressAfter300Ms)
     QEvent leave(QEvent::Leave);
     QApplication::sendEvent(link, &leave);
     EXPECT_EQ(link->grab().toImage(), idle);
+}
+
+TEST_F(SettingsScreenTest, CheckForUpdatesSaysUpToDateWhenTheFeedFails)
+{
+    LoopbackHttpServer server;
+    server.answer("/latest.json", 404, "");
+    UpdateFeedConfig config;
+    config.releaseHost = server.base();
+    config.schemes = QStringList{QStringLiteral("http")};
+    setUpdateFeedConfig(config);
+    UpdateCheckButton *button = page()->updateCheckButton();
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->text(), QStringLiteral("Check for updates"));
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_FALSE(button->isEnabled());
+    QStringList shown;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            shown.clear();
+            for (const SnackBar *bar : m_window->findChildren<SnackBar *>())
+                shown << bar->text();
+            return !shown.isEmpty();
+        },
+        5000));
+    EXPECT_EQ(shown, QStringList{QStringLiteral("You're up to date")});
+    EXPECT_TRUE(button->isEnabled());
+    EXPECT_EQ(server.requestCount("/latest.json"), 1);
+    setUpdateFeedConfig(std::nullopt);
 }
 
 } // namespace

@@ -71,6 +71,15 @@ void WindowFixture::build(AppLaunch launch)
     m_state->load();
 }
 
+void WindowFixture::restart()
+{
+    m_window.reset();
+    m_state->dispose();
+    m_tabManager->waitForAutosaveWrites();
+    m_tabManager->dispose();
+    build();
+}
+
 void WindowFixture::TearDown()
 {
     m_window.reset();

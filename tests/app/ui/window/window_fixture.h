@@ -24,6 +24,8 @@ protected:
 
     // Builds state and window; `prepare` may seed the store or the autosave first.
     void build(AppLaunch launch = {});
+    // Ends this run's window and state and builds them again over the same store.
+    void restart();
 
     QString tempPath(const QString &name) const { return m_dir.filePath(name); }
     const QList<ComparisonTab> &tabs() const { return m_tabManager->tabs(); }
