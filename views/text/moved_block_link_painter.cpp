@@ -9,23 +9,35 @@
 
 namespace quorvane {
 
-QHash<int, double> rowCentreMap(const std::vector<DisplayItem> &items, int rowHeight)
+RowCentres rowCentreMap(const std::vector<DisplayItem> &items, int rowCount, int rowHeight)
 {
-    QHash<int, double> centres;
-    centres.reserve(int(items.size()));
+    RowCentres centres(size_t(std::max(rowCount, 0)), RowCentres::value_type(-1));
     double y = 0;
     for (const DisplayItem &item : items) {
         if (item.isFold()) {
             y += foldItemHeight;
         } else {
-            centres.insert(item.row, y + rowHeight / 2.0);
+            if (item.row >= 0 && item.row < rowCount)
+                centres[size_t(item.row)] = y + rowHeight / 2.0;
             y += rowHeight;
         }
     }
     return centres;
 }
 
-std::vector<BlockBar> blockBars(const MovedBlockLinkInput &in, const QHash<int, double> &centres,
+namespace {
+
+// The centre of a shown row, or none for a row hidden in a fold.
+std::optional<double> centreOf(const RowCentres &centres, int row)
+{
+    if (row < 0 || size_t(row) >= centres.size() || centres[size_t(row)] < 0)
+        return std::nullopt;
+    return centres[size_t(row)];
+}
+
+} // namespace
+
+std::vector<BlockBar> blockBars(const MovedBlockLinkInput &in, const RowCentres &centres,
                                 double height)
 {
     // Block id -> first and last centre, in the order the blocks first appear.
@@ -33,8 +45,10 @@ std::vector<BlockBar> blockBars(const MovedBlockLinkInput &in, const QHash<int, 
     QHash<int, size_t> indexOf;
     for (int r = 0; r < in.rows->size(); ++r) {
         const std::optional<int> &block = (*in.rows)[r].blockId;
-        const auto centre = centres.constFind(r);
-        if (!block || centre == centres.constEnd())
+        if (!block)
+            continue;
+        const std::optional<double> centre = centreOf(centres, r);
+        if (!centre)
             continue;
         const auto known = indexOf.constFind(*block);
         if (known == indexOf.constEnd()) {
@@ -55,7 +69,7 @@ std::vector<BlockBar> blockBars(const MovedBlockLinkInput &in, const QHash<int, 
     return bars;
 }
 
-std::optional<MoveLink> moveLink(const MovedBlockLinkInput &in, const QHash<int, double> &centres,
+std::optional<MoveLink> moveLink(const MovedBlockLinkInput &in, const RowCentres &centres,
                                  double height)
 {
     const QList<DiffRow> &rows = *in.rows;
@@ -71,8 +85,8 @@ std::optional<MoveLink> moveLink(const MovedBlockLinkInput &in, const QHash<int,
     double sums[2] = {0, 0};
     int counts[2] = {0, 0};
     const auto add = [&](int side, int r) {
-        const auto centre = centres.constFind(r);
-        if (centre == centres.constEnd())
+        const std::optional<double> centre = centreOf(centres, r);
+        if (!centre)
             return;
         sums[side] += *centre;
         ++counts[side];
@@ -117,7 +131,7 @@ void paintMovedBlockLinks(QPainter &painter, const MovedBlockLinkInput &in, cons
 {
     if (!in.rows || !in.items)
         return;
-    const QHash<int, double> centres = rowCentreMap(*in.items, in.rowHeight);
+    const RowCentres centres = rowCentreMap(*in.items, int(in.rows->size()), in.rowHeight);
     const double w = size.width();
     for (const BlockBar &bar : blockBars(in, centres, size.height())) {
         QColor colour = blockColour(bar.blockId);

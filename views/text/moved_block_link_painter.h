@@ -28,8 +28,9 @@ struct MovedBlockLinkInput
     std::optional<int> focusedRow;
 };
 
-// Row index -> centre y in content coordinates; rows hidden in a fold have none.
-QHash<int, double> rowCentreMap(const std::vector<DisplayItem> &items, int rowHeight);
+// Row index -> centre y in content coordinates; rows hidden in a fold hold -1.
+using RowCentres = std::vector<double>;
+RowCentres rowCentreMap(const std::vector<DisplayItem> &items, int rowCount, int rowHeight);
 
 struct BlockBar
 {
@@ -38,7 +39,7 @@ struct BlockBar
     double bottom = 0;
 };
 // The visible span of every structural block, clamped to a column of height h.
-std::vector<BlockBar> blockBars(const MovedBlockLinkInput &in, const QHash<int, double> &centres,
+std::vector<BlockBar> blockBars(const MovedBlockLinkInput &in, const RowCentres &centres,
                                 double height);
 
 // The two ends of the focused row's move, in column coordinates.
@@ -47,7 +48,7 @@ struct MoveLink
     double leftY = 0;
     double rightY = 0;
 };
-std::optional<MoveLink> moveLink(const MovedBlockLinkInput &in, const QHash<int, double> &centres,
+std::optional<MoveLink> moveLink(const MovedBlockLinkInput &in, const RowCentres &centres,
                                  double height);
 
 void paintMovedBlockLinks(QPainter &painter, const MovedBlockLinkInput &in, const QSizeF &size);

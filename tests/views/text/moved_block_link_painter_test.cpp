@@ -76,10 +76,10 @@ TEST(MovedBlockLinkPainterTest, BarsCoverOnlyTheVisibleRowsOfEachBlock)
     items.push_back({DisplayItem::Kind::fold, -1, 0});
     addRows(items, 10, 20);
 
-    const QHash<int, double> centres = rowCentreMap(items, 20);
-    EXPECT_FALSE(centres.contains(5));
-    EXPECT_EQ(centres.value(2), 50);
-    EXPECT_EQ(centres.value(10), 3 * 20 + foldItemHeight + 10);
+    const RowCentres centres = rowCentreMap(items, int(rows.size()), 20);
+    EXPECT_EQ(centres[5], -1); // hidden in the fold
+    EXPECT_EQ(centres[2], 50);
+    EXPECT_EQ(centres[10], 3 * 20 + foldItemHeight + 10);
 
     const struct
     {
@@ -122,7 +122,7 @@ TEST(MovedBlockLinkPainterTest, LinkShowsWhileOneEndIsWithinARowOfTheColumn)
         rows[c.a] = leftOnly(c.a + 1, 4);
         rows[c.b] = rightOnly(c.b + 1, 4);
         const std::vector<DisplayItem> items = allRows(200);
-        const QHash<int, double> centres = rowCentreMap(items, 20);
+        const RowCentres centres = rowCentreMap(items, int(rows.size()), 20);
         for (const int focus : {c.a, c.b}) {
             const std::optional<MoveLink> link =
                 moveLink(input(rows, items, c.offset, focus), centres, 100);
@@ -138,7 +138,7 @@ TEST(MovedBlockLinkPainterTest, LinkShowsWhileOneEndIsWithinARowOfTheColumn)
     rows[1] = leftOnly(2, 4);
     rows[2] = rightOnly(3, 4);
     const std::vector<DisplayItem> items = allRows(4);
-    const QHash<int, double> centres = rowCentreMap(items, 20);
+    const RowCentres centres = rowCentreMap(items, int(rows.size()), 20);
     for (const std::optional<int> focus :
          {std::optional<int>(), std::optional<int>(4), std::optional<int>(0)})
         EXPECT_FALSE(moveLink(input(rows, items, 0, focus), centres, 100));
@@ -154,7 +154,7 @@ TEST(MovedBlockLinkPainterTest, MovedDeclarationIsLinkedFromTheMiddleOfEachSide)
     for (int r = 10; r < 15; ++r)
         rows[r] = rightOnly(r + 1, 9, 4);
     const std::vector<DisplayItem> items = allRows(16);
-    const QHash<int, double> centres = rowCentreMap(items, 20);
+    const RowCentres centres = rowCentreMap(items, int(rows.size()), 20);
     for (const int focus : {2, 4, 10, 14}) {
         const std::optional<MoveLink> link = moveLink(input(rows, items, 10, focus), centres, 400);
         ASSERT_TRUE(link) << focus;
