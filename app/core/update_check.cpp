@@ -143,6 +143,8 @@ void UpdateFetcher::get(const QUrl &url, qint64 limit,
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                          QNetworkRequest::ManualRedirectPolicy);
     request.setTransferTimeout(m_config.timeoutMs);
+    if (m_config.ssl)
+        request.setSslConfiguration(*m_config.ssl);
     QNetworkReply *reply = m_network->get(request);
     auto tooLarge = std::make_shared<bool>(false);
     connect(reply, &QNetworkReply::downloadProgress, reply,

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QObject>
+#include <QSslConfiguration>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -61,6 +62,9 @@ struct UpdateFeedConfig
     qint64 feedLimit = 64 * 1024;
     qint64 notesLimit = 1024 * 1024;
     QStringList schemes{QStringLiteral("https")};
+    // The TLS settings of every request; none keeps Qt's default (the system's CAs,
+    // peer verification on). Tests trust their own CA here and nowhere else.
+    std::optional<QSslConfiguration> ssl;
     std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); };
 };
 

@@ -3,6 +3,7 @@
 #include "tests/support/loopback_http_server.h"
 
 #include <QSettings>
+#include <QSslCertificate>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -247,6 +248,59 @@ TEST_F(AutomaticCheck, SkippedVersionAndSwitchedOff)
     settings->setAutoCheckUpdates(false);
     run();
     EXPECT_EQ(sent, 0);
+}
+
+} // namespace
+} // namespace quorvane
+
+namespace quorvane {
+namespace {
+
+// The feed and its notes from the local nginx over HTTPS, its certificate issued by
+// the peer's own CA, which only this test's TLS settings trust.
+TEST(UpdateFetchOverHttps, TrustsOnlyWhatItsTlsSettingsTrust)
+{
+    const QByteArray port = qgetenv("QUORVANE_PEER_NGINX_CA_PORT");
+    const QString caPem = qEnvironmentVariable("QUORVANE_PEER_NGINX_CA_PEM");
+    if (port.isEmpty() || caPem.isEmpty())
+        GTEST_SKIP() << "no local nginx peer (run under scripts/test, which starts scripts/peers)";
+    UpdateFeedConfig config;
+    config.releaseHost = QUrl(QStringLiteral("https://127.0.0.1:") + QString::fromLatin1(port));
+    config.timeoutMs = 3000;
+    const auto fetchWith = [&](const UpdateFeedConfig &c) {
+        UpdateFetcher fetcher(c);
+        bool done = false;
+        std::optional<ReleaseInfo> release;
+        std::optional<QString> notes;
+        fetcher.fetchReleaseInfo([&](std::optional<ReleaseInfo> r) {
+            release = r;
+            if (!r) {
+                done = true;
+                return;
+            }
+            fetcher.fetchChangelog(r->changelogUrl, [&](std::optional<QString> n) {
+                notes = n;
+                done = true;
+            });
+        });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, 10000));
+        return std::pair{release, notes};
+    };
+
+    // The system's CAs do not know the peer's: no release, and nothing followed.
+    EXPECT_FALSE(fetchWith(config).first);
+
+    QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
+    ssl.setCaCertificates(QSslCertificate::fromPath(caPem));
+    ASSERT_FALSE(ssl.caCertificates().isEmpty());
+    config.ssl = ssl;
+    const auto [release, notes] = fetchWith(config);
+    ASSERT_TRUE(release);
+    EXPECT_EQ(release->version, QStringLiteral("1.2.0"));
+    EXPECT_EQ(release->downloadUrl, QStringLiteral("https://127.0.0.1:") +
+                                        QString::fromLatin1(port) + QStringLiteral("/files/q.exe"));
+    // Markup in the notes stays text: the dialog shows it as written.
+    EXPECT_EQ(notes, std::optional<QString>(QStringLiteral("<b>Faster</b> comparisons\n")));
 }
 
 } // namespace
