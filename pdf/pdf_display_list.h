@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QVector>
 #include <optional>
 #include <variant>
 
@@ -89,7 +90,7 @@ struct PdfDisplayList
     int pageIndex = 0;
     double width = 0;
     double height = 0;
-    QList<PdfDisplayItem> items;
+    QVector<PdfDisplayItem> items;
     QList<PdfGlyphCache> glyphCaches;
 };
 

@@ -130,7 +130,7 @@ void PdfPageInterpreter::drawImageXObject(const PdfStream &stream)
     item.matrix = m_state.ctm;
     item.fillColor = m_state.fillColor;
     item.fillAlpha = m_state.fillAlpha;
-    m_items.append(std::move(item));
+    m_out->append(std::move(item));
 }
 
 std::pair<PdfImageColorSpace, std::optional<QByteArray>>
@@ -317,7 +317,7 @@ void PdfPageInterpreter::readInlineImage(PdfLexer &lexer)
     item.matrix = m_state.ctm;
     item.fillColor = m_state.fillColor;
     item.fillAlpha = m_state.fillAlpha;
-    m_items.append(std::move(item));
+    m_out->append(std::move(item));
 }
 
 } // namespace quorvane

@@ -139,7 +139,7 @@ PdfDisplayList PdfPageInterpreter::interpretPage(const PdfPage &page, int pageIn
 void PdfPageInterpreter::closeOpenClips()
 {
     for (; m_openClips > 0; --m_openClips)
-        m_items.append(PdfClipPop{});
+        m_out->append(PdfClipPop{});
 }
 
 void PdfPageInterpreter::spendWork(qint64 units)
@@ -269,188 +269,224 @@ void PdfPageInterpreter::runContent(const QByteArray &content,
     }
 }
 
+namespace {
+
+using Operands = QList<PdfOperand>;
+
+// Operand i as a number; missing or of another kind reads as 0.
+double num(const Operands &operands, int i)
+{
+    return i < operands.size() && operands[i].kind == PdfOperand::Kind::number ? operands[i].number
+                                                                               : 0.0;
+}
+
+// The last operand when it is of the kind, else none.
+const PdfOperand *lastOf(const Operands &operands, PdfOperand::Kind kind)
+{
+    if (operands.isEmpty() || operands.last().kind != kind)
+        return nullptr;
+    return &operands.last();
+}
+
+} // namespace
+
 void PdfPageInterpreter::dispatchOperator(const QByteArray &op, const QList<PdfOperand> &operands)
 {
-    auto num = [&](int i) {
-        return i < operands.size() && operands[i].kind == PdfOperand::Kind::number
-                   ? operands[i].number
-                   : 0.0;
+    using I = PdfPageInterpreter;
+    using Handler = void (*)(I &, const Operands &);
+    static const auto paintWith = [](I &i, bool close, bool fill, bool stroke, bool evenOdd) {
+        if (close)
+            i.closeSubpath();
+        i.paint(fill, stroke, evenOdd);
     };
-    auto last = [&](PdfOperand::Kind kind) -> const PdfOperand * {
-        if (operands.isEmpty() || operands.last().kind != kind)
-            return nullptr;
-        return &operands.last();
-    };
-    auto showLast = [&] {
-        if (const PdfOperand *s = last(PdfOperand::Kind::string)) {
+    static const auto showLast = [](I &i, const Operands &o) {
+        if (const PdfOperand *s = lastOf(o, PdfOperand::Kind::string)) {
             QList<PdfPlacedGlyph> glyphs;
-            showString(s->bytes, glyphs);
-            emitRun(std::move(glyphs));
+            i.showString(s->bytes, glyphs);
+            i.emitRun(std::move(glyphs));
         }
     };
-    const int size = int(op.size());
-    const char c0 = op[0];
-    const char c1 = size > 1 ? op[1] : '\0';
-    if (size > 3)
-        return;
-
-    if (op == "q") {
-        m_stateStack.append(m_state);
-        m_clipDepthStack.append(m_openClips);
-    } else if (op == "Q") {
-        if (!m_stateStack.isEmpty())
-            m_state = m_stateStack.takeLast();
-        const int saved = m_clipDepthStack.isEmpty() ? 0 : m_clipDepthStack.takeLast();
-        for (; m_openClips > saved; --m_openClips)
-            m_items.append(PdfClipPop{});
-    } else if (op == "cm") {
-        if (operands.size() >= 6)
-            m_state.ctm = matrixOf(operands) * m_state.ctm;
-    } else if (op == "gs") {
-        if (const PdfOperand *name = last(PdfOperand::Kind::name))
-            applyExtGState(name->bytes);
-    } else if (op == "w") {
-        m_state.lineWidth = num(0);
-    } else if (op == "m") {
-        moveTo(num(0), num(1));
-    } else if (op == "l") {
-        lineTo(num(0), num(1));
-    } else if (op == "c") {
-        curveTo(num(0), num(1), num(2), num(3), num(4), num(5));
-    } else if (op == "v") {
-        curveTo(m_currentX, m_currentY, num(0), num(1), num(2), num(3));
-    } else if (op == "y") {
-        curveTo(num(0), num(1), num(2), num(3), num(2), num(3));
-    } else if (op == "re") {
-        rectangle(num(0), num(1), num(2), num(3));
-    } else if (op == "h") {
-        closeSubpath();
-    } else if (op == "S") {
-        paint(false, true, false);
-    } else if (op == "s") {
-        closeSubpath();
-        paint(false, true, false);
-    } else if (op == "f" || op == "F") {
-        paint(true, false, false);
-    } else if (op == "f*") {
-        paint(true, false, true);
-    } else if (op == "B") {
-        paint(true, true, false);
-    } else if (op == "B*") {
-        paint(true, true, true);
-    } else if (op == "b") {
-        closeSubpath();
-        paint(true, true, false);
-    } else if (op == "b*") {
-        closeSubpath();
-        paint(true, true, true);
-    } else if (op == "n") {
-        paint(false, false, false);
-    } else if (op == "W" || op == "W*") {
-        m_clipPending = true;
-        m_clipEvenOdd = op == "W*";
-    } else if (op == "g") {
-        m_state.fillColor = gray(num(0));
-    } else if (op == "G") {
-        m_state.strokeColor = gray(num(0));
-    } else if (op == "rg") {
-        m_state.fillColor = {num(0), num(1), num(2)};
-    } else if (op == "RG") {
-        m_state.strokeColor = {num(0), num(1), num(2)};
-    } else if (op == "k") {
-        m_state.fillColor = cmyk(num(0), num(1), num(2), num(3));
-    } else if (op == "K") {
-        m_state.strokeColor = cmyk(num(0), num(1), num(2), num(3));
-    } else if (op == "sc" || op == "scn") {
-        if (const auto color = colorByCount(operands))
-            m_state.fillColor = *color;
-    } else if (op == "SC" || op == "SCN") {
-        if (const auto color = colorByCount(operands))
-            m_state.strokeColor = *color;
-    } else if (op == "BT") {
-        m_textMatrix = m_textLineMatrix = PdfMatrix::identity();
-    } else if (c0 == 'T' && size == 2) {
-        switch (c1) {
-        case 'c':
-            m_state.charSpacing = num(0);
-            break;
-        case 'w':
-            m_state.wordSpacing = num(0);
-            break;
-        case 'z':
-            m_state.horizontalScale = num(0) / 100;
-            break;
-        case 'L':
-            m_state.leading = num(0);
-            break;
-        case 's':
-            m_state.rise = num(0);
-            break;
-        case 'r': {
-            const double mode = num(0);
-            m_state.renderMode = std::isfinite(mode) && std::abs(mode) < 1e9 ? int(mode) : 0;
-            break;
-        }
-        case 'f':
-            if (operands.size() >= 2 &&
-                operands[operands.size() - 2].kind == PdfOperand::Kind::name) {
-                const QByteArray &name = operands[operands.size() - 2].bytes;
-                m_state.fontSize = num(int(operands.size()) - 1);
-                m_state.fontName = QString::fromLatin1(name);
-                m_state.font = m_shared->fontCache->fontForResource(*m_resources, name, *m_xref);
-            } else {
-                m_state.fontSize = operands.isEmpty() ? 0 : num(int(operands.size()) - 1);
-            }
-            break;
-        case 'd':
-            moveTextLine(num(0), num(1));
-            break;
-        case 'D':
-            m_state.leading = -num(1);
-            moveTextLine(num(0), num(1));
-            break;
-        case 'm':
-            if (operands.size() >= 6)
-                m_textMatrix = m_textLineMatrix = matrixOf(operands);
-            break;
-        case '*':
-            moveTextLine(0, -m_state.leading);
-            break;
-        case 'j':
-            showLast();
-            break;
-        case 'J':
-            if (const PdfOperand *array = last(PdfOperand::Kind::array)) {
-                QList<PdfPlacedGlyph> glyphs;
-                for (const PdfOperand &element : array->elements) {
-                    if (element.kind == PdfOperand::Kind::string) {
-                        showString(element.bytes, glyphs);
-                    } else if (element.kind == PdfOperand::Kind::number) {
-                        const double tx =
-                            -element.number / 1000 * m_state.fontSize * m_state.horizontalScale;
-                        m_textMatrix = PdfMatrix::translation(tx, 0) * m_textMatrix;
-                    }
-                }
-                emitRun(std::move(glyphs));
-            }
-            break;
-        default:
-            break;
-        }
-    } else if (op == "'") {
-        moveTextLine(0, -m_state.leading);
-        showLast();
-    } else if (op == "\"") {
-        if (operands.size() >= 3) {
-            m_state.wordSpacing = num(0);
-            m_state.charSpacing = num(1);
-            moveTextLine(0, -m_state.leading);
-            showLast();
-        }
-    } else if (op == "Do") {
-        if (const PdfOperand *name = last(PdfOperand::Kind::name))
-            drawXObject(name->bytes);
-    }
+    static const QHash<QByteArray, Handler> table = {
+        {"q",
+         [](I &i, const Operands &) {
+             i.m_stateStack.append(i.m_state);
+             i.m_clipDepthStack.append(i.m_openClips);
+         }},
+        {"Q",
+         [](I &i, const Operands &) {
+             if (!i.m_stateStack.isEmpty())
+                 i.m_state = i.m_stateStack.takeLast();
+             const int saved = i.m_clipDepthStack.isEmpty() ? 0 : i.m_clipDepthStack.takeLast();
+             for (; i.m_openClips > saved; --i.m_openClips)
+                 i.m_out->append(PdfClipPop{});
+         }},
+        {"cm",
+         [](I &i, const Operands &o) {
+             if (o.size() >= 6)
+                 i.m_state.ctm = matrixOf(o) * i.m_state.ctm;
+         }},
+        {"gs",
+         [](I &i, const Operands &o) {
+             if (const PdfOperand *name = lastOf(o, PdfOperand::Kind::name))
+                 i.applyExtGState(name->bytes);
+         }},
+        {"w", [](I &i, const Operands &o) { i.m_state.lineWidth = num(o, 0); }},
+        {"m", [](I &i, const Operands &o) { i.moveTo(num(o, 0), num(o, 1)); }},
+        {"l", [](I &i, const Operands &o) { i.lineTo(num(o, 0), num(o, 1)); }},
+        {"c",
+         [](I &i, const Operands &o) {
+             i.curveTo(num(o, 0), num(o, 1), num(o, 2), num(o, 3), num(o, 4), num(o, 5));
+         }},
+        {"v",
+         [](I &i, const Operands &o) {
+             i.curveTo(i.m_currentX, i.m_currentY, num(o, 0), num(o, 1), num(o, 2), num(o, 3));
+         }},
+        {"y",
+         [](I &i, const Operands &o) {
+             i.curveTo(num(o, 0), num(o, 1), num(o, 2), num(o, 3), num(o, 2), num(o, 3));
+         }},
+        {"re",
+         [](I &i, const Operands &o) { i.rectangle(num(o, 0), num(o, 1), num(o, 2), num(o, 3)); }},
+        {"h", [](I &i, const Operands &) { i.closeSubpath(); }},
+        {"S", [](I &i, const Operands &) { paintWith(i, false, false, true, false); }},
+        {"s", [](I &i, const Operands &) { paintWith(i, true, false, true, false); }},
+        {"f", [](I &i, const Operands &) { paintWith(i, false, true, false, false); }},
+        {"F", [](I &i, const Operands &) { paintWith(i, false, true, false, false); }},
+        {"f*", [](I &i, const Operands &) { paintWith(i, false, true, false, true); }},
+        {"B", [](I &i, const Operands &) { paintWith(i, false, true, true, false); }},
+        {"B*", [](I &i, const Operands &) { paintWith(i, false, true, true, true); }},
+        {"b", [](I &i, const Operands &) { paintWith(i, true, true, true, false); }},
+        {"b*", [](I &i, const Operands &) { paintWith(i, true, true, true, true); }},
+        {"n", [](I &i, const Operands &) { paintWith(i, false, false, false, false); }},
+        {"W",
+         [](I &i, const Operands &) {
+             i.m_clipPending = true;
+             i.m_clipEvenOdd = false;
+         }},
+        {"W*",
+         [](I &i, const Operands &) {
+             i.m_clipPending = true;
+             i.m_clipEvenOdd = true;
+         }},
+        {"g", [](I &i, const Operands &o) { i.m_state.fillColor = gray(num(o, 0)); }},
+        {"G", [](I &i, const Operands &o) { i.m_state.strokeColor = gray(num(o, 0)); }},
+        {"rg",
+         [](I &i, const Operands &o) {
+             i.m_state.fillColor = {num(o, 0), num(o, 1), num(o, 2)};
+         }},
+        {"RG",
+         [](I &i, const Operands &o) {
+             i.m_state.strokeColor = {num(o, 0), num(o, 1), num(o, 2)};
+         }},
+        {"k",
+         [](I &i, const Operands &o) {
+             i.m_state.fillColor = cmyk(num(o, 0), num(o, 1), num(o, 2), num(o, 3));
+         }},
+        {"K",
+         [](I &i, const Operands &o) {
+             i.m_state.strokeColor = cmyk(num(o, 0), num(o, 1), num(o, 2), num(o, 3));
+         }},
+        {"sc",
+         [](I &i, const Operands &o) {
+             if (const auto color = colorByCount(o))
+                 i.m_state.fillColor = *color;
+         }},
+        {"scn",
+         [](I &i, const Operands &o) {
+             if (const auto color = colorByCount(o))
+                 i.m_state.fillColor = *color;
+         }},
+        {"SC",
+         [](I &i, const Operands &o) {
+             if (const auto color = colorByCount(o))
+                 i.m_state.strokeColor = *color;
+         }},
+        {"SCN",
+         [](I &i, const Operands &o) {
+             if (const auto color = colorByCount(o))
+                 i.m_state.strokeColor = *color;
+         }},
+        {"BT",
+         [](I &i, const Operands &) {
+             i.m_textMatrix = i.m_textLineMatrix = PdfMatrix::identity();
+         }},
+        {"Tc", [](I &i, const Operands &o) { i.m_state.charSpacing = num(o, 0); }},
+        {"Tw", [](I &i, const Operands &o) { i.m_state.wordSpacing = num(o, 0); }},
+        {"Tz", [](I &i, const Operands &o) { i.m_state.horizontalScale = num(o, 0) / 100; }},
+        {"TL", [](I &i, const Operands &o) { i.m_state.leading = num(o, 0); }},
+        {"Ts", [](I &i, const Operands &o) { i.m_state.rise = num(o, 0); }},
+        {"Tr",
+         [](I &i, const Operands &o) {
+             const double mode = num(o, 0);
+             i.m_state.renderMode = std::isfinite(mode) && std::abs(mode) < 1e9 ? int(mode) : 0;
+         }},
+        {"Tf",
+         [](I &i, const Operands &o) {
+             const int n = int(o.size());
+             if (n >= 2 && o[n - 2].kind == PdfOperand::Kind::name) {
+                 const QByteArray &name = o[n - 2].bytes;
+                 i.m_state.fontSize = num(o, n - 1);
+                 i.m_state.fontName = QString::fromLatin1(name);
+                 i.m_state.font =
+                     i.m_shared->fontCache->fontForResource(*i.m_resources, name, *i.m_xref);
+             } else {
+                 i.m_state.fontSize = n == 0 ? 0 : num(o, n - 1);
+             }
+         }},
+        {"Td", [](I &i, const Operands &o) { i.moveTextLine(num(o, 0), num(o, 1)); }},
+        {"TD",
+         [](I &i, const Operands &o) {
+             i.m_state.leading = -num(o, 1);
+             i.moveTextLine(num(o, 0), num(o, 1));
+         }},
+        {"Tm",
+         [](I &i, const Operands &o) {
+             if (o.size() >= 6)
+                 i.m_textMatrix = i.m_textLineMatrix = matrixOf(o);
+         }},
+        {"T*", [](I &i, const Operands &) { i.moveTextLine(0, -i.m_state.leading); }},
+        {"Tj", [](I &i, const Operands &o) { showLast(i, o); }},
+        {"TJ",
+         [](I &i, const Operands &o) {
+             const PdfOperand *array = lastOf(o, PdfOperand::Kind::array);
+             if (!array)
+                 return;
+             QList<PdfPlacedGlyph> glyphs;
+             for (const PdfOperand &element : array->elements) {
+                 if (element.kind == PdfOperand::Kind::string) {
+                     i.showString(element.bytes, glyphs);
+                 } else if (element.kind == PdfOperand::Kind::number) {
+                     const double tx =
+                         -element.number / 1000 * i.m_state.fontSize * i.m_state.horizontalScale;
+                     i.m_textMatrix = PdfMatrix::translation(tx, 0) * i.m_textMatrix;
+                 }
+             }
+             i.emitRun(std::move(glyphs));
+         }},
+        {"'",
+         [](I &i, const Operands &o) {
+             i.moveTextLine(0, -i.m_state.leading);
+             showLast(i, o);
+         }},
+        {"\"",
+         [](I &i, const Operands &o) {
+             if (o.size() < 3)
+                 return;
+             i.m_state.wordSpacing = num(o, 0);
+             i.m_state.charSpacing = num(o, 1);
+             i.moveTextLine(0, -i.m_state.leading);
+             showLast(i, o);
+         }},
+        {"Do",
+         [](I &i, const Operands &o) {
+             if (const PdfOperand *name = lastOf(o, PdfOperand::Kind::name))
+                 i.drawXObject(name->bytes);
+         }},
+    };
+    // Everything else (marked content, shadings, line styles, Type3 metrics,
+    // compatibility brackets, colour space selection) does nothing.
+    if (const auto handler = table.constFind(op); handler != table.constEnd())
+        (*handler)(*this, operands);
 }
 
 void PdfPageInterpreter::startIfNeeded()
@@ -523,6 +559,7 @@ void PdfPageInterpreter::closeSubpath()
 
 void PdfPageInterpreter::paint(bool fill, bool stroke, bool evenOdd)
 {
+    spendWork(m_path.ops().size());
     if (!m_path.isEmpty() && (fill || stroke)) {
         PdfPathPaint item;
         item.path = m_path;
@@ -538,10 +575,10 @@ void PdfPageInterpreter::paint(bool fill, bool stroke, bool evenOdd)
             const double determinant = std::abs(m.a * m.d - m.b * m.c);
             item.lineWidth = m_state.lineWidth * (determinant > 0 ? std::sqrt(determinant) : 1);
         }
-        m_items.append(std::move(item));
+        m_out->append(std::move(item));
     }
     if (!m_path.isEmpty() && m_clipPending) {
-        m_items.append(PdfClipPush{m_path, m_clipEvenOdd});
+        m_out->append(PdfClipPush{m_path, m_clipEvenOdd});
         ++m_openClips;
     }
     m_path = PdfPath();
@@ -633,7 +670,7 @@ void PdfPageInterpreter::emitRun(QList<PdfPlacedGlyph> glyphs)
     run.color = m_state.fillColor;
     run.glyphCacheIndex = m_state.font ? glyphCacheFor(*m_state.font) : -1;
     run.alpha = m_state.fillAlpha;
-    m_items.append(std::move(run));
+    m_out->append(std::move(run));
 }
 
 void PdfPageInterpreter::moveTextLine(double tx, double ty)
@@ -677,15 +714,19 @@ void PdfPageInterpreter::drawForm(const PdfStream &stream)
         asDictionaryPtr(m_xref->resolve(stream.dictionary().get("Resources")));
     if (!resources)
         resources = m_resources;
-    const QByteArray content = applyPdfFilters(stream, m_xref->resolver()).data;
+    auto cached = m_shared->formContents.constFind(&stream);
+    if (cached == m_shared->formContents.constEnd())
+        cached = m_shared->formContents.insert(&stream,
+                                               applyPdfFilters(stream, m_xref->resolver()).data);
+    const QByteArray content = cached.value();
 
     m_stateStack.append(m_state);
     m_state.ctm = matrix * m_state.ctm;
     PdfPageInterpreter form(m_xref, m_shared, m_depth + 1);
+    form.m_out = m_out;
     form.m_state = m_state;
     form.runContent(content, resources);
     form.closeOpenClips();
-    m_items.append(std::move(form.m_items));
     m_state = m_stateStack.takeLast();
 }
 

@@ -79,6 +79,8 @@ public:
         QList<PdfGlyphCache> glyphCaches;
         bool renderMode = false;
         qint64 workLeft = kPdfPageWorkBudget;
+        // Decoded form contents: a form drawn many times is decoded once.
+        QHash<const PdfStream *, QByteArray> formContents;
     };
 
     explicit PdfPageInterpreter(std::shared_ptr<PdfXref> xref,
@@ -127,7 +129,9 @@ private:
     QList<PdfGraphicsState> m_stateStack;
     QList<int> m_clipDepthStack;
     int m_openClips = 0;
-    QList<PdfDisplayItem> m_items;
+    QVector<PdfDisplayItem> m_items;
+    // Where items go: this interpreter's list, or the page's for a form.
+    QVector<PdfDisplayItem> *m_out = &m_items;
     PdfMatrix m_textMatrix;
     PdfMatrix m_textLineMatrix;
     PdfPath m_path;
