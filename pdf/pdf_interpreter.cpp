@@ -46,7 +46,7 @@ PdfDeviceColor cmyk(double c, double m, double y, double k)
     return {(1 - c) * (1 - k), (1 - m) * (1 - k), (1 - y) * (1 - k)};
 }
 
-PdfMatrix matrixOf(const QList<PdfOperand> &operands)
+PdfMatrix matrixOf(const QVector<PdfOperand> &operands)
 {
     auto n = [&](int i) {
         return operands[i].kind == PdfOperand::Kind::number ? operands[i].number : 0.0;
@@ -61,7 +61,7 @@ void mapPoint(const PdfMatrix &m, double x, double y, double &outX, double &outY
 }
 
 // The colour given by the numeric operands of sc/scn, by their count.
-std::optional<PdfDeviceColor> colorByCount(const QList<PdfOperand> &operands)
+std::optional<PdfDeviceColor> colorByCount(const QVector<PdfOperand> &operands)
 {
     QList<double> numbers;
     for (const PdfOperand &operand : operands) {
@@ -237,7 +237,7 @@ void PdfPageInterpreter::runContent(const QByteArray &content,
 {
     m_resources = resources ? std::move(resources) : std::make_shared<PdfDictionary>();
     PdfLexer lexer(content);
-    QList<PdfOperand> operands;
+    QVector<PdfOperand> operands;
     for (;;) {
         const PdfToken token = lexer.nextToken();
         switch (token.type) {
@@ -271,7 +271,7 @@ void PdfPageInterpreter::runContent(const QByteArray &content,
 
 namespace {
 
-using Operands = QList<PdfOperand>;
+using Operands = QVector<PdfOperand>;
 
 // Operand i as a number; missing or of another kind reads as 0.
 double num(const Operands &operands, int i)
@@ -290,7 +290,7 @@ const PdfOperand *lastOf(const Operands &operands, PdfOperand::Kind kind)
 
 } // namespace
 
-void PdfPageInterpreter::dispatchOperator(const QByteArray &op, const QList<PdfOperand> &operands)
+void PdfPageInterpreter::dispatchOperator(const QByteArray &op, const QVector<PdfOperand> &operands)
 {
     using I = PdfPageInterpreter;
     using Handler = void (*)(I &, const Operands &);

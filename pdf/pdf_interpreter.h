@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QList>
+#include <QVector>
 #include <memory>
 #include <vector>
 
@@ -98,7 +99,7 @@ private:
     PdfPageInterpreter(std::shared_ptr<PdfXref> xref, std::shared_ptr<Shared> shared, int depth);
 
     void runContent(const QByteArray &content, std::shared_ptr<const PdfDictionary> resources);
-    void dispatchOperator(const QByteArray &op, const QList<PdfOperand> &operands);
+    void dispatchOperator(const QByteArray &op, const QVector<PdfOperand> &operands);
     PdfOperand readOperand(PdfLexer &lexer, const struct PdfToken &token, int depth);
     PdfOperand readArray(PdfLexer &lexer, int depth);
     PdfOperand readDictionary(PdfLexer &lexer, int depth);
@@ -126,7 +127,7 @@ private:
     std::shared_ptr<Shared> m_shared;
     int m_depth = 0;
     PdfGraphicsState m_state;
-    QList<PdfGraphicsState> m_stateStack;
+    QVector<PdfGraphicsState> m_stateStack;
     QList<int> m_clipDepthStack;
     int m_openClips = 0;
     QVector<PdfDisplayItem> m_items;
