@@ -46,8 +46,8 @@ int main(int argc, char **argv)
     qsizetype nextLine = 0;
     for (int i = 0; i < extraction.pages.size(); ++i) {
         const QSizeF size = extraction.pageSizes.value(i);
-        out += "page " + QByteArray::number(i + 1) + ' ' + QByteArray::number(size.width()) +
-               'x' + QByteArray::number(size.height()) +
+        out += "page " + QByteArray::number(i + 1) + ' ' + QByteArray::number(size.width()) + 'x' +
+               QByteArray::number(size.height()) +
                (extraction.failedPages.contains(i) ? " failed" : "") + '\n';
         if (items) {
             for (const PdfTextItem &item : extraction.pages[i]) {

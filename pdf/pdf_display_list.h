@@ -28,7 +28,7 @@ struct PdfPlacedGlyph
 struct PdfTextRun
 {
     QString fontName;
-    QList<PdfPlacedGlyph> glyphs;
+    QVector<PdfPlacedGlyph> glyphs;
     PdfDeviceColor color;
     int glyphCacheIndex = -1; // -1: no outlines (extraction, or no program)
     double alpha = 1;

@@ -301,7 +301,7 @@ void PdfPageInterpreter::dispatchOperator(const QByteArray &op, const QVector<Pd
     };
     static const auto showLast = [](I &i, const Operands &o) {
         if (const PdfOperand *s = lastOf(o, PdfOperand::Kind::string)) {
-            QList<PdfPlacedGlyph> glyphs;
+            QVector<PdfPlacedGlyph> glyphs;
             i.showString(s->bytes, glyphs);
             i.emitRun(std::move(glyphs));
         }
@@ -451,7 +451,7 @@ void PdfPageInterpreter::dispatchOperator(const QByteArray &op, const QVector<Pd
              const PdfOperand *array = lastOf(o, PdfOperand::Kind::array);
              if (!array)
                  return;
-             QList<PdfPlacedGlyph> glyphs;
+             QVector<PdfPlacedGlyph> glyphs;
              for (const PdfOperand &element : array->elements) {
                  if (element.kind == PdfOperand::Kind::string) {
                      i.showString(element.bytes, glyphs);
@@ -619,7 +619,7 @@ int PdfPageInterpreter::glyphCacheFor(const PdfFont &font)
     return index;
 }
 
-void PdfPageInterpreter::showString(const QByteArray &bytes, QList<PdfPlacedGlyph> &glyphs)
+void PdfPageInterpreter::showString(const QByteArray &bytes, QVector<PdfPlacedGlyph> &glyphs)
 {
     const std::shared_ptr<const PdfFont> font = m_state.font;
     if (!font)
@@ -660,7 +660,7 @@ void PdfPageInterpreter::showString(const QByteArray &bytes, QList<PdfPlacedGlyp
     }
 }
 
-void PdfPageInterpreter::emitRun(QList<PdfPlacedGlyph> glyphs)
+void PdfPageInterpreter::emitRun(QVector<PdfPlacedGlyph> glyphs)
 {
     if (glyphs.isEmpty())
         return;

@@ -113,8 +113,8 @@ private:
     void startIfNeeded();
     void paint(bool fill, bool stroke, bool evenOdd);
     void applyExtGState(const QByteArray &name);
-    void showString(const QByteArray &bytes, QList<PdfPlacedGlyph> &glyphs);
-    void emitRun(QList<PdfPlacedGlyph> glyphs);
+    void showString(const QByteArray &bytes, QVector<PdfPlacedGlyph> &glyphs);
+    void emitRun(QVector<PdfPlacedGlyph> glyphs);
     void moveTextLine(double tx, double ty);
     int glyphCacheFor(const PdfFont &font);
     void drawXObject(const QByteArray &name);

@@ -30,7 +30,7 @@ constexpr int kGarbledSampleSize = 400;
 std::optional<PdfTextItem> textItemFromRun(const PdfTextRun &run, int pageIndex, double pageHeight)
 {
     QString text;
-    QList<PdfTextBox> boxes;
+    QVector<PdfTextBox> boxes;
     for (const PdfPlacedGlyph &glyph : run.glyphs) {
         if (glyph.text.isEmpty())
             continue;

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QSizeF>
 #include <QString>
+#include <QVector>
 #include <optional>
 
 namespace quorvane {
@@ -22,9 +23,9 @@ struct PdfTextBox
 struct PdfTextItem
 {
     int pageIndex = 0;
-    PdfTextBox bounds;           // the union of charBoxes
-    QString text;                // trimmed, never empty
-    QList<PdfTextBox> charBoxes; // one per UTF-16 code unit of text
+    PdfTextBox bounds;             // the union of charBoxes
+    QString text;                  // trimmed, never empty
+    QVector<PdfTextBox> charBoxes; // one per UTF-16 code unit of text
 };
 
 enum class PdfExtractionStatus { ok, garbledText };

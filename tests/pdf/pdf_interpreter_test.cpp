@@ -155,7 +155,7 @@ TEST(PdfInterpreter, TextAdvancesWithKerningAndSpacing)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.content.constData());
         const Interpreted result = run(c.content);
-        QList<PdfPlacedGlyph> glyphs;
+        QVector<PdfPlacedGlyph> glyphs;
         for (const PdfTextRun &r : result.all<PdfTextRun>())
             glyphs += r.glyphs;
         ASSERT_EQ(glyphs.size(), c.starts.size());

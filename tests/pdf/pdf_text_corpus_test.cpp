@@ -403,8 +403,8 @@ TEST(PdfTextCorpus, TruncatedFontProgramFailsOnlyItsPages)
                 const PdfDictionary *descriptor = d ? xref.resolve(d)->asDictionary() : nullptr;
                 if (!descriptor)
                     continue;
-                for (const char *key : {"FontFile2", "FontFile3"}) {
-                    const PdfObjectPtr ref = descriptor->get(key);
+                for (const char *programKey : {"FontFile2", "FontFile3"}) {
+                    const PdfObjectPtr ref = descriptor->get(programKey);
                     if (ref && ref->asReference() &&
                         QByteArray::number(ref->asReference()->objectNumber()) == number)
                         fonts.append(it.key());

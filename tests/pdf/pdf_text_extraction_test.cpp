@@ -6,7 +6,6 @@
 #include "tests/pdf/pdf_content_fixtures.h"
 #include "tests/pdf/pdf_test_support.h"
 
-
 using namespace quorvane;
 
 namespace {
@@ -65,7 +64,6 @@ TEST(PdfTextExtraction, GarbledRatioCountsTheFirst400VisibleUnits)
     PdfTextItem controls;
     controls.text = QStringLiteral("a\x01\x1f b");
     EXPECT_DOUBLE_EQ(pdfGarbledRatio({{controls}}), 0.5);
-
 }
 
 TEST(PdfTextExtraction, PagesKeepTheirSizesAndFailAlone)
