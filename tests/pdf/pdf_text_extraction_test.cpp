@@ -108,6 +108,20 @@ TEST(PdfTextExtraction, UnreadableFiles)
     EXPECT_TRUE(empty.pages.isEmpty());
     EXPECT_EQ(empty.status, PdfExtractionStatus::ok);
     EXPECT_EQ(console.rfind("NativePdfExtractionStrategy: failed to open PDF: ", 0), 0u) << console;
+    // An object stream without /N holding the page tree is bad data too.
+    quorvane::test::PdfTestWriter w;
+    w.addObject(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    w.addStream(5, "/Type /ObjStm /First 4", "2 0\n<< /Type /Pages /Kids [] /Count 0 >>");
+    QList<quorvane::test::PdfTestWriter::Entry> entries = w.entriesInUse();
+    entries.append({2, 2, 5, 0});
+    const qint64 xref = w.writeXrefStream(6, entries, "/Size 7 /Root 1 0 R");
+    w.writeStartXref(xref);
+    testing::internal::CaptureStderr();
+    const PdfExtraction broken = NativePdfExtractionStrategy().extractBytes(w.bytes());
+    const std::string brokenConsole = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(broken.pageCount, 0);
+    EXPECT_EQ(brokenConsole.rfind("NativePdfExtractionStrategy: failed to open PDF: ", 0), 0u)
+        << brokenConsole;
     // A missing file is the caller's error.
     EXPECT_ANY_THROW(NativePdfExtractionStrategy().extract(QStringLiteral("/nonexistent/x.pdf")));
 }
