@@ -186,6 +186,25 @@ TEST(PdfInterpreter, GlyphBoundsSpanTheCell)
     EXPECT_EQ(run("BT 3 Tr /F1 10 Tf (A) Tj ET").all<PdfTextRun>().size(), 1);
 }
 
+TEST(PdfInterpreter, RenderModeCachesOutlinesPerFont)
+{
+    loadFallbackFonts(QStringLiteral(QUORVANE_SUBSTITUTE_FACES_DIR));
+    const PdfDocument document = PdfDocument::open(
+        contentfixture::pdf({{"BT /F1 10 Tf (AB) Tj (A) Tj /F2 10 Tf <0041> Tj ET"}}));
+    PdfPageInterpreter interpreter(document.xref(), nullptr, true);
+    const PdfDisplayList list = interpreter.interpretPage(document.pages().first(), 0);
+    // Helvetica draws with its substitute face; the Type0 font has no program.
+    ASSERT_EQ(list.glyphCaches.size(), 1);
+    EXPECT_EQ(list.glyphCaches[0].unitsPerEm, 2048);
+    EXPECT_EQ(list.glyphCaches[0].outlines.size(), 2);
+    QList<int> indexes;
+    for (const PdfDisplayItem &item : list.items)
+        indexes.append(std::get<PdfTextRun>(item).glyphCacheIndex);
+    EXPECT_EQ(indexes, (QList<int>{0, 0, -1}));
+    const PdfTextRun &first = std::get<PdfTextRun>(list.items[0]);
+    EXPECT_FALSE(list.glyphCaches[0].outlines.value(first.glyphs[0].glyphId).isEmpty());
+}
+
 TEST(PdfInterpreter, ClipsStayBalanced)
 {
     struct Case
