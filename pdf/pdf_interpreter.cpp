@@ -602,12 +602,12 @@ void PdfPageInterpreter::applyExtGState(const QByteArray &name)
         m_state.strokeAlpha = strokeAlpha->doubleValue();
 }
 
-int PdfPageInterpreter::glyphCacheFor(const PdfFont &font)
+int PdfPageInterpreter::glyphCacheFor(const std::shared_ptr<const PdfFont> &font)
 {
-    const PdfFontProgram *program = font.outlineProgram();
+    const PdfFontProgram *program = font->outlineProgram();
     if (!m_shared->renderMode || !program)
         return -1;
-    if (const auto found = m_shared->fontIndex.constFind(&font);
+    if (const auto found = m_shared->fontIndex.constFind(font.get());
         found != m_shared->fontIndex.constEnd())
         return found.value();
     PdfGlyphCache cache;
@@ -615,7 +615,8 @@ int PdfPageInterpreter::glyphCacheFor(const PdfFont &font)
     cache.unitsPerEm = unitsPerEm > 0 ? unitsPerEm : 1000;
     m_shared->glyphCaches.append(std::move(cache));
     const int index = int(m_shared->glyphCaches.size()) - 1;
-    m_shared->fontIndex.insert(&font, index);
+    m_shared->fontIndex.insert(font.get(), index);
+    m_shared->indexedFonts.append(font);
     return index;
 }
 
@@ -624,7 +625,7 @@ void PdfPageInterpreter::showString(const QByteArray &bytes, QVector<PdfPlacedGl
     const std::shared_ptr<const PdfFont> font = m_state.font;
     if (!font)
         return;
-    const int cacheIndex = glyphCacheFor(*font);
+    const int cacheIndex = glyphCacheFor(font);
     const QList<PdfGlyph> decoded = font->decodeGlyphs(bytes);
     spendWork(decoded.size());
     const bool simple = font->isSimple();
@@ -668,7 +669,7 @@ void PdfPageInterpreter::emitRun(QVector<PdfPlacedGlyph> glyphs)
     run.fontName = m_state.fontName;
     run.glyphs = std::move(glyphs);
     run.color = m_state.fillColor;
-    run.glyphCacheIndex = m_state.font ? glyphCacheFor(*m_state.font) : -1;
+    run.glyphCacheIndex = m_state.font ? glyphCacheFor(m_state.font) : -1;
     run.alpha = m_state.fillAlpha;
     m_out->append(std::move(run));
 }

@@ -77,6 +77,8 @@ public:
     {
         std::shared_ptr<PdfFontCache> fontCache;
         QHash<const PdfFont *, int> fontIndex;
+        // Keeps every indexed font alive, so that no other font takes its address.
+        QList<std::shared_ptr<const PdfFont>> indexedFonts;
         QList<PdfGlyphCache> glyphCaches;
         bool renderMode = false;
         qint64 workLeft = kPdfPageWorkBudget;
@@ -116,7 +118,7 @@ private:
     void showString(const QByteArray &bytes, QVector<PdfPlacedGlyph> &glyphs);
     void emitRun(QVector<PdfPlacedGlyph> glyphs);
     void moveTextLine(double tx, double ty);
-    int glyphCacheFor(const PdfFont &font);
+    int glyphCacheFor(const std::shared_ptr<const PdfFont> &font);
     void drawXObject(const QByteArray &name);
     void drawForm(const PdfStream &stream);
     void drawImageXObject(const PdfStream &stream);
