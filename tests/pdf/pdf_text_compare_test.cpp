@@ -1,0 +1,195 @@
+// Lines in reading order, columns, headers and footers, and change blocks with
+// their highlighted items.
+
+#include "engine/line_diff_job.h"
+#include "pdf/pdf_text_compare.h"
+#include "tests/pdf/pdf_test_support.h"
+
+using namespace quorvane;
+
+namespace {
+
+PdfTextItem item(const QString &text, double left, double top, double right = -1,
+                 double bottom = -1, int page = 0)
+{
+    PdfTextItem out;
+    out.pageIndex = page;
+    out.text = text;
+    out.bounds = {left, top, right < 0 ? left + 10 * text.size() : right,
+                  bottom < 0 ? top + 10 : bottom};
+    for (int i = 0; i < text.size(); ++i)
+        out.charBoxes.append(out.bounds);
+    return out;
+}
+
+QStringList textsOf(const QList<PdfTextLine> &lines)
+{
+    QStringList out;
+    for (const PdfTextLine &line : lines)
+        out.append(line.text);
+    return out;
+}
+
+const QList<QSizeF> kA4{QSizeF(595, 842)};
+
+TEST(PdfTextLines, ItemsJoinLinesByTopAndGap)
+{
+    struct Case
+    {
+        QList<PdfTextItem> items;
+        QStringList lines;
+    };
+    const Case cases[] = {
+        {{item("a", 10, 100), item("b", 30, 108)}, {"a b"}},
+        {{item("a", 10, 100), item("b", 30, 111)}, {"a", "b"}},
+        // 26 right of the rightmost edge starts a new line on the same row.
+        {{item("a", 10, 100, 50), item("b", 76, 100)}, {"a", "b"}},
+        {{item("a", 10, 100, 50), item("b", 75, 100)}, {"a b"}},
+        // Sorted by top, then left; a join is measured from the line's first item.
+        {{item("c", 50, 105), item("b", 30, 100), item("a", 10, 100)}, {"a b c"}},
+        {{item("a", 10, 100), item("b", 30, 106), item("c", 50, 112)}, {"a b", "c"}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(textsOf(buildPdfTextLines({c.items}, kA4, false)), c.lines);
+
+    // Pages stay apart and keep their order; an empty page gives nothing.
+    const QList<PdfTextLine> lines = buildPdfTextLines(
+        {{item("one", 10, 100)}, {}, {item("three", 10, 100, -1, -1, 2)}}, {}, false);
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines[1].pageIndex, 2);
+}
+
+TEST(PdfTextLines, TwoColumnsReadColumnByColumn)
+{
+    auto page = [](double rightStart, int leftLines, int rightLines) {
+        QList<PdfTextItem> items;
+        for (int i = 0; i < std::max(leftLines, rightLines); ++i) {
+            if (i < leftLines)
+                items.append(item(QStringLiteral("L%1").arg(i), 72, 100 + 20 * i, 250));
+            if (i < rightLines)
+                items.append(item(QStringLiteral("R%1").arg(i), rightStart, 100 + 20 * i, 520));
+        }
+        return items;
+    };
+    const QStringList columns = textsOf(buildPdfTextLines({page(320, 10, 10)}, kA4, false));
+    ASSERT_EQ(columns.size(), 20);
+    EXPECT_EQ(columns[9], QStringLiteral("L9"));
+    EXPECT_EQ(columns[10], QStringLiteral("R0"));
+
+    const QStringList twoRight = textsOf(buildPdfTextLines({page(320, 10, 2)}, kA4, false));
+    EXPECT_EQ(twoRight.mid(0, 4), (QStringList{"L0", "R0", "L1", "R1"}));
+
+    const QStringList notColumns = textsOf(buildPdfTextLines({page(480, 10, 10)}, kA4, false));
+    EXPECT_EQ(notColumns.mid(0, 2), (QStringList{"L0", "R0"}));
+}
+
+TEST(PdfTextLines, HeaderAndFooterBands)
+{
+    // One line per page, so that they do not join.
+    const QList<QList<PdfTextItem>> pages{{item("header", 72, 50, 200, 56)},
+                                          {item("body", 72, 60, 200, 780, 1)},
+                                          {item("footer", 72, 785, 200, 790, 2)}};
+    const QList<QSizeF> sizes{kA4[0], kA4[0], kA4[0]};
+    EXPECT_EQ(textsOf(buildPdfTextLines(pages, sizes, true)), QStringList{"body"});
+    EXPECT_EQ(textsOf(buildPdfTextLines(pages, sizes, false)).size(), 3);
+    // Without a size a page is taken as 842 high.
+    EXPECT_EQ(textsOf(buildPdfTextLines(pages, {}, true)), QStringList{"body"});
+    // Just inside both bands, and a bottom just past 783.06 on a page 1000 high.
+    EXPECT_TRUE(isBodyLine({0, {item("x", 72, 59, 100, 783)}, "x"}, kA4));
+    EXPECT_FALSE(isBodyLine({0, {item("x", 72, 59, 100, 783.1)}, "x"}, kA4));
+    EXPECT_TRUE(isBodyLine({0, {item("x", 72, 100, 100, 900)}, "x"}, {QSizeF(595, 1000)}));
+}
+
+PdfExtraction extractionOf(const QList<QList<PdfTextItem>> &pages)
+{
+    PdfExtraction out;
+    out.pages = pages;
+    for (int i = 0; i < pages.size(); ++i)
+        out.pageSizes.append(QSizeF(595, 842));
+    out.pageCount = int(pages.size());
+    return out;
+}
+
+TEST(PdfTextCompare, BlocksAndHighlights)
+{
+    const QList<PdfTextItem> left{item("The", 72, 100, 100),  item("quick", 110, 100, 160),
+                                  item("fox", 170, 100, 200), item("Second", 72, 200),
+                                  item("Third", 72, 300),     item("Fourth", 72, 400)};
+    QList<PdfTextItem> right = left;
+    right[1] = item("slow", 110, 100, 160);
+    right.removeAt(4);
+
+    QList<double> progress;
+    const PdfCompareResult result =
+        comparePdfTexts(extractionOf({left}), extractionOf({right}), defaultDiffOptions(),
+                        [&](double f) { progress.append(f); })
+            .result();
+    EXPECT_EQ(progress, (QList<double>{0.65, 0.9}));
+    ASSERT_EQ(result.blocks.size(), 2);
+    // One word changed: only that item is highlighted.
+    const PdfChangeBlock &changed = result.blocks[0];
+    EXPECT_EQ(changed.status, DiffStatus::modified);
+    EXPECT_EQ(changed.leftHighlight, (QList<bool>{false, true, false}));
+    EXPECT_EQ(changed.rightHighlight, (QList<bool>{false, true, false}));
+    // A removed line only.
+    EXPECT_EQ(result.blocks[1].status, DiffStatus::removed);
+    EXPECT_TRUE(result.blocks[1].rightItems.isEmpty());
+    EXPECT_EQ(result.blocks[1].leftItems[0].text, QStringLiteral("Third"));
+    EXPECT_EQ(result.modifiedCount, 1);
+    EXPECT_EQ(result.removedCount, 1);
+    EXPECT_EQ(result.addedCount, 0);
+    EXPECT_EQ(result.leftPageCount, 1);
+
+    // Identical sides give no blocks.
+    const PdfCompareResult same =
+        comparePdfTextsNow(extractionOf({left}), extractionOf({left}), defaultDiffOptions());
+    EXPECT_TRUE(same.blocks.isEmpty());
+    EXPECT_EQ(same.modifiedCount + same.addedCount + same.removedCount, 0);
+}
+
+TEST(PdfTextCompare, RunsOfRowsMakeOneBlock)
+{
+    const QList<PdfTextLine> left{{0, {item("a", 0, 0)}, "a"}, {0, {item("b", 0, 20)}, "b"}};
+    const QList<PdfTextLine> right{{0, {item("c", 0, 0)}, "c"}};
+    auto row = [](std::optional<int> l, std::optional<int> r, DiffStatus status) {
+        DiffRow out;
+        out.leftLine = l;
+        out.rightLine = r;
+        out.status = status;
+        return out;
+    };
+    // Removed and added rows in one run: one modified block.
+    const QList<PdfChangeBlock> mixed =
+        pdfChangeBlocks({row(1, {}, DiffStatus::removed), row({}, 1, DiffStatus::added),
+                         row(2, {}, DiffStatus::removed)},
+                        left, right);
+    ASSERT_EQ(mixed.size(), 1);
+    EXPECT_EQ(mixed[0].status, DiffStatus::modified);
+    EXPECT_EQ(mixed[0].leftItems.size(), 2);
+    // Same rows split runs; line numbers out of range add nothing.
+    const QList<PdfChangeBlock> split =
+        pdfChangeBlocks({row(1, {}, DiffStatus::removed), row(2, 1, DiffStatus::same),
+                         row({}, 7, DiffStatus::added), row({}, 1, DiffStatus::moved)},
+                        left, right);
+    ASSERT_EQ(split.size(), 2);
+    EXPECT_EQ(split[0].status, DiffStatus::removed);
+    EXPECT_EQ(split[1].status, DiffStatus::added);
+    EXPECT_EQ(split[1].rightItems.size(), 1);
+}
+
+TEST(PdfTextCompare, LineDiffJobHonoursTheOptions)
+{
+    LineDiffJob job{{"Alpha", "beta"}, {"alpha", "beta"}, defaultDiffOptions()};
+    EXPECT_EQ(computeLineDiffJob(job)[0].status, DiffStatus::modified);
+    job.options = job.options.copyWith({.ignoreCase = true});
+    EXPECT_EQ(computeLineDiffJob(job)[0].status, DiffStatus::same);
+}
+
+TEST(PdfTextCompare, ExtractionErrorsReachTheFuture)
+{
+    QFuture<PdfExtractionPair> future =
+        extractBothPdfs(QStringLiteral("/nonexistent/a.pdf"), QStringLiteral("/nonexistent/b.pdf"));
+    EXPECT_ANY_THROW(future.waitForFinished());
+}
+
+} // namespace
