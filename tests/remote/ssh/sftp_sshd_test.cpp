@@ -1,5 +1,6 @@
 #include "remote/ssh/sftp_client.h"
 #include "remote/ssh/ssh_auth.h"
+#include "remote/ssh/ssh_directory_lister.h"
 #include "remote/ssh/ssh_exception.h"
 
 #include "tests/remote/ssh/sshd_peer.h"
@@ -282,5 +283,50 @@ TEST_F(SftpFixture, statProbeAndListing)
         ADD_FAILURE();
     } catch (const RemoteFetchException &e) {
         EXPECT_EQ(e.kind(), RemoteFetchErrorKind::notFound);
+    }
+}
+
+TEST_F(SftpFixture, listerListsItsOwnServerOnly)
+{
+    REQUIRE_SSHD();
+    write(QStringLiteral("one.txt"), "1");
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("sub")));
+    const SshSource root = sourceFor(dir.path());
+    SshDirectoryLister lister(root, keyCredential(), std::make_shared<TrustingCheck>());
+
+    const DirEntryList entries = lister.listNow(root.location);
+    ASSERT_EQ(entries.size(), 2u);
+    for (const DirEntry &entry : entries) {
+        const auto parsed = parseRemoteLocation(entry.path);
+        ASSERT_TRUE(parsed && std::holds_alternative<SshSource>(*parsed))
+            << entry.path.toStdString();
+        const SshSource &child = std::get<SshSource>(*parsed);
+        EXPECT_EQ(child.user, root.user);
+        EXPECT_EQ(child.host, root.host);
+        EXPECT_EQ(child.port, root.port);
+        EXPECT_EQ(child.path, root.path + QLatin1Char('/') + entry.name);
+        EXPECT_EQ(entry.isDirectory, entry.name == QLatin1String("sub"));
+        EXPECT_EQ(entry.status, DiffStatus::same);
+    }
+    // A child folder lists through the location its entry carries.
+    const auto sub = std::find_if(entries.begin(), entries.end(),
+                                  [](const DirEntry &e) { return e.isDirectory; });
+    EXPECT_TRUE(lister.listNow(sub->path).empty());
+
+    // The relative scp form keeps its form and parses back to the same place.
+    SshDirectoryLister relative(
+        std::get<SshSource>(*parseRemoteLocation(QStringLiteral("me@example.org:notes"))),
+        keyCredential(), std::make_shared<TrustingCheck>());
+    const QString child = relative.sourceFor(QStringLiteral("me@example.org:notes"))
+                              .childLocation(QStringLiteral("a.txt"));
+    EXPECT_EQ(child, QStringLiteral("me@example.org:notes/a.txt"));
+    EXPECT_EQ(relative.sourceFor(child).path, QStringLiteral("notes/a.txt"));
+    EXPECT_EQ(relative.sourceFor(child).port, 22);
+
+    for (const QString &elsewhere :
+         {QStringLiteral("scp://other@127.0.0.1:%1/tmp").arg(root.port),
+          QStringLiteral("scp://%1@localhost:%2/tmp").arg(root.user).arg(root.port),
+          QStringLiteral("scp://%1@127.0.0.1:%2/tmp").arg(root.user).arg(root.port + 1)}) {
+        EXPECT_THROW(lister.listNow(elsewhere), RemoteFetchException) << elsewhere.toStdString();
     }
 }
