@@ -29,8 +29,8 @@ best=""
 for _ in $(seq 1 "$RUNS"); do
     start=$(date +%s.%N)
     sftp_run
-    t=$(echo "$(date +%s.%N) - $start" | bc)
-    if [ -z "$best" ] || [ "$(echo "$t < $best" | bc)" -eq 1 ]; then best="$t"; fi
+    t=$(awk -v a="$start" -v b="$(date +%s.%N)" 'BEGIN { printf "%.3f", b - a }')
+    if [ -z "$best" ] || awk -v t="$t" -v b="$best" 'BEGIN { exit !(t < b) }'; then best="$t"; fi
 done
 echo "sftp -b: best of $RUNS: ${best} s"
 

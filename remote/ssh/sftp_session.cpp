@@ -218,6 +218,8 @@ QByteArray SftpSession::readFile(
 {
     const QByteArray handle = open(path);
     QByteArray content;
+    if (size)
+        content.reserve(qsizetype(std::clamp<qint64>(*size, 0, sizeLimit)));
     try {
         QHash<quint32, PendingRead> pending;
         // Blocks of the rest of a short reply, to be asked for again.

@@ -60,6 +60,10 @@ std::unique_ptr<SshChannel> SshChannel::openSftpSubsystem(SshTransport &transpor
         channel->m_remoteId = r.readUint32();
         channel->m_remoteWindow = r.readUint32();
         channel->m_remoteMaxPacket = r.readUint32();
+        // Nothing could ever be sent on a channel that takes no bytes per message.
+        if (channel->m_remoteMaxPacket == 0)
+            throw SshException(SshErrorKind::protocol,
+                               QStringLiteral("channel open failed (0): maximum packet of 0"));
         break;
     }
     SshWireWriter subsystem;
@@ -76,7 +80,7 @@ std::unique_ptr<SshChannel> SshChannel::openSftpSubsystem(SshTransport &transpor
         if (type == msg::failure)
             throw SshException(SshErrorKind::protocol,
                                QStringLiteral("server refused the sftp subsystem"));
-        if ((channel->m_eof || channel->m_closed))
+        if (channel->m_eof || channel->m_closed)
             throw SshException(SshErrorKind::protocol,
                                QStringLiteral("server refused the sftp subsystem"));
     }

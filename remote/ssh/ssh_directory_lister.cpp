@@ -24,7 +24,7 @@ SshSource SshDirectoryLister::sourceFor(const QString &text) const
         return m_source;
     if (ssh->user != m_source.user || ssh->host.compare(m_source.host, Qt::CaseInsensitive) != 0 ||
         ssh->port != m_source.port)
-        throw RemoteFetchException(RemoteFetchErrorKind::unauthorized,
+        throw RemoteFetchException(RemoteFetchErrorKind::unknown,
                                    QStringLiteral("%1 is not on the server this folder was opened "
                                                   "from")
                                        .arg(text));

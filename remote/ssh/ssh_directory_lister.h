@@ -24,7 +24,8 @@ public:
               std::function<void(const QString &error)> failed) override;
 
     // The location to list for a text: the text parsed, or the lister's own location when
-    // it is no SSH location. Throws RemoteFetchException for another user, host or port.
+    // it is no SSH location. Throws RemoteFetchException (unknown) for another user, host or
+    // port: the kind that brings no credential prompt.
     SshSource sourceFor(const QString &text) const;
     // The listing itself, blocking the calling thread.
     DirEntryList listNow(const QString &text) const;

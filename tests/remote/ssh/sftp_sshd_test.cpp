@@ -6,9 +6,11 @@
 #include "tests/remote/ssh/sshd_peer.h"
 
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -329,4 +331,41 @@ TEST_F(SftpFixture, listerListsItsOwnServerOnly)
           QStringLiteral("scp://%1@127.0.0.1:%2/tmp").arg(root.user).arg(root.port + 1)}) {
         EXPECT_THROW(lister.listNow(elsewhere), RemoteFetchException) << elsewhere.toStdString();
     }
+}
+
+// The screen's way in: the listing runs on a worker and arrives on the context's loop.
+TEST_F(SftpFixture, listerDeliversOnTheEventLoop)
+{
+    REQUIRE_SSHD();
+    write(QStringLiteral("one.txt"), "1");
+    SshDirectoryLister lister(sourceFor(dir.path()), keyCredential(),
+                              std::make_shared<TrustingCheck>());
+    QObject context;
+    QEventLoop loop;
+    std::optional<DirEntryList> listed;
+    QString error;
+    auto run = [&](const QString &path) {
+        listed.reset();
+        error.clear();
+        lister.list(
+            path, &context,
+            [&](DirEntryList entries) {
+                listed = std::move(entries);
+                loop.quit();
+            },
+            [&](const QString &message) {
+                error = message;
+                loop.quit();
+            });
+        QTimer::singleShot(20000, &loop, &QEventLoop::quit);
+        loop.exec();
+    };
+    run(lister.location());
+    ASSERT_TRUE(listed) << error.toStdString();
+    ASSERT_EQ(listed->size(), 1u);
+    EXPECT_EQ(listed->front().name, QStringLiteral("one.txt"));
+
+    run(sourceFor(dir.filePath(QStringLiteral("missing"))).location);
+    EXPECT_FALSE(listed);
+    EXPECT_EQ(error, QStringLiteral("no such file: ") + dir.filePath(QStringLiteral("missing")));
 }
