@@ -9,6 +9,8 @@
 
 namespace quorvane {
 
+struct SshPrivateKey;
+
 // Decides whether a server's host key may be used. verify returns to accept and throws
 // SshException (hostKey) to refuse; knownKeyTypes lets the offer put the key types the
 // host is already known by first, so that such a host is checked against its known key.
@@ -43,6 +45,9 @@ public:
 
     SshTransport &transport() { return *m_transport; }
     const SshKexResult &kex() const { return m_kex; }
+    // One attempt with one method, after the "ssh-userauth" service is granted.
+    void authenticate(const QString &user, const QString &password);
+    void authenticate(const QString &user, const SshPrivateKey &key);
     void close();
 
 private:
