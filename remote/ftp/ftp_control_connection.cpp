@@ -308,6 +308,9 @@ void FtpControlConnection::finishDataHandshake(QSslSocket &data)
         data.abort();
         throw error;
     }
+    // A resumed handshake ends with the client's own message, which would otherwise wait
+    // in the socket's buffer while the server waits for it.
+    data.flush();
 }
 
 QByteArray FtpControlConnection::readData(QSslSocket &data, qint64 limit,
