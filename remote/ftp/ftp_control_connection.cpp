@@ -279,6 +279,12 @@ std::unique_ptr<QSslSocket> FtpControlConnection::openDataConnection()
 
     // The address of a passive reply is never used: a server could name any host.
     auto data = std::make_unique<QSslSocket>();
+    if (m_protected) {
+        // The control connection's configuration carries its session, which the data
+        // connection resumes.
+        data->setSslConfiguration(m_socket->sslConfiguration());
+        data->setPeerVerifyName(m_host);
+    }
     data->connectToHost(m_host, quint16(*port));
     if (!data->waitForConnected(ftpDataConnectTimeoutMs)) {
         if (data->error() == QAbstractSocket::SocketTimeoutError)
@@ -286,10 +292,6 @@ std::unique_ptr<QSslSocket> FtpControlConnection::openDataConnection()
         throw socketError(*data);
     }
     if (m_protected) {
-        // The control connection's configuration carries its session, which the data
-        // connection resumes.
-        data->setSslConfiguration(m_socket->sslConfiguration());
-        data->setPeerVerifyName(m_host);
         data->startClientEncryption();
         data->flush();
     }
