@@ -1,0 +1,55 @@
+#pragma once
+
+#include "remote/ftp/ftp_listing.h"
+#include "remote/remote_credential.h"
+#include "remote/remote_fetch.h"
+#include "remote/remote_source.h"
+
+#include "views/folder/remote_directory_lister.h"
+
+#include <QList>
+#include <QString>
+#include <utility>
+
+namespace quorvane {
+
+// What anonymous logins send as the password, the same for every server.
+inline const QString ftpAnonymousPassword = QStringLiteral("anonymous@");
+
+// The (user, password) a credential logs in with; throws RemoteFetchException
+// (unauthorized) for a credential kind FTP cannot use.
+std::pair<QString, QString> ftpLoginPair(const FtpSource &source,
+                                         const RemoteCredential &credential);
+
+// These block the thread they run on (a worker) and throw RemoteFetchException. Every
+// call opens its own control connection, logs in and quits.
+RemoteFetchResult fetchFtpFile(const FtpSource &source, const RemoteCredential &credential,
+                               ProgressCallback progress = {}, CancelTokenPtr cancel = {});
+RemoteStat statFtpFile(const FtpSource &source, const RemoteCredential &credential);
+// One level of the folder the location names, in the server's order.
+QList<FtpListEntry> listFtpDirectory(const FtpSource &source, const RemoteCredential &credential);
+// The entries as folder-tree nodes whose paths are the children's locations.
+DirEntryList ftpDirEntries(const FtpSource &listed, const QList<FtpListEntry> &entries);
+
+// Lists FTP folders for the folder screen, each on a worker of its own.
+class FtpDirectoryLister : public RemoteDirectoryLister
+{
+public:
+    FtpDirectoryLister(FtpSource location, RemoteCredential credential);
+
+    QString location() const override;
+    void list(const QString &path, QObject *context, std::function<void(DirEntryList)> done,
+              std::function<void(const QString &)> failed) override;
+
+    // The location a listed path names: the path itself when it is an FTP location,
+    // else the lister's own.
+    FtpSource sourceFor(const QString &path) const;
+    // The same on the calling thread; throws RemoteFetchException.
+    DirEntryList listNow(const QString &path) const;
+
+private:
+    FtpSource m_location;
+    RemoteCredential m_credential;
+};
+
+} // namespace quorvane
