@@ -3,6 +3,8 @@
 #include "engine/app_log.h"
 #include "frontends/registration/built_in_front_ends.h"
 #include "main/windowed_entry.h"
+#include "remote/headless_remote_fetcher.h"
+#include "remote/protocols/remote_protocol_clients.h"
 
 #include <QCoreApplication>
 #include <QLibrary>
@@ -10,6 +12,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -47,7 +50,13 @@ int runHeadless(int &argc, char **argv)
     if (!hadNoGlib)
         qunsetenv("QT_NO_GLIB");
     quorvane::configureLogging(true);
-    const int code = quorvane::runHeadlessCommand(quorvane::headlessArgumentsOf(argc, argv));
+    // Host keys come from the user's known_hosts alone: nobody is there to look
+    // at the fingerprint of a host it does not list, so such a host is refused.
+    quorvane::installRemoteProtocolClients(
+        quorvane::sshAndFtpClients(std::make_shared<quorvane::KnownHostsStore>(), {}));
+    quorvane::HeadlessRemoteFetcher fetcher;
+    const int code =
+        quorvane::runHeadlessCommand(quorvane::headlessArgumentsOf(argc, argv), fetcher);
     // Nothing is left to clean up: the temporary copies are gone and the
     // output is flushed, so the process ends without tearing down Qt.
     std::fflush(stdout);

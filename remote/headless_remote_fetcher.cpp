@@ -1,6 +1,8 @@
 #include "remote/headless_remote_fetcher.h"
 
+#include "app/core/location_secrets.h"
 #include "remote/http/http_fetch.h"
+#include "remote/remote_protocols.h"
 #include "remote/remote_source.h"
 
 #include <QEventLoop>
@@ -26,6 +28,11 @@ RemoteLocationKind kindOf(const RemoteSource &source)
     return std::visit(Kind{}, source);
 }
 
+RemoteFetchFailure failureOf(const RemoteFetchException &error)
+{
+    return RemoteFetchFailure(error.message());
+}
+
 RemoteFetchResult awaitFetch(const std::function<void(RemoteDone<RemoteFetchResult>)> &start)
 {
     std::optional<RemoteOutcome<RemoteFetchResult>> outcome;
@@ -37,8 +44,47 @@ RemoteFetchResult awaitFetch(const std::function<void(RemoteDone<RemoteFetchResu
     if (!outcome)
         loop.exec();
     if (auto *error = std::get_if<RemoteFetchException>(&*outcome))
-        throw RemoteFetchFailure(error->message());
+        throw failureOf(*error);
     return std::get<RemoteFetchResult>(std::move(*outcome));
+}
+
+// The location grammar drops a password written into the user part
+// ("user:secret@host"), so a login that needed it fails: its error says where
+// the password goes instead.
+RemoteFetchFailure loginFailure(const RemoteFetchException &error, const QString &location,
+                                const char *advice)
+{
+    if (error.kind() != RemoteFetchErrorKind::unauthorized ||
+        withoutLocationSecrets(location) == location)
+        return failureOf(error);
+    return RemoteFetchFailure(error.message() +
+                              QStringLiteral("; a password in the location is not used: ") +
+                              QLatin1String(advice));
+}
+
+RemoteFetchedFile fetchSsh(const SshSource &source, const RemoteCredential &credential)
+{
+    const RemoteProtocolClients clients = remoteProtocolClients();
+    if (!clients.fetchSsh)
+        throw failureOf(remoteProtocolUnavailable(QStringLiteral("SSH")));
+    try {
+        return {clients.fetchSsh(source, credential, {}, {}).bytes, source.path};
+    } catch (const RemoteFetchException &error) {
+        throw loginFailure(error, source.location, "pass it with --ssh-password");
+    }
+}
+
+RemoteFetchedFile fetchFtp(const FtpSource &source, const RemoteCredential &credential)
+{
+    const RemoteProtocolClients clients = remoteProtocolClients();
+    if (!clients.fetchFtp)
+        throw failureOf(remoteProtocolUnavailable(QStringLiteral("FTP")));
+    try {
+        return {clients.fetchFtp(source, credential, {}, {}).bytes, source.path};
+    } catch (const RemoteFetchException &error) {
+        throw loginFailure(error, source.location,
+                           "pass it with --ftp-password and the user with --ftp-user");
+    }
 }
 
 } // namespace
@@ -82,15 +128,19 @@ RemoteFetchedFile HeadlessRemoteFetcher::fetch(const QString &location, RemoteLo
     const std::optional<RemoteSource> source = parseRemoteLocation(location);
     if (!source)
         throw RemoteFetchFailure(QStringLiteral("Not a recognised remote path"));
-    const auto *http = std::get_if<HttpSource>(&*source);
-    if (!http)
-        throw RemoteFetchFailure(
-            QStringLiteral("this kind of remote location cannot be fetched in this build"));
     const RemoteCredential remote = remoteCredentialFromCli(credential);
-    RemoteFetchResult result = awaitFetch([&](RemoteDone<RemoteFetchResult> done) {
-        fetchHttpFile(*http, remote, std::nullopt, {}, {}, std::move(done));
-    });
-    return RemoteFetchedFile{std::move(result.bytes), http->uri.path()};
+    if (const auto *http = std::get_if<HttpSource>(&*source)) {
+        RemoteFetchResult result = awaitFetch([&](RemoteDone<RemoteFetchResult> done) {
+            fetchHttpFile(*http, remote, std::nullopt, {}, {}, std::move(done));
+        });
+        return RemoteFetchedFile{std::move(result.bytes), http->uri.path()};
+    }
+    if (const auto *ssh = std::get_if<SshSource>(&*source))
+        return fetchSsh(*ssh, remote);
+    if (const auto *ftp = std::get_if<FtpSource>(&*source))
+        return fetchFtp(*ftp, remote);
+    throw RemoteFetchFailure(
+        QStringLiteral("this kind of remote location cannot be fetched in this build"));
 }
 
 } // namespace quorvane

@@ -7,8 +7,9 @@ namespace quorvane {
 
 // The remote fetchers as the headless command line uses them: straight to the
 // fetcher of the location's kind, with the credential built from its options,
-// without prompt, progress, cancellation or per-host TLS trust. Each fetch runs
-// the event loop until it ends.
+// without prompt, progress, cancellation or per-host TLS trust. HTTP(S) waits for
+// its answer on a local event loop; SSH and FTP go through the installed protocol
+// clients, which block the calling thread.
 class HeadlessRemoteFetcher : public RemoteFetcher
 {
 public:

@@ -46,6 +46,16 @@ CliOption valueOption(const char *name, const char *valueName, const char *help)
     return option;
 }
 
+// A value option holding a secret, which may also come from the environment:
+// "ssh-password" from QUORVANE_SSH_PASSWORD.
+CliOption secretOption(const char *name, const char *valueName, const char *help)
+{
+    CliOption option = valueOption(name, valueName, help);
+    option.environmentVariable = QStringLiteral("QUORVANE_") +
+                                 option.name.toUpper().replace(QLatin1Char('-'), QLatin1Char('_'));
+    return option;
+}
+
 // The largest text file compared: its text must fit in one string.
 constexpr qint64 maxTextFileBytes = (qint64(1) << 30) - 64;
 
@@ -115,32 +125,32 @@ QList<CliOption> headlessOptionTable()
     table << flagOption("ignore-line-endings", "Normalise CR/LF line endings.");
 
     CliOption authHeader =
-        valueOption("auth-header", "Header: Value",
-                    "HTTP header for remote (http/https) paths, e.g.\n--auth-header "
-                    "\"Authorization: Bearer <token>\". Repeatable.");
+        secretOption("auth-header", "Header: Value",
+                     "HTTP header for remote (http/https) paths, e.g.\n--auth-header "
+                     "\"Authorization: Bearer <token>\". Repeatable.");
     authHeader.kind = CliOptionKind::multiple;
     authHeader.splitCommas = true;
     table << authHeader;
 
-    table << valueOption("ssh-password", "password", "Password for ssh:// / scp:// remote paths.");
+    table << secretOption("ssh-password", "password", "Password for ssh:// / scp:// remote paths.");
     table << valueOption("ssh-key", "path",
                          "Path to an OpenSSH ed25519 private key for ssh/scp paths.");
-    table << valueOption("ssh-passphrase", "passphrase",
-                         "Passphrase for an encrypted --ssh-key (if any).");
+    table << secretOption("ssh-passphrase", "passphrase",
+                          "Passphrase for an encrypted --ssh-key (if any).");
     table << valueOption("aws-access-key", "key-id", "AWS access key ID for s3:// paths.");
-    table << valueOption("aws-secret-key", "secret", "AWS secret access key for s3:// paths.");
+    table << secretOption("aws-secret-key", "secret", "AWS secret access key for s3:// paths.");
     table << valueOption("aws-region", "region",
                          "AWS region for s3:// paths (default: us-east-1).");
     table << valueOption("aws-endpoint", "url",
                          "Custom S3-compatible endpoint (MinIO/R2/Wasabi) for s3:// paths.");
     table << valueOption("azure-account", "account", "Azure storage account name for az:// paths.");
-    table << valueOption("azure-key", "base64-key",
-                         "Azure storage account shared key for az:// paths.");
-    table << valueOption("azure-sas", "token", "Azure SAS token for az:// paths.");
-    table << valueOption("gcs-token", "token", "GCS OAuth bearer token for gs:// paths.");
+    table << secretOption("azure-key", "base64-key",
+                          "Azure storage account shared key for az:// paths.");
+    table << secretOption("azure-sas", "token", "Azure SAS token for az:// paths.");
+    table << secretOption("gcs-token", "token", "GCS OAuth bearer token for gs:// paths.");
     table << valueOption("ftp-user", "user",
                          "Username for ftp:// / ftps:// paths (default: anonymous).");
-    table << valueOption("ftp-password", "password", "Password for ftp:// / ftps:// paths.");
+    table << secretOption("ftp-password", "password", "Password for ftp:// / ftps:// paths.");
     return table;
 }
 
@@ -362,7 +372,7 @@ QStringList headlessArgumentsOf(int argc, char **argv)
     return arguments;
 }
 
-int runHeadlessCommand(const QStringList &arguments)
+int runHeadlessCommand(const QStringList &arguments, RemoteFetcher &fetcher)
 {
     QFile out;
     QFile err;
@@ -370,7 +380,6 @@ int runHeadlessCommand(const QStringList &arguments)
     // at once, not lost in a buffer flushed at exit.
     out.open(fileno(stdout), QIODevice::WriteOnly | QIODevice::Unbuffered);
     err.open(fileno(stderr), QIODevice::WriteOnly | QIODevice::Unbuffered);
-    UnavailableRemoteFetcher fetcher;
     leaveResultsToProcessExit = true;
     const int code = runHeadlessCommand(arguments, out, err, fetcher);
     out.flush();

@@ -36,7 +36,7 @@ int runHeadlessCommand(const QStringList &arguments, QIODevice &out, QIODevice &
 // and reaches the same file again.
 QStringList headlessArgumentsOf(int argc, char **argv);
 
-// The same on the process's standard streams with the built-in remote fetcher.
-int runHeadlessCommand(const QStringList &arguments);
+// The same on the process's standard streams.
+int runHeadlessCommand(const QStringList &arguments, RemoteFetcher &fetcher);
 
 } // namespace quorvane

@@ -101,7 +101,8 @@ void CliOptionParser::store(CliArguments &result, const CliOption &option,
     }
 }
 
-CliArguments CliOptionParser::parse(const QStringList &arguments) const
+CliArguments CliOptionParser::parse(const QStringList &arguments,
+                                    const QProcessEnvironment &environment) const
 {
     CliArguments result;
     for (const CliOption &option : m_options)
@@ -164,6 +165,14 @@ CliArguments CliOptionParser::parse(const QStringList &arguments) const
             continue;
         }
         result.m_positional.append(argument);
+    }
+    for (const CliOption &option : m_options) {
+        if (option.environmentVariable.isEmpty() || option.kind == CliOptionKind::flag ||
+            result.m_values.contains(option.name))
+            continue;
+        const QString value = environment.value(option.environmentVariable);
+        if (!value.isEmpty())
+            store(result, option, value);
     }
     return result;
 }

@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QProcessEnvironment>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -31,6 +32,9 @@ struct CliOption
     QList<CliAllowedValue> allowed; // empty: any value
     bool hidden = false;            // accepted, not listed in the usage
     bool splitCommas = false;       // multiple: each value splits at commas
+    // Read when the option is not given, so that a secret need not stand on the
+    // command line, where the process list shows it to every user.
+    QString environmentVariable;
 };
 
 enum class CliParseErrorKind { unknownOption, missingValue, unexpectedValue, notAllowed };
@@ -69,8 +73,11 @@ class CliOptionParser
 public:
     explicit CliOptionParser(QList<CliOption> options);
 
-    // Throws CliParseError.
-    CliArguments parse(const QStringList &arguments) const;
+    // Throws CliParseError. A value option that is absent takes a non-empty value
+    // of its environment variable, read as if it had been given.
+    CliArguments
+    parse(const QStringList &arguments,
+          const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment()) const;
 
     // The option listing: one block per listed option, allowed values below it.
     QString usage() const;

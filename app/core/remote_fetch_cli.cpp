@@ -1,5 +1,6 @@
 #include "app/core/remote_fetch_cli.h"
 
+#include "app/core/location_secrets.h"
 #include "app/core/path_classification.h"
 #include "engine/text_decoding.h"
 
@@ -206,19 +207,6 @@ std::optional<RemoteLocationKind> remoteLocationKindFromScheme(const QString &lo
     return kind;
 }
 
-std::optional<RemoteLocationKind>
-UnavailableRemoteFetcher::locationKind(const QString &location) const
-{
-    return remoteLocationKindFromScheme(location);
-}
-
-RemoteFetchedFile UnavailableRemoteFetcher::fetch(const QString &, RemoteLocationKind,
-                                                  const CliCredential &)
-{
-    throw RemoteFetchFailure(
-        QStringLiteral("remote sources are not available in this build of Quorvane"));
-}
-
 QString sanitizedRemoteFileName(const QString &objectPath)
 {
     QString name = objectPath.section(QLatin1Char('/'), -1);
@@ -279,18 +267,20 @@ std::optional<QString> fetchRemoteForCli(const QString &path, const CliRemoteOpt
 {
     if (!isRemoteLocation(path))
         return path;
+    // A script's log keeps what is written here: never a password or signature.
+    const QString shown = withoutLocationSecrets(path);
     const std::optional<RemoteLocationKind> kind = fetcher.locationKind(path);
     if (!kind) {
         writeLine(err, QStringLiteral("Error: only http/https, ssh/scp, cloud (s3/az/gs), and "
                                       "ftp/ftps remote paths are supported in the CLI: ") +
-                           path);
+                           shown);
         return std::nullopt;
     }
     RemoteFetchedFile fetched;
     try {
         fetched = fetcher.fetch(path, *kind, credentialForKind(*kind, options));
     } catch (const RemoteFetchFailure &failure) {
-        writeLine(err, QStringLiteral("Error: failed to fetch ") + path + QStringLiteral(": ") +
+        writeLine(err, QStringLiteral("Error: failed to fetch ") + shown + QStringLiteral(": ") +
                            failure.message());
         return std::nullopt;
     }

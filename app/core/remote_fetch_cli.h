@@ -115,15 +115,6 @@ public:
 // "s3://", "scp://host/x" without a user).
 std::optional<RemoteLocationKind> remoteLocationKindFromScheme(const QString &location);
 
-// Stands in while this build has no remote fetchers: knows the kinds, fetches nothing.
-class UnavailableRemoteFetcher : public RemoteFetcher
-{
-public:
-    std::optional<RemoteLocationKind> locationKind(const QString &location) const override;
-    RemoteFetchedFile fetch(const QString &location, RemoteLocationKind kind,
-                            const CliCredential &credential) override;
-};
-
 // The temporary copies of one run; every one is deleted when the list goes away.
 class CliTemporaryFiles
 {

@@ -302,8 +302,11 @@ private:
             return;
         m_reply->disconnect(this);
         // A reply that already failed ends by itself; aborting it again only
-        // makes Qt complain.
-        if (!m_reply->isFinished() && m_reply->error() == QNetworkReply::NoError)
+        // makes Qt complain. So does an answer with an error status, which the
+        // network thread reports as an error once it is in: deleting the reply
+        // ends that transfer without a second report.
+        const int status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if (!m_reply->isFinished() && m_reply->error() == QNetworkReply::NoError && status < 400)
             m_reply->abort();
         m_reply->deleteLater();
         m_reply = nullptr;

@@ -1,5 +1,7 @@
 #include "cli_process.h"
 
+#include <QHostAddress>
+#include <QTcpServer>
 #include <sys/stat.h>
 
 using namespace quorvane::cli_process;
@@ -125,13 +127,18 @@ TEST_F(CliMessages, OutOfMemoryIsAnError)
 
 TEST_F(CliMessages, RemoteSideThatCannotBeFetched)
 {
+    // A port nothing listens on: no test reaches beyond loopback.
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+    const QString port = QString::number(probe.serverPort());
+    probe.close();
     const QString present = file("a.txt", "a\n");
-    EXPECT_RUN(compare("https://example.invalid/dir/a.txt", present), 2, "",
-               "Error: failed to fetch https://example.invalid/dir/a.txt: remote sources are not "
-               "available in this build of Quorvane\n");
-    EXPECT_RUN(compare(present, "user@host:/etc/hosts"), 2, "",
-               "Error: failed to fetch user@host:/etc/hosts: remote sources are not available in "
-               "this build of Quorvane\n");
+    const QString http = QStringLiteral("https://127.0.0.1:") + port + "/dir/a.txt";
+    EXPECT_RUN(compare(http, present), 2, "",
+               "Error: failed to fetch " + http.toUtf8() + ": Connection refused\n");
+    const QString ssh = QStringLiteral("scp://user@127.0.0.1:") + port + "/etc/hosts";
+    EXPECT_RUN(compare(present, ssh, {"--ssh-password", "x"}), 2, "",
+               "Error: failed to fetch " + ssh.toUtf8() + ": Connection refused\n");
     EXPECT_EQ(QDir(temp).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
 }
 
@@ -177,7 +184,9 @@ TEST_F(CliMessages, ProgramNeedsNoGuiLibrary)
     ASSERT_TRUE(ldd.waitForFinished(30000));
     const QByteArray libraries = ldd.readAllStandardOutput();
     ASSERT_TRUE(libraries.contains("Core")) << libraries.constData();
-    for (const char *gui : {"Gui.so", "Widgets.so", "libGL", "libX11", "libxcb"})
+    // Nor a secret store: the command line never stores or reads a credential.
+    for (const char *gui : {"Gui.so", "Widgets.so", "libGL", "libX11", "libxcb", "keychain",
+                            "libsecret", "DBus.so", "libdbus"})
         EXPECT_FALSE(libraries.contains(gui)) << gui;
     EXPECT_TRUE(QFile::exists(QStringLiteral(QUORVANE_BINARY_DIR "/quorvane_windowed.so")));
 }

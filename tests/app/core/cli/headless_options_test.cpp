@@ -33,6 +33,33 @@ TEST(HeadlessOptions, RepeatableValuesSplitAtCommas)
     EXPECT_EQ(args.values("auth-header"), (QStringList{"X-Key: a", "b", "Y: c"}));
 }
 
+TEST(HeadlessOptions, SecretsMayComeFromTheEnvironment)
+{
+    QProcessEnvironment env;
+    const QStringList secrets = {"ssh-password", "ssh-passphrase", "aws-secret-key", "azure-key",
+                                 "azure-sas",    "gcs-token",      "ftp-password"};
+    for (const QString &name : secrets)
+        env.insert("QUORVANE_" + name.toUpper().replace('-', '_'), "env " + name);
+    env.insert("QUORVANE_AUTH_HEADER", "A: 1,B: 2");
+    env.insert("QUORVANE_SSH_KEY", "/not/a/secret"); // only the secrets are read
+    const CliOptionParser parser(headlessOptionTable());
+
+    const CliArguments fromEnv = parser.parse({"compare", "a", "b"}, env);
+    for (const QString &name : secrets)
+        EXPECT_EQ(fromEnv.value(name), "env " + name) << name.toStdString();
+    EXPECT_EQ(fromEnv.values("auth-header"), (QStringList{"A: 1", "B: 2"}));
+    EXPECT_EQ(fromEnv.value("ssh-key"), std::nullopt);
+
+    // A given option wins, even an empty one; an empty variable counts as unset.
+    const CliArguments given =
+        parser.parse({"--ssh-password", "typed", "--gcs-token=", "--auth-header", "C: 3"}, env);
+    EXPECT_EQ(given.value("ssh-password"), QStringLiteral("typed"));
+    EXPECT_EQ(given.value("gcs-token"), QString());
+    EXPECT_EQ(given.values("auth-header"), QStringList{"C: 3"});
+    env.insert("QUORVANE_FTP_PASSWORD", "");
+    EXPECT_EQ(parser.parse({}, env).value("ftp-password"), std::nullopt);
+}
+
 TEST(HeadlessOptions, ParseErrors)
 {
     struct Case
