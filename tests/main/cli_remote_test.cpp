@@ -32,6 +32,10 @@ protected:
         for (const RemoteCase &c : cases) {
             SCOPED_TRACE(c.name);
             QProcessEnvironment env = headlessEnvironment();
+            // The machine's own cloud credentials never take part.
+            for (const char *name :
+                 {"AWS_ACCESS_KEY_ID", "AWS_SECRET_ACCESS_KEY", "AWS_SESSION_TOKEN", "AWS_PROFILE"})
+                env.remove(QString::fromLatin1(name));
             for (const auto &[name, value] : c.environment)
                 env.insert(name, value);
             const RunResult r = run(
@@ -355,6 +359,46 @@ TEST_F(CliRemote, FtpSides)
                       {{"QUORVANE_FTP_PASSWORD", peer("QUORVANE_PEER_FTP_PASSWORD")}}});
     }
     check(cases);
+}
+
+TEST_F(CliRemote, ObjectStoreSides)
+{
+    const QString endpoint = peer("QUORVANE_PEER_S3_ENDPOINT");
+    if (endpoint.isEmpty())
+        GTEST_SKIP() << "needs the s3 peer (QUORVANE_PEER_S3_ENDPOINT); run scripts/test";
+    const QString bucket = QStringLiteral("s3://") + peer("QUORVANE_PEER_S3_BUCKET");
+    file("hello.txt", "hello from s3\n");
+    const QStringList keys = {"--aws-access-key", peer("QUORVANE_PEER_S3_ACCESS_KEY"),
+                              "--aws-endpoint", endpoint};
+    const QString secret = peer("QUORVANE_PEER_S3_SECRET_KEY");
+    check({
+        {"equal object",
+         QStringList{bucket + "/hello.txt", "hello.txt", "--exit-code", "--aws-secret-key",
+                     secret} +
+             keys,
+         0, "--- {tmp}\n+++ hello.txt\n", ""},
+        {"secret key from the environment",
+         QStringList{"hello.txt", bucket + "/hello.txt", "--exit-code"} + keys,
+         0,
+         "--- hello.txt\n+++ {tmp}\n",
+         "",
+         {{"QUORVANE_AWS_SECRET_KEY", secret}}},
+        {"missing object",
+         QStringList{bucket + "/none.txt", "hello.txt", "--aws-secret-key", secret} + keys, 2, "",
+         "Error: failed to fetch " + bucket.toUtf8() + "/none.txt: Not found\n"},
+        {"no credentials for a region",
+         {bucket + "/hello.txt", "hello.txt", "--aws-region", "eu-west-1"},
+         2,
+         "",
+         "Error: failed to fetch " + bucket.toUtf8() +
+             "/hello.txt: No AWS credentials found in the environment or ~/.aws/credentials. Set "
+             "AWS_ACCESS_KEY_ID / AWS_SECRET_ACCESS_KEY or configure a profile.\n"},
+        {"Azure without an account",
+         {"az://c/b.txt", "hello.txt"},
+         2,
+         "",
+         "Error: failed to fetch az://c/b.txt: Azure Blob requires a storage account name.\n"},
+    });
 }
 
 } // namespace
