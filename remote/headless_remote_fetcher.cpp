@@ -62,28 +62,20 @@ RemoteFetchFailure loginFailure(const RemoteFetchException &error, const QString
                               QLatin1String(advice));
 }
 
-RemoteFetchedFile fetchSsh(const SshSource &source, const RemoteCredential &credential)
+// A fetch through an installed protocol client (SSH, FTP), which blocks.
+template <typename Source>
+RemoteFetchedFile fetchThroughClient(
+    const std::function<RemoteFetchResult(const Source &, const RemoteCredential &,
+                                          const ProgressCallback &, const CancelTokenPtr &)> &fetch,
+    const Source &source, const RemoteCredential &credential, const char *protocol,
+    const char *passwordAdvice)
 {
-    const RemoteProtocolClients clients = remoteProtocolClients();
-    if (!clients.fetchSsh)
-        throw failureOf(remoteProtocolUnavailable(QStringLiteral("SSH")));
+    if (!fetch)
+        throw failureOf(remoteProtocolUnavailable(QLatin1String(protocol)));
     try {
-        return {clients.fetchSsh(source, credential, {}, {}).bytes, source.path};
+        return {fetch(source, credential, {}, {}).bytes, source.path};
     } catch (const RemoteFetchException &error) {
-        throw loginFailure(error, source.location, "pass it with --ssh-password");
-    }
-}
-
-RemoteFetchedFile fetchFtp(const FtpSource &source, const RemoteCredential &credential)
-{
-    const RemoteProtocolClients clients = remoteProtocolClients();
-    if (!clients.fetchFtp)
-        throw failureOf(remoteProtocolUnavailable(QStringLiteral("FTP")));
-    try {
-        return {clients.fetchFtp(source, credential, {}, {}).bytes, source.path};
-    } catch (const RemoteFetchException &error) {
-        throw loginFailure(error, source.location,
-                           "pass it with --ftp-password and the user with --ftp-user");
+        throw loginFailure(error, source.location, passwordAdvice);
     }
 }
 
@@ -135,10 +127,13 @@ RemoteFetchedFile HeadlessRemoteFetcher::fetch(const QString &location, RemoteLo
         });
         return RemoteFetchedFile{std::move(result.bytes), http->uri.path()};
     }
+    const RemoteProtocolClients clients = remoteProtocolClients();
     if (const auto *ssh = std::get_if<SshSource>(&*source))
-        return fetchSsh(*ssh, remote);
+        return fetchThroughClient(clients.fetchSsh, *ssh, remote, "SSH",
+                                  "pass it with --ssh-password");
     if (const auto *ftp = std::get_if<FtpSource>(&*source))
-        return fetchFtp(*ftp, remote);
+        return fetchThroughClient(clients.fetchFtp, *ftp, remote, "FTP",
+                                  "pass it with --ftp-password and the user with --ftp-user");
     throw RemoteFetchFailure(
         QStringLiteral("this kind of remote location cannot be fetched in this build"));
 }
