@@ -103,7 +103,7 @@ HttpRequest buildAzureRequest(const QByteArray &method, const AzureBlobSource &s
     request.method = method;
     request.secrets = credentialSecrets(credential);
     QUrl url = blobServiceUrl(account);
-    url.setPath(url.path(QUrl::DecodedMode) + QLatin1Char('/') + source.container +
+    url.setPath(url.path(QUrl::FullyDecoded) + QLatin1Char('/') + source.container +
                     QLatin1Char('/') + source.blob,
                 QUrl::DecodedMode);
     if (!url.isValid() || url.host().isEmpty())

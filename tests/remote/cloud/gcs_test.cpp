@@ -70,13 +70,16 @@ protected:
         });
     }
 
-    static QString lastLoggedRequest()
+    // The fixture's log lines of one object (tests run in parallel against it).
+    static QStringList loggedRequestsFor(const QString &objectPath)
     {
         QFile log(peer("LOG"));
-        if (!log.open(QIODevice::ReadOnly))
-            return QString();
-        const QList<QByteArray> lines = log.readAll().trimmed().split('\n');
-        return QString::fromUtf8(lines.last());
+        QStringList lines;
+        if (log.open(QIODevice::ReadOnly))
+            for (const QByteArray &line : log.readAll().split('\n'))
+                if (line.contains(objectPath.toUtf8()))
+                    lines << QString::fromUtf8(line);
+        return lines;
     }
 };
 
@@ -87,10 +90,10 @@ TEST_F(GcsFixtureTest, BearerFetchOfANestedObject)
     EXPECT_EQ(result.bytes, QByteArray("nested object\n"));
     EXPECT_EQ(result.lastModified, QDateTime(QDate(2024, 3, 5), QTime(6, 7, 8), Qt::UTC));
     EXPECT_TRUE(result.etag);
-    EXPECT_EQ(lastLoggedRequest(),
-              QStringLiteral("GET /storage/v1/b/private-bucket/o/dir%2Fnested%20name.txt?alt=media "
-                             "auth=[Bearer ") +
-                  peer("TOKEN") + QLatin1Char(']'));
+    EXPECT_TRUE(loggedRequestsFor(QStringLiteral("/o/dir%2Fnested%20name.txt"))
+                    .contains(QStringLiteral("GET /storage/v1/b/private-bucket/o/"
+                                             "dir%2Fnested%20name.txt?alt=media auth=[Bearer ") +
+                              peer("TOKEN") + QLatin1Char(']')));
 }
 
 TEST_F(GcsFixtureTest, PublicAccessAndEmptyToken)
@@ -99,8 +102,12 @@ TEST_F(GcsFixtureTest, PublicAccessAndEmptyToken)
               QByteArray("public object\n"));
     EXPECT_EQ(valueOf(fetch(QStringLiteral("gs://public-bucket/open.txt"), GcsCredential{})).bytes,
               QByteArray("public object\n"));
-    EXPECT_EQ(lastLoggedRequest(),
-              QStringLiteral("GET /storage/v1/b/public-bucket/o/open.txt?alt=media auth=[]"));
+    // Neither sends an Authorization header.
+    const QString line = QStringLiteral("GET /storage/v1/b/public-bucket/o/open.txt?alt=media "
+                                        "auth=[]");
+    const QStringList logged = loggedRequestsFor(QStringLiteral("/o/open.txt"));
+    EXPECT_GE(logged.size(), 2);
+    EXPECT_EQ(logged.filter(line).size(), logged.size()) << logged.join('\n').toStdString();
 }
 
 TEST_F(GcsFixtureTest, StatusesMapToTheirKinds)
@@ -126,7 +133,11 @@ TEST_F(GcsFixtureTest, HeadProbeAndBlockingFetch)
     const RemoteCredential token = GcsCredential{peer("TOKEN")};
     const RemoteStat stat = valueOf(awaitOutcome<RemoteStat>(
         [&](RemoteDone<RemoteStat> done) { statCloudObject(source, token, std::move(done)); }));
-    EXPECT_EQ(lastLoggedRequest().left(5), QStringLiteral("HEAD "));
+    EXPECT_TRUE(
+        loggedRequestsFor(QStringLiteral("/o/hello.txt"))
+            .contains(QStringLiteral("HEAD /storage/v1/b/private-bucket/o/hello.txt?alt=media "
+                                     "auth=[Bearer ") +
+                      peer("TOKEN") + QLatin1Char(']')));
     const RemoteFetchResult fetched = fetchCloudObjectNow(source, token);
     EXPECT_EQ(fetched.bytes, QByteArray("hello from the fixture\n"));
     EXPECT_EQ(stat, RemoteStat::fromFetchResult(fetched));
