@@ -2,6 +2,7 @@
 #include "remote/cloud/s3_fetch.h"
 #include "remote/cloud/s3_listing.h"
 #include "tests/remote/cloud/cloud_test_support.h"
+#include "views/folder/folder_compare_engine.h"
 
 #include <gtest/gtest.h>
 
@@ -150,7 +151,8 @@ TEST_F(S3rverTest, ListingFollowsContinuationTokensInOrder)
 TEST_F(S3rverTest, BucketRootAndMarkerObjects)
 {
     EXPECT_EQ(namesOf(list(QStringLiteral("s3://quorvane"))),
-              (QStringList{QStringLiteral("logs/"), QStringLiteral("many/"),
+              (QStringList{QStringLiteral("left/"), QStringLiteral("logs/"),
+                           QStringLiteral("many/"), QStringLiteral("right/"),
                            QStringLiteral("hello.txt"), QStringLiteral("with space.txt")}));
     // The folder's own marker object "logs/" is no entry of it.
     EXPECT_EQ(namesOf(list(QStringLiteral("s3://quorvane/logs/"))),
@@ -186,6 +188,32 @@ TEST_F(S3rverTest, DirectoryListerGivesChildLocations)
     EXPECT_EQ(entries.front().size, 6);
     EXPECT_TRUE(entries.front().modified);
     EXPECT_EQ(entries.back().path, QStringLiteral("s3://quorvane/logs/2024/b.log"));
+
+    // Two prefixes as the folder screen compares them: by presence, kind and size.
+    const auto listNow = [&](const QString &location) {
+        S3DirectoryLister side(parsedAs<S3Source>(location), keys());
+        return *awaitAnswer<DirEntryList>([&](std::function<void(DirEntryList)> answer) {
+            side.list(location, &context, answer, [answer](const QString &error) {
+                ADD_FAILURE() << error.toStdString();
+                answer({});
+            });
+        });
+    };
+    DirEntryList left = listNow(QStringLiteral("s3://quorvane/left/"));
+    DirEntryList right = listNow(QStringLiteral("s3://quorvane/right"));
+    compareRemoteEntryLists(left, right);
+    QStringList statuses;
+    for (const DirEntryList *side : {&left, &right})
+        for (const DirEntry &entry : *side)
+            statuses << entry.name + QLatin1Char('=') + QString::number(int(entry.status));
+    const auto status = [](const char *name, DiffStatus s) {
+        return QString::fromLatin1(name) + QLatin1Char('=') + QString::number(int(s));
+    };
+    EXPECT_TRUE(statuses.contains(status("same.txt", DiffStatus::same)))
+        << statuses.join(' ').toStdString();
+    EXPECT_TRUE(statuses.contains(status("changed.txt", DiffStatus::modified)));
+    EXPECT_TRUE(statuses.contains(status("only-left.txt", DiffStatus::removed)));
+    EXPECT_TRUE(statuses.contains(status("sub", DiffStatus::added)));
 
     // A failure reaches the failed callback with the error's text.
     S3DirectoryLister unauthorized(parsedAs<S3Source>(QStringLiteral("s3://quorvane/")),
