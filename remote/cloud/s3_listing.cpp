@@ -7,7 +7,6 @@
 #include <QMetaObject>
 #include <QPointer>
 #include <QRegularExpression>
-#include <QSet>
 #include <memory>
 
 namespace quorvane {
@@ -89,7 +88,6 @@ public:
         } catch (const RemoteFetchException &error) {
             return m_done(error);
         }
-        ++m_pages;
         auto self = shared_from_this();
         sendHttpRequest(
             createHttpClient(std::nullopt), std::move(request), {}, {},
@@ -105,33 +103,50 @@ private:
         const QString text = QString::fromUtf8(body);
         if (text.toUtf8() != body)
             return m_done(listingError(QStringLiteral("The S3 listing is not valid UTF-8")));
-        S3ListPage page = parseS3ListResponse(text, m_prefix);
-        m_entries += page.entries;
-        if (m_entries.size() > s3ListEntryLimit)
-            return m_done(listingError(
-                QStringLiteral("The S3 listing has more than %1 entries").arg(s3ListEntryLimit)));
-        if (!page.nextContinuationToken)
-            return m_done(std::move(m_entries));
-        if (m_tokens.contains(*page.nextContinuationToken))
-            return m_done(
-                listingError(QStringLiteral("The S3 server repeated a continuation token")));
-        if (m_pages >= s3ListPageLimit)
-            return m_done(listingError(
-                QStringLiteral("The S3 listing has more than %1 pages").arg(s3ListPageLimit)));
-        m_tokens.insert(*page.nextContinuationToken);
-        requestPage(page.nextContinuationToken);
+        std::optional<QString> next;
+        try {
+            next = m_pages.add(parseS3ListResponse(text, m_prefix));
+        } catch (const RemoteFetchException &error) {
+            return m_done(error);
+        }
+        if (!next)
+            return m_done(m_pages.take());
+        requestPage(next);
     }
 
     S3Source m_source;
     RemoteCredential m_credential;
     QString m_prefix;
     RemoteDone<QList<RemoteDirEntry>> m_done;
-    QList<RemoteDirEntry> m_entries;
-    QSet<QString> m_tokens;
-    int m_pages = 0;
+    S3ListCollector m_pages;
 };
 
 } // namespace
+
+S3ListCollector::S3ListCollector(int pageLimit, int entryLimit)
+    : m_pageLimit(pageLimit)
+    , m_entryLimit(entryLimit)
+{
+}
+
+std::optional<QString> S3ListCollector::add(S3ListPage page)
+{
+    ++m_pages;
+    m_entries += page.entries;
+    if (m_entries.size() > m_entryLimit)
+        throw listingError(
+            QStringLiteral("The S3 listing has more than %1 entries").arg(m_entryLimit));
+    const std::optional<QString> &next = page.nextContinuationToken;
+    if (!next)
+        return std::nullopt;
+    if (m_tokens.contains(*next))
+        throw listingError(QStringLiteral("The S3 server repeated a continuation token"));
+    if (m_pages >= m_pageLimit)
+        throw listingError(
+            QStringLiteral("The S3 listing has more than %1 pages").arg(m_pageLimit));
+    m_tokens.insert(*next);
+    return next;
+}
 
 QString normalizeS3Prefix(const QString &key)
 {

@@ -8,6 +8,7 @@
 
 #include <QDateTime>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <optional>
 
@@ -34,6 +35,25 @@ struct S3ListPage
 // listing running without end: past these, the listing fails.
 inline constexpr int s3ListPageLimit = 1000;
 inline constexpr int s3ListEntryLimit = 200000;
+
+// Gathers the pages of one listing in order and ends it where a server would
+// keep it going: past the caps or on a continuation token seen before.
+class S3ListCollector
+{
+public:
+    explicit S3ListCollector(int pageLimit = s3ListPageLimit, int entryLimit = s3ListEntryLimit);
+    // The token of the next page, none when the listing is complete. Throws
+    // RemoteFetchException (unknown) past a cap or for a repeated token.
+    std::optional<QString> add(S3ListPage page);
+    QList<RemoteDirEntry> take() { return std::move(m_entries); }
+
+private:
+    int m_pageLimit;
+    int m_entryLimit;
+    int m_pages = 0;
+    QList<RemoteDirEntry> m_entries;
+    QSet<QString> m_tokens;
+};
 
 // The key as a folder prefix: "" stays "", anything else ends with "/".
 QString normalizeS3Prefix(const QString &key);

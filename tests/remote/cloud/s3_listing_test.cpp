@@ -1,5 +1,6 @@
 #include "remote/cloud/s3_listing.h"
 #include "tests/remote/cloud/cloud_test_support.h"
+#include "tests/support/loopback_http_server.h"
 
 #include <gtest/gtest.h>
 
@@ -94,6 +95,90 @@ TEST(S3DirEntries, ChildLocationsBelowTheListedKey)
     EXPECT_EQ(entries.back().size, 5);
     EXPECT_EQ(entries.back().status, DiffStatus::same);
     EXPECT_FALSE(entries.back().expanded);
+}
+
+S3ListPage pageOf(int entries, const std::optional<QString> &token)
+{
+    S3ListPage page;
+    for (int i = 0; i < entries; ++i)
+        page.entries.append({QStringLiteral("e%1").arg(i), false, 1, std::nullopt});
+    page.nextContinuationToken = token;
+    return page;
+}
+
+TEST(S3ListCollector, EndsListingsThatWouldNotEnd)
+{
+    {
+        S3ListCollector pages(3, 100);
+        EXPECT_EQ(pages.add(pageOf(2, QStringLiteral("t1"))), QStringLiteral("t1"));
+        EXPECT_EQ(pages.add(pageOf(2, QStringLiteral("t2"))), QStringLiteral("t2"));
+        EXPECT_EQ(pages.add(pageOf(1, std::nullopt)), std::nullopt);
+        EXPECT_EQ(pages.take().size(), 5);
+    }
+    struct Case
+    {
+        const char *name;
+        QList<S3ListPage> pages;
+        const char *message;
+    };
+    const Case cases[] = {
+        {"a repeated token",
+         {pageOf(1, QStringLiteral("a")), pageOf(1, QStringLiteral("b")),
+          pageOf(1, QStringLiteral("a"))},
+         "The S3 server repeated a continuation token"},
+        {"more pages than the cap",
+         {pageOf(1, QStringLiteral("1")), pageOf(1, QStringLiteral("2")),
+          pageOf(1, QStringLiteral("3"))},
+         "The S3 listing has more than 3 pages"},
+        {"more entries than the cap",
+         {pageOf(60, QStringLiteral("1")), pageOf(41, std::nullopt)},
+         "The S3 listing has more than 100 entries"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        S3ListCollector pages(3, 100);
+        try {
+            for (const S3ListPage &page : c.pages)
+                pages.add(page);
+            ADD_FAILURE() << "the listing went on";
+        } catch (const RemoteFetchException &error) {
+            EXPECT_EQ(error.kind(), RemoteFetchErrorKind::unknown);
+            EXPECT_EQ(error.message(), QString::fromLatin1(c.message));
+        }
+    }
+}
+
+// A server that hands out the same continuation token again ends the listing
+// with an error instead of keeping it going.
+TEST(S3Listing, RepeatedTokenFromAServerEndsTheListing)
+{
+    quorvane::testing::LoopbackHttpServer server;
+    const QByteArray page =
+        "<ListBucketResult><IsTruncated>true</IsTruncated>"
+        "<NextContinuationToken>T</NextContinuationToken>"
+        "<Contents><Key>a.txt</Key><Size>1</Size></Contents></ListBucketResult>";
+    server.answer("/b?list-type=2&delimiter=%2F", 200, page);
+    server.answer("/b?list-type=2&delimiter=%2F&continuation-token=T", 200, page);
+    const RemoteCredential credential =
+        AwsKeysCredential{QStringLiteral("K"), QStringLiteral("S"), QString(), std::nullopt,
+                          server.base().toString()};
+    const S3Source root = parsedAs<S3Source>(QStringLiteral("s3://b"));
+    const RemoteFetchException error =
+        errorOf(awaitOutcome<QList<RemoteDirEntry>>([&](RemoteDone<QList<RemoteDirEntry>> done) {
+            listS3Prefix(root, credential, std::move(done));
+        }));
+    EXPECT_EQ(error.message(), QStringLiteral("The S3 server repeated a continuation token"));
+    EXPECT_EQ(server.requests().size(), 2);
+
+    // A listing body that is no UTF-8 is an error, not a garbled name.
+    server.answer("/b?list-type=2&delimiter=%2F&prefix=bad%2F", 200,
+                  "<Contents><Key>bad/\xff.txt</Key></Contents>");
+    const S3Source bad = parsedAs<S3Source>(QStringLiteral("s3://b/bad/"));
+    EXPECT_EQ(
+        errorOf(awaitOutcome<QList<RemoteDirEntry>>([&](RemoteDone<QList<RemoteDirEntry>> done) {
+            listS3Prefix(bad, credential, std::move(done));
+        })).message(),
+        QStringLiteral("The S3 listing is not valid UTF-8"));
 }
 
 } // namespace
