@@ -168,7 +168,16 @@ TEST(S3Listing, RepeatedTokenFromAServerEndsTheListing)
             listS3Prefix(root, credential, std::move(done));
         }));
     EXPECT_EQ(error.message(), QStringLiteral("The S3 server repeated a continuation token"));
-    EXPECT_EQ(server.requests().size(), 2);
+    ASSERT_EQ(server.requests().size(), 2);
+    // The signed host is the one host header that goes out.
+    const QList<QByteArray> lines = server.requests().first().toLower().split('\n');
+    int hosts = 0;
+    for (const QByteArray &line : lines)
+        hosts += line.startsWith("host:");
+    EXPECT_EQ(hosts, 1);
+    EXPECT_TRUE(server.requests().first().toLower().contains(
+        "\r\nhost: 127.0.0.1:" + QByteArray::number(server.serverPort()) + "\r\n"))
+        << server.requests().first().toStdString();
 
     // A listing body that is no UTF-8 is an error, not a garbled name.
     server.answer("/b?list-type=2&delimiter=%2F&prefix=bad%2F", 200,
