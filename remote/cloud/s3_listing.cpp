@@ -173,6 +173,9 @@ S3ListPage parseS3ListResponse(const QString &xml, const QString &prefix)
     static const QRegularExpression objects =
         xmlPattern(QStringLiteral("<Contents>(.*?)</Contents>"));
     static const QRegularExpression size = xmlPattern(QStringLiteral("<Size>(.*?)</Size>"));
+    static const QRegularExpression keyOf = xmlPattern(QStringLiteral("<Key>(.*?)</Key>"));
+    static const QRegularExpression modifiedOf =
+        xmlPattern(QStringLiteral("<LastModified>(.*?)</LastModified>"));
 
     S3ListPage page;
     auto folder = folders.globalMatch(xml);
@@ -185,8 +188,7 @@ S3ListPage parseS3ListResponse(const QString &xml, const QString &prefix)
     auto object = objects.globalMatch(xml);
     while (object.hasNext()) {
         const QString body = object.next().captured(1);
-        const QString key =
-            decodeXmlEntities(firstXmlTagText(body, QStringLiteral("Key")).value_or(QString()));
+        const QString key = decodeXmlEntities(keyOf.match(body).captured(1));
         if (key.isEmpty() || key == prefix)
             continue;
         const QString name = relativeName(key, prefix);
@@ -198,8 +200,9 @@ S3ListPage parseS3ListResponse(const QString &xml, const QString &prefix)
         const qint64 bytes = sizeMatch.hasMatch() ? sizeMatch.captured(1).toLongLong(&ok) : 0;
         if (ok)
             entry.size = bytes;
-        if (const auto modified = firstXmlTagText(body, QStringLiteral("LastModified")))
-            entry.modified = parseIsoTime(*modified);
+        const QRegularExpressionMatch modified = modifiedOf.match(body);
+        if (modified.hasMatch())
+            entry.modified = parseIsoTime(modified.captured(1));
         page.entries.append(entry);
     }
     if (firstXmlTagText(xml, QStringLiteral("IsTruncated")) == QStringLiteral("true"))
