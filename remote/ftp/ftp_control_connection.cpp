@@ -4,6 +4,7 @@
 
 #include <QElapsedTimer>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSslConfiguration>
 #include <QSslSocket>
 
@@ -11,8 +12,8 @@ namespace quorvane {
 
 namespace {
 
-// How often a blocked read looks at the cancel test.
-constexpr int pollMs = 100;
+// How often a blocked read looks at the cancel test and at the end of a protected transfer.
+constexpr int pollMs = 20;
 
 FtpException socketError(const QAbstractSocket &socket)
 {
@@ -320,6 +321,17 @@ QByteArray FtpControlConnection::readData(QSslSocket &data, qint64 limit,
                                           const std::function<bool()> &isCancelled,
                                           const std::function<void(qint64)> &received)
 {
+    // A server ends a protected transfer with a TLS close alert and then waits for ours (or
+    // for the connection to close) before it answers the transfer command. The TLS socket
+    // reports that alert only as an error and stays connected, so the alert itself marks
+    // the end of the data. It may already have come with the handshake.
+    bool closedByServer = data.error() == QAbstractSocket::RemoteHostClosedError;
+    const QMetaObject::Connection watch = QObject::connect(
+        &data, &QAbstractSocket::errorOccurred, [&closedByServer](QAbstractSocket::SocketError e) {
+            if (e == QAbstractSocket::RemoteHostClosedError)
+                closedByServer = true;
+        });
+    const auto unwatch = qScopeGuard([&watch] { QObject::disconnect(watch); });
     QByteArray bytes;
     QElapsedTimer idle;
     idle.start();
@@ -342,6 +354,10 @@ QByteArray FtpControlConnection::readData(QSslSocket &data, qint64 limit,
         }
         if (data.state() != QAbstractSocket::ConnectedState)
             return bytes;
+        if (closedByServer) {
+            data.abort();
+            return bytes;
+        }
         if (isCancelled && isCancelled()) {
             data.abort();
             throw FtpException(FtpErrorKind::protocol, QStringLiteral("Cancelled"));

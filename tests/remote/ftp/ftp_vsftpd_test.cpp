@@ -60,6 +60,15 @@ protected:
     QSslConfiguration m_saved;
 };
 
+// pub/big.bin of the peer: a counting pattern, so that a lost or repeated record shows.
+QByteArray bigFileContent()
+{
+    QByteArray bytes;
+    for (int i = 0; i < 300000; ++i)
+        bytes += QByteArray::number(i) + '\n';
+    return bytes;
+}
+
 RemoteFetchException fetchError(const FtpSource &source, const RemoteCredential &credential,
                                 ProgressCallback progress = {}, CancelTokenPtr cancel = {})
 {
@@ -83,15 +92,26 @@ TEST_F(FtpPeerTest, FetchesFilesOverEveryTransport)
         {"plain, EPSV", url(QStringLiteral("/pub/a.txt"))},
         {"plain, PASV where EPSV is refused",
          url(QStringLiteral("/pub/a.txt"), QStringLiteral("ftp"), peer("NO_EPSV_PORT"))},
+        {"explicit FTPS", url(QStringLiteral("/pub/a.txt"), QStringLiteral("ftps"))},
+        {"explicit FTPS, PASV",
+         url(QStringLiteral("/pub/a.txt"), QStringLiteral("ftps"), peer("NO_EPSV_PORT"))},
+        {"explicit FTPS, a large file",
+         url(QStringLiteral("/pub/big.bin"), QStringLiteral("ftps"))},
     };
+    if (!peer("IMPLICIT_HOST").isEmpty())
+        cases.push_back({"implicit FTPS", QStringLiteral("ftps://") + peer("IMPLICIT_HOST") +
+                                              QStringLiteral("/pub/a.txt")});
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         const FtpSource source = sourceOf(c.location);
         double last = -1;
         const RemoteFetchResult result =
             fetchFtpFile(source, NoCredential{}, [&](double fraction) { last = fraction; });
-        EXPECT_EQ(result.bytes, QByteArray("alpha\nbeta\n"));
-        EXPECT_EQ(result.contentLength, 11);
+        const QByteArray expected = c.location.endsWith(QLatin1String("big.bin"))
+                                        ? bigFileContent()
+                                        : QByteArray("alpha\nbeta\n");
+        EXPECT_EQ(result.bytes, expected);
+        EXPECT_EQ(result.contentLength, expected.size());
         EXPECT_EQ(last, 1.0);
     }
 }
@@ -221,7 +241,7 @@ TEST_F(FtpPeerTest, PathWithLineBreakSendsNothing)
 TEST_F(FtpPeerTest, ListsFoldersWithChildLocations)
 {
     const QString port = peer("PORT");
-    for (const QString &scheme : {QStringLiteral("ftp")}) {
+    for (const QString &scheme : {QStringLiteral("ftp"), QStringLiteral("ftps")}) {
         SCOPED_TRACE(scheme.toStdString());
         FtpDirectoryLister lister(sourceOf(url(QStringLiteral("/pub/"), scheme)), NoCredential{});
         QObject context;
@@ -245,7 +265,7 @@ TEST_F(FtpPeerTest, ListsFoldersWithChildLocations)
         std::map<QString, std::tuple<QString, bool, std::optional<qint64>>> byName;
         for (const DirEntry &entry : entries)
             byName[entry.name] = {entry.path, entry.isDirectory, entry.size};
-        EXPECT_EQ(byName.size(), 7u);
+        EXPECT_EQ(byName.size(), 8u);
         using Row = std::tuple<QString, bool, std::optional<qint64>>;
         EXPECT_EQ(byName[QStringLiteral("a.txt")], Row(base + "a.txt", false, 11));
         EXPECT_EQ(byName[QStringLiteral("sub")], Row(base + "sub/", true, std::nullopt));
