@@ -217,6 +217,27 @@ TEST_F(FtpPeerTest, FetchesUpToTheSizeLimitAndCancels)
     EXPECT_EQ(error.message(), QStringLiteral("Cancelled"));
 }
 
+TEST_F(FtpPeerTest, TransfersWithoutAKnownSizeStopAtTheLimit)
+{
+    // As from a server that does not answer SIZE: the limit holds on the bytes received.
+    for (const bool secure : {false, true}) {
+        SCOPED_TRACE(secure ? "protected" : "plain");
+        auto connection = FtpControlConnection::connectFtp(QStringLiteral("127.0.0.1"),
+                                                           peer("PORT").toInt(), secure);
+        connection->login(QStringLiteral("anonymous"), ftpAnonymousPassword);
+        EXPECT_EQ(
+            connection->retrieve(QStringLiteral("/pub/limit.bin"), std::nullopt, {}, {}).size(),
+            remoteSizeLimit);
+        try {
+            connection->retrieve(QStringLiteral("/pub/over.bin"), std::nullopt, {}, {});
+            ADD_FAILURE() << "one byte over the limit was fetched";
+        } catch (const FtpException &error) {
+            EXPECT_EQ(error.kind(), FtpErrorKind::protocol);
+            EXPECT_EQ(error.message(), QStringLiteral("File exceeds the size limit"));
+        }
+    }
+}
+
 TEST_F(FtpPeerTest, PathWithLineBreakSendsNothing)
 {
     FtpSource source = sourceOf(url(QStringLiteral("/pub/a.txt")));
