@@ -298,6 +298,35 @@ TEST_F(FtpPeerTest, ListsFoldersWithChildLocations)
     }
 }
 
+TEST_F(FtpPeerTest, MlsdListingMatchesTheListFallback)
+{
+    if (peer("MLSD_PORT").isEmpty())
+        GTEST_SKIP() << "no MLSD server (python3-pyftpdlib, scripts/setup)";
+    using Children = std::map<QString, std::pair<bool, std::optional<qint64>>>;
+    const auto children = [this](const QString &port) {
+        const FtpSource source =
+            sourceOf(url(QStringLiteral("/pub/"), QStringLiteral("ftp"), port));
+        Children byName;
+        for (const FtpListEntry &entry : listFtpDirectory(source, NoCredential{}))
+            byName[entry.name] = {entry.isDir, entry.size};
+        return byName;
+    };
+    Children fromMlsd = children(peer("MLSD_PORT"));
+    Children fromList = children(peer("PORT"));
+    // Only MLSD keeps a run of spaces in a name, which shows that it was used.
+    const QString spaced = QStringLiteral("two  spaces.txt");
+    ASSERT_EQ(fromMlsd.count(spaced), 1u);
+    EXPECT_EQ(fromList.count(spaced), 0u);
+    fromMlsd[QStringLiteral("two spaces.txt")] = fromMlsd[spaced];
+    fromMlsd.erase(spaced);
+    // This MLSD server gives a link the size of its target, LIST the link's own.
+    const QString link = QStringLiteral("link");
+    EXPECT_EQ(fromMlsd[link], Children::mapped_type(false, 11));
+    fromMlsd[link].second = fromList[link].second;
+    EXPECT_EQ(fromMlsd.size(), 8u);
+    EXPECT_EQ(fromMlsd, fromList);
+}
+
 TEST_F(FtpPeerTest, ListingAMissingFolderIsNotFound)
 {
     try {
