@@ -375,10 +375,12 @@ QByteArray FtpControlConnection::readData(QTcpSocket &data, std::optional<qint64
             continue;
         }
         if (data.state() != QAbstractSocket::ConnectedState) {
-            // The server closing the connection is the end of the data; anything else
-            // broke it.
-            if (data.error() != QAbstractSocket::RemoteHostClosedError &&
-                data.error() != QAbstractSocket::UnknownSocketError)
+            // The server closing the connection is the end of the data; a reset or the
+            // like broke it.
+            const auto error = data.error();
+            if (error != QAbstractSocket::RemoteHostClosedError &&
+                error != QAbstractSocket::SocketTimeoutError &&
+                error != QAbstractSocket::UnknownSocketError)
                 throw socketError(data);
             return bytes;
         }

@@ -122,7 +122,7 @@ TEST_F(FtpPeerTest, SecureConnectionsAskForProtectedData)
     if (!peer("IMPLICIT_HOST").isEmpty())
         locations.push_back(QStringLiteral("ftps://") + peer("IMPLICIT_HOST") + "/pub/a.txt");
     else
-        ADD_FAILURE() << "no implicit FTPS peer (needs root)";
+        ADD_FAILURE() << "no implicit FTPS peer (needs root and a free 127.0.0.2:990)";
     for (const QString &location : locations) {
         SCOPED_TRACE(location.toStdString());
         const FtpSource source = sourceOf(location);
@@ -131,6 +131,13 @@ TEST_F(FtpPeerTest, SecureConnectionsAskForProtectedData)
         EXPECT_TRUE(connection->isProtected());
         connection->quit();
         EXPECT_EQ(statFtpFile(source, NoCredential{}).size, 11);
+        FtpSource folder = source;
+        folder.path = QStringLiteral("/pub/");
+        std::optional<qint64> listedSize;
+        for (const FtpListEntry &entry : listFtpDirectory(folder, NoCredential{}))
+            if (entry.name == QLatin1String("a.txt"))
+                listedSize = entry.size;
+        EXPECT_EQ(listedSize, 11);
     }
 }
 
