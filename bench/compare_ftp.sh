@@ -17,9 +17,10 @@ set +a
 chmod 755 "$work"
 head -c 50000000 /dev/urandom >"$QUORVANE_PEER_FTP_ROOT/pub/file.bin"
 chmod 644 "$QUORVANE_PEER_FTP_ROOT/pub/file.bin"
-url="ftp://127.0.0.1:$QUORVANE_PEER_FTP_PORT/pub/file.bin"
+url="ftp://127.0.0.1:$QUORVANE_PEER_FTP_PORT${QUORVANE_PEER_FTP_ANON_PREFIX:-}/pub/file.bin"
 
-export QUORVANE_BENCH_FTP_PORT="$QUORVANE_PEER_FTP_PORT" QUORVANE_BENCH_FTP_PATH=/pub/file.bin
+export QUORVANE_BENCH_FTP_PORT="$QUORVANE_PEER_FTP_PORT"
+export QUORVANE_BENCH_FTP_PATH="${QUORVANE_PEER_FTP_ANON_PREFIX:-}/pub/file.bin"
 # The two clients take turns, so that both see the same load on the machine. curl's own
 # total time leaves its process start out; the bench times the fetch alone as well.
 : >"$work/curl.txt"

@@ -50,7 +50,7 @@ public:
     std::optional<QDateTime> modificationTime(const QString &path);
     // Changes the working directory when it answers true.
     bool isDirectory(const QString &path);
-    // Connected; on a protected connection its TLS handshake is started, and finished
+    // Connected; on a protected connection a QSslSocket whose handshake is started, and finished
     // by the transfer once the server has answered the transfer command (servers only
     // take the handshake up after that answer).
     std::unique_ptr<QTcpSocket> openDataConnection();
