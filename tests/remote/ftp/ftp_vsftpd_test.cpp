@@ -131,7 +131,7 @@ TEST_F(FtpPeerTest, SecureConnectionsAskForProtectedData)
     if (!peer("IMPLICIT_HOST").isEmpty())
         locations.push_back(QStringLiteral("ftps://") + peer("IMPLICIT_HOST") + "/pub/a.txt");
     else if (peer("ANON_PREFIX").isEmpty()) // run as root, where port 990 can be had
-        ADD_FAILURE() << "no implicit FTPS peer (needs a free 127.0.0.2:990)";
+        ADD_FAILURE() << "no implicit FTPS peer (port 990 of 127.0.0.2 to 127.0.0.5 in use)";
     for (const QString &location : locations) {
         SCOPED_TRACE(location.toStdString());
         const FtpSource source = sourceOf(location);
