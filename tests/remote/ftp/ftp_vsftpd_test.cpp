@@ -241,10 +241,10 @@ TEST_F(FtpPeerTest, TransfersWithoutAKnownSizeStopAtTheLimit)
         auto connection = FtpControlConnection::connectFtp(QStringLiteral("127.0.0.1"),
                                                            peer("PORT").toInt(), secure);
         connection->login(QStringLiteral("anonymous"), ftpAnonymousPassword);
-        EXPECT_EQ(connection->retrieve(anon("/pub/limit.bin"), std::nullopt, {}, {}).size(),
+        EXPECT_EQ(connection->retrieve(anon("/unsized/limit.bin"), std::nullopt, {}, {}).size(),
                   remoteSizeLimit);
         try {
-            connection->retrieve(anon("/pub/over.bin"), std::nullopt, {}, {});
+            connection->retrieve(anon("/unsized/over.bin"), std::nullopt, {}, {});
             ADD_FAILURE() << "one byte over the limit was fetched";
         } catch (const FtpException &error) {
             EXPECT_EQ(error.kind(), FtpErrorKind::protocol);
