@@ -1,6 +1,7 @@
 #include "remote/headless_remote_fetcher.h"
 
 #include "app/core/location_secrets.h"
+#include "remote/cloud/cloud_fetch.h"
 #include "remote/http/http_fetch.h"
 #include "remote/remote_protocols.h"
 #include "remote/remote_source.h"
@@ -79,6 +80,18 @@ RemoteFetchedFile fetchThroughClient(
     }
 }
 
+// The key, blob or object name of an object-store location.
+QString cloudObjectPath(const RemoteSource &source)
+{
+    if (const auto *s3 = std::get_if<S3Source>(&source))
+        return s3->key;
+    if (const auto *azure = std::get_if<AzureBlobSource>(&source))
+        return azure->blob;
+    if (const auto *gcs = std::get_if<GcsSource>(&source))
+        return gcs->object;
+    return QString();
+}
+
 } // namespace
 
 RemoteCredential remoteCredentialFromCli(const CliCredential &c)
@@ -134,8 +147,11 @@ RemoteFetchedFile HeadlessRemoteFetcher::fetch(const QString &location, RemoteLo
     if (const auto *ftp = std::get_if<FtpSource>(&*source))
         return fetchThroughClient(clients.fetchFtp, *ftp, remote, "FTP",
                                   "pass it with --ftp-password and the user with --ftp-user");
-    throw RemoteFetchFailure(
-        QStringLiteral("this kind of remote location cannot be fetched in this build"));
+    try {
+        return {fetchCloudObjectNow(*source, remote).bytes, cloudObjectPath(*source)};
+    } catch (const RemoteFetchException &error) {
+        throw failureOf(error);
+    }
 }
 
 } // namespace quorvane

@@ -113,6 +113,12 @@ TEST_F(CliRemote, HttpSides)
          "--- {tmp}\n+++ b.txt\n@@ -1,3 +1,2 @@\n alpha\n-beta\n gamma\n",
          ""},
         {"missing", {base + "/missing.txt", "a.txt"}, 2, "", fail + "/missing.txt: Not found\n"},
+        {"secrets of the location",
+         {"http://u:pw@127.0.0.1:" + port + "/missing.txt?sv=1&sig=abc", "a.txt"},
+         2,
+         "",
+         "Error: failed to fetch http://u@127.0.0.1:" + port.toUtf8() +
+             "/missing.txt?sv=1: Not found\n"},
         {"no header",
          {base + "/auth/text.txt", "a.txt"},
          2,
