@@ -72,6 +72,10 @@ void paintTextRun(QPainter &painter, const PdfTextRun &run, const QList<PdfGlyph
     const double u = cache.unitsPerEm > 0 ? cache.unitsPerEm : 1000;
     bool started = false;
     for (const PdfPlacedGlyph &glyph : run.glyphs) {
+        // Glyph id 0 is what the fonts give for a code they found no glyph for; its
+        // outline is the program's missing-glyph box, never text.
+        if (glyph.glyphId == 0)
+            continue;
         const auto it = cache.outlines.constFind(glyph.glyphId);
         if (it == cache.outlines.constEnd() || it->isEmpty())
             continue;
@@ -212,9 +216,12 @@ QFuture<PdfRenderResult> PdfRenderDocument::renderPage(int pageIndex) const
         return failedFuture(PdfRenderException(
             QStringLiteral("Rendering must be started on the platform thread.")));
     }
-    loadFallbackFonts();
-    PdfRenderRequest request{bytes, fallbackFontBytes(), pageIndex};
-    return QtConcurrent::run([request = std::move(request)] { return resultOf(request); });
+    // The substitute faces are read once per process; the first worker reads them,
+    // so that the window never waits for the font files.
+    return QtConcurrent::run([folder = defaultFallbackFontFolder(), bytes = bytes, pageIndex] {
+        loadFallbackFonts(folder);
+        return resultOf({bytes, fallbackFontBytes(), pageIndex});
+    });
 }
 
 PdfRenderedPage PdfRenderDocument::renderPageNow(int pageIndex) const
