@@ -1,5 +1,7 @@
 #include "remote/remote_source_manager.h"
 
+#include "remote/remote_protocols.h"
+
 #include "app/core/app_state.h"
 #include "engine/text_decoding.h"
 #include "remote/http/http_fetch.h"
@@ -37,11 +39,7 @@ void finished(const RemoteSourceManager::Done &done, const std::optional<QString
 // part of this build.
 void failUnavailable(const QString &what, RemoteDone<RemoteFetchResult> done)
 {
-    QTimer::singleShot(0, [what, done] {
-        done(RemoteFetchException(RemoteFetchErrorKind::unknown,
-                                  what + QStringLiteral(" locations cannot be fetched in this "
-                                                        "build of Quorvane")));
-    });
+    QTimer::singleShot(0, [what, done] { done(remoteProtocolUnavailable(what)); });
 }
 
 } // namespace
@@ -265,7 +263,18 @@ void RemoteSourceManager::fetchSource(const RemoteSource &source,
             fetchHttpFile(http, credential, manager->tlsPolicyFor(http.uri.host()),
                           std::move(progress), std::move(cancel), std::move(done));
         }
-        void operator()(const SshSource &) const { failUnavailable(QStringLiteral("SFTP"), done); }
+        void operator()(const SshSource &ssh) const
+        {
+            auto fetch = remoteProtocolClients().fetchSsh;
+            if (!fetch)
+                return failUnavailable(QStringLiteral("SFTP"), done);
+            runRemoteWork<RemoteFetchResult>(
+                manager,
+                [fetch, ssh, credential = credential, progress = progress, cancel = cancel] {
+                    return fetch(ssh, credential, progress, cancel);
+                },
+                std::move(done));
+        }
         void operator()(const S3Source &) const { failUnavailable(QStringLiteral("S3"), done); }
         void operator()(const AzureBlobSource &) const
         {
@@ -275,7 +284,18 @@ void RemoteSourceManager::fetchSource(const RemoteSource &source,
         {
             failUnavailable(QStringLiteral("Google Cloud Storage"), done);
         }
-        void operator()(const FtpSource &) const { failUnavailable(QStringLiteral("FTP"), done); }
+        void operator()(const FtpSource &ftp) const
+        {
+            auto fetch = remoteProtocolClients().fetchFtp;
+            if (!fetch)
+                return failUnavailable(QStringLiteral("FTP"), done);
+            runRemoteWork<RemoteFetchResult>(
+                manager,
+                [fetch, ftp, credential = credential, progress = progress, cancel = cancel] {
+                    return fetch(ftp, credential, progress, cancel);
+                },
+                std::move(done));
+        }
     };
     std::visit(Dispatch{this, credential, progress, cancel, done}, source);
 }

@@ -91,20 +91,7 @@ BinaryCompareView::BinaryCompareView(AppState &state, const ComparisonTab &tab, 
     m_progress = new ProgressPanel(m_stack);
     m_stack->addWidget(m_progress);
 
-    m_errorPage = new QWidget(m_stack);
-    auto *errorColumn = new QVBoxLayout(m_errorPage);
-    errorColumn->addStretch(1);
-    m_errorIcon = new QLabel(QString::fromUcs4(&icons::errorOutline, 1), m_errorPage);
-    m_errorIcon->setFont(glyphFont(32));
-    m_errorIcon->setAlignment(Qt::AlignCenter);
-    errorColumn->addWidget(m_errorIcon);
-    errorColumn->addSpacing(12);
-    m_errorText = new QLabel(m_errorPage);
-    m_errorText->setFont(elementFont(12));
-    m_errorText->setAlignment(Qt::AlignCenter);
-    m_errorText->setWordWrap(true);
-    errorColumn->addWidget(m_errorText);
-    errorColumn->addStretch(1);
+    m_errorPage = new ErrorPage(m_stack);
     m_stack->addWidget(m_errorPage);
 
     m_hex = new HexDiffView(m_stack);
@@ -292,10 +279,7 @@ void BinaryCompareView::showState()
                              m_progressValue, m_startedAt);
         m_stack->setCurrentWidget(m_progress);
     } else if (m_error) {
-        const QColor color = AppPalette::of(palette()).removedText;
-        setTextColor(m_errorIcon, color);
-        setTextColor(m_errorText, color);
-        m_errorText->setText(*m_error);
+        m_errorPage->showError(*m_error, AppPalette::of(palette()).removedText);
         m_stack->setCurrentWidget(m_errorPage);
     } else {
         // The rows take the keys once they show (F7 and Ctrl+G without a click

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/core/comparison_tab.h"
+#include "app/ui/error_page.h"
 #include "views/documents/hex/hex_diff_view.h"
 
 #include <QByteArray>
@@ -54,7 +55,7 @@ public:
     const std::optional<QString> &error() const { return m_error; }
     HexDiffView *hexView() const { return m_hex; }
     ProgressPanel *progressPanel() const { return m_progress; }
-    QLabel *errorLabel() const { return m_errorText; }
+    QLabel *errorLabel() const { return m_errorPage->textLabel(); }
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -83,9 +84,7 @@ private:
 
     QStackedWidget *m_stack;
     ProgressPanel *m_progress;
-    QWidget *m_errorPage;
-    QLabel *m_errorIcon;
-    QLabel *m_errorText;
+    ErrorPage *m_errorPage;
     HexDiffView *m_hex;
 };
 

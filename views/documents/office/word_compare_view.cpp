@@ -40,21 +40,8 @@ WordCompareView::WordCompareView(AppState *state, AppSettings *settings, const C
     m_progress = new ProgressPanel(m_stack);
     m_stack->addWidget(m_progress);
 
-    m_errorPage = new QWidget(m_stack);
-    auto *errorColumn = new QVBoxLayout(m_errorPage);
-    errorColumn->addStretch(1);
-    m_errorIcon = new QLabel(QString::fromUcs4(&icons::errorOutline, 1), m_errorPage);
-    m_errorIcon->setFont(glyphFont(32));
-    m_errorIcon->setAlignment(Qt::AlignCenter);
-    errorColumn->addWidget(m_errorIcon);
-    errorColumn->addSpacing(12);
-    m_errorText = new QLabel(m_errorPage);
-    m_errorText->setObjectName(QStringLiteral("wordErrorText"));
-    m_errorText->setFont(elementFont(12));
-    m_errorText->setAlignment(Qt::AlignCenter);
-    m_errorText->setWordWrap(true);
-    errorColumn->addWidget(m_errorText);
-    errorColumn->addStretch(1);
+    m_errorPage = new ErrorPage(m_stack);
+    m_errorPage->textLabel()->setObjectName(QStringLiteral("wordErrorText"));
     m_stack->addWidget(m_errorPage);
 
     m_diffView = new DiffView(DiffViewParams{}, m_stack);
@@ -206,10 +193,7 @@ void WordCompareView::showState()
                              m_progressValue, m_startedAt);
         m_stack->setCurrentWidget(m_progress);
     } else if (m_error) {
-        const QColor color = AppPalette::of(palette()).removedText;
-        setTextColor(m_errorIcon, color);
-        setTextColor(m_errorText, color);
-        m_errorText->setText(*m_error);
+        m_errorPage->showError(*m_error, AppPalette::of(palette()).removedText);
         m_stack->setCurrentWidget(m_errorPage);
     } else {
         m_stack->setCurrentWidget(m_diffView);

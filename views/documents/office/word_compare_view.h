@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/core/comparison_tab.h"
+#include "app/ui/error_page.h"
 #include "views/documents/office/docx_reader.h"
 
 #include <QDateTime>
@@ -43,7 +44,7 @@ public:
     const DiffRowList &rows() const { return m_rows; }
     DiffView *diffView() const { return m_diffView; }
     ProgressPanel *progressPanel() const { return m_progress; }
-    QLabel *errorLabel() const { return m_errorText; }
+    QLabel *errorLabel() const { return m_errorPage->textLabel(); }
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -74,9 +75,7 @@ private:
 
     QStackedWidget *m_stack;
     ProgressPanel *m_progress;
-    QWidget *m_errorPage;
-    QLabel *m_errorIcon;
-    QLabel *m_errorText;
+    ErrorPage *m_errorPage;
     DiffView *m_diffView;
 };
 

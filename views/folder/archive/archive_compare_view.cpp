@@ -39,28 +39,11 @@ ArchiveCompareView::ArchiveCompareView(const ComparisonTab &tab, AppState *appSt
     m_idle = new QWidget(m_stages);
     m_extraction = new ProgressPanel(m_stages);
 
-    m_errorPage = new QWidget(m_stages);
-    auto *errorColumn = new QVBoxLayout(m_errorPage);
-    errorColumn->setContentsMargins(24, 24, 24, 24);
-    errorColumn->setSpacing(10);
-    errorColumn->addStretch(1);
-    m_errorIcon =
-        new QLabel(QString(QChar(static_cast<char16_t>(icons::errorOutline))), m_errorPage);
-    m_errorIcon->setFont(glyphFont(40));
-    m_errorIcon->setAlignment(Qt::AlignCenter);
-    m_errorText = new QLabel(m_errorPage);
-    m_errorText->setObjectName(QStringLiteral("archiveExtractionError"));
-    m_errorText->setFont(elementFont(13));
-    m_errorText->setTextFormat(Qt::PlainText);
-    m_errorText->setAlignment(Qt::AlignCenter);
-    m_errorText->setWordWrap(true);
-    m_errorText->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_errorPage = new ErrorPage(m_stages, 40, 13);
+    m_errorPage->textLabel()->setObjectName(QStringLiteral("archiveExtractionError"));
     m_retry = new PlainTextButton(QString(), m_errorPage);
     m_retry->setObjectName(QStringLiteral("archiveRetry"));
-    errorColumn->addWidget(m_errorIcon);
-    errorColumn->addWidget(m_errorText);
-    errorColumn->addWidget(m_retry, 0, Qt::AlignHCenter);
-    errorColumn->addStretch(1);
+    m_errorPage->addBelow(m_retry);
 
     m_comparisonPage =
         new FolderComparisonPanel(&m_state->comparison(), appState, settings, m_stages);
@@ -68,8 +51,9 @@ ArchiveCompareView::ArchiveCompareView(const ComparisonTab &tab, AppState *appSt
     m_savingLine->setObjectName(QStringLiteral("archiveSavingLine"));
     m_savingLine->setFixedHeight(2);
     m_comparisonPage->insertTreeLine(m_savingLine);
-    for (QWidget *page : {m_idle, static_cast<QWidget *>(m_extraction), m_errorPage,
-                          static_cast<QWidget *>(m_comparisonPage)})
+    for (QWidget *page :
+         {m_idle, static_cast<QWidget *>(m_extraction), static_cast<QWidget *>(m_errorPage),
+          static_cast<QWidget *>(m_comparisonPage)})
         m_stages->addWidget(page);
     column->addWidget(m_stages, 1);
 
@@ -153,9 +137,8 @@ void ArchiveCompareView::rebuild()
         m_stages->setCurrentWidget(m_extraction);
         return;
     case ExtractionState::error:
-        m_errorText->setText(texts.failedToExtractArchive(s.extractionError.value_or(QString())));
-        setTextColor(m_errorText, palette.removedText);
-        setTextColor(m_errorIcon, palette.removedText);
+        m_errorPage->showError(texts.failedToExtractArchive(s.extractionError.value_or(QString())),
+                               palette.removedText);
         m_retry->setText(texts.retry());
         m_retry->setColor(palette.accent);
         m_stages->setCurrentWidget(m_errorPage);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/core/comparison_tab.h"
+#include "app/ui/error_page.h"
 #include "views/folder/archive/archive_compare_view_state.h"
 #include "views/folder/folder_comparison_panel.h"
 
@@ -36,7 +37,7 @@ public:
     // The parts tests look at.
     ArchivePathsHeader *pathsHeader() const { return m_header; }
     ProgressPanel *extractionPanel() const { return m_extraction; }
-    QLabel *extractionErrorLabel() const { return m_errorText; }
+    QLabel *extractionErrorLabel() const { return m_errorPage->textLabel(); }
     PlainTextButton *retryButton() const { return m_retry; }
     ThinProgressBar *savingLine() const { return m_savingLine; }
     FolderComparisonPanel *comparisonPage() const { return m_comparisonPage; }
@@ -66,9 +67,7 @@ private:
     QStackedWidget *m_stages;
     QWidget *m_idle;
     ProgressPanel *m_extraction;
-    QWidget *m_errorPage;
-    QLabel *m_errorIcon;
-    QLabel *m_errorText;
+    ErrorPage *m_errorPage;
     PlainTextButton *m_retry;
     FolderComparisonPanel *m_comparisonPage;
     ThinProgressBar *m_savingLine;
