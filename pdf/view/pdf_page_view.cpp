@@ -68,10 +68,7 @@ PdfPageView::PdfPageView(PdfViewportController *viewport, QWidget *parent)
 {
     m_zoomSettle->setSingleShot(true);
     m_zoomSettle->setInterval(kZoomSettleMs);
-    connect(m_zoomSettle, &QTimer::timeout, this, [this] {
-        m_staleRasters.clear();
-        update();
-    });
+    connect(m_zoomSettle, &QTimer::timeout, this, &PdfPageView::redrawStaleRasters);
     setFocusPolicy(Qt::ClickFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setViewMode(PdfViewMode::pan);
@@ -249,6 +246,7 @@ void PdfPageView::renderVisiblePages()
                             useRasterScale(rasterScale);
                             raster.setDevicePixelRatio(devicePixelRatioF());
                             m_rasters.insert(page, raster);
+                            m_staleRasters.remove(page);
                         }
                     }
                     applyRendered(generation, page, result);
@@ -281,6 +279,43 @@ void PdfPageView::onViewportChanged()
     update();
 }
 
+void PdfPageView::redrawStaleRasters()
+{
+    if (!m_document) {
+        m_staleRasters.clear();
+        return;
+    }
+    const double scale = m_rasterScale;
+    const int generation = m_generation;
+    for (auto it = m_staleRasters.begin(); it != m_staleRasters.end(); ++it) {
+        const int page = it.key();
+        if (m_rasterPending.contains(page) || !m_renderedPages.contains(page))
+            continue;
+        m_rasterPending.insert(page);
+        auto *watcher = new QFutureWatcher<PdfRenderResult>(this);
+        connect(watcher, &QFutureWatcher<PdfRenderResult>::finished, this,
+                [this, watcher, generation, page, scale] {
+                    const PdfRenderResult result = watcher->result();
+                    watcher->deleteLater();
+                    m_rasterPending.remove(page);
+                    if (generation != m_generation)
+                        return;
+                    if (scale == m_rasterScale && result.page && !result.page->raster.isNull()) {
+                        QImage raster = result.page->raster;
+                        raster.setDevicePixelRatio(devicePixelRatioF());
+                        m_rasters.insert(page, raster);
+                    }
+                    // Failing this time, the page is drawn from its picture instead.
+                    if (scale == m_rasterScale)
+                        m_staleRasters.remove(page);
+                    else if (!m_zoomSettle->isActive())
+                        redrawStaleRasters();
+                    update();
+                });
+        watcher->setFuture(m_document->renderPage(page, scale));
+    }
+}
+
 double PdfPageView::pixelsPerPoint() const
 {
     return m_viewport ? m_viewport->scale() * devicePixelRatioF() : 0;
@@ -290,7 +325,7 @@ void PdfPageView::useRasterScale(double pixelsPerPoint)
 {
     if (pixelsPerPoint == m_rasterScale)
         return;
-    if (m_rasterScale > 0 && !m_rasters.isEmpty()) {
+    if (m_rasterScale > 0 && (!m_rasters.isEmpty() || !m_staleRasters.isEmpty())) {
         for (auto it = m_rasters.begin(); it != m_rasters.end(); ++it)
             m_staleRasters.insert(it.key(), it.value());
         m_zoomSettle->start();
@@ -305,7 +340,9 @@ const QImage *PdfPageView::rasterFor(int pageIndex, double pixelsPerPoint)
     auto it = m_rasters.find(pageIndex);
     if (it != m_rasters.end())
         return &*it;
-    if (m_zoomSettle->isActive())
+    // A stretched raster stands in while the zoom settles and while its page is
+    // drawn again at the new scale.
+    if (m_zoomSettle->isActive() || m_staleRasters.contains(pageIndex))
         return nullptr;
     const QSizeF size = pdfPageSizeAt(m_pageSizes, pageIndex);
     const double pixels = size.width() * size.height() * pixelsPerPoint * pixelsPerPoint;

@@ -52,6 +52,8 @@ public:
     const QMap<int, QString> &failedPages() const { return m_failedPages; }
     QString selectedText() const;
     void clearSelection();
+    // True while pages drawn at an earlier zoom stand in, stretched, for new ones.
+    bool showsStretchedPages() const { return !m_staleRasters.isEmpty(); }
 
 signals:
     // The file opened (or failed to: loadError() tells).
@@ -85,6 +87,8 @@ private:
     // zoom has settled.
     void useRasterScale(double pixelsPerPoint);
     const QImage *rasterFor(int pageIndex, double pixelsPerPoint);
+    // Once a zoom has settled, workers draw the stretched pages again.
+    void redrawStaleRasters();
 
     QPointer<PdfViewportController> m_viewport;
     QMetaObject::Connection m_viewportConnection;
@@ -109,6 +113,7 @@ private:
     QHash<int, QImage> m_rasters;
     double m_rasterScale = 0;
     QHash<int, QImage> m_staleRasters;
+    QSet<int> m_rasterPending;
     QTimer *m_zoomSettle;
 
     QList<PdfSelectionEntry> m_entries;

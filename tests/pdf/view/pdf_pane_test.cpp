@@ -162,6 +162,28 @@ TEST_F(PdfPaneTest, ZoomsWithControlWheelPansWithWheelAndDrag)
     EXPECT_TRUE(view->hasFocus());
 }
 
+TEST_F(PdfPaneTest, StretchesPagesWhileZoomingAndDrawsThemAgainOnceSettled)
+{
+    PdfViewportController viewport;
+    PdfPane *pane = openPane(writeFile("a.pdf", fixtureDocument(false)), viewport);
+    PdfPageView *view = pane->pageView();
+    QTRY_VERIFY(settled(view));
+    viewport.scrollToContentY(viewport.pageTops()[1] + 500); // page 2's square in view
+    QTRY_VERIFY(settled(view) && view->renderedPages().contains(1));
+    view->grab();
+    EXPECT_FALSE(view->showsStretchedPages());
+    wheel(view, {300, 250}, 120, Qt::ControlModifier);
+    view->grab();
+    EXPECT_TRUE(view->showsStretchedPages());
+    QTRY_VERIFY(!view->showsStretchedPages());
+    // Page 2's blue square, drawn again at the new scale: solid blue in its middle.
+    const double scale = viewport.scale();
+    const double dx = (viewport.contentWidth() - 595) / 2;
+    const QPointF centre =
+        QPointF(dx + 200, viewport.pageTops()[1] + 842 - 200) * scale + viewport.offset();
+    EXPECT_EQ(view->grab().toImage().pixelColor(centre.toPoint()), QColor(0, 0, 255));
+}
+
 TEST_F(PdfPaneTest, PageFieldGoesToValidPagesAndRestoresOthers)
 {
     PdfViewportController viewport;
