@@ -12,6 +12,7 @@
 #include <QScrollBar>
 #include <QTextLayout>
 #include <QVBoxLayout>
+#include <cmath>
 
 namespace quorvane {
 

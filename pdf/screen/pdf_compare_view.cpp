@@ -10,8 +10,10 @@
 #include "pdf/pdf_exception.h"
 #include "pdf/screen/pdf_result_view.h"
 
+#include <QCoreApplication>
 #include <QFutureWatcher>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -32,7 +34,7 @@ std::optional<QString> stageLabel(const AppLocalizations &texts, double fraction
     return std::nullopt;
 }
 
-template <typename T> QString errorTextOf(const QFuture<T> &future)
+template <typename T> QString errorTextOf(QFuture<T> future)
 {
     try {
         future.waitForFinished();
@@ -98,10 +100,11 @@ void PdfCompareView::setOptions(const DiffOptions &options)
 PdfProgress PdfCompareView::progressCallback(quint64 generation)
 {
     QPointer<PdfCompareView> self(this);
-    // Called on the worker's thread: the state changes on the screen's.
+    // Called on the worker's thread: the state changes on the screen's. The
+    // application object outlives every screen, so the call is posted to it.
     return [self, generation](double fraction) {
         QMetaObject::invokeMethod(
-            self.data(),
+            QCoreApplication::instance(),
             [self, generation, fraction] {
                 if (self)
                     self->reportProgress(generation, fraction);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/ui/home_window_dialog.h"
 #include "engine/diff_model.h"
 #include "pdf/pdf_text_compare.h"
 #include "pdf/screen/pdf_change_positions.h"
@@ -18,7 +19,6 @@ namespace quorvane {
 
 class AppSettings;
 class DiffView;
-class OverlayDialog;
 class PdfBookmarksPanel;
 class PdfCompareToolbar;
 class PdfException;

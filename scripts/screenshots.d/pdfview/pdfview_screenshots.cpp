@@ -24,19 +24,20 @@ using namespace quorvane;
 
 namespace {
 
-// One page whose text is control codes, as some broken encoders write it.
+// One page whose text is private-use characters, as some broken encoders leave it.
 QByteArray unreadablePdf()
 {
-    QByteArray text = "BT /F1 14 Tf 72 700 Td (Summary) Tj 0 -24 Td (";
+    QByteArray text = "BT /F1 14 Tf 72 700 Td (";
     for (int i = 0; i < 40; ++i)
-        text += char(1 + i % 30);
+        text += char(1 + i % 8);
     text += ") Tj ET";
     const QList<QByteArray> objects = {
         "<< /Type /Catalog /Pages 2 0 R >>",
         "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 4 0 R "
         ">> >> /Contents 5 0 R >>",
-        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding << /Differences [1 "
+        "/uniE001 /uniE002 /uniE003 /uniE004 /uniE005 /uniE006 /uniE007 /uniE008] >> >>",
         "<< /Length " + QByteArray::number(text.size()) + " >>\nstream\n" + text + "\nendstream",
     };
     QByteArray out = "%PDF-1.4\n";

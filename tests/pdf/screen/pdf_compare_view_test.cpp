@@ -271,9 +271,8 @@ TEST(PdfCompareView, MissingFileEndsInTheErrorState)
 
 TEST(PdfCompareView, GarbledTextOpensTheWarning)
 {
-    // Control codes for text: the extraction cannot tell what they say.
-    const QByteArray garbled =
-        build(pagesOf({line(72, 700, QString::fromLatin1("\x01\x02\x03\x04\x05\x06\x07\x08"))}));
+    // Private-use characters for text: nothing tells what they say.
+    const QByteArray garbled = build(pagesOf({unreadableLine(72, 700)}));
     Screen s(garbled, build(pagesOf({lines({"Readable"})})), false, QStringLiteral("bad.pdf"));
     ASSERT_TRUE(s.result());
     ASSERT_TRUE(QTest::qWaitFor([&] { return s.result()->garbledDialog(); }, 3000));

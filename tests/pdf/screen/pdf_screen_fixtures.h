@@ -35,6 +35,13 @@ inline QByteArray escaped(const QString &text)
     return out;
 }
 
+// A line in the font whose codes 1 to 8 read as private-use characters.
+inline QByteArray unreadableLine(double x, double y)
+{
+    return "BT /F2 12 Tf " + QByteArray::number(x) + ' ' + QByteArray::number(y) +
+           " Td (\001\002\003\004\005\006\007\010) Tj ET\n";
+}
+
 // One line drawn by one text operator, its baseline at (x, y) in PDF space.
 inline QByteArray line(double x, double y, const QString &text)
 {
@@ -71,9 +78,13 @@ inline QByteArray build(const Document &doc)
         kids += QByteArray::number(100 + i) + " 0 R ";
     w.addObject(2, "<< /Type /Pages /Kids [" + kids + "] /Count " +
                        QByteArray::number(doc.pages.size()) + " >>");
-    w.addObject(4, "<< /Font << /F1 5 0 R >> /XObject << " + doc.xobjects + " >> >>");
+    w.addObject(4, "<< /Font << /F1 5 0 R /F2 6 0 R >> /XObject << " + doc.xobjects + " >> >>");
     w.addObject(5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding "
                    "/WinAnsiEncoding >>");
+    // Codes 1 to 8 name private-use characters, as broken encoders leave them.
+    w.addObject(6, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding << "
+                   "/Differences [1 /uniE001 /uniE002 /uniE003 /uniE004 /uniE005 /uniE006 "
+                   "/uniE007 /uniE008] >> >>");
     for (const auto &[number, body] : doc.objects)
         w.addObject(number, body);
     for (const auto &[number, stream] : doc.streams)
