@@ -3,6 +3,7 @@
 #include "app/ui/app_palette.h"
 #include "app/ui/plain_text_button.h"
 #include "l10n/app_localizations.h"
+#include "pdf/view/pdf_pane_controls.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -123,14 +124,8 @@ void PdfToolbarButton::setSelected(bool selected)
 
 QSize PdfToolbarButton::sizeHint() const
 {
-    switch (m_look) {
-    case Look::hoverIcon:
-        return QSize(20, 20);
-    case Look::tool:
+    if (m_look == Look::tool)
         return QSize(24, 24);
-    case Look::text:
-        break;
-    }
     const QFontMetrics metrics(elementFont(11, QFont::DemiBold));
     return QSize(metrics.horizontalAdvance(m_content) + 16, 22);
 }
@@ -141,39 +136,19 @@ void PdfToolbarButton::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF box = QRectF(rect());
-    const bool accentGround = m_look == Look::hoverIcon ? m_hovered : m_selected;
-    if (accentGround) {
+    if (m_selected) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(withAlpha(colors.accent, 0.12));
-        painter.drawRoundedRect(box, m_look == Look::hoverIcon ? 3 : 4,
-                                m_look == Look::hoverIcon ? 3 : 4);
+        painter.drawRoundedRect(box, 4, 4);
     }
-    switch (m_look) {
-    case Look::hoverIcon:
-        paintIcon(painter, box, m_content.toUcs4().value(0), 14, colors.accent);
-        break;
-    case Look::tool:
-        paintIcon(painter, box, m_content.toUcs4().value(0), 16,
-                  m_selected ? colors.accent : colors.mutedText);
-        break;
-    case Look::text:
-        painter.setFont(elementFont(11, m_selected ? QFont::DemiBold : QFont::Normal));
-        painter.setPen(m_selected ? colors.accent : colors.mutedText);
-        painter.drawText(box, Qt::AlignCenter, m_content);
-        break;
+    const QColor color = m_selected ? colors.accent : colors.mutedText;
+    if (m_look == Look::tool) {
+        paintIcon(painter, box, m_content.toUcs4().value(0), 16, color);
+        return;
     }
-}
-
-void PdfToolbarButton::enterEvent(QEvent *)
-{
-    m_hovered = true;
-    update();
-}
-
-void PdfToolbarButton::leaveEvent(QEvent *)
-{
-    m_hovered = false;
-    update();
+    painter.setFont(elementFont(11, m_selected ? QFont::DemiBold : QFont::Normal));
+    painter.setPen(color);
+    painter.drawText(box, Qt::AlignCenter, m_content);
 }
 
 PdfCompareToolbar::PdfCompareToolbar(QWidget *parent)
@@ -200,8 +175,7 @@ PdfCompareToolbar::PdfCompareToolbar(QWidget *parent)
     QHBoxLayout *nav = nullptr;
     m_navigation = group(this, nav);
     nav->addWidget(gap(12, m_navigation));
-    m_previous = new PdfToolbarButton(PdfToolbarButton::Look::hoverIcon, glyph(kArrowUp),
-                                      texts.previousChange(), m_navigation);
+    m_previous = new PdfHoverIconButton(kArrowUp, texts.previousChange(), m_navigation);
     nav->addWidget(m_previous);
     nav->addWidget(gap(4, m_navigation));
     m_position = new QLabel(m_navigation);
@@ -209,8 +183,7 @@ PdfCompareToolbar::PdfCompareToolbar(QWidget *parent)
     m_position->setFont(elementFont(11));
     nav->addWidget(m_position);
     nav->addWidget(gap(4, m_navigation));
-    m_next = new PdfToolbarButton(PdfToolbarButton::Look::hoverIcon, glyph(kArrowDown),
-                                  texts.nextChange(), m_navigation);
+    m_next = new PdfHoverIconButton(kArrowDown, texts.nextChange(), m_navigation);
     nav->addWidget(m_next);
     row->addWidget(m_navigation);
 

@@ -9,6 +9,8 @@ class QLabel;
 
 namespace quorvane {
 
+class PdfHoverIconButton;
+
 // What the toolbar shows; the result view hands in a new one after every change.
 struct PdfToolbarState
 {
@@ -31,9 +33,8 @@ class PdfToolbarButton : public QAbstractButton
     Q_OBJECT
 public:
     enum class Look {
-        hoverIcon, // 20 x 20, accent icon, accent ground only while hovered
-        tool,      // icon of size 16: accent when selected, else muted
-        text,      // a text of size 11: accent and weight 600 when selected
+        tool, // icon of size 16: accent when selected, else muted
+        text, // a text of size 11: accent and weight 600 when selected
     };
     PdfToolbarButton(Look look, const QString &content, const QString &toolTip,
                      QWidget *parent = nullptr);
@@ -43,14 +44,11 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void enterEvent(QEvent *event) override;
-    void leaveEvent(QEvent *event) override;
 
 private:
     Look m_look;
     QString m_content;
     bool m_selected = false;
-    bool m_hovered = false;
 };
 
 // The bar above the two panes: changed regions, page counts, change
@@ -68,8 +66,8 @@ public:
     QLabel *chip() const;
     QLabel *pageCounts() const { return m_pageCounts; }
     QLabel *positionLabel() const { return m_position; }
-    PdfToolbarButton *previousButton() const { return m_previous; }
-    PdfToolbarButton *nextButton() const { return m_next; }
+    PdfHoverIconButton *previousButton() const { return m_previous; }
+    PdfHoverIconButton *nextButton() const { return m_next; }
     PdfToolbarButton *renderedSegment() const { return m_rendered; }
     PdfToolbarButton *textSegment() const { return m_text; }
     QWidget *contentSwitch() const { return m_switch; }
@@ -98,9 +96,9 @@ private:
     QWidget *m_chipGap;
     QLabel *m_pageCounts;
     QWidget *m_navigation;
-    PdfToolbarButton *m_previous;
+    PdfHoverIconButton *m_previous;
     QLabel *m_position;
-    PdfToolbarButton *m_next;
+    PdfHoverIconButton *m_next;
     QWidget *m_switch;
     PdfToolbarButton *m_rendered;
     PdfToolbarButton *m_text;

@@ -1,12 +1,6 @@
 #pragma once
 
-#if __has_include("pdf/view/pdf_view_mode.h")
 #include "pdf/view/pdf_view_mode.h"
-#else
-namespace quorvane {
-enum class PdfViewMode { pan, select };
-}
-#endif
 
 namespace quorvane {
 

@@ -1,108 +1,145 @@
-// Renders the PDF screen in the light and the dark theme into the folder given
-// as the first argument. The next arguments: the original file, its edited
-// copy, an encrypted copy, and the path where a file with unreadable text is
-// written.
-#include "app/core/app_state.h"
-#include "app/core/tab_manager.h"
+// Renders a few pages of packaged PDF manuals in the rendered pane at 100 %
+// (one page point per pixel), with pdftoppm -r 72 renderings of the same pages
+// beside them, and one pane with changed text boxed and a selection, in the
+// light and the dark theme, into the folder given as the argument.
 #include "app/ui/app_palette.h"
-#include "app/ui/app_root.h"
 #include "app/ui/font_substitution.h"
-#include "pdf/screen/pdf_compare_toolbar.h"
-#include "pdf/screen/pdf_compare_view.h"
-#include "pdf/screen/pdf_result_view.h"
+#include "pdf/pdf_fallback_fonts.h"
 #include "pdf/view/pdf_pane.h"
+#include "pdf/view/pdf_pane_controls.h"
+#include "pdf/view/pdf_viewport_controller.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
+#include <QDir>
 #include <QFile>
-#include <QSettings>
+#include <QMouseEvent>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
-#include <functional>
+#include <cstdio>
 
 using namespace quorvane;
 
 namespace {
 
-// One page whose text is private-use characters, as some broken encoders leave it.
-QByteArray unreadablePdf()
+struct Shot
 {
-    QByteArray text = "BT /F1 14 Tf 72 700 Td (";
-    for (int i = 0; i < 40; ++i)
-        text += char(1 + i % 8);
-    text += ") Tj ET";
-    const QList<QByteArray> objects = {
-        "<< /Type /Catalog /Pages 2 0 R >>",
-        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 4 0 R "
-        ">> >> /Contents 5 0 R >>",
-        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding << /Differences [1 "
-        "/uniE001 /uniE002 /uniE003 /uniE004 /uniE005 /uniE006 /uniE007 /uniE008] >> >>",
-        "<< /Length " + QByteArray::number(text.size()) + " >>\nstream\n" + text + "\nendstream",
-    };
-    QByteArray out = "%PDF-1.4\n";
-    QList<qint64> offsets;
-    for (int i = 0; i < objects.size(); ++i) {
-        offsets.append(out.size());
-        out += QByteArray::number(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    const char *name;
+    const char *source;
+    int page; // 1-based
+};
+
+const Shot kShots[] = {
+    {"valgrind", "/usr/share/doc/valgrind/valgrind_manual.pdf.gz", 1},
+    {"crc", "/usr/share/doc/zlib1g-dev/crc-doc.1.0.pdf.gz", 3},
+    {"pxfonts", "/usr/share/doc/texlive-doc/fonts/pxfonts/pxfontsdoc.pdf", 2},
+    {"gnuplot", "/usr/share/doc/gnuplot/gnuplot.pdf", 12},
+    {"asyrefcard", "/usr/share/doc/asymptote/asyRefCard.pdf", 1},
+};
+
+QString unpack(const QString &source, const QString &folder)
+{
+    const QString target = folder + QLatin1Char('/') + QFileInfo(source).completeBaseName();
+    if (!source.endsWith(QLatin1String(".gz"))) {
+        QFile::copy(source, target);
+        return target;
     }
-    const qint64 xref = out.size();
-    out += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
-    for (qint64 offset : offsets)
-        out += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
-    out += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) +
-           " /Root 1 0 R >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
-    return out;
+    QProcess gunzip;
+    gunzip.setStandardOutputFile(target);
+    gunzip.start(QStringLiteral("gzip"), {QStringLiteral("-dc"), source});
+    gunzip.waitForFinished();
+    return target;
 }
 
-bool waitFor(const std::function<bool()> &done, int ms = 20000)
+void settle(PdfPane &pane)
 {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < ms)
-        QTest::qWait(20);
-    return done();
-}
-
-bool pagesDrawn(PdfResultView *view)
-{
-    for (bool left : {true, false}) {
-        const PdfPageView *page = view->pane(left)->pageView();
-        if (page->hasDocument() && page->renderedPages().isEmpty())
-            return false;
+    const PdfPageView *view = pane.pageView();
+    for (int i = 0; i < 2000; ++i) {
+        if ((view->hasDocument() || view->loadError()) && view->pendingPages().isEmpty())
+            break;
+        QTest::qWait(10);
     }
-    return true;
+    QTest::qWait(50);
 }
 
-// Opens the pair in the screen, lets `prepare` act on the result and saves the window.
-bool shoot(const QString &file, bool dark, const QString &left, const QString &right,
-           const std::function<bool(PdfResultView *)> &prepare)
+// A pane showing the page at 100 %, the page filling the pane but for its gaps.
+bool shoot(const Shot &shot, const QString &pdf, const QString &out, bool dark)
 {
-    QTemporaryDir dir;
-    QSettings store(dir.filePath("settings.ini"), QSettings::IniFormat);
-    TabManager tabs(&store);
-    tabs.setAutosavePath(dir.filePath("autosave.json"));
-    AppState state(&tabs, &store, AppLaunch{});
-    tabs.addFileComparisonTab(left, right);
-    const AppPalette &palette = AppPalette::forBrightness(dark);
-    QApplication::setPalette(themePalette(palette));
-    qApp->setStyleSheet(themeStyleSheet(palette));
-    bool ok = false;
-    {
-        PdfCompareView view(&state, nullptr, *tabs.currentTab());
-        view.resize(1400, 860);
-        view.show();
-        if (QTest::qWaitForWindowExposed(&view) && waitFor([&] { return !view.loading(); }) &&
-            view.resultView() && prepare(view.resultView())) {
-            QTest::qWait(300);
-            ok = view.grab().save(file);
+    QFile file(pdf);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const PdfRenderDocument document = openPdfRenderDocument(file.readAll());
+    const QSizeF size = document.pageSizes.value(shot.page - 1);
+    PdfViewportController viewport;
+    PdfPane pane(&viewport);
+    pane.setPalette(dark ? QPalette(QColor(22, 23, 30)) : QApplication::palette());
+    pane.setSource(pdf, document.pageSizes, document.pageCount());
+    pane.resize(int(size.width()) + 40, int(size.height()) + 16 + 28);
+    pane.show();
+    settle(pane);
+    viewport.zoomBy(1.0);
+    viewport.goToPage(shot.page - 1);
+    settle(pane);
+    const QString name = QStringLiteral("pdfview_%1_p%2_%3.png")
+                             .arg(QString::fromLatin1(shot.name))
+                             .arg(shot.page)
+                             .arg(dark ? QStringLiteral("dark") : QStringLiteral("light"));
+    return pane.grab().save(out + QLatin1Char('/') + name);
+}
+
+bool reference(const Shot &shot, const QString &pdf, const QString &out)
+{
+    const QString page = QString::number(shot.page);
+    const QString base = out + QStringLiteral("/pdfview_%1_p%2_pdftoppm")
+                                   .arg(QString::fromLatin1(shot.name))
+                                   .arg(shot.page);
+    return QProcess::execute(QStringLiteral("pdftoppm"),
+                             {QStringLiteral("-r"), QStringLiteral("72"), QStringLiteral("-png"),
+                              QStringLiteral("-f"), page, QStringLiteral("-l"), page,
+                              QStringLiteral("-singlefile"), pdf, base}) == 0;
+}
+
+// The valgrind manual's first page with two lines boxed as changed and a word selected.
+bool marked(const QString &pdf, const QString &out)
+{
+    QFile file(pdf);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const PdfRenderDocument document = openPdfRenderDocument(file.readAll());
+    PdfViewportController viewport;
+    PdfPane pane(&viewport);
+    pane.setSource(pdf, document.pageSizes, document.pageCount());
+    pane.resize(700, 640);
+    pane.show();
+    settle(pane);
+    const QList<PdfTextItem> items = pane.pageView()->renderedPages().value(0).textItems;
+    QHash<int, QList<QRectF>> highlights;
+    for (int i = 0; i < std::min<int>(2, items.size()); ++i) {
+        const PdfTextBox &b = items[i].bounds;
+        highlights[0].append(QRectF(QPointF(b.left, b.top), QPointF(b.right, b.bottom)));
+    }
+    pane.setHighlights(highlights);
+    pane.setViewMode(PdfViewMode::select);
+    if (items.size() > 2) {
+        const PdfTextBox &b = items[2].bounds;
+        const double dx = (viewport.contentWidth() - document.pageSizes[0].width()) / 2;
+        const auto at = [&](double x, double y) {
+            return (QPointF(x + dx, y + viewport.pageTops()[0]) * viewport.scale() +
+                    viewport.offset())
+                .toPoint();
+        };
+        const double middle = (b.top + b.bottom) / 2;
+        QWidget *view = pane.pageView();
+        QTest::mousePress(view, Qt::LeftButton, {}, at(b.left - 2, middle));
+        for (int step = 1; step <= 5; ++step) {
+            QMouseEvent move(QEvent::MouseMove, at(b.left + (b.right - b.left) * step / 5, middle),
+                             Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(view, &move);
         }
-        view.close();
+        QTest::mouseRelease(view, Qt::LeftButton, {}, at(b.right, middle));
     }
-    state.dispose();
-    tabs.dispose();
-    tabs.waitForAutosaveWrites();
-    return ok;
+    QTest::qWait(50);
+    return pane.grab().save(out + QStringLiteral("/pdfview_changes_selection_light.png"));
 }
 
 } // namespace
@@ -111,36 +148,24 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     installFontSubstitutions();
-    const QStringList args = app.arguments();
-    if (args.size() < 6) {
-        std::fprintf(stderr, "usage: %s folder original edited locked unreadable\n", argv[0]);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: pdfview_screenshots OUTPUT_FOLDER\n");
         return 2;
     }
-    const QString folder = args[1];
-    {
-        QFile bad(args[5]);
-        if (!bad.open(QIODevice::WriteOnly) || bad.write(unreadablePdf()) < 0)
-            return 1;
-    }
+    const QString out = QString::fromLocal8Bit(argv[1]);
+    QDir().mkpath(out);
+    loadFallbackFonts(QStringLiteral(QUORVANE_SUBSTITUTE_FACES_DIR));
+    QTemporaryDir work(QDir::tempPath() + QStringLiteral("/quorvane_pdfview_XXXXXX"));
     bool ok = true;
-    for (bool dark : {false, true}) {
-        const QString suffix = dark ? QStringLiteral("_dark.png") : QStringLiteral("_light.png");
-        ok = shoot(folder + "/pdfview_rendered" + suffix, dark, args[2], args[3],
-                   [](PdfResultView *view) {
-                       view->toggleBookmarks();
-                       return waitFor([&] { return pagesDrawn(view); });
-                   }) &&
-             ok;
-        ok = shoot(folder + "/pdfview_text_banner" + suffix, dark, args[4], args[2],
-                   [](PdfResultView *view) {
-                       return waitFor([&] { return view->renderFailed(); });
-                   }) &&
-             ok;
-        ok = shoot(folder + "/pdfview_garbled_dialog" + suffix, dark, args[5], args[2],
-                   [](PdfResultView *view) {
-                       return waitFor([&] { return view->garbledDialog() != nullptr; });
-                   }) &&
-             ok;
+    QString valgrind;
+    for (const Shot &shot : kShots) {
+        const QString pdf = unpack(QString::fromLatin1(shot.source), work.path());
+        if (QLatin1String(shot.name) == QLatin1String("valgrind"))
+            valgrind = pdf;
+        ok = shoot(shot, pdf, out, false) && ok;
+        ok = reference(shot, pdf, out) && ok;
     }
+    ok = shoot(kShots[0], valgrind, out, true) && ok;
+    ok = marked(valgrind, out) && ok;
     return ok ? 0 : 1;
 }

@@ -1,0 +1,339 @@
+#include "pdf/render/pdf_page_renderer.h"
+
+#include "pdf/pdf_document.h"
+#include "pdf/pdf_exception.h"
+#include "pdf/pdf_fallback_fonts.h"
+#include "pdf/pdf_interpreter.h"
+#include "pdf/render/pdf_image_decoding.h"
+
+#include <QCoreApplication>
+#include <QFutureInterface>
+#include <QPainter>
+#include <QThread>
+#include <QtConcurrent/QtConcurrentRun>
+#include <algorithm>
+#include <cmath>
+
+namespace quorvane {
+
+namespace {
+
+struct Mapper
+{
+    const PdfMatrix *m = nullptr;
+    QPointF operator()(double x, double y) const
+    {
+        if (!m)
+            return {x, y};
+        return {m->a * x + m->c * y + m->e, m->b * x + m->d * y + m->f};
+    }
+};
+
+void appendCanvasPath(QPainterPath &out, const PdfPath &path, const PdfMatrix *matrix)
+{
+    const Mapper map{matrix};
+    for (const PdfPathOp &op : path.ops()) {
+        const auto &c = op.coords;
+        switch (op.kind) {
+        case PdfPathOpKind::moveTo:
+            out.moveTo(map(c[0], c[1]));
+            break;
+        case PdfPathOpKind::lineTo:
+            out.lineTo(map(c[0], c[1]));
+            break;
+        case PdfPathOpKind::quadTo:
+            out.quadTo(map(c[0], c[1]), map(c[2], c[3]));
+            break;
+        case PdfPathOpKind::cubicTo:
+            out.cubicTo(map(c[0], c[1]), map(c[2], c[3]), map(c[4], c[5]));
+            break;
+        case PdfPathOpKind::close:
+            out.closeSubpath();
+            break;
+        }
+    }
+}
+
+QTransform toTransform(const PdfMatrix &m)
+{
+    return QTransform(m.a, m.b, m.c, m.d, m.e, m.f);
+}
+
+QString pageText(int pageIndex)
+{
+    return QString::number(pageIndex);
+}
+
+// The run's glyphs as one path: every glyph of a run has the same colour and the
+// non-zero rule, so one fill draws what a fill per glyph would.
+QPainterPath runPath(const PdfTextRun &run, const PdfGlyphCache &cache)
+{
+    const double u = cache.unitsPerEm > 0 ? cache.unitsPerEm : 1000;
+    QPainterPath path;
+    path.setFillRule(Qt::WindingFill);
+    for (const PdfPlacedGlyph &glyph : run.glyphs) {
+        const auto it = cache.outlines.constFind(glyph.glyphId);
+        if (it == cache.outlines.constEnd() || it->isEmpty())
+            continue;
+        const PdfMatrix &m = glyph.matrix;
+        const PdfMatrix g{m.a / u, m.b / u, m.c / u, m.d / u, m.e, m.f};
+        appendCanvasPath(path, *it, &g);
+    }
+    return path;
+}
+
+void paintTextRun(QPainter &painter, const PdfTextRun &run, const QList<PdfGlyphCache> &caches)
+{
+    if (run.glyphCacheIndex < 0 || run.glyphCacheIndex >= caches.size())
+        return;
+    const QPainterPath path = runPath(run, caches[run.glyphCacheIndex]);
+    if (path.isEmpty())
+        return;
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(pdfPaintColor(run.color, run.alpha));
+    painter.drawPath(path);
+}
+
+void paintPathItem(QPainter &painter, const PdfPathPaint &item)
+{
+    const QPainterPath path = buildCanvasPath(item.path, item.evenOdd);
+    if (item.fillColor) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(pdfPaintColor(*item.fillColor, item.fillAlpha));
+        painter.drawPath(path);
+    }
+    if (item.strokeColor) {
+        QPen pen(pdfPaintColor(*item.strokeColor, item.strokeAlpha));
+        pen.setWidthF(item.lineWidth > 0 ? item.lineWidth : 0.4);
+        pen.setCapStyle(Qt::FlatCap);
+        pen.setJoinStyle(Qt::MiterJoin);
+        painter.setPen(pen);
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPath(path);
+    }
+}
+
+void paintImage(QPainter &painter, const PdfImageItem &item, const std::optional<QImage> &image)
+{
+    painter.save();
+    painter.setTransform(toTransform(item.matrix), true);
+    if (!image) {
+        QPen pen(QColor(128, 128, 128, 85));
+        pen.setWidthF(0.01);
+        painter.setPen(pen);
+        painter.setBrush(QColor(128, 128, 128, 34));
+        painter.drawRect(QRectF(0, 0, 1, 1));
+    } else {
+        painter.translate(0, 1);
+        painter.scale(1, -1);
+        painter.setOpacity(std::clamp(item.fillAlpha, 0.0, 1.0));
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(QRectF(0, 0, 1, 1), *image,
+                          QRectF(0, 0, image->width(), image->height()));
+    }
+    painter.restore();
+}
+
+[[noreturn]] void failWith(const QString &prefix, int pageIndex, const std::exception *error)
+{
+    throw PdfRenderException(prefix + pageText(pageIndex) + QStringLiteral(": ") +
+                             (error ? pdfErrorText(*error) : QStringLiteral("unknown error")));
+}
+
+PdfRenderException pageIndexError(int pageIndex)
+{
+    return PdfRenderException(QStringLiteral("Page index ") + pageText(pageIndex) +
+                              QStringLiteral(" out of range."));
+}
+
+// The worker's whole job, with the failures worded for the caller.
+PdfRenderedPage renderRequest(const PdfRenderRequest &request)
+{
+    PdfDisplayList list;
+    try {
+        list = renderPdfPageInWorker(request);
+    } catch (const PdfException &) {
+        throw;
+    } catch (const std::exception &error) {
+        failWith(QStringLiteral("Failed to interpret page "), request.pageIndex, &error);
+    } catch (...) {
+        failWith(QStringLiteral("Failed to interpret page "), request.pageIndex, nullptr);
+    }
+    try {
+        return paintPdfDisplayList(list);
+    } catch (const std::exception &error) {
+        failWith(QStringLiteral("Failed to render page "), request.pageIndex, &error);
+    } catch (...) {
+        failWith(QStringLiteral("Failed to render page "), request.pageIndex, nullptr);
+    }
+}
+
+PdfRenderResult resultOf(const PdfRenderRequest &request)
+{
+    PdfRenderResult result;
+    try {
+        result.page = renderRequest(request);
+    } catch (...) {
+        result.error = std::current_exception();
+    }
+    return result;
+}
+
+QFuture<PdfRenderResult> failedFuture(const PdfException &error)
+{
+    QFutureInterface<PdfRenderResult> promise;
+    promise.reportStarted();
+    PdfRenderResult result;
+    result.error = std::make_exception_ptr(error);
+    promise.reportResult(result);
+    promise.reportFinished();
+    return promise.future();
+}
+
+} // namespace
+
+QString PdfRenderResult::errorText() const
+{
+    if (!error)
+        return {};
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception &e) {
+        return pdfErrorText(e);
+    } catch (...) {
+        return QStringLiteral("unknown error");
+    }
+}
+
+void PdfRenderResult::rethrow() const
+{
+    if (error)
+        std::rethrow_exception(error);
+}
+
+QFuture<PdfRenderResult> PdfRenderDocument::renderPage(int pageIndex) const
+{
+    if (pageIndex < 0 || pageIndex >= pageCount())
+        return failedFuture(pageIndexError(pageIndex));
+    const QCoreApplication *app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() != app->thread()) {
+        return failedFuture(PdfRenderException(
+            QStringLiteral("Rendering must be started on the platform thread.")));
+    }
+    loadFallbackFonts();
+    PdfRenderRequest request{bytes, fallbackFontBytes(), pageIndex};
+    return QtConcurrent::run([request = std::move(request)] { return resultOf(request); });
+}
+
+PdfRenderedPage PdfRenderDocument::renderPageNow(int pageIndex) const
+{
+    if (pageIndex < 0 || pageIndex >= pageCount())
+        throw pageIndexError(pageIndex);
+    loadFallbackFonts();
+    return renderRequest({bytes, fallbackFontBytes(), pageIndex});
+}
+
+PdfRenderDocument openPdfRenderDocument(const QByteArray &bytes)
+{
+    const PdfDocument document = PdfDocument::open(bytes);
+    PdfRenderDocument out;
+    out.bytes = bytes;
+    for (const PdfPage &page : document.pages()) {
+        double width = std::abs(page.mediaBox.x1 - page.mediaBox.x0);
+        double height = std::abs(page.mediaBox.y1 - page.mediaBox.y0);
+        if (page.rotation == 90 || page.rotation == 270)
+            std::swap(width, height);
+        out.pageSizes.append(QSizeF(width, height));
+    }
+    return out;
+}
+
+PdfDisplayList renderPdfPageInWorker(const PdfRenderRequest &request)
+{
+    // The registry is the process's; a worker fills it only when nobody has yet.
+    if (!request.fallbackFonts.isEmpty())
+        installFallbackFonts(request.fallbackFonts);
+    const PdfDocument document = PdfDocument::open(request.pdfBytes);
+    if (request.pageIndex < 0 || request.pageIndex >= document.pages().size())
+        throw pageIndexError(request.pageIndex);
+    PdfPageInterpreter interpreter(document.xref(), nullptr, true);
+    return interpreter.interpretPage(document.pages()[request.pageIndex], request.pageIndex);
+}
+
+PdfRenderedPage paintPdfDisplayList(const PdfDisplayList &displayList)
+{
+    // Images are decoded before recording starts, so recording never waits.
+    QHash<int, std::optional<QImage>> images;
+    for (int i = 0; i < displayList.items.size(); ++i) {
+        if (const auto *image = std::get_if<PdfImageItem>(&displayList.items[i]))
+            images.insert(i, decodePdfImage(*image));
+    }
+
+    PdfRenderedPage out;
+    {
+        QPainter painter(&out.picture);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.translate(0, displayList.height);
+        painter.scale(1, -1);
+        int openClips = 0;
+        for (int i = 0; i < displayList.items.size(); ++i) {
+            const PdfDisplayItem &item = displayList.items[i];
+            if (const auto *run = std::get_if<PdfTextRun>(&item)) {
+                paintTextRun(painter, *run, displayList.glyphCaches);
+            } else if (const auto *paint = std::get_if<PdfPathPaint>(&item)) {
+                paintPathItem(painter, *paint);
+            } else if (const auto *clip = std::get_if<PdfClipPush>(&item)) {
+                painter.save();
+                painter.setClipPath(buildCanvasPath(clip->path, clip->evenOdd), Qt::IntersectClip);
+                ++openClips;
+            } else if (std::holds_alternative<PdfClipPop>(item)) {
+                if (openClips > 0) {
+                    painter.restore();
+                    --openClips;
+                }
+            } else if (const auto *image = std::get_if<PdfImageItem>(&item)) {
+                paintImage(painter, *image, images.value(i));
+            }
+        }
+        for (; openClips > 0; --openClips)
+            painter.restore();
+    }
+    for (const PdfDisplayItem &item : displayList.items) {
+        if (const auto *run = std::get_if<PdfTextRun>(&item)) {
+            if (auto text = textItemFromRun(*run, displayList.pageIndex, displayList.height))
+                out.textItems.append(std::move(*text));
+        }
+    }
+    return out;
+}
+
+QPainterPath buildCanvasPath(const PdfPath &path, bool evenOdd,
+                             const std::optional<PdfMatrix> &matrix)
+{
+    QPainterPath out;
+    out.setFillRule(evenOdd ? Qt::OddEvenFill : Qt::WindingFill);
+    appendCanvasPath(out, path, matrix ? &*matrix : nullptr);
+    return out;
+}
+
+QImage rasterizePdfPage(const QPicture &picture, const QSizeF &pageSize, double pixelsPerPoint,
+                        const QColor &background)
+{
+    const QSize size(std::max(1, int(std::ceil(pageSize.width() * pixelsPerPoint))),
+                     std::max(1, int(std::ceil(pageSize.height() * pixelsPerPoint))));
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(background);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.scale(pixelsPerPoint, pixelsPerPoint);
+    painter.drawPicture(0, 0, picture);
+    return image;
+}
+
+QColor pdfPaintColor(const PdfDeviceColor &color, double alpha)
+{
+    const auto byte = [](double v) { return int(std::lround(std::clamp(v, 0.0, 1.0) * 255)); };
+    return QColor(byte(color.r), byte(color.g), byte(color.b), byte(alpha));
+}
+
+} // namespace quorvane

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "pdf/pdf_display_list.h"
+#include "pdf/pdf_text_extraction.h"
+
+#include <QByteArray>
+#include <QColor>
+#include <QFuture>
+#include <QHash>
+#include <QImage>
+#include <QList>
+#include <QPainterPath>
+#include <QPicture>
+#include <QSizeF>
+#include <QString>
+#include <exception>
+#include <optional>
+
+namespace quorvane {
+
+// One rendered page: a picture in page points of the displayed page (origin at
+// the top-left corner, y down, no scale) and the page's text for selection.
+struct PdfRenderedPage
+{
+    QPicture picture;
+    QList<PdfTextItem> textItems;
+};
+
+// What a render worker gets: plain values. The byte arrays are shared, not copied.
+struct PdfRenderRequest
+{
+    QByteArray pdfBytes;
+    QHash<int, QByteArray> fallbackFonts;
+    int pageIndex = 0;
+};
+
+// The answer of one asynchronous render: the page, or the PdfException that
+// failed it (a PdfRenderException when nothing more specific applies).
+struct PdfRenderResult
+{
+    std::optional<PdfRenderedPage> page;
+    std::exception_ptr error;
+
+    // The failure's printed form; empty on success.
+    QString errorText() const;
+    // Raises the failure, if any.
+    void rethrow() const;
+};
+
+// One PDF file held for rendering.
+struct PdfRenderDocument
+{
+    QByteArray bytes;
+    QList<QSizeF> pageSizes; // per page, rotation applied
+
+    int pageCount() const { return int(pageSizes.size()); }
+
+    // Starts a worker for the page; call on the user-interface thread. A page
+    // index out of range or a call from another thread gives a failed result.
+    QFuture<PdfRenderResult> renderPage(int pageIndex) const;
+    // The same work on the caller's thread; raises PdfException kinds.
+    PdfRenderedPage renderPageNow(int pageIndex) const;
+};
+
+// Opens the bytes (raises PdfException kinds) and reads every page's size.
+PdfRenderDocument openPdfRenderDocument(const QByteArray &bytes);
+
+// Interprets one page in render mode, on a document opened from the request.
+PdfDisplayList renderPdfPageInWorker(const PdfRenderRequest &request);
+
+// Records the display list into a picture, images decoded first.
+PdfRenderedPage paintPdfDisplayList(const PdfDisplayList &displayList);
+
+// The path's elements as a Qt path, each point mapped by the matrix when given.
+QPainterPath buildCanvasPath(const PdfPath &path, bool evenOdd,
+                             const std::optional<PdfMatrix> &matrix = std::nullopt);
+
+// The picture drawn over the background at a scale (image pixels per page point).
+QImage rasterizePdfPage(const QPicture &picture, const QSizeF &pageSize, double pixelsPerPoint,
+                        const QColor &background = Qt::white);
+
+// Components and alpha clamped to 0..1, then scaled to 8 bits.
+QColor pdfPaintColor(const PdfDeviceColor &color, double alpha);
+
+} // namespace quorvane

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QImage>
+#include <QList>
+#include <QRectF>
+#include <QSizeF>
+
+class QPainter;
+class QPicture;
+
+namespace quorvane {
+
+struct AppPalette;
+
+// What one page shows, in page points (the page rectangle is (0, 0)-(size)).
+struct PdfPagePaintInput
+{
+    QSizeF size;
+    // The white sheet with the picture, drawn at the painter's scale and device
+    // pixel ratio, when cached.
+    const QImage *raster = nullptr;
+    const QPicture *picture = nullptr;
+    bool failed = false;
+    QList<QRectF> highlights;
+    QList<QRectF> selection;
+};
+
+// Draws one page into a painter already scaled to page points: the sheet, the
+// picture or a status text, the border, the selection and the change boxes.
+void paintPdfPage(QPainter &painter, const PdfPagePaintInput &page, const AppPalette &palette);
+
+} // namespace quorvane

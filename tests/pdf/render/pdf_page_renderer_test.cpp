@@ -1,0 +1,280 @@
+// Page rendering: colours and failures, and pixel probes on rendered fixture
+// pages (fills, fill rules, clips, hairlines, glyphs, images, rotation).
+
+#include "pdf/pdf_exception.h"
+#include "pdf/render/pdf_page_renderer.h"
+#include "tests/pdf/render/pdf_render_test_support.h"
+
+#include <QBuffer>
+#include <QThread>
+#include <gtest/gtest.h>
+
+using namespace quorvane;
+using namespace rendertest;
+
+namespace {
+
+const auto *const kFaces = ::testing::AddGlobalTestEnvironment(new SubstituteFacesEnvironment);
+
+QString failureOf(const PdfRenderDocument &document, int pageIndex)
+{
+    try {
+        document.renderPageNow(pageIndex);
+    } catch (const PdfException &error) {
+        return error.toString();
+    }
+    return QStringLiteral("no error");
+}
+
+TEST(PdfPaintColor, ClampsComponentsAndAlpha)
+{
+    EXPECT_EQ(pdfPaintColor({1.2, 0.5, -1}, -0.5), QColor(255, 128, 0, 0));
+    EXPECT_EQ(pdfPaintColor({0, 1, 0.2}, 1.7), QColor(0, 255, 51, 255));
+    EXPECT_EQ(pdfPaintColor({0.1, 0.1, 0.1}, 0.5).alpha(), 128);
+}
+
+TEST(PdfRenderDocument, RefusesPageIndexesOutOfRange)
+{
+    const PdfRenderDocument document = openPdfRenderDocument(pagePdf("0 0 1 rg 0 0 5 5 re f"));
+    ASSERT_EQ(document.pageCount(), 1);
+    EXPECT_EQ(failureOf(document, -1), "PdfRenderException: Page index -1 out of range.");
+    EXPECT_EQ(failureOf(document, 1), "PdfRenderException: Page index 1 out of range.");
+    const PdfRenderResult result = document.renderPage(1).result();
+    EXPECT_FALSE(result.page);
+    EXPECT_EQ(result.errorText(), "PdfRenderException: Page index 1 out of range.");
+}
+
+TEST(PdfRenderDocument, RendersInAWorkerStartedOnlyFromTheInterfaceThread)
+{
+    const PdfRenderDocument document =
+        openPdfRenderDocument(pagePdf("BT /F1 12 Tf 20 100 Td (Hello) Tj ET"));
+    const PdfRenderResult result = document.renderPage(0).result();
+    ASSERT_TRUE(result.page) << result.errorText().toStdString();
+    ASSERT_EQ(result.page->textItems.size(), 1);
+    EXPECT_EQ(result.page->textItems[0].text, "Hello");
+
+    QString fromOtherThread;
+    QThread *thread =
+        QThread::create([&] { fromOtherThread = document.renderPage(0).result().errorText(); });
+    thread->start();
+    thread->wait();
+    delete thread;
+    EXPECT_TRUE(fromOtherThread.startsWith("PdfRenderException: Rendering must"))
+        << fromOtherThread.toStdString();
+}
+
+TEST(PdfRenderDocument, PassesReaderErrorsOfThePageUnchanged)
+{
+    contentfixture::Page page;
+    page.content = "garbage";
+    page.contentEntries = "/Filter /NoSuchFilter";
+    const PdfRenderDocument document = openPdfRenderDocument(contentfixture::pdf({page}));
+    const PdfRenderResult result = document.renderPage(0).result();
+    EXPECT_FALSE(result.page);
+    EXPECT_TRUE(result.errorText().startsWith("PdfUnsupportedFilterException"))
+        << result.errorText().toStdString();
+}
+
+TEST(PdfPageRendering, FillsRectanglesAndFollowsFillRulesAndClips)
+{
+    // Two nested squares wound the same way: the non-zero rule fills the middle,
+    // even-odd leaves it empty.
+    const Rendered rect = renderFixture(pagePdf("1 0 0 rg 10 20 30 40 re f"));
+    EXPECT_EQ(rect.image.pixelColor(25, 160), QColor(255, 0, 0));
+    EXPECT_EQ(rect.image.pixelColor(25, 130), QColor(Qt::white));
+    EXPECT_EQ(rect.image.pixelColor(45, 160), QColor(Qt::white));
+
+    const QByteArray squares = "0 0 1 rg 20 20 160 160 re 60 60 80 80 re ";
+    const Rendered nonZero = renderFixture(pagePdf(squares + "f"));
+    const Rendered evenOdd = renderFixture(pagePdf(squares + "f*"));
+    EXPECT_EQ(nonZero.image.pixelColor(100, 100), QColor(0, 0, 255));
+    EXPECT_EQ(evenOdd.image.pixelColor(100, 100), QColor(Qt::white));
+    EXPECT_EQ(evenOdd.image.pixelColor(40, 100), QColor(0, 0, 255));
+
+    const Rendered clipped =
+        renderFixture(pagePdf("q 50 50 100 100 re W n 0 1 0 rg 0 0 200 200 re f Q "
+                              "1 0 0 rg 0 0 10 10 re f"));
+    EXPECT_EQ(clipped.image.pixelColor(100, 100), QColor(0, 255, 0));
+    EXPECT_EQ(clipped.image.pixelColor(30, 30), QColor(Qt::white));
+    // The fill after the restore is not clipped.
+    EXPECT_EQ(clipped.image.pixelColor(5, 195), QColor(255, 0, 0));
+}
+
+int darkRowsInColumn(const QImage &image, int x)
+{
+    int rows = 0;
+    for (int y = 0; y < image.height(); ++y)
+        rows += grey(image, x, y) < 128 ? 1 : 0;
+    return rows;
+}
+
+TEST(PdfPageRendering, DrawsZeroWidthStrokesFourTenthsWide)
+{
+    // At 10 pixels per point a 0.4 line covers four rows, a 1-point line ten.
+    const Rendered hairline = renderFixture(pagePdf("0 w 10 100.5 m 190 100.5 l S"), 10);
+    const Rendered onePoint = renderFixture(pagePdf("1 w 10 100.5 m 190 100.5 l S"), 10);
+    EXPECT_EQ(darkRowsInColumn(hairline.image, 1000), 4);
+    EXPECT_EQ(darkRowsInColumn(onePoint.image, 1000), 10);
+}
+
+TEST(PdfPageRendering, FillsSubstituteGlyphsWhereTheirTextItemLies)
+{
+    const Rendered text = renderFixture(pagePdf("BT /F1 60 Tf 30 80 Td (H) Tj ET"));
+    ASSERT_EQ(text.page.textItems.size(), 1);
+    const PdfTextBox box = text.page.textItems[0].bounds;
+    int inside = 0, outside = 0, area = 0;
+    for (int y = 0; y < text.image.height(); ++y) {
+        for (int x = 0; x < text.image.width(); ++x) {
+            const bool dark = grey(text.image, x, y) < 128;
+            const bool in =
+                x >= box.left - 1 && x <= box.right + 1 && y >= box.top - 1 && y <= box.bottom + 1;
+            inside += dark && in;
+            outside += dark && !in;
+            area += in;
+        }
+    }
+    EXPECT_GT(inside, area / 6);
+    EXPECT_EQ(outside, 0);
+}
+
+QByteArray jpegBytes()
+{
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(QColor(220, 20, 20));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPG", 95);
+    return bytes;
+}
+
+TEST(PdfPageRendering, DrawsImagesInTheirUnitSquareAndPlaceholdersForJpx)
+{
+    const QByteArray jpegDict = "/Type /XObject /Subtype /Image /Width 8 /Height 8 "
+                                "/ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /DCTDecode";
+    const Rendered jpeg = renderFixture(pagePdf("q 100 0 0 50 10 20 cm /Im Do Q", "[0 0 200 200]",
+                                                0, {{11, {jpegDict, jpegBytes()}}}));
+    const QColor centre = jpeg.image.pixelColor(60, 155);
+    EXPECT_NEAR(centre.red(), 220, 8);
+    EXPECT_NEAR(centre.green(), 20, 8);
+    EXPECT_EQ(jpeg.image.pixelColor(115, 155), QColor(Qt::white));
+    EXPECT_EQ(jpeg.image.pixelColor(60, 125), QColor(Qt::white));
+
+    QByteArray jpxDict = jpegDict;
+    jpxDict.replace("DCTDecode", "JPXDecode");
+    // The outline, 0.01 of the square, is 2 pixels wide here, across the edge at x 50.
+    const Rendered jpx = renderFixture(pagePdf("q 200 0 0 200 50 50 cm /Im Do Q", "[0 0 300 300]",
+                                               0, {{11, {jpxDict, "not decoded"}}}),
+                                       1, Qt::transparent);
+    EXPECT_NEAR(qAlpha(jpx.image.pixel(150, 150)), 34, 1);
+    EXPECT_EQ(qAlpha(jpx.image.pixel(20, 150)), 0);
+    EXPECT_NEAR(qAlpha(jpx.image.pixel(49, 150)), 85, 2);
+    EXPECT_NEAR(qAlpha(jpx.image.pixel(50, 150)), 85 + 34 * 170 / 255, 2);
+}
+
+TEST(PdfPageRendering, ShowsRotatedPagesAsDisplayed)
+{
+    // /Rotate 90 turns the page clockwise: its lower-left corner comes to the top left.
+    loadTestFaces();
+    const QByteArray pdf = pagePdf("1 0 0 rg 0 0 20 20 re f", "[0 0 200 100]", 90);
+    const PdfRenderDocument document = openPdfRenderDocument(pdf);
+    EXPECT_EQ(document.pageSizes.value(0), QSizeF(100, 200));
+    const Rendered rotated = renderFixture(pdf);
+    EXPECT_EQ(rotated.image.size(), QSize(100, 200));
+    EXPECT_EQ(rotated.image.pixelColor(10, 10), QColor(255, 0, 0));
+    EXPECT_EQ(rotated.image.pixelColor(10, 190), QColor(Qt::white));
+    EXPECT_EQ(rotated.image.pixelColor(90, 10), QColor(Qt::white));
+}
+
+// A square outline of 1000 font units, placed 10 units wide at (50, 50).
+PdfDisplayList squareGlyphList(int unitsPerEm)
+{
+    PdfPath square;
+    square.moveTo(0, 0);
+    square.lineTo(1000, 0);
+    square.lineTo(1000, 1000);
+    square.lineTo(0, 1000);
+    square.close();
+    PdfDisplayList list;
+    list.width = list.height = 100;
+    PdfGlyphCache cache;
+    cache.unitsPerEm = unitsPerEm;
+    cache.outlines.insert(7, square);
+    list.glyphCaches.append(cache);
+    PdfTextRun run;
+    run.glyphCacheIndex = 0;
+    PdfPlacedGlyph glyph;
+    glyph.glyphId = 7;
+    glyph.matrix = {10, 0, 0, 10, 50, 50};
+    glyph.text = QStringLiteral("x");
+    glyph.bounds = {50, 50, 60, 60};
+    run.glyphs.append(glyph);
+    list.items.append(run);
+    return list;
+}
+
+int darkColumns(const QImage &image, int y)
+{
+    int n = 0;
+    for (int x = 0; x < image.width(); ++x)
+        n += grey(image, x, y) < 128 ? 1 : 0;
+    return n;
+}
+
+TEST(PaintPdfDisplayList, ScalesOutlinesByUnitsPerEm)
+{
+    const struct
+    {
+        int unitsPerEm;
+        int expectedWidth; // pixels at 10 per point
+    } cases[] = {{1000, 100}, {0, 100}, {2048, 49}};
+    for (const auto &c : cases) {
+        const PdfRenderedPage page = paintPdfDisplayList(squareGlyphList(c.unitsPerEm));
+        const QImage image = rasterizePdfPage(page.picture, {100, 100}, 10);
+        // Row 480 (device y 52) crosses every square, all of which start at y 50.
+        EXPECT_NEAR(darkColumns(image, 480), c.expectedWidth, 1) << c.unitsPerEm;
+        EXPECT_EQ(page.textItems.size(), 1);
+    }
+}
+
+TEST(PaintPdfDisplayList, PaintsNothingForRunsWithoutOutlinesButKeepsTheirText)
+{
+    PdfDisplayList list = squareGlyphList(1000);
+    std::get<PdfTextRun>(list.items[0]).glyphCacheIndex = -1;
+    const PdfRenderedPage page = paintPdfDisplayList(list);
+    EXPECT_EQ(darkColumns(rasterizePdfPage(page.picture, {100, 100}, 10), 448), 0);
+    ASSERT_EQ(page.textItems.size(), 1);
+    EXPECT_EQ(page.textItems[0].text, "x");
+
+    const PdfRenderedPage empty = paintPdfDisplayList(PdfDisplayList{});
+    EXPECT_TRUE(empty.textItems.isEmpty());
+    EXPECT_EQ(empty.picture.boundingRect().size(), QSize(0, 0));
+}
+
+TEST(PaintPdfDisplayList, RestoresClipsLeftOpenAndIgnoresStrayPops)
+{
+    PdfPath left;
+    left.moveTo(0, 0);
+    left.lineTo(50, 0);
+    left.lineTo(50, 100);
+    left.lineTo(0, 100);
+    left.close();
+    PdfPath all;
+    all.moveTo(0, 0);
+    all.lineTo(100, 0);
+    all.lineTo(100, 100);
+    all.lineTo(0, 100);
+    all.close();
+    PdfDisplayList list;
+    list.width = list.height = 100;
+    PdfPathPaint fill;
+    fill.path = all;
+    fill.fillColor = PdfDeviceColor{0, 0, 0};
+    list.items = {PdfClipPop{}, PdfClipPush{left, false}, fill};
+    const PdfRenderedPage page = paintPdfDisplayList(list);
+    const QImage image = rasterizePdfPage(page.picture, {100, 100}, 1);
+    EXPECT_EQ(image.pixelColor(25, 50), QColor(Qt::black));
+    EXPECT_EQ(image.pixelColor(75, 50), QColor(Qt::white));
+}
+
+} // namespace
