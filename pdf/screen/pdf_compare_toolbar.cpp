@@ -4,6 +4,7 @@
 #include "app/ui/plain_text_button.h"
 #include "l10n/app_localizations.h"
 #include "pdf/view/pdf_pane_controls.h"
+#include "pdf/view/pdf_viewport_controller.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

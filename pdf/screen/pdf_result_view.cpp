@@ -261,6 +261,9 @@ void PdfResultView::showBookmarkPanels()
         m_renderedBody);
     m_renderedRow->insertWidget(0, m_leftBookmarks);
     m_renderedRow->insertWidget(m_renderedRow->indexOf(m_divider) + 1, m_rightBookmarks);
+    // Made after the body was shown, they show only when told to.
+    m_leftBookmarks->show();
+    m_rightBookmarks->show();
 }
 
 void PdfResultView::goToPage(bool left, int pageIndex)

@@ -8,6 +8,7 @@
 #include "pdf/screen/pdf_bookmarks_panel.h"
 #include "pdf/screen/pdf_compare_toolbar.h"
 #include "pdf/view/pdf_pane.h"
+#include "pdf/view/pdf_pane_controls.h"
 #include "pdf/view/pdf_viewport_controller.h"
 #include "tests/pdf/screen/pdf_screen_support.h"
 #include "views/text/diff_view.h"
@@ -265,7 +266,8 @@ TEST(PdfCompareView, MissingFileEndsInTheErrorState)
     ASSERT_TRUE(s.view->error());
     EXPECT_FALSE(s.result());
     EXPECT_TRUE(s.view->errorLabel()->isVisible());
-    EXPECT_TRUE(s.view->errorLabel()->text().contains(s.rightPath)) << s.view->errorLabel()->text();
+    EXPECT_TRUE(s.view->errorLabel()->text().contains(s.rightPath))
+        << s.view->errorLabel()->text().toStdString();
     EXPECT_TRUE(s.view->findChildren<PdfCompareToolbar *>().isEmpty());
 }
 

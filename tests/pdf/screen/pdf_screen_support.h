@@ -33,10 +33,12 @@ struct Screen
         state->load();
         leftPath = dir.filePath(leftName);
         rightPath = dir.filePath(rightName);
-        if (!left.isNull())
+        if (!left.isNull()) {
             EXPECT_TRUE(writeFile(leftPath, left));
-        if (!right.isNull())
+        }
+        if (!right.isNull()) {
             EXPECT_TRUE(writeFile(rightPath, right));
+        }
         tabs->addTab(leftPath, rightPath, QStringLiteral("t"), ComparisonType::file);
         view = std::make_unique<PdfCompareView>(state.get(), nullptr, tab());
         view->resize(1200, 800);
@@ -53,6 +55,8 @@ struct Screen
     }
     void waitLoaded()
     {
+        // A load asked for by a click starts from the event loop.
+        QCoreApplication::processEvents();
         EXPECT_TRUE(QTest::qWaitFor([this] { return !view->loading(); }, 10000));
         QCoreApplication::processEvents();
     }
