@@ -6,9 +6,11 @@
 #include "app/core/app_state.h"
 #include "app/core/tab_manager.h"
 #include "app/ui/font_substitution.h"
+#include "pdf/pdf_fallback_fonts.h"
 #include "pdf/screen/pdf_compare_view.h"
 #include "pdf/screen/pdf_result_view.h"
 #include "pdf/view/pdf_pane.h"
+#include "pdf/view/pdf_viewport_controller.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -118,6 +120,8 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     installFontSubstitutions();
+    // The substitute faces live in the build folder, not beside this program.
+    loadFallbackFonts(QStringLiteral(QUORVANE_SUBSTITUTE_FACES_DIR));
     QTemporaryDir dir;
     const QStringList args = app.arguments().mid(1);
     const QString left = unpacked(args.value(0, "/usr/share/doc/gnuplot/gnuplot.pdf"), dir);

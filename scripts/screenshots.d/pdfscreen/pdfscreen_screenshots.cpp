@@ -7,10 +7,12 @@
 #include "app/ui/app_palette.h"
 #include "app/ui/app_root.h"
 #include "app/ui/font_substitution.h"
+#include "pdf/pdf_fallback_fonts.h"
 #include "pdf/screen/pdf_compare_toolbar.h"
 #include "pdf/screen/pdf_compare_view.h"
 #include "pdf/screen/pdf_result_view.h"
 #include "pdf/view/pdf_pane.h"
+#include "pdf/view/pdf_viewport_controller.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -111,6 +113,8 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     installFontSubstitutions();
+    // The substitute faces live in the build folder, not beside this program.
+    loadFallbackFonts(QStringLiteral(QUORVANE_SUBSTITUTE_FACES_DIR));
     const QStringList args = app.arguments();
     if (args.size() < 6) {
         std::fprintf(stderr, "usage: %s folder original edited locked unreadable\n", argv[0]);
@@ -125,18 +129,18 @@ int main(int argc, char **argv)
     bool ok = true;
     for (bool dark : {false, true}) {
         const QString suffix = dark ? QStringLiteral("_dark.png") : QStringLiteral("_light.png");
-        ok = shoot(folder + "/pdfview_rendered" + suffix, dark, args[2], args[3],
+        ok = shoot(folder + "/pdfscreen_rendered" + suffix, dark, args[2], args[3],
                    [](PdfResultView *view) {
                        view->toggleBookmarks();
                        return waitFor([&] { return pagesDrawn(view); });
                    }) &&
              ok;
-        ok = shoot(folder + "/pdfview_text_banner" + suffix, dark, args[4], args[2],
+        ok = shoot(folder + "/pdfscreen_text_banner" + suffix, dark, args[4], args[2],
                    [](PdfResultView *view) {
                        return waitFor([&] { return view->renderFailed(); });
                    }) &&
              ok;
-        ok = shoot(folder + "/pdfview_garbled_dialog" + suffix, dark, args[5], args[2],
+        ok = shoot(folder + "/pdfscreen_garbled_dialog" + suffix, dark, args[5], args[2],
                    [](PdfResultView *view) {
                        return waitFor([&] { return view->garbledDialog() != nullptr; });
                    }) &&
