@@ -67,19 +67,25 @@ int run(const QString &left, const QString &right)
     QElapsedTimer clock;
     qint64 lastTick = 0;
     qint64 longestGap = 0;
+    qint64 longestGapEnd = 0;
     QTimer probe;
     probe.setInterval(10);
     QObject::connect(&probe, &QTimer::timeout, [&] {
         const qint64 now = clock.elapsed();
-        longestGap = std::max(longestGap, now - lastTick);
+        if (now - lastTick > longestGap) {
+            longestGap = now - lastTick;
+            longestGapEnd = now;
+        }
         lastTick = now;
     });
 
-    clock.start();
-    probe.start();
+    // The window's own first show is not part of the comparison; the load
+    // starts from the event loop right after it.
     PdfCompareView view(&state, nullptr, *tabs.currentTab());
     view.resize(1400, 900);
     view.show();
+    clock.start();
+    probe.start();
     qint64 resultAt = -1;
     qint64 drawnAt = -1;
     while (clock.elapsed() < 120000 && drawnAt < 0) {
@@ -100,11 +106,12 @@ int run(const QString &left, const QString &right)
     }
     std::printf("%s vs %s\n", qPrintable(left.section('/', -1)),
                 qPrintable(right.section('/', -1)));
-    std::printf("  comparison result after   %6lld ms\n", static_cast<long long>(resultAt));
+    std::printf("  comparison result after   %6lld ms (from the window's first show)\n",
+                static_cast<long long>(resultAt));
     std::printf("  first pages drawn after   %6lld ms (%lld ms after the result)\n",
                 static_cast<long long>(drawnAt), static_cast<long long>(drawnAt - resultAt));
-    std::printf("  longest user-interface stall %4lld ms (10 ms timer)\n",
-                static_cast<long long>(longestGap));
+    std::printf("  longest user-interface stall %4lld ms (10 ms timer), ending at %lld ms\n",
+                static_cast<long long>(longestGap), static_cast<long long>(longestGapEnd));
     std::printf("  cores: %d\n", QThread::idealThreadCount());
     state.dispose();
     tabs.dispose();

@@ -156,16 +156,28 @@ void PdfResultView::buildTextBody()
     m_banner->hide();
     column->addWidget(m_banner);
 
-    m_diffView = new DiffView(DiffViewParams{}, m_textBody);
-    column->addWidget(m_diffView, 1);
-    applyDiffViewParams();
     m_stack->addWidget(m_textBody);
+}
+
+void PdfResultView::ensureDiffView()
+{
+    // Made when the text is first shown: laying out every row of two long
+    // documents is work the rendered pages do not need.
+    if (m_diffView)
+        return;
+    m_diffView = new DiffView(DiffViewParams{}, m_textBody);
+    m_textBody->layout()->addWidget(m_diffView);
+    applyDiffViewParams();
 }
 
 void PdfResultView::applyDiffViewParams()
 {
+    if (!m_diffView)
+        return;
     DiffViewParams p;
-    p.rows = makeRowList(m_inputs.result->rows);
+    if (!m_rows)
+        m_rows = makeRowList(m_inputs.result->rows);
+    p.rows = m_rows;
     // Local sides, read-only: no edits, anchors, exports or bookmarks.
     p.leftPath = m_inputs.leftPath;
     p.rightPath = m_inputs.rightPath;
@@ -177,9 +189,6 @@ void PdfResultView::applyDiffViewParams()
     p.fontSize = m_settings ? m_settings->fontSize() : p.fontSize;
     p.navigationKey =
         QStringLiteral("pdf_") + m_inputs.leftPath + QLatin1Char('_') + m_inputs.rightPath;
-    // The same rows keep the view's place when only the settings changed.
-    if (m_diffView->params().rows && *m_diffView->params().rows == *p.rows)
-        p.rows = m_diffView->params().rows;
     m_diffView->setParams(std::move(p));
 }
 
@@ -206,6 +215,8 @@ void PdfResultView::setContentMode(PdfContentMode mode)
     m_contentMode = mode;
     const bool rendered = mode == PdfContentMode::rendered;
     m_banner->setVisible(m_renderFailed);
+    if (!rendered)
+        ensureDiffView();
     m_stack->setCurrentWidget(rendered ? m_renderedBody : m_textBody);
     // The panels go with the rendered body and come back fresh.
     if (!rendered) {

@@ -67,6 +67,7 @@ public:
     const PdfCompareResult &result() const { return *m_inputs.result; }
 
     PdfCompareToolbar *toolbar() const { return m_toolbar; }
+    // Null until the text body is first shown.
     DiffView *diffView() const { return m_diffView; }
     QWidget *banner() const { return m_banner; }
     QWidget *renderedBody() const { return m_renderedBody; }
@@ -90,6 +91,7 @@ protected:
 private:
     void buildRenderedBody();
     void buildTextBody();
+    void ensureDiffView();
     void applyDiffViewParams();
     void refreshToolbar();
     void goToCurrentChange();
@@ -109,6 +111,7 @@ private:
     QList<PdfChangePosition> m_changePositions;
     int m_currentChange = -1;
     PdfHighlights m_highlights;
+    DiffRowList m_rows;
 
     PdfViewportController *m_leftViewport = nullptr;
     PdfViewportController *m_rightViewport = nullptr;
