@@ -14,6 +14,7 @@
 #include "views/text/diff_view.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QLabel>
 #include <QStackedWidget>
 
@@ -359,6 +360,17 @@ TEST(PdfCompareView, UndecodedImageIsNoRenderFailure)
     PdfPageView *page = s.result()->pane(true)->pageView();
     ASSERT_TRUE(QTest::qWaitFor([&] { return page->renderedPages().contains(0); }, 5000));
     EXPECT_TRUE(page->failedPages().isEmpty());
+    // The image's place is the faint grey box on the white page.
+    QTest::qWait(50);
+    const QImage shown = page->grab().toImage();
+    PdfViewportController *viewport = s.result()->viewport(true);
+    auto greyAt = [&](double x, double y) {
+        const QPointF at =
+            QPointF(x, viewport->pageTops()[0] + y) * viewport->scale() + viewport->offset();
+        return qGray(shown.pixel(int(at.x()), int(at.y())));
+    };
+    EXPECT_NEAR(greyAt(172, 792 - 450), 238, 6);
+    EXPECT_EQ(greyAt(400, 700), 255);
     EXPECT_FALSE(s.result()->renderFailed());
     EXPECT_EQ(s.result()->contentMode(), PdfContentMode::rendered);
 }
