@@ -21,6 +21,9 @@ using namespace quorvane;
 
 int main(int argc, char **argv)
 {
+    // No window is shown: the tool runs without a display.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     const QStringList arguments = app.arguments().mid(1);
     QString path, out;

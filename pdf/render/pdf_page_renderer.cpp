@@ -64,34 +64,30 @@ QString pageText(int pageIndex)
     return QString::number(pageIndex);
 }
 
-// The run's glyphs as one path: every glyph of a run has the same colour and the
-// non-zero rule, so one fill draws what a fill per glyph would.
-QPainterPath runPath(const PdfTextRun &run, const PdfGlyphCache &cache)
-{
-    const double u = cache.unitsPerEm > 0 ? cache.unitsPerEm : 1000;
-    QPainterPath path;
-    path.setFillRule(Qt::WindingFill);
-    for (const PdfPlacedGlyph &glyph : run.glyphs) {
-        const auto it = cache.outlines.constFind(glyph.glyphId);
-        if (it == cache.outlines.constEnd() || it->isEmpty())
-            continue;
-        const PdfMatrix &m = glyph.matrix;
-        const PdfMatrix g{m.a / u, m.b / u, m.c / u, m.d / u, m.e, m.f};
-        appendCanvasPath(path, *it, &g);
-    }
-    return path;
-}
-
 void paintTextRun(QPainter &painter, const PdfTextRun &run, const QList<PdfGlyphCache> &caches)
 {
     if (run.glyphCacheIndex < 0 || run.glyphCacheIndex >= caches.size())
         return;
-    const QPainterPath path = runPath(run, caches[run.glyphCacheIndex]);
-    if (path.isEmpty())
-        return;
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(pdfPaintColor(run.color, run.alpha));
-    painter.drawPath(path);
+    const PdfGlyphCache &cache = caches[run.glyphCacheIndex];
+    const double u = cache.unitsPerEm > 0 ? cache.unitsPerEm : 1000;
+    bool started = false;
+    for (const PdfPlacedGlyph &glyph : run.glyphs) {
+        // Glyph id 0 is what the fonts give for a code they found no glyph for; its
+        // outline is the program's missing-glyph box, never text.
+        if (glyph.glyphId == 0)
+            continue;
+        const auto it = cache.outlines.constFind(glyph.glyphId);
+        if (it == cache.outlines.constEnd() || it->isEmpty())
+            continue;
+        if (!started) {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(pdfPaintColor(run.color, run.alpha));
+            started = true;
+        }
+        const PdfMatrix &m = glyph.matrix;
+        painter.drawPath(
+            buildCanvasPath(*it, false, PdfMatrix{m.a / u, m.b / u, m.c / u, m.d / u, m.e, m.f}));
+    }
 }
 
 void paintPathItem(QPainter &painter, const PdfPathPaint &item)
@@ -220,9 +216,12 @@ QFuture<PdfRenderResult> PdfRenderDocument::renderPage(int pageIndex) const
         return failedFuture(PdfRenderException(
             QStringLiteral("Rendering must be started on the platform thread.")));
     }
-    loadFallbackFonts();
-    PdfRenderRequest request{bytes, fallbackFontBytes(), pageIndex};
-    return QtConcurrent::run([request = std::move(request)] { return resultOf(request); });
+    // The substitute faces are read once per process; the first worker reads them,
+    // so that the window never waits for the font files.
+    return QtConcurrent::run([folder = defaultFallbackFontFolder(), bytes = bytes, pageIndex] {
+        loadFallbackFonts(folder);
+        return resultOf({bytes, fallbackFontBytes(), pageIndex});
+    });
 }
 
 PdfRenderedPage PdfRenderDocument::renderPageNow(int pageIndex) const

@@ -33,7 +33,7 @@ const Shot kShots[] = {
     {"valgrind", "/usr/share/doc/valgrind/valgrind_manual.pdf.gz", 1},
     {"crc", "/usr/share/doc/zlib1g-dev/crc-doc.1.0.pdf.gz", 3},
     {"pxfonts", "/usr/share/doc/texlive-doc/fonts/pxfonts/pxfontsdoc.pdf", 2},
-    {"gnuplot", "/usr/share/doc/gnuplot/gnuplot.pdf", 12},
+    {"pixel", "/usr/share/doc/asymptote/examples/pixel.pdf", 1},
     {"asyrefcard", "/usr/share/doc/asymptote/asyRefCard.pdf", 1},
 };
 

@@ -246,6 +246,14 @@ TEST(PaintPdfDisplayList, PaintsNothingForRunsWithoutOutlinesButKeepsTheirText)
     ASSERT_EQ(page.textItems.size(), 1);
     EXPECT_EQ(page.textItems[0].text, "x");
 
+    // Glyph id 0 stands for a code without a glyph: the program's box is not drawn.
+    PdfDisplayList missing = squareGlyphList(1000);
+    missing.glyphCaches[0].outlines.insert(0, missing.glyphCaches[0].outlines.value(7));
+    std::get<PdfTextRun>(missing.items[0]).glyphs[0].glyphId = 0;
+    EXPECT_EQ(
+        darkColumns(rasterizePdfPage(paintPdfDisplayList(missing).picture, {100, 100}, 10), 480),
+        0);
+
     const PdfRenderedPage empty = paintPdfDisplayList(PdfDisplayList{});
     EXPECT_TRUE(empty.textItems.isEmpty());
     EXPECT_EQ(empty.picture.boundingRect().size(), QSize(0, 0));
