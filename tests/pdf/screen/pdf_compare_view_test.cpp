@@ -17,6 +17,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QStackedWidget>
+#include <QThreadPool>
 
 using namespace quorvane;
 using namespace pdfscreen;
@@ -373,6 +374,64 @@ TEST(PdfCompareView, UndecodedImageIsNoRenderFailure)
     EXPECT_EQ(greyAt(400, 700), 255);
     EXPECT_FALSE(s.result()->renderFailed());
     EXPECT_EQ(s.result()->contentMode(), PdfContentMode::rendered);
+}
+
+} // namespace
+
+namespace {
+
+QByteArray longDocument(int pages)
+{
+    Document doc;
+    for (int i = 0; i < pages; ++i) {
+        QStringList texts;
+        for (int j = 0; j < 30; ++j)
+            texts.append(QStringLiteral("Line %1 of page %2 with some words").arg(j).arg(i));
+        doc.pages.append(lines(texts));
+    }
+    return build(doc);
+}
+
+TEST(PdfCompareView, OnlyTheLatestLoadIsShown)
+{
+    const QByteArray small = build(pagesOf({lines({"Alpha"})}));
+    Screen s(longDocument(60), longDocument(61));
+    ASSERT_TRUE(s.result());
+    const QString left = s.dir.filePath(QStringLiteral("small-left.pdf"));
+    const QString right = s.dir.filePath(QStringLiteral("small-right.pdf"));
+    ASSERT_TRUE(writeFile(left, small) && writeFile(right, small));
+    // A forced load of the long files, then at once a tab with the small ones:
+    // the long files' answer comes last and must not replace the newer one.
+    s.view->load(true);
+    ComparisonTab tab = s.tab();
+    tab.leftPath = left;
+    tab.rightPath = right;
+    s.view->setTab(tab);
+    s.waitLoaded();
+    QThreadPool::globalInstance()->waitForDone(10000);
+    QTest::qWait(50);
+    ASSERT_TRUE(s.result());
+    EXPECT_EQ(s.result()->result().leftPageCount, 1);
+    EXPECT_EQ(s.view->state().extractedLeftPath, left);
+    EXPECT_FALSE(s.view->loading());
+}
+
+TEST(PdfCompareView, ResultsAfterClosingLeaveTheTabAlone)
+{
+    const QByteArray doc = longDocument(40);
+    Screen s(doc, doc);
+    ASSERT_TRUE(s.tab().identical);
+    TabChanges changes;
+    changes.identical = false;
+    s.tabs->updateTab(s.tab().id, changes);
+    auto closing = std::make_unique<PdfCompareView>(s.state.get(), nullptr, s.tab());
+    // The load starts from the event loop; the screen goes while it runs.
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(closing->loading());
+    closing.reset();
+    QThreadPool::globalInstance()->waitForDone(10000);
+    QTest::qWait(50);
+    EXPECT_FALSE(s.tab().identical);
 }
 
 } // namespace
