@@ -156,7 +156,11 @@ PdfRenderedPage renderRequest(const PdfRenderRequest &request)
         failWith(QStringLiteral("Failed to interpret page "), request.pageIndex, nullptr);
     }
     try {
-        return paintPdfDisplayList(list);
+        PdfRenderedPage page = paintPdfDisplayList(list);
+        if (request.rasterScale > 0)
+            page.raster = rasterizePdfPage(page.picture, QSizeF(list.width, list.height),
+                                           request.rasterScale);
+        return page;
     } catch (const std::exception &error) {
         failWith(QStringLiteral("Failed to render page "), request.pageIndex, &error);
     } catch (...) {
@@ -207,7 +211,7 @@ void PdfRenderResult::rethrow() const
         std::rethrow_exception(error);
 }
 
-QFuture<PdfRenderResult> PdfRenderDocument::renderPage(int pageIndex) const
+QFuture<PdfRenderResult> PdfRenderDocument::renderPage(int pageIndex, double rasterScale) const
 {
     if (pageIndex < 0 || pageIndex >= pageCount())
         return failedFuture(pageIndexError(pageIndex));
@@ -218,18 +222,19 @@ QFuture<PdfRenderResult> PdfRenderDocument::renderPage(int pageIndex) const
     }
     // The substitute faces are read once per process; the first worker reads them,
     // so that the window never waits for the font files.
-    return QtConcurrent::run([folder = defaultFallbackFontFolder(), bytes = bytes, pageIndex] {
-        loadFallbackFonts(folder);
-        return resultOf({bytes, fallbackFontBytes(), pageIndex});
-    });
+    return QtConcurrent::run(
+        [folder = defaultFallbackFontFolder(), bytes = bytes, pageIndex, rasterScale] {
+            loadFallbackFonts(folder);
+            return resultOf({bytes, fallbackFontBytes(), pageIndex, rasterScale});
+        });
 }
 
-PdfRenderedPage PdfRenderDocument::renderPageNow(int pageIndex) const
+PdfRenderedPage PdfRenderDocument::renderPageNow(int pageIndex, double rasterScale) const
 {
     if (pageIndex < 0 || pageIndex >= pageCount())
         throw pageIndexError(pageIndex);
     loadFallbackFonts();
-    return renderRequest({bytes, fallbackFontBytes(), pageIndex});
+    return renderRequest({bytes, fallbackFontBytes(), pageIndex, rasterScale});
 }
 
 PdfRenderDocument openPdfRenderDocument(const QByteArray &bytes)

@@ -24,6 +24,9 @@ struct PdfRenderedPage
 {
     QPicture picture;
     QList<PdfTextItem> textItems;
+    // The white sheet with the picture at the pixels per point the request asked
+    // for, made in the worker; null when none was asked for.
+    QImage raster;
 };
 
 // What a render worker gets: plain values. The byte arrays are shared, not copied.
@@ -32,6 +35,7 @@ struct PdfRenderRequest
     QByteArray pdfBytes;
     QHash<int, QByteArray> fallbackFonts;
     int pageIndex = 0;
+    double rasterScale = 0; // pixels per point of the raster to make; 0: none
 };
 
 // The answer of one asynchronous render: the page, or the PdfException that
@@ -57,9 +61,10 @@ struct PdfRenderDocument
 
     // Starts a worker for the page; call on the user-interface thread. A page
     // index out of range or a call from another thread gives a failed result.
-    QFuture<PdfRenderResult> renderPage(int pageIndex) const;
+    // With a raster scale the worker also draws the page at that scale.
+    QFuture<PdfRenderResult> renderPage(int pageIndex, double rasterScale = 0) const;
     // The same work on the caller's thread; raises PdfException kinds.
-    PdfRenderedPage renderPageNow(int pageIndex) const;
+    PdfRenderedPage renderPageNow(int pageIndex, double rasterScale = 0) const;
 };
 
 // Opens the bytes (raises PdfException kinds) and reads every page's size.

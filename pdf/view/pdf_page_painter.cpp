@@ -12,8 +12,20 @@ namespace quorvane {
 void paintPdfPage(QPainter &painter, const PdfPagePaintInput &page, const AppPalette &palette)
 {
     const QRectF sheet(QPointF(0, 0), page.size);
-    if (page.raster) {
-        // Pixel for pixel at the nearest whole position: a copy, no resampling.
+    if (page.raster && !page.rasterAtScale) {
+        painter.fillRect(sheet, Qt::white);
+        painter.save();
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(sheet, *page.raster, QRectF(page.raster->rect()));
+        painter.restore();
+    } else if (page.raster) {
+        // Pixel for pixel at the nearest whole position: a copy, no resampling. The
+        // sheet shows white where a page of another size leaves it uncovered.
+        const QRectF onDevice = painter.transform().mapRect(sheet);
+        const qreal ratio = page.raster->devicePixelRatio();
+        if (page.raster->width() / ratio < onDevice.width() - 0.5 ||
+            page.raster->height() / ratio < onDevice.height() - 0.5)
+            painter.fillRect(sheet, Qt::white);
         painter.save();
         const QPointF at = painter.transform().map(QPointF(0, 0));
         painter.resetTransform();

@@ -19,6 +19,8 @@ struct PdfPagePaintInput
     // The white sheet with the picture, drawn at the painter's scale and device
     // pixel ratio, when cached.
     const QImage *raster = nullptr;
+    // False for a raster of another scale, stretched over the sheet meanwhile.
+    bool rasterAtScale = true;
     const QPicture *picture = nullptr;
     bool failed = false;
     QList<QRectF> highlights;

@@ -29,6 +29,8 @@ constexpr double kZoomStep = 1.1;
 // A page raster above this many pixels (deep zoom) is not kept: the picture is
 // drawn directly, clipped to the pane.
 constexpr qint64 kMaxRasterPixels = 24'000'000;
+// After a zoom step the old rasters are drawn scaled until no step followed for this long.
+constexpr int kZoomSettleMs = 150;
 
 struct OpenedFile
 {
@@ -62,7 +64,14 @@ OpenedFile openFile(const QString &path)
 
 PdfPageView::PdfPageView(PdfViewportController *viewport, QWidget *parent)
     : QWidget(parent)
+    , m_zoomSettle(new QTimer(this))
 {
+    m_zoomSettle->setSingleShot(true);
+    m_zoomSettle->setInterval(kZoomSettleMs);
+    connect(m_zoomSettle, &QTimer::timeout, this, [this] {
+        m_staleRasters.clear();
+        update();
+    });
     setFocusPolicy(Qt::ClickFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setViewMode(PdfViewMode::pan);
@@ -104,6 +113,7 @@ void PdfPageView::setSource(const QString &path, const QList<QSizeF> &pageSizes,
         m_pendingPages.clear();
         m_failedPages.clear();
         m_rasters.clear();
+        m_staleRasters.clear();
         m_entries.clear();
         m_entriesBuiltFrom = -1;
         clearSelection();
@@ -210,22 +220,40 @@ void PdfPageView::renderVisiblePages()
                       m_viewport->scale(), m_viewport->viewportHeight());
     // Rasters of pages far from the view go; their pictures stay.
     const QSet<int> near(wanted.begin(), wanted.end());
-    for (auto it = m_rasters.begin(); it != m_rasters.end();)
-        it = near.contains(it.key()) ? std::next(it) : m_rasters.erase(it);
+    for (QHash<int, QImage> *rasters : {&m_rasters, &m_staleRasters}) {
+        for (auto it = rasters->begin(); it != rasters->end();)
+            it = near.contains(it.key()) ? std::next(it) : rasters->erase(it);
+    }
+    // The worker draws the page at the scale in effect, unless that would be huge.
+    const double scale = pixelsPerPoint();
     for (int page : wanted) {
         if (m_renderedPages.contains(page) || m_pendingPages.contains(page) ||
             m_failedPages.contains(page))
             continue;
         m_pendingPages.insert(page);
         const int generation = m_generation;
+        const QSizeF size = pdfPageSizeAt(m_pageSizes, page);
+        const double rasterScale =
+            size.width() * size.height() * scale * scale <= kMaxRasterPixels ? scale : 0;
         auto *watcher = new QFutureWatcher<PdfRenderResult>(this);
         connect(watcher, &QFutureWatcher<PdfRenderResult>::finished, this,
-                [this, watcher, generation, page] {
-                    const PdfRenderResult result = watcher->result();
+                [this, watcher, generation, page, rasterScale] {
+                    PdfRenderResult result = watcher->result();
                     watcher->deleteLater();
+                    if (generation == m_generation && result.page &&
+                        !result.page->raster.isNull()) {
+                        // Kept only while the pane still shows that scale.
+                        QImage raster = std::move(result.page->raster);
+                        result.page->raster = QImage();
+                        if (rasterScale == pixelsPerPoint()) {
+                            useRasterScale(rasterScale);
+                            raster.setDevicePixelRatio(devicePixelRatioF());
+                            m_rasters.insert(page, raster);
+                        }
+                    }
                     applyRendered(generation, page, result);
                 });
-        watcher->setFuture(m_document->renderPage(page));
+        watcher->setFuture(m_document->renderPage(page, rasterScale));
     }
 }
 
@@ -253,15 +281,32 @@ void PdfPageView::onViewportChanged()
     update();
 }
 
+double PdfPageView::pixelsPerPoint() const
+{
+    return m_viewport ? m_viewport->scale() * devicePixelRatioF() : 0;
+}
+
+void PdfPageView::useRasterScale(double pixelsPerPoint)
+{
+    if (pixelsPerPoint == m_rasterScale)
+        return;
+    if (m_rasterScale > 0 && !m_rasters.isEmpty()) {
+        for (auto it = m_rasters.begin(); it != m_rasters.end(); ++it)
+            m_staleRasters.insert(it.key(), it.value());
+        m_zoomSettle->start();
+    }
+    m_rasters.clear();
+    m_rasterScale = pixelsPerPoint;
+}
+
 const QImage *PdfPageView::rasterFor(int pageIndex, double pixelsPerPoint)
 {
-    if (pixelsPerPoint != m_rasterScale) {
-        m_rasters.clear();
-        m_rasterScale = pixelsPerPoint;
-    }
+    useRasterScale(pixelsPerPoint);
     auto it = m_rasters.find(pageIndex);
     if (it != m_rasters.end())
         return &*it;
+    if (m_zoomSettle->isActive())
+        return nullptr;
     const QSizeF size = pdfPageSizeAt(m_pageSizes, pageIndex);
     const double pixels = size.width() * size.height() * pixelsPerPoint * pixelsPerPoint;
     if (pixels > kMaxRasterPixels || pixels < 1)
@@ -301,8 +346,12 @@ void PdfPageView::paintEvent(QPaintEvent *)
         input.size = size;
         if (m_renderedPages.contains(i)) {
             input.raster = rasterFor(i, pixelsPerPoint);
-            if (!input.raster)
+            if (!input.raster && m_staleRasters.contains(i)) {
+                input.raster = &m_staleRasters[i];
+                input.rasterAtScale = false;
+            } else if (!input.raster) {
                 input.picture = &m_renderedPages[i].picture;
+            }
         }
         input.failed = m_failedPages.contains(i);
         input.highlights = m_highlights.value(i);

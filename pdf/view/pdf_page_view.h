@@ -10,6 +10,7 @@
 #include <QMap>
 #include <QPointer>
 #include <QSet>
+#include <QTimer>
 #include <QWidget>
 #include <functional>
 #include <optional>
@@ -79,6 +80,10 @@ private:
     void reportFailure(const std::exception_ptr &error);
     void startSelectDrag(QPointF position);
     void updateSelectionRects();
+    double pixelsPerPoint() const;
+    // Switches the cache to a scale; the old rasters stand in, scaled, until the
+    // zoom has settled.
+    void useRasterScale(double pixelsPerPoint);
     const QImage *rasterFor(int pageIndex, double pixelsPerPoint);
 
     QPointer<PdfViewportController> m_viewport;
@@ -103,6 +108,8 @@ private:
     // Each rendered page drawn at the current scale, so that scrolling only copies.
     QHash<int, QImage> m_rasters;
     double m_rasterScale = 0;
+    QHash<int, QImage> m_staleRasters;
+    QTimer *m_zoomSettle;
 
     QList<PdfSelectionEntry> m_entries;
     int m_entriesBuiltFrom = -1;

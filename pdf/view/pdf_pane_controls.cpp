@@ -50,23 +50,19 @@ PdfPageBar::PdfPageBar(PdfViewportController *viewport, QWidget *parent)
     : QWidget(parent)
     , m_viewport(viewport)
 {
-    const AppPalette &palette = AppPalette::of(this->palette());
     setFixedHeight(28);
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(8, 0, 8, 0);
     row->setSpacing(0);
     m_pageLabel = new QLabel(QStringLiteral("Page") + kThinSpace, this);
     m_pageLabel->setFont(elementFont(11));
-    setTextColor(m_pageLabel, palette.mutedText);
     m_field = new BareLineEdit(elementFont(11), this);
     m_field->setFixedSize(44, 20);
     m_field->setAlignment(Qt::AlignCenter);
-    m_field->setColors(palette.primaryText, palette.dimText);
     m_field->setText(QStringLiteral("1"));
     m_field->installEventFilter(this);
     m_countLabel = new QLabel(this);
     m_countLabel->setFont(elementFont(11));
-    setTextColor(m_countLabel, palette.mutedText);
     m_zoomOut = new PdfHoverIconButton(kZoomOutIcon, QStringLiteral("Zoom out"), this);
     m_fitWidth = new PdfHoverIconButton(kFitWidthIcon, QStringLiteral("Fit width"), this);
     m_zoomIn = new PdfHoverIconButton(kZoomInIcon, QStringLiteral("Zoom in"), this);
@@ -81,6 +77,7 @@ PdfPageBar::PdfPageBar(PdfViewportController *viewport, QWidget *parent)
     row->addSpacing(2);
     row->addWidget(m_zoomIn);
     setPageCount(0);
+    applyColors();
 
     connect(m_field, &QLineEdit::returnPressed, this, &PdfPageBar::submitField);
     connect(m_zoomOut, &QAbstractButton::clicked, this, [this] {
@@ -95,6 +92,21 @@ PdfPageBar::PdfPageBar(PdfViewportController *viewport, QWidget *parent)
         if (m_viewport)
             m_viewport->fitWidth();
     });
+}
+
+void PdfPageBar::applyColors()
+{
+    const AppPalette &palette = AppPalette::of(this->palette());
+    setTextColor(m_pageLabel, palette.mutedText);
+    setTextColor(m_countLabel, palette.mutedText);
+    m_field->setColors(palette.primaryText, palette.dimText);
+}
+
+void PdfPageBar::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        applyColors();
 }
 
 void PdfPageBar::setPageCount(int pageCount)

@@ -50,10 +50,13 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void changeEvent(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void submitField();
+    // The texts follow the theme.
+    void applyColors();
 
     QPointer<PdfViewportController> m_viewport;
     BareLineEdit *m_field;

@@ -4,6 +4,7 @@
 
 #include <QElapsedTimer>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSslConfiguration>
 #include <QSslSocket>
 
@@ -11,8 +12,10 @@ namespace quorvane {
 
 namespace {
 
-// How often a blocked read looks at the cancel test.
-constexpr int pollMs = 100;
+// How often a blocked read looks at the cancel test and at the end of a protected transfer.
+constexpr int pollMs = 20;
+// The most a read of a data connection asks for beyond what the socket already holds.
+constexpr qint64 dataReadChunk = 256 * 1024;
 
 FtpException socketError(const QAbstractSocket &socket)
 {
@@ -259,7 +262,7 @@ bool FtpControlConnection::isDirectory(const QString &path)
     return command(QStringLiteral("CWD ") + path).code == 250;
 }
 
-std::unique_ptr<QSslSocket> FtpControlConnection::openDataConnection()
+std::unique_ptr<QTcpSocket> FtpControlConnection::openDataConnection()
 {
     std::optional<int> port;
     const FtpReply epsv = command(QStringLiteral("EPSV"));
@@ -278,88 +281,124 @@ std::unique_ptr<QSslSocket> FtpControlConnection::openDataConnection()
                            QStringLiteral("Could not parse passive-mode reply"));
 
     // The address of a passive reply is never used: a server could name any host.
-    auto data = std::make_unique<QSslSocket>();
+    std::unique_ptr<QTcpSocket> data;
     if (m_protected) {
+        auto tls = std::make_unique<QSslSocket>();
         // The control connection's configuration carries its session, which the data
         // connection resumes.
-        data->setSslConfiguration(m_socket->sslConfiguration());
-        data->setPeerVerifyName(m_host);
+        tls->setSslConfiguration(m_socket->sslConfiguration());
+        tls->setPeerVerifyName(m_host);
+        data = std::move(tls);
+    } else {
+        data = std::make_unique<QTcpSocket>();
     }
-    data->connectToHost(m_host, quint16(*port));
+    // A plain data connection is read without the socket's own buffer, straight into the
+    // transfer's bytes.
+    data->connectToHost(m_host, quint16(*port),
+                        m_protected ? QIODevice::ReadWrite
+                                    : QIODevice::ReadWrite | QIODevice::Unbuffered);
     if (!data->waitForConnected(ftpDataConnectTimeoutMs)) {
         if (data->error() == QAbstractSocket::SocketTimeoutError)
             throw FtpException(FtpErrorKind::timeout, QStringLiteral("Data connection timed out"));
         throw socketError(*data);
     }
-    if (m_protected) {
-        data->startClientEncryption();
-        data->flush();
+    if (auto *tls = qobject_cast<QSslSocket *>(data.get())) {
+        tls->startClientEncryption();
+        tls->flush();
     }
     return data;
 }
 
-void FtpControlConnection::finishDataHandshake(QSslSocket &data)
+void FtpControlConnection::finishDataHandshake(QTcpSocket &data)
 {
-    if (!m_protected || data.isEncrypted())
+    auto *tls = qobject_cast<QSslSocket *>(&data);
+    if (!tls || tls->isEncrypted())
         return;
-    if (!data.waitForEncrypted(ftpDataConnectTimeoutMs)) {
+    if (!tls->waitForEncrypted(ftpDataConnectTimeoutMs)) {
         const FtpException error =
-            data.error() == QAbstractSocket::SocketTimeoutError
+            tls->error() == QAbstractSocket::SocketTimeoutError
                 ? FtpException(FtpErrorKind::timeout, QStringLiteral("Data connection timed out"))
-                : handshakeError(data);
-        data.abort();
+                : handshakeError(*tls);
+        tls->abort();
         throw error;
     }
     // A resumed handshake ends with the client's own message, which would otherwise wait
     // in the socket's buffer while the server waits for it.
-    data.flush();
+    tls->flush();
 }
 
-QByteArray FtpControlConnection::readData(QSslSocket &data, qint64 limit,
-                                          const QString &limitMessage,
+QByteArray FtpControlConnection::readData(QTcpSocket &data, std::optional<qint64> sizeHint,
+                                          qint64 limit, const QString &limitMessage,
                                           const std::function<bool()> &isCancelled,
                                           const std::function<void(qint64)> &received)
 {
+    // A server ends a protected transfer with a TLS close alert and then waits for ours (or
+    // for the connection to close) before it answers the transfer command. The TLS socket
+    // reports that alert only as an error and stays connected, so the alert itself marks
+    // the end of the data. It may already have come with the handshake.
+    bool closedByServer = data.error() == QAbstractSocket::RemoteHostClosedError;
+    const QMetaObject::Connection watch = QObject::connect(
+        &data, &QAbstractSocket::errorOccurred, [&closedByServer](QAbstractSocket::SocketError e) {
+            if (e == QAbstractSocket::RemoteHostClosedError)
+                closedByServer = true;
+        });
+    const auto unwatch = qScopeGuard([&watch] { QObject::disconnect(watch); });
+    const auto fail = [&data](const FtpException &error) {
+        data.abort();
+        throw error;
+    };
     QByteArray bytes;
+    // One byte more than announced, so that the read which finds the end fits as well.
+    if (sizeHint && *sizeHint > 0)
+        bytes.reserve(qsizetype(std::min(*sizeHint, limit) + 1));
     QElapsedTimer idle;
     idle.start();
     for (;;) {
-        if (data.bytesAvailable() > 0) {
-            if (isCancelled && isCancelled()) {
-                data.abort();
-                throw FtpException(FtpErrorKind::protocol, QStringLiteral("Cancelled"));
-            }
-            const QByteArray chunk = data.read(qMax<qint64>(data.bytesAvailable(), 1));
-            if (bytes.size() + chunk.size() > limit) {
-                data.abort();
-                throw FtpException(FtpErrorKind::protocol, limitMessage);
-            }
-            bytes.append(chunk);
+        // One byte beyond the limit is asked for, so that an overrun shows.
+        const qint64 room = limit - bytes.size() + 1;
+        // Reads stay within the room reserved for an announced size.
+        const qint64 spare = bytes.capacity() - bytes.size();
+        const qint64 want =
+            std::min(spare > 0 ? spare : std::max(data.bytesAvailable(), dataReadChunk), room);
+        const qsizetype kept = bytes.size();
+        bytes.resize(kept + qsizetype(want));
+        const qint64 got = data.read(bytes.data() + kept, want);
+        bytes.resize(kept + qsizetype(std::max<qint64>(got, 0)));
+        if (got > 0) {
+            if (isCancelled && isCancelled())
+                fail(FtpException(FtpErrorKind::protocol, QStringLiteral("Cancelled")));
+            if (bytes.size() > limit)
+                fail(FtpException(FtpErrorKind::protocol, limitMessage));
             if (received)
                 received(bytes.size());
             idle.restart();
             continue;
         }
-        if (data.state() != QAbstractSocket::ConnectedState)
+        if (data.state() != QAbstractSocket::ConnectedState) {
+            // The server closing the connection is the end of the data; a reset or the
+            // like broke it.
+            const auto error = data.error();
+            if (error != QAbstractSocket::RemoteHostClosedError &&
+                error != QAbstractSocket::SocketTimeoutError &&
+                error != QAbstractSocket::UnknownSocketError)
+                throw socketError(data);
             return bytes;
-        if (isCancelled && isCancelled()) {
-            data.abort();
-            throw FtpException(FtpErrorKind::protocol, QStringLiteral("Cancelled"));
         }
-        if (idle.elapsed() >= ftpDataIdleTimeoutMs) {
+        if (closedByServer) {
             data.abort();
-            throw FtpException(FtpErrorKind::timeout, QStringLiteral("Data transfer timed out"));
+            return bytes;
         }
+        if (isCancelled && isCancelled())
+            fail(FtpException(FtpErrorKind::protocol, QStringLiteral("Cancelled")));
+        if (idle.elapsed() >= ftpDataIdleTimeoutMs)
+            fail(FtpException(FtpErrorKind::timeout, QStringLiteral("Data transfer timed out")));
         if (!data.waitForReadyRead(pollMs)) {
             const auto error = data.error();
-            if (error == QAbstractSocket::SocketTimeoutError || data.bytesAvailable() > 0)
+            if (error == QAbstractSocket::SocketTimeoutError ||
+                error == QAbstractSocket::RemoteHostClosedError ||
+                data.state() != QAbstractSocket::ConnectedState || data.bytesAvailable() > 0)
                 continue;
-            if (error == QAbstractSocket::RemoteHostClosedError ||
-                data.state() != QAbstractSocket::ConnectedState)
-                return bytes;
-            const FtpException failure = socketError(data);
-            data.abort();
-            throw failure;
+            fail(socketError(data));
         }
     }
 }
@@ -370,7 +409,7 @@ FtpControlConnection::retrieve(const QString &path, std::optional<qint64> size,
                                const std::function<void(qint64 received, qint64 total)> &progress)
 {
     command(QStringLiteral("TYPE I"));
-    std::unique_ptr<QSslSocket> data = openDataConnection();
+    std::unique_ptr<QTcpSocket> data = openDataConnection();
     const FtpReply start = command(QStringLiteral("RETR ") + path);
     if (!isTransferStart(start.code)) {
         data->abort();
@@ -387,8 +426,8 @@ FtpControlConnection::retrieve(const QString &path, std::optional<qint64> size,
     finishDataHandshake(*data);
     const qint64 total = size.value_or(0);
     QByteArray bytes =
-        readData(*data, remoteSizeLimit, QStringLiteral("File exceeds the size limit"), isCancelled,
-                 [&](qint64 received) {
+        readData(*data, size, remoteSizeLimit, QStringLiteral("File exceeds the size limit"),
+                 isCancelled, [&](qint64 received) {
                      if (progress)
                          progress(received, total);
                  });
@@ -403,7 +442,7 @@ FtpControlConnection::retrieve(const QString &path, std::optional<qint64> size,
 
 std::optional<QString> FtpControlConnection::readListing(const QString &verb)
 {
-    std::unique_ptr<QSslSocket> data = openDataConnection();
+    std::unique_ptr<QTcpSocket> data = openDataConnection();
     const FtpReply start = command(verb);
     if (!isTransferStart(start.code)) {
         data->abort();
@@ -415,7 +454,7 @@ std::optional<QString> FtpControlConnection::readListing(const QString &verb)
     }
     finishDataHandshake(*data);
     const QByteArray bytes =
-        readData(*data, ftpListingLimit, QStringLiteral("Listing too large"), {}, {});
+        readData(*data, std::nullopt, ftpListingLimit, QStringLiteral("Listing too large"), {}, {});
     data.reset();
     const FtpReply done = readReply();
     if (!isTransferDone(done.code)) {

@@ -11,6 +11,7 @@
 #include <optional>
 
 class QSslSocket;
+class QTcpSocket;
 
 namespace quorvane {
 
@@ -49,10 +50,10 @@ public:
     std::optional<QDateTime> modificationTime(const QString &path);
     // Changes the working directory when it answers true.
     bool isDirectory(const QString &path);
-    // Connected; on a protected connection its TLS handshake is started, and finished
+    // Connected; on a protected connection a QSslSocket whose handshake is started, and finished
     // by the transfer once the server has answered the transfer command (servers only
     // take the handshake up after that answer).
-    std::unique_ptr<QSslSocket> openDataConnection();
+    std::unique_ptr<QTcpSocket> openDataConnection();
     QByteArray retrieve(const QString &path, std::optional<qint64> size,
                         const std::function<bool()> &isCancelled,
                         const std::function<void(qint64 received, qint64 total)> &progress);
@@ -66,10 +67,10 @@ public:
 private:
     FtpControlConnection(QString host, bool secure);
     void startTls(int timeoutMs);
-    void finishDataHandshake(QSslSocket &data);
-    // Reads the data connection to its end.
-    QByteArray readData(QSslSocket &data, qint64 limit, const QString &limitMessage,
-                        const std::function<bool()> &isCancelled,
+    void finishDataHandshake(QTcpSocket &data);
+    // Reads the data connection to its end; a known size only reserves room for it.
+    QByteArray readData(QTcpSocket &data, std::optional<qint64> sizeHint, qint64 limit,
+                        const QString &limitMessage, const std::function<bool()> &isCancelled,
                         const std::function<void(qint64)> &received);
     std::optional<QString> readListing(const QString &verb);
 

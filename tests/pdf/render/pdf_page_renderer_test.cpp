@@ -53,6 +53,15 @@ TEST(PdfRenderDocument, RendersInAWorkerStartedOnlyFromTheInterfaceThread)
     ASSERT_EQ(result.page->textItems.size(), 1);
     EXPECT_EQ(result.page->textItems[0].text, "Hello");
 
+    // Asked for, the worker also draws the page at a scale.
+    const PdfRenderDocument squares = openPdfRenderDocument(pagePdf("1 0 0 rg 0 0 100 100 re f"));
+    const PdfRenderResult drawn = squares.renderPage(0, 2).result();
+    ASSERT_TRUE(drawn.page);
+    EXPECT_EQ(drawn.page->raster.size(), QSize(400, 400));
+    EXPECT_EQ(drawn.page->raster.pixelColor(100, 300), QColor(255, 0, 0));
+    EXPECT_EQ(drawn.page->raster.pixelColor(300, 100), QColor(Qt::white));
+    EXPECT_TRUE(result.page->raster.isNull());
+
     QString fromOtherThread;
     QThread *thread =
         QThread::create([&] { fromOtherThread = document.renderPage(0).result().errorText(); });

@@ -16,6 +16,13 @@ QString peer(const char *name)
     return QString::fromLocal8Bit(qgetenv((QByteArray("QUORVANE_PEER_FTP_") + name).constData()));
 }
 
+// A path of the anonymous root as vsftpd names it: run by a normal user it cannot change
+// its root, so the paths start with the root's own folder.
+QString anon(const QString &path)
+{
+    return peer("ANON_PREFIX") + path;
+}
+
 FtpSource sourceOf(const QString &location)
 {
     const std::optional<RemoteSource> parsed = parseRemoteLocation(location);
@@ -54,11 +61,22 @@ protected:
     QString url(const QString &path, const QString &scheme = QStringLiteral("ftp"),
                 const QString &port = peer("PORT")) const
     {
-        return scheme + QStringLiteral("://127.0.0.1:") + port + path;
+        const bool vsftpd = port != peer("MLSD_PORT");
+        return scheme + QStringLiteral("://127.0.0.1:") + port +
+               (vsftpd && path.startsWith(QLatin1String("/pub")) ? anon(path) : path);
     }
 
     QSslConfiguration m_saved;
 };
+
+// pub/big.bin of the peer: a counting pattern, so that a lost or repeated record shows.
+QByteArray bigFileContent()
+{
+    QByteArray bytes;
+    for (int i = 0; i < 300000; ++i)
+        bytes += QByteArray::number(i) + '\n';
+    return bytes;
+}
 
 RemoteFetchException fetchError(const FtpSource &source, const RemoteCredential &credential,
                                 ProgressCallback progress = {}, CancelTokenPtr cancel = {})
@@ -83,15 +101,26 @@ TEST_F(FtpPeerTest, FetchesFilesOverEveryTransport)
         {"plain, EPSV", url(QStringLiteral("/pub/a.txt"))},
         {"plain, PASV where EPSV is refused",
          url(QStringLiteral("/pub/a.txt"), QStringLiteral("ftp"), peer("NO_EPSV_PORT"))},
+        {"explicit FTPS", url(QStringLiteral("/pub/a.txt"), QStringLiteral("ftps"))},
+        {"explicit FTPS, PASV",
+         url(QStringLiteral("/pub/a.txt"), QStringLiteral("ftps"), peer("NO_EPSV_PORT"))},
+        {"explicit FTPS, a large file",
+         url(QStringLiteral("/pub/big.bin"), QStringLiteral("ftps"))},
     };
+    if (!peer("IMPLICIT_HOST").isEmpty())
+        cases.push_back({"implicit FTPS", QStringLiteral("ftps://") + peer("IMPLICIT_HOST") +
+                                              QStringLiteral("/pub/a.txt")});
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         const FtpSource source = sourceOf(c.location);
         double last = -1;
         const RemoteFetchResult result =
             fetchFtpFile(source, NoCredential{}, [&](double fraction) { last = fraction; });
-        EXPECT_EQ(result.bytes, QByteArray("alpha\nbeta\n"));
-        EXPECT_EQ(result.contentLength, 11);
+        const QByteArray expected = c.location.endsWith(QLatin1String("big.bin"))
+                                        ? bigFileContent()
+                                        : QByteArray("alpha\nbeta\n");
+        EXPECT_EQ(result.bytes, expected);
+        EXPECT_EQ(result.contentLength, expected.size());
         EXPECT_EQ(last, 1.0);
     }
 }
@@ -101,8 +130,8 @@ TEST_F(FtpPeerTest, SecureConnectionsAskForProtectedData)
     std::vector<QString> locations = {url(QStringLiteral("/pub/a.txt"), QStringLiteral("ftps"))};
     if (!peer("IMPLICIT_HOST").isEmpty())
         locations.push_back(QStringLiteral("ftps://") + peer("IMPLICIT_HOST") + "/pub/a.txt");
-    else
-        ADD_FAILURE() << "no implicit FTPS peer (needs root)";
+    else if (peer("ANON_PREFIX").isEmpty()) // run as root, where port 990 can be had
+        ADD_FAILURE() << "no implicit FTPS peer (port 990 of 127.0.0.2 to 127.0.0.5 in use)";
     for (const QString &location : locations) {
         SCOPED_TRACE(location.toStdString());
         const FtpSource source = sourceOf(location);
@@ -111,6 +140,13 @@ TEST_F(FtpPeerTest, SecureConnectionsAskForProtectedData)
         EXPECT_TRUE(connection->isProtected());
         connection->quit();
         EXPECT_EQ(statFtpFile(source, NoCredential{}).size, 11);
+        FtpSource folder = source;
+        folder.path = source.path.left(source.path.lastIndexOf(QLatin1Char('/')) + 1);
+        std::optional<qint64> listedSize;
+        for (const FtpListEntry &entry : listFtpDirectory(folder, NoCredential{}))
+            if (entry.name == QLatin1String("a.txt"))
+                listedSize = entry.size;
+        EXPECT_EQ(listedSize, 11);
     }
 }
 
@@ -146,7 +182,7 @@ TEST_F(FtpPeerTest, FetchErrors)
         EXPECT_EQ(error.message(), c.message);
     }
     // Refused on its SIZE answer, before any transfer.
-    EXPECT_FALSE(serverLog().contains(QStringLiteral("RETR /pub/over.bin")));
+    EXPECT_FALSE(serverLog().contains(QStringLiteral("RETR ") + anon("/pub/over.bin")));
 }
 
 TEST_F(FtpPeerTest, LoginUserFetchesFromItsHome)
@@ -197,10 +233,30 @@ TEST_F(FtpPeerTest, FetchesUpToTheSizeLimitAndCancels)
     EXPECT_EQ(error.message(), QStringLiteral("Cancelled"));
 }
 
+TEST_F(FtpPeerTest, TransfersWithoutAKnownSizeStopAtTheLimit)
+{
+    // As from a server that does not answer SIZE: the limit holds on the bytes received.
+    for (const bool secure : {false, true}) {
+        SCOPED_TRACE(secure ? "protected" : "plain");
+        auto connection = FtpControlConnection::connectFtp(QStringLiteral("127.0.0.1"),
+                                                           peer("PORT").toInt(), secure);
+        connection->login(QStringLiteral("anonymous"), ftpAnonymousPassword);
+        EXPECT_EQ(connection->retrieve(anon("/unsized/limit.bin"), std::nullopt, {}, {}).size(),
+                  remoteSizeLimit);
+        try {
+            connection->retrieve(anon("/unsized/over.bin"), std::nullopt, {}, {});
+            ADD_FAILURE() << "one byte over the limit was fetched";
+        } catch (const FtpException &error) {
+            EXPECT_EQ(error.kind(), FtpErrorKind::protocol);
+            EXPECT_EQ(error.message(), QStringLiteral("File exceeds the size limit"));
+        }
+    }
+}
+
 TEST_F(FtpPeerTest, PathWithLineBreakSendsNothing)
 {
     FtpSource source = sourceOf(url(QStringLiteral("/pub/a.txt")));
-    source.path = QStringLiteral("/pub/a.txt\r\nDELE x");
+    source.path = anon("/pub/a.txt\r\nDELE x");
     for (int operation = 0; operation < 3; ++operation) {
         try {
             if (operation == 0)
@@ -221,7 +277,7 @@ TEST_F(FtpPeerTest, PathWithLineBreakSendsNothing)
 TEST_F(FtpPeerTest, ListsFoldersWithChildLocations)
 {
     const QString port = peer("PORT");
-    for (const QString &scheme : {QStringLiteral("ftp")}) {
+    for (const QString &scheme : {QStringLiteral("ftp"), QStringLiteral("ftps")}) {
         SCOPED_TRACE(scheme.toStdString());
         FtpDirectoryLister lister(sourceOf(url(QStringLiteral("/pub/"), scheme)), NoCredential{});
         QObject context;
@@ -241,11 +297,12 @@ TEST_F(FtpPeerTest, ListsFoldersWithChildLocations)
         QTimer::singleShot(60000, &loop, &QEventLoop::quit);
         loop.exec();
         ASSERT_TRUE(failure.isEmpty()) << failure.toStdString();
-        const QString base = scheme + QStringLiteral("://anonymous@127.0.0.1:") + port + "/pub/";
+        const QString base =
+            scheme + QStringLiteral("://anonymous@127.0.0.1:") + port + anon("/pub/");
         std::map<QString, std::tuple<QString, bool, std::optional<qint64>>> byName;
         for (const DirEntry &entry : entries)
             byName[entry.name] = {entry.path, entry.isDirectory, entry.size};
-        EXPECT_EQ(byName.size(), 7u);
+        EXPECT_EQ(byName.size(), 8u);
         using Row = std::tuple<QString, bool, std::optional<qint64>>;
         EXPECT_EQ(byName[QStringLiteral("a.txt")], Row(base + "a.txt", false, 11));
         EXPECT_EQ(byName[QStringLiteral("sub")], Row(base + "sub/", true, std::nullopt));
@@ -255,6 +312,35 @@ TEST_F(FtpPeerTest, ListsFoldersWithChildLocations)
         EXPECT_EQ(byName[QStringLiteral("two spaces.txt")],
                   Row(base + "two spaces.txt", false, 11));
     }
+}
+
+TEST_F(FtpPeerTest, MlsdListingMatchesTheListFallback)
+{
+    if (peer("MLSD_PORT").isEmpty())
+        GTEST_SKIP() << "no MLSD server (python3-pyftpdlib, scripts/setup)";
+    using Children = std::map<QString, std::pair<bool, std::optional<qint64>>>;
+    const auto children = [this](const QString &port) {
+        const FtpSource source =
+            sourceOf(url(QStringLiteral("/pub/"), QStringLiteral("ftp"), port));
+        Children byName;
+        for (const FtpListEntry &entry : listFtpDirectory(source, NoCredential{}))
+            byName[entry.name] = {entry.isDir, entry.size};
+        return byName;
+    };
+    Children fromMlsd = children(peer("MLSD_PORT"));
+    Children fromList = children(peer("PORT"));
+    // Only MLSD keeps a run of spaces in a name, which shows that it was used.
+    const QString spaced = QStringLiteral("two  spaces.txt");
+    ASSERT_EQ(fromMlsd.count(spaced), 1u);
+    EXPECT_EQ(fromList.count(spaced), 0u);
+    fromMlsd[QStringLiteral("two spaces.txt")] = fromMlsd[spaced];
+    fromMlsd.erase(spaced);
+    // This MLSD server gives a link the size of its target, LIST the link's own.
+    const QString link = QStringLiteral("link");
+    EXPECT_EQ(fromMlsd[link], Children::mapped_type(false, 11));
+    fromMlsd[link].second = fromList[link].second;
+    EXPECT_EQ(fromMlsd.size(), 8u);
+    EXPECT_EQ(fromMlsd, fromList);
 }
 
 TEST_F(FtpPeerTest, ListingAMissingFolderIsNotFound)
