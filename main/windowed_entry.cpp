@@ -7,6 +7,7 @@
 #include "app/ui/windowed_app.h"
 #include "engine/app_log.h"
 #include "frontends/registration/built_in_front_ends.h"
+#include "pdf/screen/pdf_viewer_registration.h"
 #include "views/documents/hex/binary_viewer_registration.h"
 #include "views/documents/image/image_viewer_registration.h"
 #include "views/documents/office/excel_compare_view.h"
@@ -50,6 +51,7 @@ extern "C" Q_DECL_EXPORT int quorvaneWindowedMain(int *argc, char **argv)
     quorvane::registerGitScreen();
     quorvane::registerImageViewer();
     quorvane::registerOfficeScreens();
+    quorvane::registerPdfViewer();
     quorvane::registerFolderCompareScreen();
     quorvane::registerSettingsScreen();
     // The archive screen reads and writes archives with this library.
