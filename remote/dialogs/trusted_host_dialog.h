@@ -29,7 +29,7 @@ public:
     QRadioButton *modeChoice(TlsTrustMode mode) const { return m_modes.value(int(mode)); }
     TlsTrustMode chosenMode() const { return m_mode; }
     void choose(TlsTrustMode mode);
-    AccentButton *addButton() const { return m_add; }
+    AccentButton *confirmButton() const { return m_add; }
     // The entry the fields make, none while it is incomplete.
     std::optional<TrustedHost> entry() const;
     void add();
