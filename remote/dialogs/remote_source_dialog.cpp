@@ -47,7 +47,8 @@ ChoiceGroup::ChoiceGroup(const QString &name, QWidget *parent)
 QRadioButton *ChoiceGroup::addChoice(const QString &member, const QString &label,
                                      const QList<QWidget *> &fields)
 {
-    auto *radio = new QRadioButton(label);
+    // Button texts take "&" as a shortcut mark; the labels mean it literally.
+    auto *radio = new QRadioButton(QString(label).replace(QLatin1Char('&'), QStringLiteral("&&")));
     radio->setObjectName(member);
     radio->setCursor(Qt::PointingHandCursor);
     m_buttons->addButton(radio);
@@ -327,10 +328,12 @@ void RemoteSourceDialog::buildConnectionSecurity(QVBoxLayout *column)
     if (m_request.certificate) {
         // What "allow self-signed" trusts: this certificate and no other.
         const PresentedCertificate &certificate = *m_request.certificate;
-        m_certificateInfo =
-            mutedNote(l.presentedCertificate(certificate.subject) + QLatin1Char('\n') +
-                          l.certificateDigest(certificate.sha256),
-                      11);
+        // The digest in two halves: one line of it is wider than the dialog.
+        const QString digest =
+            certificate.sha256.left(32) + QLatin1Char('\n') + certificate.sha256.mid(32);
+        m_certificateInfo = mutedNote(l.presentedCertificate(certificate.subject) +
+                                          QLatin1Char('\n') + l.certificateDigest(digest),
+                                      11);
         m_certificateInfo->setObjectName(QStringLiteral("presentedCertificate"));
         m_certificateInfo->setFont(monoFont(11));
         m_certificateInfo->setTextInteractionFlags(Qt::TextSelectableByMouse);

@@ -234,7 +234,7 @@ TEST_F(RemoteSourcesSettingsTest, ASelfSignedSideIsTrustedThroughTheDialogAndLis
         RemoteSourceDialog *dialog = showRemoteSourceDialog(&window, request, answer);
         securityShown = dialog->group(QStringLiteral("tlsChoice")) != nullptr;
         if (dialog->certificateInfo())
-            shownDigest = dialog->certificateInfo()->text();
+            shownDigest = dialog->certificateInfo()->text().remove(QLatin1Char('\n'));
         dialog->group(QStringLiteral("httpAuth"))->select(QStringLiteral("none"));
         dialog->group(QStringLiteral("tlsChoice"))->select(QStringLiteral("allowSelfSigned"));
         dialog->group(QStringLiteral("rememberScope"))->select(QStringLiteral("session"));
