@@ -831,6 +831,8 @@ void RemoteSourceManager::dispose()
     m_disposed = true;
     disconnect(&m_appState, nullptr, this, nullptr);
     m_watches.clear();
+    // Fetches still running end without telling screens that are going away.
+    disconnect(this, &RemoteSourceAccess::changed, nullptr, nullptr);
 }
 
 } // namespace quorvane

@@ -150,7 +150,8 @@ public:
     std::optional<RemoteStat> lastStatOf(const QString &side) const;
     bool isFetching(const QString &side) const { return m_activeFetches.contains(side); }
 
-    // Stops every watch; running fetches are left to end on their own.
+    // Stops every watch and lets go of the listeners; running fetches are left
+    // to end on their own.
     void dispose();
 
 private:

@@ -333,6 +333,10 @@ TEST_F(RemoteSourceFetchTest, AChangedFileIsFetchedAtTheNextTick)
     while (lines(side).value(0) != QLatin1String("changed") && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     EXPECT_EQ(lines(side).value(0), QStringLiteral("changed"));
+
+    manager->dispose();
+    EXPECT_FALSE(manager->isWatching(side));
+    EXPECT_FALSE(*tickers.last().alive);
 }
 
 TEST_F(RemoteSourceFetchTest, AProbeWithoutETagTimeOrLengthRefetchesEveryTick)
@@ -385,4 +389,14 @@ TEST_F(RemoteSourceFetchTest, ClosingTheLastTabOfAWatchedSideStopsItsProbes)
     tickers[0].tick();
     spinEventLoop(300);
     EXPECT_EQ(requests("HEAD", side), 0);
+
+    // A fetch running for the last tab of its side ends with the tab.
+    const QString slow = QStringLiteral("http://127.0.0.1:%1/slow/paced.txt").arg(port);
+    state->openFileComparison(slow, local);
+    manager->fetchSide(slow, RemoteSourceManager::noPrompt());
+    spinEventLoop(200);
+    ASSERT_TRUE(manager->isFetching(slow));
+    state->closeTab(0);
+    EXPECT_FALSE(manager->isFetching(slow));
+    EXPECT_EQ(manager->fetchStateOf(slow).phase, RemoteFetchPhase::idle);
 }
