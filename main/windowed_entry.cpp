@@ -8,6 +8,7 @@
 #include "engine/app_log.h"
 #include "frontends/registration/built_in_front_ends.h"
 #include "pdf/screen/pdf_viewer_registration.h"
+#include "remote/dialogs/remote_source_window.h"
 #include "views/documents/hex/binary_viewer_registration.h"
 #include "views/documents/image/image_viewer_registration.h"
 #include "views/documents/office/excel_compare_view.h"
@@ -54,6 +55,9 @@ extern "C" Q_DECL_EXPORT int quorvaneWindowedMain(int *argc, char **argv)
     quorvane::registerPdfViewer();
     quorvane::registerFolderCompareScreen();
     quorvane::registerSettingsScreen();
+    // Remote sides: the secret store, the credential dialog and the SFTP and FTP
+    // clients with the host-key prompt over the window.
+    quorvane::registerRemoteSourceWindow();
     // The archive screen reads and writes archives with this library.
     quorvane::registerArchiveCompareScreen();
     quorvane::registerLinkedPackage(QStringLiteral("libarchive"));

@@ -3,11 +3,13 @@
 #include "remote/remote_protocols.h"
 
 #include "app/core/app_state.h"
+#include "app/core/tab_manager.h"
 #include "engine/text_decoding.h"
 #include "remote/http/http_fetch.h"
 
 #include <QPointer>
 #include <QTimer>
+#include <algorithm>
 
 namespace quorvane {
 
@@ -46,13 +48,18 @@ void failUnavailable(const QString &what, RemoteDone<RemoteFetchResult> done)
 
 RemoteSourceManager::RemoteSourceManager(AppState &appState, SecretStore *secretStore,
                                          QObject *parent)
-    : QObject(parent)
+    : RemoteSourceAccess(parent)
     , m_appState(appState)
     , m_store(secretStore)
 {
+    connect(&m_appState, &AppState::changed, this, &RemoteSourceManager::followOpenTabs);
+    followOpenTabs();
 }
 
-RemoteSourceManager::~RemoteSourceManager() = default;
+RemoteSourceManager::~RemoteSourceManager()
+{
+    dispose();
+}
 
 QString RemoteSourceManager::credentialEntryKey(const QString &credentialKey)
 {
@@ -120,7 +127,14 @@ void RemoteSourceManager::rememberCredential(const QString &key, const RemoteCre
         m_saved.insert(key, credential);
         // The kinds that are never stored live in memory for this run only.
         if (const auto json = credentialToJson(credential)) {
-            storeWrite(credentialEntryKey(key), encodeSecretJson(*json), done);
+            // A credential the store refused is not listed as saved; it still
+            // serves this session.
+            storeWrite(credentialEntryKey(key), encodeSecretJson(*json),
+                       [this, key, credential, done](const std::optional<QString> &error) {
+                           if (error && m_saved.value(key) == credential)
+                               m_saved.remove(key);
+                           finished(done, error);
+                       });
             return;
         }
         break;
@@ -310,6 +324,515 @@ RemoteContentKind RemoteSourceManager::storeFetchedContent(const QString &side,
     else
         m_appState.discardDocument(side);
     return kind;
+}
+
+QStringList RemoteSourceManager::savedCredentialKeysSorted() const
+{
+    QStringList keys = m_saved.keys();
+    std::sort(keys.begin(), keys.end());
+    return keys;
+}
+
+QList<TrustedHost> RemoteSourceManager::trustedHostsSorted() const
+{
+    QList<TrustedHost> hosts = m_trustedHosts.values();
+    std::sort(hosts.begin(), hosts.end(),
+              [](const TrustedHost &a, const TrustedHost &b) { return a.host < b.host; });
+    return hosts;
+}
+
+void RemoteSourceManager::statSource(const RemoteSource &source, const RemoteCredential &credential,
+                                     RemoteDone<RemoteStat> done)
+{
+    const auto unavailable = [this, done](const QString &what) {
+        QTimer::singleShot(0, this, [what, done] { done(remoteProtocolUnavailable(what)); });
+    };
+    if (const auto *http = std::get_if<HttpSource>(&source)) {
+        statHttpFile(*http, credential, tlsPolicyFor(http->uri.host()), std::move(done));
+    } else if (const auto *ssh = std::get_if<SshSource>(&source)) {
+        auto stat = remoteProtocolClients().statSsh;
+        if (!stat)
+            return unavailable(QStringLiteral("SFTP"));
+        runRemoteWork<RemoteStat>(
+            this, [stat, ssh = *ssh, credential] { return stat(ssh, credential); },
+            std::move(done));
+    } else if (const auto *ftp = std::get_if<FtpSource>(&source)) {
+        auto stat = remoteProtocolClients().statFtp;
+        if (!stat)
+            return unavailable(QStringLiteral("FTP"));
+        runRemoteWork<RemoteStat>(
+            this, [stat, ftp = *ftp, credential] { return stat(ftp, credential); },
+            std::move(done));
+    } else if (std::holds_alternative<S3Source>(source)) {
+        unavailable(QStringLiteral("S3"));
+    } else if (std::holds_alternative<AzureBlobSource>(source)) {
+        unavailable(QStringLiteral("Azure Blob"));
+    } else {
+        unavailable(QStringLiteral("Google Cloud Storage"));
+    }
+}
+
+bool differsFrom(const RemoteStat &probe, const RemoteStat &stored)
+{
+    if (probe.etag && stored.etag)
+        return *probe.etag != *stored.etag;
+    if (probe.lastModified && stored.lastModified)
+        return *probe.lastModified != *stored.lastModified;
+    if (!probe.size)
+        return true;
+    return !stored.size || *stored.size != *probe.size;
+}
+
+// ---- Fetching one side ----
+
+namespace {
+
+RemoteFetchState stateOf(RemoteFetchPhase phase, double progress = 0)
+{
+    RemoteFetchState state;
+    state.phase = phase;
+    state.progress = progress;
+    return state;
+}
+
+RemoteFetchState errorState(RemoteFetchErrorKind kind, const QString &message,
+                            std::optional<int> httpStatus = std::nullopt)
+{
+    RemoteFetchState state = stateOf(RemoteFetchPhase::error);
+    state.errorKind = kind;
+    state.errorMessage = message;
+    state.httpStatus = httpStatus;
+    return state;
+}
+
+constexpr int maxAttempts = 3;
+
+} // namespace
+
+struct RemoteSourceManager::Fetch
+{
+    QString side;
+    RemoteSource source;
+    QString key;
+    RemoteCredential credential = NoCredential{};
+    CredentialPrompt prompt;
+    std::function<void()> done;
+    // The token of what runs now: a prompt or an attempt. Cancelling it ends the
+    // fetch quietly.
+    CancelTokenPtr token;
+    bool asked = false;
+    int attempt = 0;
+    // The secret store refused to keep the answer.
+    std::optional<QString> storeError;
+};
+
+CredentialPrompt RemoteSourceManager::noPrompt()
+{
+    return [](const CredentialPromptRequest &, PromptAnswer answer) {
+        QTimer::singleShot(0, [answer] { answer(std::nullopt); });
+    };
+}
+
+RemoteFetchState RemoteSourceManager::fetchStateOf(const QString &side) const
+{
+    return m_fetchStates.value(side, RemoteFetchState::idleState());
+}
+
+void RemoteSourceManager::setFetchState(const QString &side, const RemoteFetchState &state)
+{
+    m_fetchStates.insert(side, state);
+    emit changed();
+}
+
+std::optional<RemoteStat> RemoteSourceManager::lastStatOf(const QString &side) const
+{
+    if (const auto it = m_lastStats.constFind(side); it != m_lastStats.constEnd())
+        return *it;
+    return std::nullopt;
+}
+
+void RemoteSourceManager::setPromptFactory(
+    std::function<CredentialPrompt(QWidget *promptParent)> factory)
+{
+    m_promptFactory = std::move(factory);
+}
+
+void RemoteSourceManager::setWatchTickerFactory(WatchTickerFactory factory)
+{
+    m_tickerFactory = std::move(factory);
+}
+
+void RemoteSourceManager::fetchSide(const QString &side, QWidget *promptParent)
+{
+    fetchSide(side, m_promptFactory ? m_promptFactory(promptParent) : noPrompt());
+}
+
+void RemoteSourceManager::fetchSide(const QString &side, CredentialPrompt prompt,
+                                    std::function<void()> done)
+{
+    const std::optional<RemoteSource> source = parseRemoteLocation(side);
+    if (!source) {
+        setFetchState(side, errorState(RemoteFetchErrorKind::unknown,
+                                       QStringLiteral("Not a recognised remote path")));
+        if (done)
+            done();
+        return;
+    }
+    if (isDirectoryPath(*source)) {
+        m_directorySides.insert(side);
+        setFetchState(side, RemoteFetchState::idleState());
+        if (done)
+            done();
+        return;
+    }
+    if (const CancelTokenPtr running = m_activeFetches.take(side))
+        running->cancel();
+
+    auto fetch = std::make_shared<Fetch>();
+    fetch->side = side;
+    fetch->source = *source;
+    fetch->key = credentialKey(*source);
+    fetch->credential = credentialFor(fetch->key).value_or(RemoteCredential(NoCredential{}));
+    fetch->prompt = prompt ? std::move(prompt) : noPrompt();
+    fetch->done = std::move(done);
+    fetch->token = std::make_shared<CancelToken>();
+    m_activeFetches.insert(side, fetch->token);
+
+    // HTTP goes out without a credential first and asks only when refused; the
+    // other kinds ask first unless an answer (also "none") is remembered.
+    const bool needsAnswer = std::holds_alternative<NoCredential>(fetch->credential) &&
+                             !std::holds_alternative<HttpSource>(*source) &&
+                             !m_session.contains(fetch->key);
+    if (needsAnswer)
+        askThenAttempt(fetch);
+    else
+        attempt(fetch);
+}
+
+void RemoteSourceManager::askThenAttempt(std::shared_ptr<Fetch> fetch)
+{
+    QPointer<RemoteSourceManager> self(this);
+    fetch->prompt(CredentialPromptRequest{fetch->source, false, std::nullopt},
+                  [self, fetch](std::optional<CredentialPromptResult> answer) {
+                      if (!self || fetch->token->isCancelled())
+                          return self ? self->finishFetch(fetch) : void();
+                      if (!answer) {
+                          self->m_activeFetches.remove(fetch->side);
+                          self->setFetchState(fetch->side, RemoteFetchState::idleState());
+                          return self->finishFetch(fetch);
+                      }
+                      fetch->asked = true;
+                      fetch->credential = answer->credential;
+                      self->rememberCredential(fetch->key, answer->credential,
+                                               answer->rememberScope,
+                                               [self, fetch](const std::optional<QString> &error) {
+                                                   if (!self)
+                                                       return;
+                                                   if (error)
+                                                       fetch->storeError = error;
+                                                   if (fetch->token->isCancelled())
+                                                       return self->finishFetch(fetch);
+                                                   self->attempt(fetch);
+                                               });
+                  });
+}
+
+void RemoteSourceManager::attempt(std::shared_ptr<Fetch> fetch)
+{
+    fetch->token = std::make_shared<CancelToken>();
+    m_activeFetches.insert(fetch->side, fetch->token);
+    setFetchState(fetch->side, stateOf(RemoteFetchPhase::fetching));
+
+    QPointer<RemoteSourceManager> self(this);
+    const CancelTokenPtr token = fetch->token;
+    // Workers report progress on their own thread; the state changes here.
+    ProgressCallback progress = [self, token, side = fetch->side](double fraction) {
+        if (!self)
+            return;
+        QMetaObject::invokeMethod(
+            self.data(),
+            [self, token, side, fraction] {
+                if (self && !token->isCancelled() && self->m_activeFetches.value(side) == token)
+                    self->setFetchState(side, stateOf(RemoteFetchPhase::fetching, fraction));
+            },
+            Qt::QueuedConnection);
+    };
+    fetchSource(fetch->source, fetch->credential, std::move(progress), token,
+                [self, fetch, token](RemoteOutcome<RemoteFetchResult> outcome) {
+                    if (!self)
+                        return;
+                    // Cancelled meanwhile: the state and the running fetch belong to
+                    // whoever cancelled it.
+                    if (token->isCancelled())
+                        return self->finishFetch(fetch);
+                    self->m_activeFetches.remove(fetch->side);
+                    if (auto *error = std::get_if<RemoteFetchException>(&outcome))
+                        return self->attemptFailed(fetch, *error);
+                    const auto &result = std::get<RemoteFetchResult>(outcome);
+                    const RemoteContentKind kind = self->storeFetchedContent(fetch->side, result);
+                    self->m_lastStats.insert(fetch->side, RemoteStat::fromFetchResult(result));
+                    RemoteFetchState state = stateOf(RemoteFetchPhase::success, 1);
+                    state.contentType = result.contentType.value_or(QString());
+                    state.contentKind = kind;
+                    if (fetch->storeError) {
+                        // The content is there, but the user chose to keep the
+                        // credential on this device and it is not kept there.
+                        state = errorState(RemoteFetchErrorKind::unknown,
+                                           QStringLiteral("The credential could not be saved to "
+                                                          "this device: ") +
+                                               *fetch->storeError);
+                    }
+                    self->setFetchState(fetch->side, state);
+                    self->finishFetch(fetch);
+                });
+}
+
+void RemoteSourceManager::attemptFailed(std::shared_ptr<Fetch> fetch,
+                                        const RemoteFetchException &error)
+{
+    const QString &side = fetch->side;
+    switch (error.kind()) {
+    case RemoteFetchErrorKind::cancelled:
+        setFetchState(side, RemoteFetchState::idleState());
+        return finishFetch(fetch);
+    case RemoteFetchErrorKind::isDirectory:
+        m_directorySides.insert(side);
+        setFetchState(side, RemoteFetchState::idleState());
+        return finishFetch(fetch);
+    default:
+        break;
+    }
+    const bool askAgain = (error.kind() == RemoteFetchErrorKind::unauthorized ||
+                           error.kind() == RemoteFetchErrorKind::tlsUntrusted) &&
+                          fetch->attempt < maxAttempts - 1;
+    if (!askAgain) {
+        setFetchState(side, errorState(error.kind(), error.message(), error.httpStatus()));
+        return finishFetch(fetch);
+    }
+
+    CredentialPromptRequest request{fetch->source, fetch->asked, std::nullopt};
+    const bool untrusted = error.kind() == RemoteFetchErrorKind::tlsUntrusted;
+    if (untrusted && error.certificateSha256)
+        request.certificate =
+            PresentedCertificate{*error.certificateSha256, error.certificateSubject.value_or("")};
+    // While the prompt is open the side counts as fetching for a watch, and
+    // cancelling the side drops the answer.
+    fetch->token = std::make_shared<CancelToken>();
+    m_activeFetches.insert(side, fetch->token);
+    QPointer<RemoteSourceManager> self(this);
+    fetch->prompt(
+        request, [self, fetch, error, untrusted](std::optional<CredentialPromptResult> answer) {
+            if (!self || fetch->token->isCancelled())
+                return self ? self->finishFetch(fetch) : void();
+            self->m_activeFetches.remove(fetch->side);
+            if (!answer) {
+                self->setFetchState(fetch->side, RemoteFetchState::idleState());
+                return self->finishFetch(fetch);
+            }
+            fetch->asked = true;
+            fetch->credential = answer->credential;
+            if (answer->trustedHost)
+                self->saveTrustedHost(*answer->trustedHost,
+                                      [self, fetch](const std::optional<QString> &storeError) {
+                                          if (self && storeError)
+                                              fetch->storeError = storeError;
+                                      });
+            const std::optional<TrustedHost> trusted = answer->trustedHost;
+            self->rememberCredential(
+                fetch->key, answer->credential, answer->rememberScope,
+                [self, fetch, error, untrusted, trusted](const std::optional<QString> &storeError) {
+                    if (!self)
+                        return;
+                    if (storeError)
+                        fetch->storeError = storeError;
+                    if (fetch->token->isCancelled())
+                        return self->finishFetch(fetch);
+                    if (untrusted && !trusted) {
+                        self->setFetchState(fetch->side,
+                                            errorState(RemoteFetchErrorKind::tlsUntrusted,
+                                                       error.message(), error.httpStatus()));
+                        return self->finishFetch(fetch);
+                    }
+                    ++fetch->attempt;
+                    self->attempt(fetch);
+                });
+        });
+}
+
+void RemoteSourceManager::finishFetch(std::shared_ptr<Fetch> fetch)
+{
+    if (auto done = std::exchange(fetch->done, nullptr))
+        done();
+}
+
+void RemoteSourceManager::cancelFetch(const QString &side)
+{
+    if (const CancelTokenPtr running = m_activeFetches.take(side))
+        running->cancel();
+    setFetchState(side, RemoteFetchState::idleState());
+}
+
+void RemoteSourceManager::forgetLocation(const QString &side)
+{
+    stopWatch(side);
+    if (const CancelTokenPtr running = m_activeFetches.take(side))
+        running->cancel();
+    m_fetchStates.remove(side);
+    m_directorySides.remove(side);
+    m_lastStats.remove(side);
+    emit changed();
+}
+
+// ---- Folders ----
+
+void RemoteSourceManager::openDirectoryLister(const QString &location, QWidget *promptParent,
+                                              std::function<void(DirectoryListerResult)> done)
+{
+    openDirectoryLister(location, m_promptFactory ? m_promptFactory(promptParent) : noPrompt(),
+                        std::move(done));
+}
+
+void RemoteSourceManager::openDirectoryLister(const QString &location, CredentialPrompt prompt,
+                                              std::function<void(DirectoryListerResult)> done)
+{
+    const std::optional<RemoteSource> source = parseRemoteLocation(location);
+    const bool listable = source && (std::holds_alternative<SshSource>(*source) ||
+                                     std::holds_alternative<FtpSource>(*source) ||
+                                     std::holds_alternative<S3Source>(*source));
+    QPointer<RemoteSourceManager> self(this);
+    if (!listable) {
+        QTimer::singleShot(0, this, [done] { done({}); });
+        return;
+    }
+    const QString key = credentialKey(*source);
+    const auto open = [self, source = *source, done](const RemoteCredential &credential) {
+        if (!self)
+            return;
+        DirectoryListerResult result;
+        const RemoteProtocolClients clients = remoteProtocolClients();
+        if (const auto *ssh = std::get_if<SshSource>(&source); ssh && clients.openSshLister)
+            result.lister = clients.openSshLister(*ssh, credential);
+        else if (const auto *ftp = std::get_if<FtpSource>(&source); ftp && clients.openFtpLister)
+            result.lister = clients.openFtpLister(*ftp, credential);
+        done(std::move(result));
+    };
+    const RemoteCredential credential =
+        credentialFor(key).value_or(RemoteCredential(NoCredential{}));
+    if (!std::holds_alternative<NoCredential>(credential) || m_session.contains(key)) {
+        QTimer::singleShot(0, this, [open, credential] { open(credential); });
+        return;
+    }
+    (prompt ? prompt
+            : noPrompt())(CredentialPromptRequest{*source, false, std::nullopt},
+                          [self, key, open, done](std::optional<CredentialPromptResult> answer) {
+                              if (!self)
+                                  return;
+                              if (!answer)
+                                  return done(DirectoryListerResult{nullptr, true});
+                              const RemoteCredential given = answer->credential;
+                              self->rememberCredential(
+                                  key, given, answer->rememberScope,
+                                  [open, given](const std::optional<QString> &) { open(given); });
+                          });
+}
+
+// ---- Watches ----
+
+namespace {
+
+class TimerTicker : public WatchTicker
+{
+public:
+    TimerTicker(int intervalSeconds, std::function<void()> tick)
+    {
+        m_timer.setInterval(std::max(1, intervalSeconds) * 1000);
+        QObject::connect(&m_timer, &QTimer::timeout, [tick] { tick(); });
+        m_timer.start();
+    }
+
+private:
+    QTimer m_timer;
+};
+
+} // namespace
+
+void RemoteSourceManager::startWatch(const QString &side, int intervalSeconds)
+{
+    if (m_disposed)
+        return;
+    m_watches.remove(side);
+    QPointer<RemoteSourceManager> self(this);
+    auto tick = [self, side] {
+        if (self)
+            self->onWatchTick(side);
+    };
+    std::unique_ptr<WatchTicker> ticker =
+        m_tickerFactory ? m_tickerFactory(intervalSeconds, tick)
+                        : std::make_unique<TimerTicker>(intervalSeconds, tick);
+    m_watches.insert(side, std::shared_ptr<WatchTicker>(std::move(ticker)));
+    emit changed();
+}
+
+void RemoteSourceManager::stopWatch(const QString &side)
+{
+    if (m_watches.remove(side))
+        emit changed();
+}
+
+void RemoteSourceManager::onWatchTick(const QString &side)
+{
+    if (m_activeFetches.contains(side) || !m_watches.contains(side))
+        return;
+    const std::optional<RemoteSource> source = parseRemoteLocation(side);
+    if (!source)
+        return;
+    const RemoteCredential credential =
+        credentialFor(credentialKey(*source)).value_or(RemoteCredential(NoCredential{}));
+    const std::shared_ptr<WatchTicker> ticker = m_watches.value(side);
+    QPointer<RemoteSourceManager> self(this);
+    statSource(*source, credential, [self, side, ticker](RemoteOutcome<RemoteStat> outcome) {
+        // A failed probe, or a watch switched off meanwhile, ends the tick.
+        if (!self || !std::holds_alternative<RemoteStat>(outcome) ||
+            self->m_watches.value(side) != ticker)
+            return;
+        const RemoteStat &probe = std::get<RemoteStat>(outcome);
+        if (const auto stored = self->lastStatOf(side); stored && !differsFrom(probe, *stored))
+            return;
+        self->fetchSide(side, noPrompt());
+    });
+}
+
+// Watches and fetches end with the last tab that shows their side.
+void RemoteSourceManager::followOpenTabs()
+{
+    if (m_disposed)
+        return;
+    QSet<QString> open;
+    for (const ComparisonTab &tab : m_appState.tabManager().tabs()) {
+        for (const QString *path :
+             {&tab.leftPath, &tab.rightPath, &tab.basePath, &tab.outputPath}) {
+            if (!path->isEmpty() && parseRemoteLocation(*path))
+                open.insert(*path);
+        }
+    }
+    const QSet<QString> closed = m_openSides - open;
+    m_openSides = open;
+    for (const QString &side : closed) {
+        stopWatch(side);
+        if (m_activeFetches.contains(side))
+            cancelFetch(side);
+    }
+}
+
+void RemoteSourceManager::dispose()
+{
+    if (m_disposed)
+        return;
+    m_disposed = true;
+    disconnect(&m_appState, nullptr, this, nullptr);
+    m_watches.clear();
+    // Fetches still running end without telling screens that are going away.
+    disconnect(this, &RemoteSourceAccess::changed, nullptr, nullptr);
 }
 
 } // namespace quorvane

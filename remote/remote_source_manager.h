@@ -5,20 +5,63 @@
 #include "remote/remote_credential.h"
 #include "remote/remote_fetch.h"
 #include "remote/remote_source.h"
+#include "remote/remote_source_access.h"
 
 #include <QHash>
 #include <QObject>
+#include <QSet>
 #include <functional>
+#include <memory>
 
 namespace quorvane {
 
 class AppState;
 
+// The certificate a server presented that was not trusted, so that the user can
+// see what "allow self-signed" would trust.
+struct PresentedCertificate
+{
+    QString sha256; // lower-case hexadecimal SHA-256 of the DER form
+    QString subject;
+    friend bool operator==(const PresentedCertificate &, const PresentedCertificate &) = default;
+};
+
+// What a credential prompt is asked.
+struct CredentialPromptRequest
+{
+    RemoteSource source;
+    // The credential given before in this fetch was refused.
+    bool isRetry = false;
+    // After an untrusted certificate: the one the server presented.
+    std::optional<PresentedCertificate> certificate;
+};
+
+// The user's answer; none when the prompt was cancelled.
+using PromptAnswer = std::function<void(std::optional<CredentialPromptResult>)>;
+// Asks for a credential and answers once, later, on the event loop.
+using CredentialPrompt = std::function<void(const CredentialPromptRequest &, PromptAnswer)>;
+
+// Whether a watch probe shows a change against the stat of the last fetch: by
+// ETag when both have one, else by modification time, else by size; a probe
+// without any of them always counts as changed.
+bool differsFrom(const RemoteStat &probe, const RemoteStat &stored);
+
+// A periodic timer of a watch. The manager owns it; dropping it stops the ticks.
+class WatchTicker
+{
+public:
+    virtual ~WatchTicker() = default;
+};
+using WatchTickerFactory =
+    std::function<std::unique_ptr<WatchTicker>(int intervalSeconds, std::function<void()> tick)>;
+
 // The app-wide owner of everything remote: credentials kept for the session or
-// in the user's secret store, the per-host TLS trust, the dispatch of a fetch to
-// the fetcher of its kind, and the content a fetch stores into the AppState.
-// Secrets go to the secret store only; nothing here logs them.
-class RemoteSourceManager : public QObject
+// in the user's secret store, the per-host TLS trust, the fetch state of every
+// remote side with its running fetch, the sides that turned out to be folders,
+// and the watches that fetch a side again when it changed. Fetched content goes
+// into the AppState under the side's path text exactly as given. Secrets go to
+// the secret store only; nothing here logs them.
+class RemoteSourceManager : public RemoteSourceAccess
 {
     Q_OBJECT
 public:
@@ -41,6 +84,9 @@ public:
     const QHash<QString, RemoteCredential> &savedCredentials() const { return m_saved; }
     const QHash<QString, TrustedHost> &trustedHosts() const { return m_trustedHosts; }
     std::optional<TrustedHost> trustedHostFor(const QString &host) const;
+    // In character-code order, so upper case comes before lower case.
+    QStringList savedCredentialKeysSorted() const;
+    QList<TrustedHost> trustedHostsSorted() const;
 
     // Keeps the credential for this fetch only, the session, or the session and
     // the secret store (waiting for the write). Does not notify.
@@ -61,15 +107,62 @@ public:
     void fetchSource(const RemoteSource &source, const RemoteCredential &credential,
                      ProgressCallback progress, CancelTokenPtr cancel,
                      RemoteDone<RemoteFetchResult> done);
+    // Probes a location for a watch: its ETag, modification time and size.
+    void statSource(const RemoteSource &source, const RemoteCredential &credential,
+                    RemoteDone<RemoteStat> done);
     // Stores a fetched file as the side's bytes and, for text, its lines; a binary
     // file drops an earlier document of the side.
     RemoteContentKind storeFetchedContent(const QString &side, const RemoteFetchResult &result);
 
-signals:
-    // A credential or trusted-host operation finished, or the stored secrets were read.
-    void changed();
+    // The fetch of one side, at most three attempts, asking `prompt` for a
+    // credential where one is needed or was refused. Every outcome ends in the
+    // side's state; `done` runs once when the fetch has ended.
+    void fetchSide(const QString &side, CredentialPrompt prompt, std::function<void()> done = {});
+    // A lister for an SSH or FTP folder; none for other kinds, a cancelled
+    // prompt or a location that is not remote.
+    void openDirectoryLister(const QString &location, CredentialPrompt prompt,
+                             std::function<void(DirectoryListerResult)> done);
+    // Answers none at once: for fetches that must not ask (watches).
+    static CredentialPrompt noPrompt();
+
+    // What the screens use; prompts open over `promptParent` through the
+    // window's prompt (none is asked without one).
+    RemoteFetchState fetchStateOf(const QString &side) const override;
+    void setFetchState(const QString &side, const RemoteFetchState &state);
+    void fetchSide(const QString &side, QWidget *promptParent) override;
+    void cancelFetch(const QString &side) override;
+    bool isWatching(const QString &side) const override { return m_watches.contains(side); }
+    void startWatch(const QString &side, int intervalSeconds) override;
+    void stopWatch(const QString &side) override;
+    bool isDirectorySide(const QString &side) const override
+    {
+        return m_directorySides.contains(side);
+    }
+    void openDirectoryLister(const QString &location, QWidget *promptParent,
+                             std::function<void(DirectoryListerResult)> done) override;
+    void forgetLocation(const QString &side) override;
+
+    // The credential dialog of the window, opening over a widget.
+    void setPromptFactory(std::function<CredentialPrompt(QWidget *promptParent)> factory);
+    // The timers of the watches (tests tick them by hand).
+    void setWatchTickerFactory(WatchTickerFactory factory);
+    // The last successful fetch's stat of a side.
+    std::optional<RemoteStat> lastStatOf(const QString &side) const;
+    bool isFetching(const QString &side) const { return m_activeFetches.contains(side); }
+
+    // Stops every watch and lets go of the listeners; running fetches are left
+    // to end on their own.
+    void dispose();
 
 private:
+    struct Fetch;
+    void askThenAttempt(std::shared_ptr<Fetch> fetch);
+    void attempt(std::shared_ptr<Fetch> fetch);
+    void attemptFailed(std::shared_ptr<Fetch> fetch, const RemoteFetchException &error);
+    void finishFetch(std::shared_ptr<Fetch> fetch);
+    void onWatchTick(const QString &side);
+    void followOpenTabs();
+
     void storeWrite(const QString &key, const QString &value, Done done);
     void storeRemove(const QString &key, Done done);
     void removeEach(QStringList keys, Done done);
@@ -80,6 +173,18 @@ private:
     QHash<QString, RemoteCredential> m_session;
     QHash<QString, RemoteCredential> m_saved;
     QHash<QString, TrustedHost> m_trustedHosts;
+
+    QSet<QString> m_directorySides;
+    QHash<QString, RemoteFetchState> m_fetchStates;
+    QHash<QString, CancelTokenPtr> m_activeFetches;
+    QHash<QString, std::shared_ptr<WatchTicker>> m_watches;
+    QHash<QString, RemoteStat> m_lastStats;
+    // The remote sides the open tabs show; a side that leaves it is let go.
+    QSet<QString> m_openSides;
+
+    std::function<CredentialPrompt(QWidget *)> m_promptFactory;
+    WatchTickerFactory m_tickerFactory;
+    bool m_disposed = false;
 };
 
 } // namespace quorvane

@@ -95,6 +95,21 @@ QString themeStyleSheet(const AppPalette &p)
              css(p.deepBackground), css(p.scrollbarThumb), css(p.surface), css(p.surfaceRaised));
 }
 
+namespace {
+
+RemoteSourceWindowParts &remoteSourceWindowParts()
+{
+    static RemoteSourceWindowParts parts;
+    return parts;
+}
+
+} // namespace
+
+void registerRemoteSourceWindowParts(RemoteSourceWindowParts parts)
+{
+    remoteSourceWindowParts() = std::move(parts);
+}
+
 bool systemPrefersDark()
 {
     if (const std::optional<bool> dark = systemSettingPrefersDark())
@@ -115,6 +130,14 @@ AppRoot::AppRoot(QSettings *store, AppLaunch launch,
             &AppRoot::applyToolkitLocale);
     m_tabManager = std::make_unique<TabManager>(store);
     m_appState = std::make_unique<AppState>(m_tabManager.get(), store, std::move(launch));
+    const RemoteSourceWindowParts &remote = remoteSourceWindowParts();
+    if (remote.secretStore)
+        m_secretStore = remote.secretStore();
+    m_remote = std::make_unique<RemoteSourceManager>(*m_appState, m_secretStore.get());
+    if (remote.prompt)
+        m_remote->setPromptFactory(remote.prompt);
+    // Not waited for: a side fetched before it ends asks for its credential.
+    m_remote->loadStoredSecrets();
     if (onAppStateReady)
         onAppStateReady(m_appState.get());
 }
@@ -123,6 +146,9 @@ AppRoot::~AppRoot()
 {
     delete m_window.data();
     // Reverse order of creation; a pending autosave is dropped, not written.
+    m_remote->dispose();
+    m_remote.reset();
+    m_secretStore.reset();
     m_appState->dispose();
     m_tabManager->dispose();
     m_appState.reset();
@@ -150,8 +176,11 @@ HomeScreen *AppRoot::homeWindow(HomeScreenServices services)
 {
     if (!m_window) {
         AppSettings *s = settings();
-        m_window = new HomeScreen(m_appState.get(), s, std::move(services));
+        m_window =
+            new HomeScreen(m_appState.get(), s, std::move(services), nullptr, m_remote.get());
         m_window->setAttribute(Qt::WA_DeleteOnClose, false);
+        if (const auto &ready = remoteSourceWindowParts().windowReady)
+            ready(m_window, *m_remote);
     }
     return m_window;
 }

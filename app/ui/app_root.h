@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/core/app_state.h"
+#include "remote/remote_source_manager.h"
 
 #include <QObject>
 #include <QPalette>
@@ -10,6 +11,7 @@
 
 class QSettings;
 class QTranslator;
+class QWidget;
 
 namespace quorvane {
 
@@ -26,9 +28,22 @@ QString themeStyleSheet(const AppPalette &palette);
 // Whether the platform asks for dark windows (the `system` theme mode).
 bool systemPrefersDark();
 
+// What the windowed program adds to the remote sources of the window; without
+// them the manager has no secret store and no prompt, and asks nothing.
+struct RemoteSourceWindowParts
+{
+    std::function<std::unique_ptr<SecretStore>()> secretStore;
+    // The credential dialog over a widget.
+    std::function<CredentialPrompt(QWidget *promptParent)> prompt;
+    // Runs once the window exists (the protocol clients with their prompts over it).
+    std::function<void(QWidget *window, RemoteSourceManager &manager)> windowReady;
+};
+void registerRemoteSourceWindowParts(RemoteSourceWindowParts parts);
+
 // The root of the user interface. Creates the app-wide state objects once, in
-// the order TabManager, AppState (which starts loading), then hands the state
-// to `onAppStateReady`; AppSettings comes with the first window. It applies the
+// the order TabManager, AppState (which starts loading), the remote-source
+// manager (which starts reading the stored secrets), then hands the state to
+// `onAppStateReady`; AppSettings comes with the first window. It applies the
 // theme and the language from the settings, whenever they change, and disposes
 // of the state objects in the reverse order.
 class AppRoot : public QObject
@@ -41,6 +56,7 @@ public:
 
     TabManager *tabManager() const { return m_tabManager.get(); }
     AppState *appState() const { return m_appState.get(); }
+    RemoteSourceManager *remoteSources() const { return m_remote.get(); }
     // Created when first asked for; its construction reads the stored settings.
     AppSettings *settings();
 
@@ -61,6 +77,8 @@ private:
     QSettings *m_store;
     std::unique_ptr<TabManager> m_tabManager;
     std::unique_ptr<AppState> m_appState;
+    std::unique_ptr<SecretStore> m_secretStore;
+    std::unique_ptr<RemoteSourceManager> m_remote;
     std::unique_ptr<AppSettings> m_settings;
     QPointer<HomeScreen> m_window;
     std::unique_ptr<QTranslator> m_toolkitTexts;

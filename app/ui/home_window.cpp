@@ -231,7 +231,7 @@ ShortcutMatch matchWindowShortcut(const QKeyEvent &event)
 }
 
 HomeScreen::HomeScreen(AppState *state, AppSettings *settings, HomeScreenServices services,
-                       QWidget *parent)
+                       QWidget *parent, RemoteSourceAccess *remote)
     : QWidget(parent)
     , m_state(state)
     , m_settings(settings)
@@ -240,7 +240,8 @@ HomeScreen::HomeScreen(AppState *state, AppSettings *settings, HomeScreenService
     , m_strip(new TabStrip(this))
     , m_main(new QStackedWidget(this))
     , m_start(new StartScreen(state, m_main))
-    , m_stack(new TabContentStack(state, settings, m_main))
+    , m_remote(remote)
+    , m_stack(new TabContentStack(state, settings, m_main, remote))
     , m_geometrySave(std::make_unique<GeometrySaveDebouncer>([this] { saveWindowGeometry(); }))
 {
     setObjectName(QStringLiteral("homeScreen"));

@@ -21,6 +21,7 @@ class GeometrySaveDebouncer;
 class AppSettings;
 class AppState;
 class OverlayDialog;
+class RemoteSourceAccess;
 class TabContentStack;
 class TabStrip;
 class TutorialOverlay;
@@ -99,7 +100,7 @@ class HomeScreen : public QWidget
 public:
     HomeScreen(AppState *state, AppSettings *settings,
                HomeScreenServices services = HomeScreenServices::platformDefaults(),
-               QWidget *parent = nullptr);
+               QWidget *parent = nullptr, RemoteSourceAccess *remote = nullptr);
     ~HomeScreen() override;
 
     AppState *appState() const { return m_state; }
@@ -107,6 +108,8 @@ public:
     AppHeader *header() const { return m_header; }
     TabStrip *tabStrip() const { return m_strip; }
     TabContentStack *contentStack() const { return m_stack; }
+    // The remote sources the window's screens fetch through; null without them.
+    RemoteSourceAccess *remoteSources() const { return m_remote; }
     QWidget *startScreen() const { return m_start; }
     QStackedWidget *mainArea() const { return m_main; }
     // The platform services the window was built with (pages over it use them too).
@@ -182,6 +185,7 @@ private:
     TabStrip *m_strip;
     QStackedWidget *m_main;
     QWidget *m_start;
+    RemoteSourceAccess *m_remote;
     TabContentStack *m_stack;
     QSettings *m_geometryStore = nullptr;
     std::unique_ptr<GeometrySaveDebouncer> m_geometrySave;

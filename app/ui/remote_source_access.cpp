@@ -3,17 +3,7 @@
 #include "app/core/path_classification.h"
 #include "l10n/app_localizations.h"
 
-#include <QMetaObject>
-
 namespace quorvane {
-
-void RemoteSourceAccess::openDirectoryLister(const QString &, QWidget *,
-                                             std::function<void(DirectoryListerResult)> done)
-{
-    // Later, like every answer of the manager, so callers need no special case.
-    QMetaObject::invokeMethod(
-        this, [done = std::move(done)] { done({}); }, Qt::QueuedConnection);
-}
 
 RemoteFetchState UnavailableRemoteSources::fetchStateOf(const QString &path) const
 {

@@ -490,7 +490,7 @@ void SourceHeaderBar::refresh()
     const bool fetched = remote && state.phase == RemoteFetchPhase::success;
     m_watchButton->setVisible(fetched);
     if (fetched) {
-        const bool watched = m_services.remote && m_services.remote->isWatched(m_path);
+        const bool watched = m_services.remote && m_services.remote->isWatching(m_path);
         m_watchButton->setToolTip(watched ? l10n.watchingClickToStop() : l10n.watchChanges());
         m_watchButton->setIcon(watched ? icons::visibility : icons::visibilityOff);
         m_watchButton->setColor(watched ? std::optional<QColor>(pal.accent) : std::nullopt);
@@ -552,7 +552,7 @@ void SourceHeaderBar::toggleWatch(const QString &path)
 {
     if (!m_services.remote)
         return;
-    if (m_services.remote->isWatched(path))
+    if (m_services.remote->isWatching(path))
         m_services.remote->stopWatch(path);
     else
         m_services.remote->startWatch(

@@ -56,7 +56,7 @@ public:
         states.remove(path);
         emit changed();
     }
-    bool isWatched(const QString &path) const override { return watched.contains(path); }
+    bool isWatching(const QString &path) const override { return watched.contains(path); }
     void startWatch(const QString &path, int intervalSeconds) override
     {
         watched.insert(path);

@@ -1,0 +1,29 @@
+#include "remote/dialogs/remote_source_window.h"
+
+#include "app/ui/app_root.h"
+#include "app/ui/settings_elements.h"
+#include "platform/keychain/user_secret_store.h"
+#include "remote/dialogs/host_key_prompt_dialog.h"
+#include "remote/dialogs/remote_source_dialog.h"
+#include "remote/dialogs/remote_sources_settings_section.h"
+#include "remote/protocols/remote_protocol_clients.h"
+
+namespace quorvane {
+
+void registerRemoteSourceWindow()
+{
+    RemoteSourceWindowParts parts;
+    parts.secretStore = [] { return createUserSecretStore(); };
+    parts.prompt = [](QWidget *promptParent) { return remoteSourceDialogPrompt(promptParent); };
+    parts.windowReady = [](QWidget *window, RemoteSourceManager &) {
+        // One known-hosts store for the run: a host trusted once is not asked again.
+        installRemoteProtocolClients(
+            sshAndFtpClients(std::make_shared<KnownHostsStore>(), hostKeyPromptOver(window)));
+    };
+    registerRemoteSourceWindowParts(std::move(parts));
+    registerRemoteSourcesSettingsSection([](QWidget *, AppSettings *settings) -> QWidget * {
+        return new RemoteSourcesSettingsSection(nullptr, settings);
+    });
+}
+
+} // namespace quorvane

@@ -1,0 +1,239 @@
+// The manager's fetches, watches and listers of SFTP and FTP sides, through the
+// installed clients, against the local sshd and vsftpd peers.
+#include "app/core/app_state.h"
+#include "app/core/tab_manager.h"
+#include "remote/protocols/remote_protocol_clients.h"
+#include "remote/remote_source_manager.h"
+#include "tests/remote/remote_test_support.h"
+#include "views/folder/folder_compare_engine.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+using namespace quorvane;
+
+namespace {
+
+QString peer(const char *name)
+{
+    return qEnvironmentVariable((QByteArray("QUORVANE_PEER_") + name).constData());
+}
+
+void writeFile(const QString &path, const QByteArray &content)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(content);
+}
+
+struct ManualTicker : WatchTicker
+{
+};
+
+class ManagerProtocolsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        settings = std::make_unique<QSettings>(dir.filePath(QStringLiteral("settings.ini")),
+                                               QSettings::IniFormat);
+        tabs = std::make_unique<TabManager>(settings.get());
+        tabs->setAutosavePath(dir.filePath(QStringLiteral("autosave.quorvane")));
+        state = std::make_unique<AppState>(tabs.get(), settings.get(), AppLaunch{});
+        manager = std::make_unique<RemoteSourceManager>(*state, nullptr);
+        manager->setWatchTickerFactory([this](int, std::function<void()> tick) {
+            ticks << tick;
+            return std::make_unique<ManualTicker>();
+        });
+    }
+    void TearDown() override
+    {
+        installRemoteProtocolClients({});
+        manager.reset();
+        state->dispose();
+        tabs->dispose();
+    }
+
+    void fetch(const QString &side, CredentialPrompt prompt)
+    {
+        awaitAnswer<bool>([&](std::function<void(bool)> answer) {
+            manager->fetchSide(side, std::move(prompt), [answer] { answer(true); });
+        });
+    }
+    DirEntryList list(const QString &location, CredentialPrompt prompt)
+    {
+        const std::optional<DirectoryListerResult> opened =
+            awaitAnswer<DirectoryListerResult>([&](auto answer) {
+                manager->openDirectoryLister(location, std::move(prompt), answer);
+            });
+        EXPECT_TRUE(opened && opened->lister) << location.toStdString();
+        if (!opened || !opened->lister)
+            return {};
+        QObject context;
+        const std::optional<DirEntryList> entries = awaitAnswer<DirEntryList>([&](auto answer) {
+            opened->lister->list(opened->lister->location(), &context, answer,
+                                 [answer](const QString &error) {
+                                     ADD_FAILURE() << error.toStdString();
+                                     answer({});
+                                 });
+        });
+        return entries.value_or(DirEntryList{});
+    }
+    QString sftpFolder(const QTemporaryDir &folder) const
+    {
+        return QStringLiteral("scp://%1@127.0.0.1:%2%3/")
+            .arg(peer("SSHD_USER"), peer("SSHD_PORT"), folder.path());
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<QSettings> settings;
+    std::unique_ptr<TabManager> tabs;
+    std::unique_ptr<AppState> state;
+    std::unique_ptr<RemoteSourceManager> manager;
+    QList<std::function<void()>> ticks;
+};
+
+CredentialPrompt answering(QStringList &events, std::optional<CredentialPromptResult> result,
+                           QList<CredentialPromptRequest> *requests = nullptr)
+{
+    return
+        [&events, result, requests](const CredentialPromptRequest &request, PromptAnswer answer) {
+            events << QStringLiteral("credential");
+            if (requests)
+                *requests << request;
+            QTimer::singleShot(0, [answer, result] { answer(result); });
+        };
+}
+
+QStringList names(const DirEntryList &entries)
+{
+    QStringList out;
+    for (const DirEntry &entry : entries)
+        out << entry.name + QLatin1Char(':') + QString::number(int(entry.status));
+    // In name order, whatever order the server listed them in.
+    out.sort();
+    return out;
+}
+
+} // namespace
+
+TEST_F(ManagerProtocolsTest, AnSshSideAsksForItsCredentialThenForTheUnknownHostKey)
+{
+    if (peer("SSHD_PORT").isEmpty())
+        GTEST_SKIP() << "no sshd peer (run under scripts/test)";
+    QTemporaryDir files;
+    ::chmod(QFile::encodeName(files.path()).constData(), 0755);
+    writeFile(files.filePath(QStringLiteral("side.txt")), "remote side\n");
+    const QString side =
+        QStringLiteral("scp://%1@127.0.0.1:%2%3")
+            .arg(peer("SSHD_USER"), peer("SSHD_PORT"), files.filePath(QStringLiteral("side.txt")));
+    const QString empty = dir.filePath(QStringLiteral("known_hosts"));
+    QFile(empty).open(QIODevice::WriteOnly);
+    QStringList events;
+    installRemoteProtocolClients(sshAndFtpClients(
+        std::make_shared<KnownHostsStore>(empty), [&events](const HostKeyPromptRequest &) {
+            // Runs on the connection's worker, before authentication.
+            QMetaObject::invokeMethod(
+                qApp, [&events] { events << QStringLiteral("hostKey"); },
+                Qt::BlockingQueuedConnection);
+            return HostKeyDecision::trustForSession;
+        }));
+    fetch(side, answering(events, CredentialPromptResult{
+                                      SshKeyCredential{peer("SSHD_CLIENT_KEY"), std::nullopt},
+                                      RememberScope::session, std::nullopt}));
+    EXPECT_EQ(events, (QStringList{"credential", "hostKey"}));
+    EXPECT_EQ(manager->fetchStateOf(side).phase, RemoteFetchPhase::success)
+        << manager->fetchStateOf(side).errorMessage.toStdString();
+    EXPECT_EQ(state->documentLines(side)->first(), QStringLiteral("remote side"));
+}
+
+TEST_F(ManagerProtocolsTest, FtpAsksWithTheLocationsUserAndAWatchedAnonymousSideNeedsNoDialog)
+{
+    if (peer("FTP_PORT").isEmpty())
+        GTEST_SKIP() << "no FTP peer (run under scripts/test)";
+    installRemoteProtocolClients(sshAndFtpClients(std::make_shared<KnownHostsStore>()));
+    const QString base = QStringLiteral("ftp://127.0.0.1:") + peer("FTP_PORT");
+    QStringList events;
+    QList<CredentialPromptRequest> requests;
+    fetch(QStringLiteral("ftp://ops@127.0.0.1:") + peer("FTP_PORT") + QStringLiteral("/x.txt"),
+          answering(events, std::nullopt, &requests));
+    ASSERT_EQ(requests.size(), 1);
+    EXPECT_EQ(std::get<FtpSource>(requests[0].source).user, QStringLiteral("ops"));
+
+    const QString name = QStringLiteral("w%1.txt").arg(QRandomGenerator::global()->generate());
+    const QString local = peer("FTP_ROOT") + QStringLiteral("/pub/") + name;
+    writeFile(local, "first\n");
+    const QString side = base + QStringLiteral("/pub/") + name;
+    events.clear();
+    fetch(side, answering(events, CredentialPromptResult{NoCredential{}, RememberScope::session,
+                                                         std::nullopt}));
+    ASSERT_EQ(manager->fetchStateOf(side).phase, RemoteFetchPhase::success)
+        << manager->fetchStateOf(side).errorMessage.toStdString();
+    EXPECT_EQ(events.size(), 1);
+
+    writeFile(local, "second, longer\n");
+    manager->startWatch(side, 60);
+    ticks.last()();
+    QDeadlineTimer deadline(15000);
+    while (state->documentLines(side).value_or(QStringList()).value(0) !=
+               QLatin1String("second, longer") &&
+           !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(state->documentLines(side)->first(), QStringLiteral("second, longer"));
+    EXPECT_EQ(events.size(), 1);
+    QFile::remove(local);
+}
+
+TEST_F(ManagerProtocolsTest, ListersOfTwoSftpAndTwoFtpFoldersCompareByEntries)
+{
+    if (peer("FTP_PORT").isEmpty() || peer("SSHD_PORT").isEmpty())
+        GTEST_SKIP() << "needs the sshd and FTP peers (run under scripts/test)";
+    installRemoteProtocolClients(
+        sshAndFtpClients(std::make_shared<KnownHostsStore>(peer("SSHD_KNOWN_HOSTS"))));
+    QStringList events;
+
+    QTemporaryDir left;
+    QTemporaryDir right;
+    for (const QTemporaryDir *folder : {&left, &right})
+        ::chmod(QFile::encodeName(folder->path()).constData(), 0755);
+    writeFile(left.filePath(QStringLiteral("same.txt")), "same\n");
+    writeFile(right.filePath(QStringLiteral("same.txt")), "same\n");
+    writeFile(left.filePath(QStringLiteral("only-left.txt")), "l\n");
+    writeFile(right.filePath(QStringLiteral("sized.txt")), "longer\n");
+    writeFile(left.filePath(QStringLiteral("sized.txt")), "short\n");
+    const auto key = CredentialPromptResult{SshKeyCredential{peer("SSHD_CLIENT_KEY"), std::nullopt},
+                                            RememberScope::session, std::nullopt};
+    DirEntryList sftpLeft = list(sftpFolder(left), answering(events, key));
+    DirEntryList sftpRight = list(sftpFolder(right), answering(events, key));
+    // One answer serves the session's later listings of the same server.
+    EXPECT_EQ(events.size(), 1);
+    compareRemoteEntryLists(sftpLeft, sftpRight);
+    EXPECT_EQ(names(sftpLeft), (QStringList{"only-left.txt:2", "same.txt:0", "sized.txt:3"}));
+
+    const QString tag = QString::number(QRandomGenerator::global()->generate());
+    const QString root = peer("FTP_ROOT") + QStringLiteral("/pub/");
+    writeFile(root + QStringLiteral("l") + tag + QStringLiteral("/a.txt"), "a\n");
+    writeFile(root + QStringLiteral("r") + tag + QStringLiteral("/a.txt"), "a\n");
+    writeFile(root + QStringLiteral("r") + tag + QStringLiteral("/b.txt"), "b\n");
+    const QString base =
+        QStringLiteral("ftp://127.0.0.1:") + peer("FTP_PORT") + QStringLiteral("/pub/");
+    events.clear();
+    const auto anonymous =
+        CredentialPromptResult{NoCredential{}, RememberScope::session, std::nullopt};
+    DirEntryList ftpLeft =
+        list(base + QStringLiteral("l") + tag + QLatin1Char('/'), answering(events, anonymous));
+    DirEntryList ftpRight =
+        list(base + QStringLiteral("r") + tag + QLatin1Char('/'), answering(events, anonymous));
+    EXPECT_EQ(events.size(), 1);
+    compareRemoteEntryLists(ftpLeft, ftpRight);
+    EXPECT_EQ(names(ftpRight), (QStringList{"a.txt:0", "b.txt:1"}));
+    QDir(root + QStringLiteral("l") + tag).removeRecursively();
+    QDir(root + QStringLiteral("r") + tag).removeRecursively();
+}
