@@ -5,6 +5,8 @@
 #include "app/core/app_state.h"
 #include "app/core/tab_manager.h"
 #include "engine/text_decoding.h"
+#include "remote/cloud/cloud_fetch.h"
+#include "remote/cloud/s3_listing.h"
 #include "remote/http/http_fetch.h"
 
 #include <QPointer>
@@ -263,55 +265,35 @@ void RemoteSourceManager::fetchSource(const RemoteSource &source,
                                       const RemoteCredential &credential, ProgressCallback progress,
                                       CancelTokenPtr cancel, RemoteDone<RemoteFetchResult> done)
 {
-    struct Dispatch
-    {
-        RemoteSourceManager *manager;
-        const RemoteCredential &credential;
-        ProgressCallback &progress;
-        CancelTokenPtr &cancel;
-        RemoteDone<RemoteFetchResult> &done;
-
-        void operator()(const HttpSource &http) const
-        {
-            // One entry per host name, whatever the port.
-            fetchHttpFile(http, credential, manager->tlsPolicyFor(http.uri.host()),
-                          std::move(progress), std::move(cancel), std::move(done));
-        }
-        void operator()(const SshSource &ssh) const
-        {
-            auto fetch = remoteProtocolClients().fetchSsh;
-            if (!fetch)
-                return failUnavailable(QStringLiteral("SFTP"), done);
-            runRemoteWork<RemoteFetchResult>(
-                manager,
-                [fetch, ssh, credential = credential, progress = progress, cancel = cancel] {
-                    return fetch(ssh, credential, progress, cancel);
-                },
-                std::move(done));
-        }
-        void operator()(const S3Source &) const { failUnavailable(QStringLiteral("S3"), done); }
-        void operator()(const AzureBlobSource &) const
-        {
-            failUnavailable(QStringLiteral("Azure Blob"), done);
-        }
-        void operator()(const GcsSource &) const
-        {
-            failUnavailable(QStringLiteral("Google Cloud Storage"), done);
-        }
-        void operator()(const FtpSource &ftp) const
-        {
-            auto fetch = remoteProtocolClients().fetchFtp;
-            if (!fetch)
-                return failUnavailable(QStringLiteral("FTP"), done);
-            runRemoteWork<RemoteFetchResult>(
-                manager,
-                [fetch, ftp, credential = credential, progress = progress, cancel = cancel] {
-                    return fetch(ftp, credential, progress, cancel);
-                },
-                std::move(done));
-        }
-    };
-    std::visit(Dispatch{this, credential, progress, cancel, done}, source);
+    if (const auto *http = std::get_if<HttpSource>(&source)) {
+        // One entry per host name, whatever the port.
+        fetchHttpFile(*http, credential, tlsPolicyFor(http->uri.host()), std::move(progress),
+                      std::move(cancel), std::move(done));
+        return;
+    }
+    if (isCloudSource(source)) {
+        fetchCloudObject(source, credential, std::move(progress), std::move(cancel),
+                         std::move(done));
+        return;
+    }
+    // SSH and FTP block a worker of their own.
+    const RemoteProtocolClients clients = remoteProtocolClients();
+    std::function<RemoteFetchResult()> work;
+    QString protocol = QStringLiteral("FTP");
+    if (const auto *ssh = std::get_if<SshSource>(&source)) {
+        protocol = QStringLiteral("SFTP");
+        if (clients.fetchSsh)
+            work = [fetch = clients.fetchSsh, ssh = *ssh, credential, progress, cancel] {
+                return fetch(ssh, credential, progress, cancel);
+            };
+    } else if (const auto *ftp = std::get_if<FtpSource>(&source); ftp && clients.fetchFtp) {
+        work = [fetch = clients.fetchFtp, ftp = *ftp, credential, progress, cancel] {
+            return fetch(ftp, credential, progress, cancel);
+        };
+    }
+    if (!work)
+        return failUnavailable(protocol, std::move(done));
+    runRemoteWork<RemoteFetchResult>(this, std::move(work), std::move(done));
 }
 
 RemoteContentKind RemoteSourceManager::storeFetchedContent(const QString &side,
@@ -363,12 +345,8 @@ void RemoteSourceManager::statSource(const RemoteSource &source, const RemoteCre
         runRemoteWork<RemoteStat>(
             this, [stat, ftp = *ftp, credential] { return stat(ftp, credential); },
             std::move(done));
-    } else if (std::holds_alternative<S3Source>(source)) {
-        unavailable(QStringLiteral("S3"));
-    } else if (std::holds_alternative<AzureBlobSource>(source)) {
-        unavailable(QStringLiteral("Azure Blob"));
     } else {
-        unavailable(QStringLiteral("Google Cloud Storage"));
+        statCloudObject(source, credential, std::move(done));
     }
 }
 
@@ -714,6 +692,8 @@ void RemoteSourceManager::openDirectoryLister(const QString &location, Credentia
             result.lister = clients.openSshLister(*ssh, credential);
         else if (const auto *ftp = std::get_if<FtpSource>(&source); ftp && clients.openFtpLister)
             result.lister = clients.openFtpLister(*ftp, credential);
+        else if (const auto *s3 = std::get_if<S3Source>(&source))
+            result.lister = std::make_unique<S3DirectoryLister>(*s3, credential);
         done(std::move(result));
     };
     const RemoteCredential credential =

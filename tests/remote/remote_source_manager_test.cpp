@@ -190,9 +190,10 @@ TEST_F(RemoteSourceManagerTest, UnreadableStoreLeavesTheMapsEmpty)
     EXPECT_TRUE(manager->savedCredentials().isEmpty());
 }
 
-TEST_F(RemoteSourceManagerTest, FetchersNotInThisBuildFailWithUnknown)
+// Without the SSH and FTP clients installed (the program installs them at start-up).
+TEST_F(RemoteSourceManagerTest, ProtocolsWithoutAClientFailWithUnknown)
 {
-    for (const char *location : {"scp://u@h/x", "s3://b/k", "az://c/b", "gs://b/o", "ftp://h/x"}) {
+    for (const char *location : {"scp://u@h/x", "ftp://h/x"}) {
         SCOPED_TRACE(location);
         const auto source = parseRemoteLocation(QString::fromLatin1(location));
         ASSERT_TRUE(source);

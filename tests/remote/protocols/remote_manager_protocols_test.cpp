@@ -1,5 +1,6 @@
-// The manager's fetches, watches and listers of SFTP and FTP sides, through the
-// installed clients, against the local sshd and vsftpd peers.
+// The manager's fetches, watches and listers of SFTP, FTP and S3 sides, through the
+// installed clients and the object-store fetchers, against the local sshd, vsftpd and
+// s3rver peers.
 #include "app/core/app_state.h"
 #include "app/core/tab_manager.h"
 #include "remote/protocols/remote_protocol_clients.h"
@@ -236,4 +237,81 @@ TEST_F(ManagerProtocolsTest, ListersOfTwoSftpAndTwoFtpFoldersCompareByEntries)
     EXPECT_EQ(names(ftpRight), (QStringList{"a.txt:0", "b.txt:1"}));
     QDir(root + QStringLiteral("l") + tag).removeRecursively();
     QDir(root + QStringLiteral("r") + tag).removeRecursively();
+}
+
+TEST_F(ManagerProtocolsTest, WithoutAPromptAnUnknownSshHostIsRefused)
+{
+    if (peer("SSHD_PORT").isEmpty())
+        GTEST_SKIP() << "no sshd peer (run under scripts/test)";
+    QTemporaryDir files;
+    ::chmod(QFile::encodeName(files.path()).constData(), 0755);
+    writeFile(files.filePath(QStringLiteral("side.txt")), "remote side\n");
+    const QString side =
+        QStringLiteral("scp://%1@127.0.0.1:%2%3")
+            .arg(peer("SSHD_USER"), peer("SSHD_PORT"), files.filePath(QStringLiteral("side.txt")));
+    const QString empty = dir.filePath(QStringLiteral("known_hosts"));
+    QFile(empty).open(QIODevice::WriteOnly);
+    installRemoteProtocolClients(sshAndFtpClients(std::make_shared<KnownHostsStore>(empty)));
+    QStringList events;
+    fetch(side, answering(events, CredentialPromptResult{
+                                      SshKeyCredential{peer("SSHD_CLIENT_KEY"), std::nullopt},
+                                      RememberScope::session, std::nullopt}));
+    const RemoteFetchState failed = manager->fetchStateOf(side);
+    EXPECT_EQ(failed.phase, RemoteFetchPhase::error);
+    EXPECT_TRUE(failed.errorMessage.contains(QStringLiteral("is not known")))
+        << failed.errorMessage.toStdString();
+    // A host-key refusal is no reason to ask for the credential again.
+    EXPECT_EQ(events, QStringList{"credential"});
+}
+
+TEST_F(ManagerProtocolsTest, AnS3SideAsksFirstAndASessionAnswerServesFetchesAndListings)
+{
+    if (peer("S3_ENDPOINT").isEmpty())
+        GTEST_SKIP() << "no s3rver peer (run under scripts/test)";
+    const CredentialPromptResult keys{AwsKeysCredential{peer("S3_ACCESS_KEY"),
+                                                        peer("S3_SECRET_KEY"), QString(),
+                                                        std::nullopt, peer("S3_ENDPOINT")},
+                                      RememberScope::session, std::nullopt};
+    const QString side = QStringLiteral("s3://quorvane/hello.txt");
+    QStringList events;
+    fetch(side, answering(events, keys));
+    // Asked before the first request, which then succeeds.
+    EXPECT_EQ(events, QStringList{"credential"});
+    ASSERT_EQ(manager->fetchStateOf(side).phase, RemoteFetchPhase::success)
+        << manager->fetchStateOf(side).errorMessage.toStdString();
+    EXPECT_EQ(state->documentLines(side)->first(), QStringLiteral("hello from s3"));
+
+    // The bucket's other sides and its listings take the session's answer.
+    fetch(QStringLiteral("s3://quorvane/logs/top.log"), answering(events, keys));
+    DirEntryList left = list(QStringLiteral("s3://quorvane/left/"), answering(events, keys));
+    DirEntryList right = list(QStringLiteral("s3://quorvane/right/"), answering(events, keys));
+    EXPECT_EQ(events.size(), 1);
+    compareRemoteEntryLists(left, right);
+    EXPECT_EQ(names(left), (QStringList{"changed.txt:3", "only-left.txt:2", "same.txt:0"}));
+    EXPECT_EQ(names(right), (QStringList{"changed.txt:3", "same.txt:0", "sub:1"}));
+}
+
+TEST_F(ManagerProtocolsTest, PublicS3AccessForTheSessionIsNotAskedAgainButDontRememberIs)
+{
+    // Opening a lister sends nothing, so public buckets need no server here.
+    struct Case
+    {
+        RememberScope scope;
+        int asked;
+    };
+    for (const Case &c : {Case{RememberScope::session, 1}, Case{RememberScope::none, 2}}) {
+        SCOPED_TRACE(int(c.scope));
+        RemoteSourceManager fresh(*state, nullptr);
+        QStringList events;
+        const CredentialPromptResult publicAccess{NoCredential{}, c.scope, std::nullopt};
+        for (const char *location : {"s3://open-bucket/a/", "s3://open-bucket/b/"}) {
+            const std::optional<DirectoryListerResult> opened =
+                awaitAnswer<DirectoryListerResult>([&](auto answer) {
+                    fresh.openDirectoryLister(QString::fromLatin1(location),
+                                              answering(events, publicAccess), answer);
+                });
+            ASSERT_TRUE(opened && opened->lister);
+        }
+        EXPECT_EQ(events.size(), c.asked);
+    }
 }
