@@ -295,31 +295,17 @@ TEST_P(PdfTextCorpusCompare, RewritesCompareEqualAndARemovedPageIsRemoved)
                   QStringLiteral("%1-z").arg(removed + 2);
     run(QStringLiteral("qpdf"),
         {original, QStringLiteral("--pages"), original, ranges, QStringLiteral("--"), cut});
-    // Myers: a minimal diff of a subsequence removes only. The histogram diff may
-    // pair a repeated short line (a page number) across the gap instead.
     const PdfCompareResult result =
-        comparePdfTexts(left, extractFile(cut),
-                        defaultDiffOptions().copyWith({.algorithm = DiffAlgorithm::myers}))
-            .result();
+        comparePdfTexts(left, extractFile(cut), defaultDiffOptions()).result();
     EXPECT_EQ(result.rightPageCount, left.pageCount - 1);
     EXPECT_FALSE(result.blocks.isEmpty() && !left.pages[removed].isEmpty());
-    // Every removed item is one of that page's, or an equal text the diff took
-    // from next to it (a line repeated across the page break aligns either way).
-    QHash<QString, int> pageTexts;
-    for (const PdfTextItem &item : left.pages[removed])
-        ++pageTexts[item.text];
-    int elsewhere = 0;
     for (const PdfChangeBlock &block : result.blocks) {
         EXPECT_EQ(block.status, DiffStatus::removed)
             << block.leftItems.value(0).text.toStdString() << " / "
             << block.rightItems.value(0).text.toStdString();
-        for (const PdfTextItem &item : block.leftItems) {
-            if (item.pageIndex != removed)
-                ++elsewhere;
-            EXPECT_GT(pageTexts.value(item.text), 0) << item.text.toStdString();
-        }
+        for (const PdfTextItem &item : block.leftItems)
+            EXPECT_EQ(item.pageIndex, removed) << item.text.toStdString();
     }
-    EXPECT_LE(elsewhere, 3) << "removed items off page " << removed + 1;
 }
 
 INSTANTIATE_TEST_SUITE_P(Debian, PdfTextCorpusCompare, ::testing::Range(0, kCorpusSize));
