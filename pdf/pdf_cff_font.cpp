@@ -17,6 +17,7 @@ namespace {
 
 enum CffOperator {
     kCharset = 15,
+    kEncoding = 16,
     kCharStrings = 17,
     kPrivate = 18,
     kSubrs = 19,
@@ -162,6 +163,53 @@ QVector<int> readFdSelect(const PdfFontBytes &program, int offset, int glyphs)
         }
     }
     return fds;
+}
+
+// The code of each glyph from an Encoding table (formats 0 and 1 with their
+// supplements); 0 where a code has none. Unknown formats give no codes.
+QVector<int> readEncoding(const PdfFontBytes &program, int offset, const QVector<int> &charset)
+{
+    QVector<int> glyphs(256, 0);
+    const unsigned format = program.u8(offset);
+    qsizetype at = offset + 1;
+    const int count = int(charset.size());
+    switch (format & 0x7f) {
+    case 0: {
+        const int codes = int(program.u8(at++));
+        for (int g = 1; g <= codes; ++g) {
+            const unsigned code = program.u8(at++);
+            if (g < count)
+                glyphs[int(code)] = g;
+        }
+        break;
+    }
+    case 1: {
+        const int ranges = int(program.u8(at++));
+        int g = 1;
+        for (int i = 0; i < ranges; ++i) {
+            const int first = int(program.u8(at));
+            const int left = int(program.u8(at + 1));
+            at += 2;
+            for (int code = first; code <= first + left && code < 256; ++code, ++g) {
+                if (g < count)
+                    glyphs[code] = g;
+            }
+        }
+        break;
+    }
+    default:
+        return {};
+    }
+    if (format & 0x80) {
+        const int supplements = int(program.u8(at++));
+        for (int i = 0; i < supplements; ++i, at += 3) {
+            const unsigned code = program.u8(at);
+            const qsizetype glyph = charset.indexOf(int(program.u16(at + 1)));
+            if (glyph > 0)
+                glyphs[int(code)] = int(glyph);
+        }
+    }
+    return glyphs;
 }
 
 } // namespace
@@ -312,6 +360,9 @@ CffFont parseCffFont(const QByteArray &bytes, PdfByteRange range)
         }
     } else {
         font.m_privateDict = readPrivateDict(program, base, top, subrsByOffset);
+        // 0 and 1 name the standard and expert encodings, not tables.
+        if (const int encoding = firstOperand(top, kEncoding).value_or(0); encoding > 1)
+            font.m_encoding = readEncoding(program, encoding, font.m_charset);
     }
     return font;
 }
@@ -343,6 +394,20 @@ std::optional<int> CffFont::glyphIdForName(const QByteArray &name) const
     if (glyph < 0)
         return std::nullopt;
     return int(glyph);
+}
+
+std::optional<QByteArray> CffFont::glyphName(int glyphId) const
+{
+    if (m_isCidKeyed || glyphId < 0 || glyphId >= m_charset.size())
+        return std::nullopt;
+    const int sid = m_charset[glyphId];
+    if (sid < kCffStandardStringCount)
+        return QByteArray(cffStandardString(sid));
+    const qsizetype index = sid - kCffStandardStringCount;
+    if (index >= m_strings.size())
+        return std::nullopt;
+    const PdfByteRange &range = m_strings[index];
+    return m_bytes.mid(range.offset, range.length);
 }
 
 const CffPrivateDict &CffFont::privateDictFor(int glyphId) const

@@ -38,9 +38,14 @@ public:
     const QVector<int> &fdSelect() const { return m_fdSelect; }
     const QVector<CffPrivateDict> &fontPrivateDicts() const { return m_fontPrivateDicts; }
     const QHash<int, int> &cidToGlyphId() const { return m_cidToGlyphId; }
+    // The glyph of each code by the program's own Encoding table (0: none);
+    // empty when the program uses the standard or expert encoding.
+    const QVector<int> &encoding() const { return m_encoding; }
 
     std::optional<int> glyphIdForCid(int cid) const;
     std::optional<int> glyphIdForName(const QByteArray &name) const;
+    // The charset's name of a glyph; none for CID-keyed programs.
+    std::optional<QByteArray> glyphName(int glyphId) const;
     const CffPrivateDict &privateDictFor(int glyphId) const;
 
 private:
@@ -57,6 +62,7 @@ private:
     QVector<int> m_fdSelect;
     QVector<CffPrivateDict> m_fontPrivateDicts;
     QHash<int, int> m_cidToGlyphId;
+    QVector<int> m_encoding;
 };
 
 // Raises PdfFormatException or PdfUnsupportedFontException for a malformed or

@@ -513,7 +513,8 @@ const PdfEncoding &pdfBaseEncoding(const QByteArray &name)
     return standard;
 }
 
-PdfEncoding buildPdfEncoding(const PdfObjectPtr &encodingEntry, PdfXref &xref)
+PdfEncoding buildPdfEncoding(const PdfObjectPtr &encodingEntry, PdfXref &xref,
+                             const PdfEncoding *implicitBase)
 {
     const PdfObjectPtr entry = xref.resolve(encodingEntry);
     QByteArray baseName;
@@ -525,7 +526,8 @@ PdfEncoding buildPdfEncoding(const PdfObjectPtr &encodingEntry, PdfXref &xref)
         if (const PdfName *baseEncoding = base->asName())
             baseName = baseEncoding->name();
     }
-    PdfEncoding encoding = pdfBaseEncoding(baseName);
+    PdfEncoding encoding =
+        baseName.isEmpty() && implicitBase ? *implicitBase : pdfBaseEncoding(baseName);
     if (!dictionary)
         return encoding;
     const PdfObjectPtr differences = xref.resolve(dictionary->get("Differences"));

@@ -24,7 +24,10 @@ const PdfEncoding &pdfBaseEncoding(const QByteArray &name);
 
 // The encoding of a simple font from the raw Encoding entry of its dictionary
 // (nullptr when absent): a base encoding name, or a dictionary with a
-// BaseEncoding and a Differences array.
-PdfEncoding buildPdfEncoding(const PdfObjectPtr &encodingEntry, PdfXref &xref);
+// BaseEncoding and a Differences array. Where the entry names no base, the
+// base is implicitBase when given (the embedded program's own encoding), else
+// StandardEncoding.
+PdfEncoding buildPdfEncoding(const PdfObjectPtr &encodingEntry, PdfXref &xref,
+                             const PdfEncoding *implicitBase = nullptr);
 
 } // namespace quorvane

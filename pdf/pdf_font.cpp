@@ -3,6 +3,7 @@
 #include "pdf/pdf_cff_font.h"
 #include "pdf/pdf_exception.h"
 #include "pdf/pdf_fallback_fonts.h"
+#include "pdf/pdf_font_encoding.h"
 #include "pdf/pdf_glyph_names.h"
 #include "pdf/pdf_truetype_font.h"
 #include "pdf/pdf_xref.h"
@@ -102,13 +103,15 @@ std::shared_ptr<const PdfSimpleFont> loadSimpleFont(const PdfDictionary &font, P
         f.m_widths = std::move(list);
     }
     qint64 flags = 0;
+    std::optional<PdfEncoding> builtIn;
     const PdfObjectPtr descriptor = xref.resolve(font.get("FontDescriptor"));
     if (const PdfDictionary *d = descriptor->asDictionary()) {
         f.m_missingWidth = doubleOr(xref.resolve(d->get("MissingWidth")), 0);
         flags = intOr(xref.resolve(d->get("Flags")), 0);
         f.m_program = programOrNone(descriptor, xref);
+        builtIn = builtInFontEncoding(*d, xref, f.m_program);
     }
-    f.m_encoding = buildPdfEncoding(font.get("Encoding"), xref);
+    f.m_encoding = buildPdfEncoding(font.get("Encoding"), xref, builtIn ? &*builtIn : nullptr);
     if (!f.m_widths)
         f.m_standardMetrics = standardFontMetrics(baseFontName);
     if (!f.m_program)

@@ -2,6 +2,7 @@
 
 #include "engine/line_diff.h"
 #include "engine/line_diff_job.h"
+#include "engine/line_normalization.h"
 
 #include <QException>
 #include <QFutureInterface>
@@ -72,7 +73,171 @@ QString trimmed(const QString &text)
     return text.trimmed();
 }
 
+DiffRow sameRow(int leftIndex, const QString &leftText, int rightIndex, const QString &rightText)
+{
+    DiffRow row;
+    row.leftLine = leftIndex + 1;
+    row.rightLine = rightIndex + 1;
+    row.leftText = leftText;
+    row.rightText = rightText;
+    return row;
+}
+
+void shiftLine(std::optional<int> &line, int by)
+{
+    if (line)
+        *line += by;
+}
+
+// The comparison keys of one side's lines and where its pages begin and end.
+struct SideKeys
+{
+    QStringList keys;
+    QList<bool> startsPage;
+    QList<bool> endsPage;
+};
+
+SideKeys sideKeys(const QList<PdfTextLine> &lines, const DiffOptions &options,
+                  const IgnorePatternList &patterns)
+{
+    SideKeys out;
+    const int n = int(lines.size());
+    for (int i = 0; i < n; ++i) {
+        out.keys.append(normalizeLineForCompare(lines[i].text, options, patterns));
+        out.startsPage.append(i == 0 || lines[i - 1].pageIndex != lines[i].pageIndex);
+        out.endsPage.append(i == n - 1 || lines[i + 1].pageIndex != lines[i].pageIndex);
+    }
+    return out;
+}
+
+// A run of only removed or only added rows between two same rows can often sit
+// a few lines earlier or later with the same texts (the first line of a removed
+// page equals the first line of the next). Of those places, the run takes the
+// one that covers whole pages, so its items are those of the pages that went.
+void placeOneSidedRuns(QList<DiffRow> &rows, const QList<PdfTextLine> &leftLines,
+                       const QList<PdfTextLine> &rightLines, const SideKeys &left,
+                       const SideKeys &right)
+{
+    for (int r0 = 0; r0 < rows.size();) {
+        const DiffStatus status = rows[r0].status;
+        if (status != DiffStatus::removed && status != DiffStatus::added) {
+            ++r0;
+            continue;
+        }
+        int r1 = r0;
+        while (r1 < rows.size() && rows[r1].status == status)
+            ++r1;
+        const Side side = status == DiffStatus::removed ? Side::left : Side::right;
+        const SideKeys &keys = side == Side::left ? left : right;
+        const QList<PdfTextLine> &lines = side == Side::left ? leftLines : rightLines;
+        const int first = *lineOf(rows[r0], side) - 1;
+        const int count = r1 - r0;
+        // How far the run can move: over same rows whose line equals the run's
+        // line at the other end.
+        int up = 0;
+        while (r0 - up - 1 >= 0 && rows[r0 - up - 1].status == DiffStatus::same &&
+               *lineOf(rows[r0 - up - 1], side) - 1 == first - up - 1 &&
+               keys.keys[first - up - 1] == keys.keys[first + count - 1 - up])
+            ++up;
+        int down = 0;
+        while (r1 + down < rows.size() && rows[r1 + down].status == DiffStatus::same &&
+               *lineOf(rows[r1 + down], side) - 1 == first + count + down &&
+               keys.keys[first + count + down] == keys.keys[first + down])
+            ++down;
+        auto score = [&](int shift) {
+            return int(keys.startsPage[first + shift]) +
+                   int(keys.endsPage[first + shift + count - 1]);
+        };
+        int best = 0;
+        for (int shift = -up; shift <= down; ++shift) {
+            if (score(shift) > score(best) ||
+                (score(shift) == score(best) && std::abs(shift) < std::abs(best)))
+                best = shift;
+        }
+        if (best != 0) {
+            // The rows from the first to the last one touched, rewritten: the
+            // same rows keep their partners in order, the run moves by best.
+            const int from = r0 + std::min(best, 0);
+            const int to = r1 + std::max(best, 0);
+            QList<int> partners; // the other side's lines of the same rows
+            for (int r = from; r < to; ++r) {
+                if (rows[r].status == DiffStatus::same)
+                    partners.append(*lineOf(rows[r], otherSide(side)) - 1);
+            }
+            const int runStart = first + best;
+            const int lineStart = first + std::min(best, 0);
+            int p = 0;
+            for (int r = from, line = lineStart; r < to; ++r, ++line) {
+                const bool inRun = line >= runStart && line < runStart + count;
+                DiffRow row;
+                if (inRun) {
+                    row = oneSidedRow(side, line + 1, lines[line].text);
+                } else {
+                    const int partner = partners[p++];
+                    const QList<PdfTextLine> &otherLines =
+                        side == Side::left ? rightLines : leftLines;
+                    row = side == Side::left
+                              ? sameRow(line, lines[line].text, partner, otherLines[partner].text)
+                              : sameRow(partner, otherLines[partner].text, line, lines[line].text);
+                }
+                rows[r] = row;
+            }
+        }
+        r0 = r1 + std::max(best, 0);
+    }
+}
+
 } // namespace
+
+QList<DiffRow> diffPdfLines(const QList<PdfTextLine> &leftLines,
+                            const QList<PdfTextLine> &rightLines, const DiffOptions &options)
+{
+    LineDiffJob job;
+    job.options = options;
+    for (const PdfTextLine &line : leftLines)
+        job.leftLines.append(line.text);
+    for (const PdfTextLine &line : rightLines)
+        job.rightLines.append(line.text);
+    // Anchors and the structural matcher number lines of the whole lists.
+    if (!options.anchors.isEmpty() || options.algorithm == DiffAlgorithm::semantic)
+        return computeLineDiffJob(job);
+    const IgnorePatternList noPatterns;
+    const IgnorePatternList &patterns =
+        options.ignorePatterns.isEmpty() ? noPatterns : ignorePatternsFor(options.ignorePatterns);
+    const SideKeys left = sideKeys(leftLines, options, patterns);
+    const SideKeys right = sideKeys(rightLines, options, patterns);
+    const int leftCount = int(leftLines.size());
+    const int rightCount = int(rightLines.size());
+    const int shorter = std::min(leftCount, rightCount);
+    int prefix = 0;
+    while (prefix < shorter && left.keys[prefix] == right.keys[prefix])
+        ++prefix;
+    int suffix = 0;
+    while (suffix < shorter - prefix &&
+           left.keys[leftCount - 1 - suffix] == right.keys[rightCount - 1 - suffix])
+        ++suffix;
+
+    LineDiffJob middle;
+    middle.options = options;
+    middle.leftLines = job.leftLines.mid(prefix, leftCount - prefix - suffix);
+    middle.rightLines = job.rightLines.mid(prefix, rightCount - prefix - suffix);
+    QList<DiffRow> rows;
+    rows.reserve(std::max(leftCount, rightCount));
+    for (int i = 0; i < prefix; ++i)
+        rows.append(sameRow(i, job.leftLines[i], i, job.rightLines[i]));
+    for (DiffRow row : computeLineDiffJob(middle)) {
+        shiftLine(row.leftLine, prefix);
+        shiftLine(row.rightLine, prefix);
+        shiftLine(row.partnerLeftLine, prefix);
+        shiftLine(row.partnerRightLine, prefix);
+        rows.append(std::move(row));
+    }
+    for (int k = suffix; k > 0; --k)
+        rows.append(sameRow(leftCount - k, job.leftLines[leftCount - k], rightCount - k,
+                            job.rightLines[rightCount - k]));
+    placeOneSidedRuns(rows, leftLines, rightLines, left, right);
+    return rows;
+}
 
 QList<PdfTextLine> buildPdfTextLines(const QList<QList<PdfTextItem>> &pages,
                                      const QList<QSizeF> &pageSizes, bool ignoreHeadersFooters)
@@ -229,16 +394,10 @@ PdfCompareResult comparePdfTextsNow(const PdfExtraction &left, const PdfExtracti
     };
     const PdfSideLines leftSide = sideOf(left);
     const PdfSideLines rightSide = sideOf(right);
-    LineDiffJob job;
-    job.options = options;
-    for (const PdfTextLine &line : leftSide.lines)
-        job.leftLines.append(line.text);
-    for (const PdfTextLine &line : rightSide.lines)
-        job.rightLines.append(line.text);
     if (onProgress)
         onProgress(0.65);
     PdfCompareResult out;
-    out.rows = computeLineDiffJob(job);
+    out.rows = diffPdfLines(leftSide.lines, rightSide.lines, options);
     if (onProgress)
         onProgress(0.9);
     out.blocks = pdfChangeBlocks(out.rows, leftSide.lines, rightSide.lines);

@@ -66,6 +66,14 @@ bool isBodyLine(const PdfTextLine &line, const QList<QSizeF> &pageSizes);
 QList<PdfChangeBlock> pdfChangeBlocks(const QList<DiffRow> &rows,
                                       const QList<PdfTextLine> &leftLines,
                                       const QList<PdfTextLine> &rightLines);
+// The line diff of two documents' lines. The lines both documents begin and end
+// with pair up first and only the rest goes through the line diff: otherwise a
+// line repeated next to a removed page (a page number, a running head) may pair
+// with the removed copy and leave its neighbour's copy marked instead.
+// Runs of only removed or only added lines that could sit elsewhere with the
+// same texts are placed over whole pages where they can.
+QList<DiffRow> diffPdfLines(const QList<PdfTextLine> &leftLines,
+                            const QList<PdfTextLine> &rightLines, const DiffOptions &options);
 // Clears the highlight of items whose trimmed text a small diff finds unchanged.
 void markUnchangedItems(const QList<PdfTextItem> &leftItems, const QList<PdfTextItem> &rightItems,
                         QList<bool> &leftHighlight, QList<bool> &rightHighlight);

@@ -228,7 +228,7 @@ TEST(PdfFont, EmbeddedProgramsGiveGlyphIds)
     EXPECT_EQ(idsOf(*unicodeFont, "AB"), (QList<int>{3, 0}));
     EXPECT_TRUE(unicodeFont->outlineProgram());
 
-    // A FontFile2 without glyf gives no program; FontFile (Type 1) is never read.
+    // A FontFile2 without glyf gives no program; FontFile (Type 1) gives no outlines.
     auto noGlyf = trueTypeTables({});
     noGlyf.remove("glyf");
     const auto withoutGlyf = fontOf({{{10, descriptor}}, {{11, "", sfnt(noGlyf)}}});
@@ -250,6 +250,65 @@ TEST(PdfFont, EmbeddedProgramsGiveGlyphIds)
     for (const QByteArray &program : {cff, sfnt({{"CFF ", cff}}, 0x4F54544F)}) {
         const auto font = fontOf({{{10, file3}}, {{11, "/Subtype /Type1C", program}}});
         EXPECT_EQ(idsOf(*font, "ABC"), (QList<int>{1, 2, 0}));
+    }
+}
+
+TEST(PdfFont, EmbeddedEncodingsAreTheBaseWhereTheDictionaryNamesNone)
+{
+    // A Type 1 program's clear text, then its encrypted part, which is not read.
+    const QByteArray type1 = "%!PS-AdobeFont-1.0: Fixture\n/FontName /Fixture def\n"
+                             "/Encoding 256 array\n0 1 255 {1 index exch /.notdef put} for\n"
+                             "dup 65 /B put % comment /A\n"
+                             "readonly def\ncurrentfile eexec\n\x8e\x01 dup 67 /Z put";
+    // A CFF program with glyphs A and B coded at 97 and 98, and A again at 65
+    // through a supplement.
+    CffSpec spec;
+    spec.charStrings = {bytes({14}), bytes({14}), bytes({14})};
+    spec.charset = bytes({0}) + be(34, 2) + be(35, 2);
+    spec.extraTop = dictInt(0) + op(16);
+    const qint32 encodingAt = qint32(cffProgram(spec).size());
+    spec.extraTop = dictInt(encodingAt) + op(16);
+    const QByteArray cff = cffProgram(spec) + bytes({0x80, 2, 97, 98}) + bytes({1, 65}) + be(34, 2);
+
+    struct Case
+    {
+        QByteArray encoding; // the font dictionary's Encoding entry
+        QByteArray fileKey;  // FontFile or FontFile3
+        QByteArray shown;
+        QStringList texts;
+    };
+    const Case cases[] = {
+        // 67 has a name only past eexec.
+        {"<< /Differences [66 /C] >>", "FontFile", "ABC", {"B", "C", ""}},
+        {"", "FontFile", "ABC", {"B", "", ""}},
+        {"/WinAnsiEncoding", "FontFile", "AB", {"A", "B"}},
+        {"<< /BaseEncoding /WinAnsiEncoding /Differences [66 /C] >>", "FontFile", "AB", {"A", "C"}},
+        {"<< /Differences [98 /C] >>", "FontFile3", "abAB", {"A", "C", "A", ""}},
+        {"", "FontFile3", "ab", {"A", "B"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.encoding.toStdString() + " " + c.fileKey.toStdString());
+        const QByteArray font = "<< /Subtype /Type1 /BaseFont /F " +
+                                (c.encoding.isEmpty() ? QByteArray() : "/Encoding " + c.encoding) +
+                                " /FontDescriptor << /" + c.fileKey + " 11 0 R >> >>";
+        const QByteArray program = c.fileKey == "FontFile" ? type1 : cff;
+        const auto loaded = fontOf({{{10, font}}, {{11, "/Subtype /Type1C", program}}});
+        ASSERT_TRUE(loaded);
+        EXPECT_EQ(textsOf(*loaded, c.shown), c.texts);
+    }
+    // The CFF glyphs are found by their built-in names.
+    const auto cffFont = fontOf({{{10, "<< /Subtype /Type1 /BaseFont /F /FontDescriptor "
+                                       "<< /FontFile3 11 0 R >> >>"}},
+                                 {{11, "/Subtype /Type1C", cff}}});
+    EXPECT_EQ(idsOf(*cffFont, "abA"), (QList<int>{1, 2, 1}));
+    // A program that names the standard encoding, or has none, leaves the base standard.
+    for (const QByteArray &program :
+         {QByteArray("%!PS-AdobeFont-1.0\n/Encoding StandardEncoding def\ncurrentfile eexec\n"),
+          QByteArray("%!PS-AdobeFont-1.0\ncurrentfile eexec\n")}) {
+        const auto font = fontOf({{{10, "<< /Subtype /Type1 /BaseFont /F /FontDescriptor "
+                                        "<< /FontFile 11 0 R >> >>"}},
+                                  {{11, "", program}}});
+        EXPECT_EQ(textsOf(*font, "A'"), (QStringList{"A", QString(QChar(0x2019))}));
     }
 }
 

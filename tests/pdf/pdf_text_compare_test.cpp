@@ -177,6 +177,58 @@ TEST(PdfTextCompare, RunsOfRowsMakeOneBlock)
     EXPECT_EQ(split[1].rightItems.size(), 1);
 }
 
+// Pages of one-item lines, top to bottom.
+QList<QList<PdfTextItem>> pagesOf(const QList<QStringList> &texts)
+{
+    QList<QList<PdfTextItem>> pages;
+    for (int p = 0; p < texts.size(); ++p) {
+        QList<PdfTextItem> page;
+        for (int i = 0; i < texts[p].size(); ++i)
+            page.append(item(texts[p][i], 72, 100 + 20 * i, -1, -1, p));
+        pages.append(page);
+    }
+    return pages;
+}
+
+TEST(PdfTextCompare, ARemovedPageIsRemovedWhereItWas)
+{
+    const QList<QList<QStringList>> documents{
+        // The histogram diff pairs the rarest repeated line ("a") with its later
+        // copy, on the removed page, and "9" comes out added.
+        {{"U1", "a", "9"}, {"a"}, {"9", "U2"}},
+        // Every page begins with the same running head.
+        {{"Head", "one", "1"}, {"Head", "two", "2"}, {"Head", "three", "3"}},
+        {{"Head", "one", "Foot"}, {"Head", "two", "Foot"}, {"Head", "three", "Foot"}},
+    };
+    for (const QList<QStringList> &document : documents) {
+        const QList<QList<PdfTextItem>> pages = pagesOf(document);
+        const QList<QList<PdfTextItem>> without =
+            pagesOf(QList<QStringList>{document[0], document[2]});
+        SCOPED_TRACE(document[1].join(' ').toStdString());
+        const PdfCompareResult removed =
+            comparePdfTextsNow(extractionOf(pages), extractionOf(without), defaultDiffOptions());
+        ASSERT_EQ(removed.blocks.size(), 1);
+        EXPECT_EQ(removed.blocks[0].status, DiffStatus::removed);
+        EXPECT_EQ(removed.blocks[0].leftItems.size(), document[1].size());
+        for (const PdfTextItem &item : removed.blocks[0].leftItems)
+            EXPECT_EQ(item.pageIndex, 1) << item.text.toStdString();
+        // The same page added.
+        const PdfCompareResult added =
+            comparePdfTextsNow(extractionOf(without), extractionOf(pages), defaultDiffOptions());
+        ASSERT_EQ(added.blocks.size(), 1);
+        EXPECT_EQ(added.blocks[0].status, DiffStatus::added);
+        for (const PdfTextItem &item : added.blocks[0].rightItems)
+            EXPECT_EQ(item.pageIndex, 1) << item.text.toStdString();
+    }
+    // Lines equal under the options pair at the ends as in the line diff.
+    const PdfCompareResult ignoringCase = comparePdfTextsNow(
+        extractionOf(pagesOf({{"Title", "a", "b"}})), extractionOf(pagesOf({{"TITLE", "b"}})),
+        defaultDiffOptions().copyWith({.ignoreCase = true}));
+    ASSERT_EQ(ignoringCase.blocks.size(), 1);
+    EXPECT_EQ(ignoringCase.blocks[0].leftItems[0].text, QStringLiteral("a"));
+    EXPECT_EQ(ignoringCase.rows[0].status, DiffStatus::same);
+}
+
 TEST(PdfTextCompare, LineDiffJobHonoursTheOptions)
 {
     LineDiffJob job{{"Alpha", "beta"}, {"alpha", "beta"}, defaultDiffOptions()};

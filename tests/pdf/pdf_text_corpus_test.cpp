@@ -202,7 +202,7 @@ TEST(PdfTextCorpus, CharactersMatchPdftotext)
     report << "# Extraction against pdftotext -raw\n\n"
            << "A page passes when the shared non-whitespace characters (NFKC, as a multiset) "
               "make up at least 98% of the larger side.\n\n";
-    int measured = 0, passed = 0, leftOut = 0;
+    int measured = 0, passed = 0, leftOut = 0, builtInPages = 0, builtInPassed = 0;
     QStringList below, skipped;
     for (const char *source : kCorpus) {
         const QString file = QString::fromLatin1(source);
@@ -230,7 +230,10 @@ TEST(PdfTextCorpus, CharactersMatchPdftotext)
                         ? unreadableFontReason(*document.xref(), *page.resources, 0, seen)
                         : QString();
                 const QString pageName = where + QStringLiteral(" page ") + QString::number(i + 1);
-                if (!reason.isEmpty()) {
+                // The reader does take a Type 1 program's own encoding: such pages
+                // stay out of the measure but get a figure of their own.
+                const bool builtIn = reason.startsWith(QLatin1String("built-in encoding"));
+                if (!reason.isEmpty() && !builtIn) {
                     ++leftOut;
                     skipped.append(pageName + QStringLiteral(": ") + reason);
                     continue;
@@ -240,6 +243,15 @@ TEST(PdfTextCorpus, CharactersMatchPdftotext)
                     ours += item.text;
                 const double share =
                     sharedShare(characterCounts(ours), characterCounts(theirs.value(i)));
+                if (builtIn) {
+                    ++leftOut;
+                    ++builtInPages;
+                    builtInPassed += share >= 0.98;
+                    skipped.append(pageName + QStringLiteral(": ") + reason +
+                                   QStringLiteral(" (read through it: ") +
+                                   QString::number(share, 'f', 4) + QLatin1Char(')'));
+                    continue;
+                }
                 ++measured;
                 if (share >= 0.98)
                     ++passed;
@@ -252,7 +264,9 @@ TEST(PdfTextCorpus, CharactersMatchPdftotext)
     }
     report << "Pages measured: " << measured << ", passing: " << passed << " ("
            << QString::number(measured ? 100.0 * passed / measured : 0, 'f', 2)
-           << "%), left out: " << leftOut << "\n\n## Pages below 98%\n\n";
+           << "%), left out: " << leftOut << "\n\nPages left out for the built-in encoding of "
+           << "an embedded Type 1 program, read through it: " << builtInPages
+           << ", passing: " << builtInPassed << "\n\n## Pages below 98%\n\n";
     for (const QString &line : below)
         report << "- " << line << '\n';
     report << "\n## Pages left out\n\n";
@@ -295,31 +309,17 @@ TEST_P(PdfTextCorpusCompare, RewritesCompareEqualAndARemovedPageIsRemoved)
                   QStringLiteral("%1-z").arg(removed + 2);
     run(QStringLiteral("qpdf"),
         {original, QStringLiteral("--pages"), original, ranges, QStringLiteral("--"), cut});
-    // Myers: a minimal diff of a subsequence removes only. The histogram diff may
-    // pair a repeated short line (a page number) across the gap instead.
     const PdfCompareResult result =
-        comparePdfTexts(left, extractFile(cut),
-                        defaultDiffOptions().copyWith({.algorithm = DiffAlgorithm::myers}))
-            .result();
+        comparePdfTexts(left, extractFile(cut), defaultDiffOptions()).result();
     EXPECT_EQ(result.rightPageCount, left.pageCount - 1);
     EXPECT_FALSE(result.blocks.isEmpty() && !left.pages[removed].isEmpty());
-    // Every removed item is one of that page's, or an equal text the diff took
-    // from next to it (a line repeated across the page break aligns either way).
-    QHash<QString, int> pageTexts;
-    for (const PdfTextItem &item : left.pages[removed])
-        ++pageTexts[item.text];
-    int elsewhere = 0;
     for (const PdfChangeBlock &block : result.blocks) {
         EXPECT_EQ(block.status, DiffStatus::removed)
             << block.leftItems.value(0).text.toStdString() << " / "
             << block.rightItems.value(0).text.toStdString();
-        for (const PdfTextItem &item : block.leftItems) {
-            if (item.pageIndex != removed)
-                ++elsewhere;
-            EXPECT_GT(pageTexts.value(item.text), 0) << item.text.toStdString();
-        }
+        for (const PdfTextItem &item : block.leftItems)
+            EXPECT_EQ(item.pageIndex, removed) << item.text.toStdString();
     }
-    EXPECT_LE(elsewhere, 3) << "removed items off page " << removed + 1;
 }
 
 INSTANTIATE_TEST_SUITE_P(Debian, PdfTextCorpusCompare, ::testing::Range(0, kCorpusSize));
