@@ -23,34 +23,6 @@ using namespace quorvane;
 
 namespace {
 
-struct CorpusFile
-{
-    const char *package;
-    const char *path;
-};
-
-const CorpusFile kCorpus[] = {
-    {"valgrind", "/usr/share/doc/valgrind/valgrind_manual.pdf.gz"},
-    {"zlib1g-dev", "/usr/share/doc/zlib1g-dev/crc-doc.1.0.pdf.gz"},
-    {"gnucobol3", "/usr/share/doc/gnucobol3/gnucobol.pdf.gz"},
-    {"nettle-dev", "/usr/share/doc/nettle-dev/nettle.pdf.gz"},
-    {"libtasn1-doc", "/usr/share/doc/libtasn1-doc/libtasn1.pdf"},
-    {"fontconfig", "/usr/share/doc/fontconfig/fontconfig-user.pdf.gz"},
-    {"shared-mime-info", "/usr/share/doc/shared-mime-info/shared-mime-info-spec.pdf"},
-    {"bzip2-doc", "/usr/share/doc/bzip2/manual.pdf.gz"},
-    {"texlive-fonts-recommended-doc", "/usr/share/doc/texlive-doc/fonts/eurosym/testeuro.pdf"},
-    {"texlive-fonts-recommended-doc", "/usr/share/doc/texlive-doc/fonts/marvosym/marvodoc.pdf"},
-    {"texlive-fonts-recommended-doc", "/usr/share/doc/texlive-doc/fonts/pxfonts/pxfontsdoc.pdf"},
-    {"texlive-fonts-recommended-doc", "/usr/share/doc/texlive-doc/fonts/txfonts/txfontsdoc.pdf"},
-    {"texlive-fonts-recommended-doc", "/usr/share/doc/texlive-doc/fonts/txfonts/txfontsdocA4.pdf"},
-    {"texlive-fonts-recommended-doc", "/usr/share/doc/texlive-doc/fonts/wasy/wasydoc.pdf"},
-    {"texlive-fonts-recommended-doc", "/usr/share/doc/texlive-doc/latex/euro/euro.pdf"},
-    {"texlive-fonts-recommended-doc", "/usr/share/doc/texlive-doc/latex/mathpazo/pazotest.pdf"},
-    {"asymptote-doc", "/usr/share/doc/asymptote/asyRefCard.pdf"},
-    {"asymptote-doc", "/usr/share/doc/asymptote/examples/pixel.pdf"},
-    {"gnuplot-doc", "/usr/share/doc/gnuplot/gnuplot.pdf"},
-};
-
 QString corpusFolder()
 {
     return QStringLiteral(QUORVANE_BINARY_DIR "/pdf_corpus");
@@ -274,14 +246,12 @@ void expectFontsLoad(const PdfDocument &document, const QString &label)
 
 TEST_P(PdfCorpus, OpensLikeTheReferenceTools)
 {
-    const CorpusFile &file = kCorpus[GetParam()];
+    const PdfCorpusFile &file = pdfCorpus[GetParam()];
     const QString source = QString::fromLatin1(file.path);
     ASSERT_TRUE(QFileInfo::exists(source))
         << file.path << " is missing: scripts/setup installs " << file.package;
-    QString name = QFileInfo(source).fileName();
-    name.remove(QLatin1String(".gz"));
-    const QString folder = corpusFolder() + QLatin1Char('/') + QFileInfo(name).baseName();
-    QDir().mkpath(folder);
+    const QString name = pdfCorpusName(source);
+    const QString folder = pdfCorpusFolder(corpusFolder(), source);
     const QString original = folder + QStringLiteral("/original.pdf");
     ASSERT_TRUE(writeFile(original, readPacked(source)));
 
@@ -354,7 +324,6 @@ TEST_P(PdfCorpus, OpensLikeTheReferenceTools)
                              "opened."));
 }
 
-INSTANTIATE_TEST_SUITE_P(Debian, PdfCorpus,
-                         ::testing::Range(0, int(sizeof kCorpus / sizeof kCorpus[0])));
+INSTANTIATE_TEST_SUITE_P(Debian, PdfCorpus, ::testing::Range(0, pdfCorpusSize));
 
 } // namespace

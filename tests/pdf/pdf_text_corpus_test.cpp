@@ -21,37 +21,9 @@ using namespace quorvane;
 
 namespace {
 
-const char *const kCorpus[] = {
-    "/usr/share/doc/valgrind/valgrind_manual.pdf.gz",
-    "/usr/share/doc/zlib1g-dev/crc-doc.1.0.pdf.gz",
-    "/usr/share/doc/gnucobol3/gnucobol.pdf.gz",
-    "/usr/share/doc/nettle-dev/nettle.pdf.gz",
-    "/usr/share/doc/libtasn1-doc/libtasn1.pdf",
-    "/usr/share/doc/fontconfig/fontconfig-user.pdf.gz",
-    "/usr/share/doc/shared-mime-info/shared-mime-info-spec.pdf",
-    "/usr/share/doc/bzip2/manual.pdf.gz",
-    "/usr/share/doc/texlive-doc/fonts/eurosym/testeuro.pdf",
-    "/usr/share/doc/texlive-doc/fonts/marvosym/marvodoc.pdf",
-    "/usr/share/doc/texlive-doc/fonts/pxfonts/pxfontsdoc.pdf",
-    "/usr/share/doc/texlive-doc/fonts/txfonts/txfontsdoc.pdf",
-    "/usr/share/doc/texlive-doc/fonts/txfonts/txfontsdocA4.pdf",
-    "/usr/share/doc/texlive-doc/fonts/wasy/wasydoc.pdf",
-    "/usr/share/doc/texlive-doc/latex/euro/euro.pdf",
-    "/usr/share/doc/texlive-doc/latex/mathpazo/pazotest.pdf",
-    "/usr/share/doc/asymptote/asyRefCard.pdf",
-    "/usr/share/doc/asymptote/examples/pixel.pdf",
-    "/usr/share/doc/gnuplot/gnuplot.pdf",
-};
-constexpr int kCorpusSize = int(sizeof kCorpus / sizeof kCorpus[0]);
-
 QString folderFor(const QString &source)
 {
-    QString name = QFileInfo(source).fileName();
-    name.remove(QLatin1String(".gz"));
-    const QString folder =
-        QStringLiteral(QUORVANE_BINARY_DIR "/pdf_text_corpus/") + QFileInfo(name).baseName();
-    QDir().mkpath(folder);
-    return folder;
+    return pdfCorpusFolder(QStringLiteral(QUORVANE_BINARY_DIR "/pdf_text_corpus"), source);
 }
 
 bool writeFile(const QString &path, const QByteArray &bytes)
@@ -204,7 +176,8 @@ TEST(PdfTextCorpus, CharactersMatchPdftotext)
               "make up at least 98% of the larger side.\n\n";
     int measured = 0, passed = 0, leftOut = 0, builtInPages = 0, builtInPassed = 0;
     QStringList below, skipped;
-    for (const char *source : kCorpus) {
+    for (const PdfCorpusFile &corpusFile : pdfCorpus) {
+        const char *source = corpusFile.path;
         const QString file = QString::fromLatin1(source);
         if (!QFileInfo::exists(file)) {
             ADD_FAILURE() << source << " is missing: scripts/setup installs it";
@@ -284,7 +257,7 @@ class PdfTextCorpusCompare : public ::testing::TestWithParam<int>
 
 TEST_P(PdfTextCorpusCompare, RewritesCompareEqualAndARemovedPageIsRemoved)
 {
-    const QString file = QString::fromLatin1(kCorpus[GetParam()]);
+    const QString file = QString::fromLatin1(pdfCorpus[GetParam()].path);
     ASSERT_TRUE(QFileInfo::exists(file)) << file.toStdString();
     const QString original = variant(file, QStringLiteral("original.pdf"));
     const PdfExtraction left = extractFile(original);
@@ -322,7 +295,7 @@ TEST_P(PdfTextCorpusCompare, RewritesCompareEqualAndARemovedPageIsRemoved)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Debian, PdfTextCorpusCompare, ::testing::Range(0, kCorpusSize));
+INSTANTIATE_TEST_SUITE_P(Debian, PdfTextCorpusCompare, ::testing::Range(0, pdfCorpusSize));
 
 // The pages whose resources (forms included) name the font object.
 bool usesFont(PdfXref &xref, const PdfDictionary &resources, qint64 fontObject, int depth = 0)

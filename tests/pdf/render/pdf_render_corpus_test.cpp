@@ -24,28 +24,6 @@ using namespace quorvane;
 
 namespace {
 
-const char *const kCorpus[] = {
-    "/usr/share/doc/valgrind/valgrind_manual.pdf.gz",
-    "/usr/share/doc/zlib1g-dev/crc-doc.1.0.pdf.gz",
-    "/usr/share/doc/gnucobol3/gnucobol.pdf.gz",
-    "/usr/share/doc/nettle-dev/nettle.pdf.gz",
-    "/usr/share/doc/libtasn1-doc/libtasn1.pdf",
-    "/usr/share/doc/fontconfig/fontconfig-user.pdf.gz",
-    "/usr/share/doc/shared-mime-info/shared-mime-info-spec.pdf",
-    "/usr/share/doc/bzip2/manual.pdf.gz",
-    "/usr/share/doc/texlive-doc/fonts/eurosym/testeuro.pdf",
-    "/usr/share/doc/texlive-doc/fonts/marvosym/marvodoc.pdf",
-    "/usr/share/doc/texlive-doc/fonts/pxfonts/pxfontsdoc.pdf",
-    "/usr/share/doc/texlive-doc/fonts/txfonts/txfontsdoc.pdf",
-    "/usr/share/doc/texlive-doc/fonts/txfonts/txfontsdocA4.pdf",
-    "/usr/share/doc/texlive-doc/fonts/wasy/wasydoc.pdf",
-    "/usr/share/doc/texlive-doc/latex/euro/euro.pdf",
-    "/usr/share/doc/texlive-doc/latex/mathpazo/pazotest.pdf",
-    "/usr/share/doc/asymptote/asyRefCard.pdf",
-    "/usr/share/doc/asymptote/examples/pixel.pdf",
-    "/usr/share/doc/gnuplot/gnuplot.pdf",
-};
-
 constexpr double kAgreeingMean = 8;
 constexpr double kAgreeingShare = 0.9;
 constexpr int kCell = 8;
@@ -160,13 +138,12 @@ TEST(PdfRenderCorpus, RendersEveryPageCloseToPdftoppm)
     int pages = 0, agreeing = 0;
     QString rows;
     QStringList failures;
-    for (const char *source : kCorpus) {
+    for (const PdfCorpusFile &corpusFile : pdfCorpus) {
+        const char *source = corpusFile.path;
         const QByteArray bytes = readPacked(QString::fromLatin1(source));
         ASSERT_FALSE(bytes.isEmpty()) << source;
-        QString name = QFileInfo(QString::fromLatin1(source)).fileName();
-        name.remove(QLatin1String(".gz"));
-        const QString folder = root + QLatin1Char('/') + QFileInfo(name).completeBaseName();
-        QDir().mkpath(folder);
+        const QString name = pdfCorpusName(QString::fromLatin1(source));
+        const QString folder = pdfCorpusFolder(root, QString::fromLatin1(source));
         const QString original = folder + QStringLiteral("/original.pdf");
         {
             QFile file(original);
