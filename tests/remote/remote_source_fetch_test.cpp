@@ -45,7 +45,7 @@ struct ScriptedPrompt
     }
 };
 
-class RemoteSourceFetchTest : public ::testing::Test
+class RemoteSourceFetchTest : public AppStateTest
 {
 protected:
     void SetUp() override
@@ -55,11 +55,7 @@ protected:
         accessLog = peerValue("QUORVANE_PEER_NGINX_ACCESS_LOG");
         if (port.isEmpty() || www.isEmpty())
             GTEST_SKIP() << "needs the nginx peer (QUORVANE_PEER_NGINX_*); run scripts/test";
-        settings = std::make_unique<QSettings>(dir.filePath(QStringLiteral("settings.ini")),
-                                               QSettings::IniFormat);
-        tabs = std::make_unique<TabManager>(settings.get());
-        tabs->setAutosavePath(dir.filePath(QStringLiteral("autosave.quorvane")));
-        state = std::make_unique<AppState>(tabs.get(), settings.get(), AppLaunch{});
+        makeAppState();
         manager = std::make_unique<RemoteSourceManager>(*state, &store);
         manager->setWatchTickerFactory([this](int, std::function<void()> tick) {
             auto alive = std::make_shared<bool>(true);
@@ -71,10 +67,7 @@ protected:
     void TearDown() override
     {
         manager.reset();
-        if (state)
-            state->dispose();
-        if (tabs)
-            tabs->dispose();
+        disposeAppState();
     }
 
     // A file of its own under a served folder; its URL.
@@ -147,10 +140,6 @@ protected:
     QString port;
     QString www;
     QString accessLog;
-    QTemporaryDir dir;
-    std::unique_ptr<QSettings> settings;
-    std::unique_ptr<TabManager> tabs;
-    std::unique_ptr<AppState> state;
     InMemorySecretStore store;
     std::unique_ptr<RemoteSourceManager> manager;
     QList<Ticker> tickers;

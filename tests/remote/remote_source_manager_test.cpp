@@ -15,16 +15,12 @@ namespace {
 
 using Error = std::optional<QString>;
 
-class RemoteSourceManagerTest : public ::testing::Test
+class RemoteSourceManagerTest : public AppStateTest
 {
 protected:
     void SetUp() override
     {
-        settings = std::make_unique<QSettings>(dir.filePath(QStringLiteral("settings.ini")),
-                                               QSettings::IniFormat);
-        tabs = std::make_unique<TabManager>(settings.get());
-        tabs->setAutosavePath(dir.filePath(QStringLiteral("autosave.quorvane")));
-        state = std::make_unique<AppState>(tabs.get(), settings.get(), AppLaunch{});
+        makeAppState();
         manager = std::make_unique<RemoteSourceManager>(*state, &store);
     }
 
@@ -44,10 +40,6 @@ protected:
         });
     }
 
-    QTemporaryDir dir;
-    std::unique_ptr<QSettings> settings;
-    std::unique_ptr<TabManager> tabs;
-    std::unique_ptr<AppState> state;
     InMemorySecretStore store;
     std::unique_ptr<RemoteSourceManager> manager;
 };

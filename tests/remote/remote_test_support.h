@@ -1,11 +1,15 @@
 #pragma once
 
+#include "app/core/app_state.h"
+#include "app/core/tab_manager.h"
 #include "tests/support/test_environment.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEventLoop>
+#include <QSettings>
 #include <QString>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <functional>
 #include <gtest/gtest.h>
@@ -49,6 +53,32 @@ inline QString peerValue(const char *name)
 {
     return qEnvironmentVariable(name);
 }
+
+// A test whose AppState keeps its settings and autosave in a folder of its own.
+class AppStateTest : public ::testing::Test
+{
+protected:
+    void makeAppState()
+    {
+        settings = std::make_unique<QSettings>(dir.filePath(QStringLiteral("settings.ini")),
+                                               QSettings::IniFormat);
+        tabs = std::make_unique<TabManager>(settings.get());
+        tabs->setAutosavePath(dir.filePath(QStringLiteral("autosave.quorvane")));
+        state = std::make_unique<AppState>(tabs.get(), settings.get(), AppLaunch{});
+    }
+    void disposeAppState()
+    {
+        if (state)
+            state->dispose();
+        if (tabs)
+            tabs->dispose();
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<QSettings> settings;
+    std::unique_ptr<TabManager> tabs;
+    std::unique_ptr<AppState> state;
+};
 
 class RemoteEnvironment : public ::testing::Environment
 {

@@ -16,16 +16,12 @@ namespace {
 
 using Error = std::optional<QString>;
 
-class UserSecretStoreTest : public ::testing::Test
+class UserSecretStoreTest : public AppStateTest
 {
 protected:
     void SetUp() override
     {
-        settings = std::make_unique<QSettings>(dir.filePath(QStringLiteral("settings.ini")),
-                                               QSettings::IniFormat);
-        tabs = std::make_unique<TabManager>(settings.get());
-        tabs->setAutosavePath(dir.filePath(QStringLiteral("autosave.quorvane")));
-        state = std::make_unique<AppState>(tabs.get(), settings.get(), AppLaunch{});
+        makeAppState();
         // Each test has a service of its own: runs in parallel share the keyring.
         service =
             QStringLiteral("QuorvaneTest-%1").arg(QRandomGenerator::global()->generate64(), 0, 16);
@@ -51,10 +47,6 @@ protected:
         });
     }
 
-    QTemporaryDir dir;
-    std::unique_ptr<QSettings> settings;
-    std::unique_ptr<TabManager> tabs;
-    std::unique_ptr<AppState> state;
     QString service;
 };
 

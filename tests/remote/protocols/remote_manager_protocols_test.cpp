@@ -38,16 +38,12 @@ struct ManualTicker : WatchTicker
 {
 };
 
-class ManagerProtocolsTest : public ::testing::Test
+class ManagerProtocolsTest : public AppStateTest
 {
 protected:
     void SetUp() override
     {
-        settings = std::make_unique<QSettings>(dir.filePath(QStringLiteral("settings.ini")),
-                                               QSettings::IniFormat);
-        tabs = std::make_unique<TabManager>(settings.get());
-        tabs->setAutosavePath(dir.filePath(QStringLiteral("autosave.quorvane")));
-        state = std::make_unique<AppState>(tabs.get(), settings.get(), AppLaunch{});
+        makeAppState();
         manager = std::make_unique<RemoteSourceManager>(*state, nullptr);
         manager->setWatchTickerFactory([this](int, std::function<void()> tick) {
             ticks << tick;
@@ -58,8 +54,7 @@ protected:
     {
         installRemoteProtocolClients({});
         manager.reset();
-        state->dispose();
-        tabs->dispose();
+        disposeAppState();
     }
 
     void fetch(const QString &side, CredentialPrompt prompt)
@@ -93,10 +88,6 @@ protected:
             .arg(peer("SSHD_USER"), peer("SSHD_PORT"), folder.path());
     }
 
-    QTemporaryDir dir;
-    std::unique_ptr<QSettings> settings;
-    std::unique_ptr<TabManager> tabs;
-    std::unique_ptr<AppState> state;
     std::unique_ptr<RemoteSourceManager> manager;
     QList<std::function<void()>> ticks;
 };
