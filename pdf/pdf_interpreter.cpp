@@ -288,6 +288,25 @@ const PdfOperand *lastOf(const Operands &operands, PdfOperand::Kind kind)
     return &operands.last();
 }
 
+// A TJ move to the right of at least this many thousandths of the font size
+// separates words (kerning stays well below it).
+constexpr double kWordGapThousandths = 100;
+
+bool endsInSpace(const QString &text)
+{
+    return !text.isEmpty() && text.back().isSpace();
+}
+
+// The text of a word gap between two glyphs: one space after the first, unless
+// either side already has one. Its character box is the first glyph's.
+void separateWords(PdfPlacedGlyph &before, const PdfPlacedGlyph &after)
+{
+    if (before.text.isEmpty() || endsInSpace(before.text) || after.text.isEmpty() ||
+        after.text.front().isSpace())
+        return;
+    before.text += QLatin1Char(' ');
+}
+
 } // namespace
 
 void PdfPageInterpreter::dispatchOperator(const QByteArray &op, const QVector<PdfOperand> &operands)
@@ -452,13 +471,24 @@ void PdfPageInterpreter::dispatchOperator(const QByteArray &op, const QVector<Pd
              if (!array)
                  return;
              QVector<PdfPlacedGlyph> glyphs;
+             // Many producers set word spaces as moves between strings instead of
+             // space characters; a move of a tenth of the font size or more reads as
+             // one, so the text keeps its words apart. It adds no glyph.
+             bool wordGap = false;
              for (const PdfOperand &element : array->elements) {
                  if (element.kind == PdfOperand::Kind::string) {
+                     const int before = glyphs.size();
                      i.showString(element.bytes, glyphs);
+                     if (wordGap && before > 0 && glyphs.size() > before)
+                         separateWords(glyphs[before - 1], glyphs[before]);
+                     if (glyphs.size() > before)
+                         wordGap = false;
                  } else if (element.kind == PdfOperand::Kind::number) {
                      const double tx =
                          -element.number / 1000 * i.m_state.fontSize * i.m_state.horizontalScale;
                      i.m_textMatrix = PdfMatrix::translation(tx, 0) * i.m_textMatrix;
+                     if (-element.number >= kWordGapThousandths)
+                         wordGap = true;
                  }
              }
              i.emitRun(std::move(glyphs));

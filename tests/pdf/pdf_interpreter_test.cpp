@@ -170,6 +170,36 @@ TEST(PdfInterpreter, TextAdvancesWithKerningAndSpacing)
     EXPECT_EQ(lines[2].glyphs[0].matrix.f, -36);
 }
 
+// Word spaces set as TJ moves (as TeX output does) keep the words apart in the
+// text; kerning and moves back do not.
+TEST(PdfInterpreter, TjWordGapsSeparateWords)
+{
+    struct Case
+    {
+        QByteArray content;
+        QString text;
+    };
+    const Case cases[] = {
+        {"BT /F1 10 Tf [(A) -1000 (B)] TJ ET", QStringLiteral("A B")},
+        {"BT /F1 10 Tf [(A) -333 (B) -100 (C)] TJ ET", QStringLiteral("A B C")},
+        {"BT /F1 10 Tf [(A) -99 (B)] TJ ET", QStringLiteral("AB")},
+        {"BT /F1 10 Tf [(A) 500 (B)] TJ ET", QStringLiteral("AB")},
+        {"BT /F1 10 Tf [(A ) -500 (B)] TJ ET", QStringLiteral("A B")},
+        {"BT /F1 10 Tf [(A) -500 ( B)] TJ ET", QStringLiteral("A B")},
+        {"BT /F1 10 Tf [-500 (A) -500] TJ ET", QStringLiteral("A")},
+        {"BT /F1 10 Tf [(A) -300 () -300 (B)] TJ ET", QStringLiteral("A B")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.content.constData());
+        const QList<PdfTextRun> runs = run(c.content).all<PdfTextRun>();
+        ASSERT_EQ(runs.size(), 1);
+        QString text;
+        for (const PdfPlacedGlyph &glyph : runs[0].glyphs)
+            text += glyph.text;
+        EXPECT_EQ(text, c.text);
+    }
+}
+
 TEST(PdfInterpreter, GlyphBoundsSpanTheCell)
 {
     const QList<PdfTextRun> runs =
