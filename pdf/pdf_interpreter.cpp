@@ -288,9 +288,9 @@ const PdfOperand *lastOf(const Operands &operands, PdfOperand::Kind kind)
     return &operands.last();
 }
 
-// A TJ move to the right of at least this many thousandths of the font size
-// separates words (kerning stays well below it).
-constexpr double kWordGapThousandths = 100;
+// A gap in a TJ array of at least this share of the font size separates words
+// (kerning stays well below it).
+constexpr double kWordGap = 0.1;
 
 bool endsInSpace(const QString &text)
 {
@@ -472,23 +472,30 @@ void PdfPageInterpreter::dispatchOperator(const QByteArray &op, const QVector<Pd
                  return;
              QVector<PdfPlacedGlyph> glyphs;
              // Many producers set word spaces as moves between strings instead of
-             // space characters; a move of a tenth of the font size or more reads as
-             // one, so the text keeps its words apart. It adds no glyph.
-             bool wordGap = false;
+             // space characters (some through a large character spacing that the
+             // moves take back inside words). A gap of a tenth of the font size or
+             // more reads as a space, so the text keeps its words apart; it adds no
+             // glyph.
+             const double size = std::abs(i.m_state.fontSize);
+             double gap = 0;
+             bool moved = false;
              for (const PdfOperand &element : array->elements) {
                  if (element.kind == PdfOperand::Kind::string) {
                      const int before = glyphs.size();
                      i.showString(element.bytes, glyphs);
-                     if (wordGap && before > 0 && glyphs.size() > before)
+                     if (glyphs.size() == before)
+                         continue;
+                     if (moved && before > 0 && gap >= kWordGap * size)
                          separateWords(glyphs[before - 1], glyphs[before]);
-                     if (glyphs.size() > before)
-                         wordGap = false;
+                     // The last glyph's advance already holds the character spacing.
+                     gap = i.m_state.charSpacing;
+                     moved = false;
                  } else if (element.kind == PdfOperand::Kind::number) {
                      const double tx =
                          -element.number / 1000 * i.m_state.fontSize * i.m_state.horizontalScale;
                      i.m_textMatrix = PdfMatrix::translation(tx, 0) * i.m_textMatrix;
-                     if (-element.number >= kWordGapThousandths)
-                         wordGap = true;
+                     gap += -element.number / 1000 * size;
+                     moved = true;
                  }
              }
              i.emitRun(std::move(glyphs));

@@ -188,6 +188,9 @@ TEST(PdfInterpreter, TjWordGapsSeparateWords)
         {"BT /F1 10 Tf [(A) -500 ( B)] TJ ET", QStringLiteral("A B")},
         {"BT /F1 10 Tf [-500 (A) -500] TJ ET", QStringLiteral("A")},
         {"BT /F1 10 Tf [(A) -300 () -300 (B)] TJ ET", QStringLiteral("A B")},
+        {"BT /F1 10 Tf [(A) -60 -60 (B)] TJ ET", QStringLiteral("A B")},
+        // Letter spacing that the moves take back inside words: the rest is the gap.
+        {"BT /F1 10 Tf 5 Tc [(A) 500 (B) 250 (C)] TJ ET", QStringLiteral("AB C")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.content.constData());
