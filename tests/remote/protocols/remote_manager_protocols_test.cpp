@@ -3,6 +3,7 @@
 // s3rver peers.
 #include "app/core/app_state.h"
 #include "app/core/tab_manager.h"
+#include "remote/cloud/cloud_test_endpoints.h"
 #include "remote/protocols/remote_protocol_clients.h"
 #include "remote/remote_source_manager.h"
 #include "tests/remote/remote_test_support.h"
@@ -305,4 +306,34 @@ TEST_F(ManagerProtocolsTest, PublicS3AccessForTheSessionIsNotAskedAgainButDontRe
         }
         EXPECT_EQ(events.size(), c.asked);
     }
+}
+
+TEST_F(ManagerProtocolsTest, PublicAccessForTheSessionServesLaterFetchesButDontRememberAsksAgain)
+{
+    if (peer("AZURITE_PORT").isEmpty())
+        GTEST_SKIP() << "no azurite peer (run under scripts/test)";
+    setAzureTestEndpoint(CloudTestEndpoint{QStringLiteral("http"), QStringLiteral("127.0.0.1"),
+                                           peer("AZURITE_PORT").toInt()});
+    const QString side = QStringLiteral("az://public/open.txt");
+    struct Case
+    {
+        RememberScope scope;
+        int asked;
+    };
+    for (const Case &c : {Case{RememberScope::session, 1}, Case{RememberScope::none, 2}}) {
+        SCOPED_TRACE(int(c.scope));
+        manager = std::make_unique<RemoteSourceManager>(*state, nullptr);
+        const CredentialPromptResult publicAccess{
+            AzureCredential{peer("AZURITE_ACCOUNT"), std::nullopt, std::nullopt}, c.scope,
+            std::nullopt};
+        QStringList events;
+        for (int fetchNumber = 0; fetchNumber < 2; ++fetchNumber) {
+            fetch(side, answering(events, publicAccess));
+            ASSERT_EQ(manager->fetchStateOf(side).phase, RemoteFetchPhase::success)
+                << manager->fetchStateOf(side).errorMessage.toStdString();
+        }
+        EXPECT_EQ(state->documentLines(side)->first(), QStringLiteral("public blob"));
+        EXPECT_EQ(events.size(), c.asked);
+    }
+    setAzureTestEndpoint(std::nullopt);
 }
