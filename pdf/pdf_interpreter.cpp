@@ -288,8 +288,8 @@ const PdfOperand *lastOf(const Operands &operands, PdfOperand::Kind kind)
     return &operands.last();
 }
 
-// A gap in a TJ array of at least this share of the font size separates words
-// (kerning stays well below it).
+// A gap between two glyphs of one text-showing operator of at least this share
+// of the font size separates words (kerning stays well below it).
 constexpr double kWordGap = 0.1;
 
 bool endsInSpace(const QString &text)
@@ -471,31 +471,14 @@ void PdfPageInterpreter::dispatchOperator(const QByteArray &op, const QVector<Pd
              if (!array)
                  return;
              QVector<PdfPlacedGlyph> glyphs;
-             // Many producers set word spaces as moves between strings instead of
-             // space characters (some through a large character spacing that the
-             // moves take back inside words). A gap of a tenth of the font size or
-             // more reads as a space, so the text keeps its words apart; it adds no
-             // glyph.
-             const double size = std::abs(i.m_state.fontSize);
-             double gap = 0;
-             bool moved = false;
              for (const PdfOperand &element : array->elements) {
                  if (element.kind == PdfOperand::Kind::string) {
-                     const int before = glyphs.size();
                      i.showString(element.bytes, glyphs);
-                     if (glyphs.size() == before)
-                         continue;
-                     if (moved && before > 0 && gap >= kWordGap * size)
-                         separateWords(glyphs[before - 1], glyphs[before]);
-                     // The last glyph's advance already holds the character spacing.
-                     gap = i.m_state.charSpacing;
-                     moved = false;
                  } else if (element.kind == PdfOperand::Kind::number) {
                      const double tx =
                          -element.number / 1000 * i.m_state.fontSize * i.m_state.horizontalScale;
                      i.m_textMatrix = PdfMatrix::translation(tx, 0) * i.m_textMatrix;
-                     gap += -element.number / 1000 * size;
-                     moved = true;
+                     i.m_glyphGap += -element.number / 1000 * std::abs(i.m_state.fontSize);
                  }
              }
              i.emitRun(std::move(glyphs));
@@ -692,7 +675,15 @@ void PdfPageInterpreter::showString(const QByteArray &bytes, QVector<PdfPlacedGl
             }
         }
         glyphs.append(PdfPlacedGlyph{glyph.glyphId, bounds, m, glyph.text});
+        // Many producers set word spaces as moves inside TJ arrays, or as a large
+        // character spacing that the moves take back inside words, instead of
+        // space characters. A gap of a tenth of the font size or more between two
+        // glyphs of one operator reads as a space, so the text keeps its words
+        // apart; it adds no glyph.
+        if (glyphs.size() >= 2 && m_glyphGap >= kWordGap * std::abs(s.fontSize))
+            separateWords(glyphs[glyphs.size() - 2], glyphs.last());
         const double ws = simple && glyph.code == 32 ? s.wordSpacing : 0;
+        m_glyphGap = s.charSpacing + ws;
         const double tx = (w * s.fontSize + s.charSpacing + ws) * s.horizontalScale;
         m_textMatrix = PdfMatrix::translation(tx, 0) * m_textMatrix;
     }

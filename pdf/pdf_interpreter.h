@@ -137,6 +137,8 @@ private:
     QVector<PdfDisplayItem> *m_out = &m_items;
     PdfMatrix m_textMatrix;
     PdfMatrix m_textLineMatrix;
+    // Text space from the last glyph placed to the next one, beyond its advance.
+    double m_glyphGap = 0;
     PdfPath m_path;
     bool m_pathStarted = false;
     double m_currentX = 0, m_currentY = 0, m_subpathX = 0, m_subpathY = 0;

@@ -170,8 +170,8 @@ TEST(PdfInterpreter, TextAdvancesWithKerningAndSpacing)
     EXPECT_EQ(lines[2].glyphs[0].matrix.f, -36);
 }
 
-// Word spaces set as TJ moves (as TeX output does) keep the words apart in the
-// text; kerning and moves back do not.
+// Word spaces set as TJ moves or character spacing (as TeX output does) keep the
+// words apart in the text; kerning and moves back do not.
 TEST(PdfInterpreter, TjWordGapsSeparateWords)
 {
     struct Case
@@ -191,6 +191,9 @@ TEST(PdfInterpreter, TjWordGapsSeparateWords)
         {"BT /F1 10 Tf [(A) -60 -60 (B)] TJ ET", QStringLiteral("A B")},
         // Letter spacing that the moves take back inside words: the rest is the gap.
         {"BT /F1 10 Tf 5 Tc [(A) 500 (B) 250 (C)] TJ ET", QStringLiteral("AB C")},
+        {"BT /F1 10 Tf 10 Tc [(7R) 1000 (e)] TJ ET", QStringLiteral("7 Re")},
+        {"BT /F1 10 Tf 3 Tc (AB) Tj ET", QStringLiteral("A B")},
+        {"BT /F1 10 Tf 0.5 Tc (AB) Tj ET", QStringLiteral("AB")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.content.constData());
