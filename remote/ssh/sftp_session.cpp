@@ -41,6 +41,15 @@ quint32 statusCode(SshWireReader &r)
     return r.readUint32();
 }
 
+// A request's packet so far: its type and id; the caller writes its fields.
+SshWireWriter requestPacket(quint8 type, quint32 id)
+{
+    SshWireWriter w;
+    w.writeByte(type);
+    w.writeUint32(id);
+    return w;
+}
+
 struct PendingRead
 {
     quint64 offset = 0;
@@ -150,9 +159,7 @@ QByteArray SftpSession::awaitHandle(quint32 id, const QString &path)
 QByteArray SftpSession::open(const QString &path)
 {
     const quint32 id = nextId();
-    SshWireWriter w;
-    w.writeByte(fxp::open);
-    w.writeUint32(id);
+    SshWireWriter w = requestPacket(fxp::open, id);
     w.writeString(path);
     w.writeUint32(openRead);
     w.writeUint32(0);
@@ -163,9 +170,7 @@ QByteArray SftpSession::open(const QString &path)
 QByteArray SftpSession::openDir(const QString &path)
 {
     const quint32 id = nextId();
-    SshWireWriter w;
-    w.writeByte(fxp::opendir);
-    w.writeUint32(id);
+    SshWireWriter w = requestPacket(fxp::opendir, id);
     w.writeString(path);
     sendPacket(w.toBytes());
     return awaitHandle(id, path);
@@ -174,9 +179,7 @@ QByteArray SftpSession::openDir(const QString &path)
 SftpAttrs SftpSession::stat(const QString &path)
 {
     const quint32 id = nextId();
-    SshWireWriter w;
-    w.writeByte(fxp::stat);
-    w.writeUint32(id);
+    SshWireWriter w = requestPacket(fxp::stat, id);
     w.writeString(path);
     sendPacket(w.toBytes());
     const auto [type, payload] = replyTo(id);
@@ -192,9 +195,7 @@ SftpAttrs SftpSession::stat(const QString &path)
 void SftpSession::closeHandle(const QByteArray &handle)
 {
     const quint32 id = nextId();
-    SshWireWriter w;
-    w.writeByte(fxp::close);
-    w.writeUint32(id);
+    SshWireWriter w = requestPacket(fxp::close, id);
     w.writeBytes(handle);
     sendPacket(w.toBytes());
     replyTo(id);
@@ -202,9 +203,7 @@ void SftpSession::closeHandle(const QByteArray &handle)
 
 void SftpSession::sendRead(quint32 id, const QByteArray &handle, quint64 offset, quint32 length)
 {
-    SshWireWriter w;
-    w.writeByte(fxp::read);
-    w.writeUint32(id);
+    SshWireWriter w = requestPacket(fxp::read, id);
     w.writeBytes(handle);
     w.writeUint64(offset);
     w.writeUint32(length);
@@ -303,9 +302,7 @@ QList<SftpDirEntry> SftpSession::readDir(const QString &path)
     try {
         for (;;) {
             const quint32 id = nextId();
-            SshWireWriter w;
-            w.writeByte(fxp::readdir);
-            w.writeUint32(id);
+            SshWireWriter w = requestPacket(fxp::readdir, id);
             w.writeBytes(handle);
             sendPacket(w.toBytes());
             const auto [type, payload] = replyTo(id);
