@@ -39,11 +39,12 @@ void finished(const RemoteSourceManager::Done &done, const std::optional<QString
         done(error);
 }
 
-// Fails asynchronously, as a fetcher would, for the kinds whose fetcher is not
-// part of this build.
-void failUnavailable(const QString &what, RemoteDone<RemoteFetchResult> done)
+// Fails asynchronously, as a fetcher would, for the kinds whose client this
+// program has not installed.
+template <typename T>
+void failUnavailable(QObject *context, const QString &what, RemoteDone<T> done)
 {
-    QTimer::singleShot(0, [what, done] { done(remoteProtocolUnavailable(what)); });
+    QTimer::singleShot(0, context, [what, done] { done(remoteProtocolUnavailable(what)); });
 }
 
 } // namespace
@@ -292,7 +293,7 @@ void RemoteSourceManager::fetchSource(const RemoteSource &source,
         };
     }
     if (!work)
-        return failUnavailable(protocol, std::move(done));
+        return failUnavailable<RemoteFetchResult>(this, protocol, std::move(done));
     runRemoteWork<RemoteFetchResult>(this, std::move(work), std::move(done));
 }
 
@@ -326,22 +327,19 @@ QList<TrustedHost> RemoteSourceManager::trustedHostsSorted() const
 void RemoteSourceManager::statSource(const RemoteSource &source, const RemoteCredential &credential,
                                      RemoteDone<RemoteStat> done)
 {
-    const auto unavailable = [this, done](const QString &what) {
-        QTimer::singleShot(0, this, [what, done] { done(remoteProtocolUnavailable(what)); });
-    };
     if (const auto *http = std::get_if<HttpSource>(&source)) {
         statHttpFile(*http, credential, tlsPolicyFor(http->uri.host()), std::move(done));
     } else if (const auto *ssh = std::get_if<SshSource>(&source)) {
         auto stat = remoteProtocolClients().statSsh;
         if (!stat)
-            return unavailable(QStringLiteral("SFTP"));
+            return failUnavailable(this, QStringLiteral("SFTP"), std::move(done));
         runRemoteWork<RemoteStat>(
             this, [stat, ssh = *ssh, credential] { return stat(ssh, credential); },
             std::move(done));
     } else if (const auto *ftp = std::get_if<FtpSource>(&source)) {
         auto stat = remoteProtocolClients().statFtp;
         if (!stat)
-            return unavailable(QStringLiteral("FTP"));
+            return failUnavailable(this, QStringLiteral("FTP"), std::move(done));
         runRemoteWork<RemoteStat>(
             this, [stat, ftp = *ftp, credential] { return stat(ftp, credential); },
             std::move(done));

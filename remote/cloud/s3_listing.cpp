@@ -239,17 +239,7 @@ void listS3Prefix(const S3Source &source, const RemoteCredential &credential,
 
 DirEntryList s3DirEntries(const S3Source &listed, const QList<RemoteDirEntry> &entries)
 {
-    DirEntryList out;
-    for (const RemoteDirEntry &e : entries) {
-        DirEntry entry;
-        entry.name = e.name;
-        entry.path = listed.childLocation(e.name, e.isDir);
-        entry.isDirectory = e.isDir;
-        entry.size = e.size;
-        entry.modified = e.modified;
-        out.push_back(std::move(entry));
-    }
-    return out;
+    return remoteDirEntries(listed, entries);
 }
 
 S3DirectoryLister::S3DirectoryLister(S3Source source, RemoteCredential credential)

@@ -2,6 +2,7 @@
 
 #include "remote/http/http_fetch.h"
 #include "remote/remote_credential.h"
+#include "remote/remote_dir_entry.h"
 #include "remote/remote_fetch.h"
 #include "remote/remote_source.h"
 #include "views/folder/remote_directory_lister.h"
@@ -13,16 +14,6 @@
 #include <optional>
 
 namespace quorvane {
-
-// One entry of a remote listing.
-struct RemoteDirEntry
-{
-    QString name;
-    bool isDir = false;
-    std::optional<qint64> size;
-    std::optional<QDateTime> modified; // UTC
-    friend bool operator==(const RemoteDirEntry &, const RemoteDirEntry &) = default;
-};
 
 // One page of a ListObjectsV2 answer.
 struct S3ListPage

@@ -99,17 +99,7 @@ QList<FtpListEntry> listFtpDirectory(const FtpSource &source, const RemoteCreden
 
 DirEntryList ftpDirEntries(const FtpSource &listed, const QList<FtpListEntry> &entries)
 {
-    DirEntryList result;
-    for (const FtpListEntry &entry : entries) {
-        DirEntry node;
-        node.name = entry.name;
-        node.path = listed.childLocation(entry.name, entry.isDir);
-        node.isDirectory = entry.isDir;
-        node.size = entry.size;
-        node.modified = entry.modified;
-        result.push_back(std::move(node));
-    }
-    return result;
+    return remoteDirEntries(listed, entries);
 }
 
 FtpDirectoryLister::FtpDirectoryLister(FtpSource location, RemoteCredential credential)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "remote/remote_dir_entry.h"
+
 #include <QDateTime>
 #include <QList>
 #include <QString>
@@ -7,14 +9,7 @@
 
 namespace quorvane {
 
-struct FtpListEntry
-{
-    QString name;
-    bool isDir = false;
-    std::optional<qint64> size;
-    std::optional<QDateTime> modified; // UTC
-    friend bool operator==(const FtpListEntry &, const FtpListEntry &) = default;
-};
+using FtpListEntry = RemoteDirEntry;
 
 // "YYYYMMDDHHMMSS" (anything after the fourteenth character ignored) in UTC; none
 // for a shorter text or a part that is no number.

@@ -161,9 +161,9 @@ TEST_F(ManagerProtocolsTest, FtpAsksWithTheLocationsUserAndAWatchedAnonymousSide
     EXPECT_EQ(std::get<FtpSource>(requests[0].source).user, QStringLiteral("ops"));
 
     const QString name = QStringLiteral("w%1.txt").arg(QRandomGenerator::global()->generate());
-    const QString local = peer("FTP_ROOT") + QStringLiteral("/pub/") + name;
+    const QString local = peer("FTP_ROOT") + QStringLiteral("/scratch/") + name;
     writeFile(local, "first\n");
-    const QString side = base + QStringLiteral("/pub/") + name;
+    const QString side = base + QStringLiteral("/scratch/") + name;
     events.clear();
     fetch(side, answering(events, CredentialPromptResult{NoCredential{}, RememberScope::session,
                                                          std::nullopt}));
@@ -211,12 +211,13 @@ TEST_F(ManagerProtocolsTest, ListersOfTwoSftpAndTwoFtpFoldersCompareByEntries)
     EXPECT_EQ(names(sftpLeft), (QStringList{"only-left.txt:2", "same.txt:0", "sized.txt:3"}));
 
     const QString tag = QString::number(QRandomGenerator::global()->generate());
-    const QString root = peer("FTP_ROOT") + QStringLiteral("/pub/");
+    // Its own folder: the FTP tests count the entries of pub/ while these run.
+    const QString root = peer("FTP_ROOT") + QStringLiteral("/scratch/");
     writeFile(root + QStringLiteral("l") + tag + QStringLiteral("/a.txt"), "a\n");
     writeFile(root + QStringLiteral("r") + tag + QStringLiteral("/a.txt"), "a\n");
     writeFile(root + QStringLiteral("r") + tag + QStringLiteral("/b.txt"), "b\n");
     const QString base =
-        QStringLiteral("ftp://127.0.0.1:") + peer("FTP_PORT") + QStringLiteral("/pub/");
+        QStringLiteral("ftp://127.0.0.1:") + peer("FTP_PORT") + QStringLiteral("/scratch/");
     events.clear();
     const auto anonymous =
         CredentialPromptResult{NoCredential{}, RememberScope::session, std::nullopt};
