@@ -1,10 +1,10 @@
 #include "app/core/headless_command.h"
 #include "app/core/launch_options.h"
+#include "app/core/remote_fetch_cli.h"
 #include "engine/app_log.h"
 #include "frontends/registration/built_in_front_ends.h"
+#include "main/remote_cli_entry.h"
 #include "main/windowed_entry.h"
-#include "remote/headless_remote_fetcher.h"
-#include "remote/protocols/remote_protocol_clients.h"
 
 #include <QCoreApplication>
 #include <QLibrary>
@@ -12,7 +12,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
 
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -25,6 +24,48 @@
 #endif
 
 namespace {
+
+// The remote fetchers, from their module once a side is remote.
+class LazyRemoteFetcher final : public quorvane::RemoteFetcher
+{
+public:
+    explicit LazyRemoteFetcher(const QString &modulePath) : m_module(modulePath) {}
+
+    std::optional<quorvane::RemoteLocationKind>
+    locationKind(const QString &location) const override
+    {
+        if (quorvane::RemoteFetcher *fetcher = loaded())
+            return fetcher->locationKind(location);
+        return quorvane::remoteLocationKindFromScheme(location);
+    }
+
+    quorvane::RemoteFetchedFile fetch(const QString &location, quorvane::RemoteLocationKind kind,
+                                      const quorvane::CliCredential &credential) override
+    {
+        quorvane::RemoteFetcher *fetcher = loaded();
+        if (!fetcher)
+            throw quorvane::RemoteFetchFailure(
+                QStringLiteral("cannot load the remote fetchers: ") + m_module.errorString());
+        return fetcher->fetch(location, kind, credential);
+    }
+
+private:
+    quorvane::RemoteFetcher *loaded() const
+    {
+        if (!m_tried) {
+            m_tried = true;
+            if (const auto entry = reinterpret_cast<QuorvaneRemoteFetcherEntry>(
+                    m_module.resolve(QUORVANE_REMOTE_FETCHER_SYMBOL)))
+                m_fetcher = entry();
+        }
+        return m_fetcher;
+    }
+
+    // The module stays loaded until the process ends.
+    mutable QLibrary m_module;
+    mutable bool m_tried = false;
+    mutable quorvane::RemoteFetcher *m_fetcher = nullptr;
+};
 
 int runHeadless(int &argc, char **argv)
 {
@@ -50,11 +91,8 @@ int runHeadless(int &argc, char **argv)
     if (!hadNoGlib)
         qunsetenv("QT_NO_GLIB");
     quorvane::configureLogging(true);
-    // Host keys come from the user's known_hosts alone: nobody is there to look
-    // at the fingerprint of a host it does not list, so such a host is refused.
-    quorvane::installRemoteProtocolClients(
-        quorvane::sshAndFtpClients(std::make_shared<quorvane::KnownHostsStore>(), {}));
-    quorvane::HeadlessRemoteFetcher fetcher;
+    LazyRemoteFetcher fetcher(QCoreApplication::applicationDirPath() +
+                              QStringLiteral("/quorvane_remote_cli"));
     const int code =
         quorvane::runHeadlessCommand(quorvane::headlessArgumentsOf(argc, argv), fetcher);
     // Nothing is left to clean up: the temporary copies are gone and the

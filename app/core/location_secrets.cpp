@@ -1,8 +1,10 @@
 #include "app/core/location_secrets.h"
 
-#include <QRegularExpression>
+#include "app/core/path_classification.h"
+
 #include <QUrl>
 #include <optional>
+#include <utility>
 
 namespace quorvane {
 
@@ -99,18 +101,65 @@ QString withoutPassword(const QString &userInfo)
     return colon < 0 ? userInfo : userInfo.left(colon);
 }
 
+int afterLeadingSpace(const QString &text)
+{
+    int at = 0;
+    while (at < text.size() && isAsciiSpace(text[at]))
+        ++at;
+    return at;
+}
+
+// Where the authority begins after leading white space, a scheme and "://";
+// -1 when the text does not begin so. Matched by hand: a pattern would be
+// compiled on every start of the command line, whose patches name both sides.
+int authorityStart(const QString &text)
+{
+    const auto isLetter = [](QChar c) {
+        return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
+               (c >= QLatin1Char('A') && c <= QLatin1Char('Z'));
+    };
+    int at = afterLeadingSpace(text);
+    if (at == text.size() || !isLetter(text[at]))
+        return -1;
+    ++at;
+    while (at < text.size() &&
+           (isLetter(text[at]) || (text[at] >= QLatin1Char('0') && text[at] <= QLatin1Char('9')) ||
+            text[at] == QLatin1Char('+') || text[at] == QLatin1Char('.') ||
+            text[at] == QLatin1Char('-')))
+        ++at;
+    return QStringView(text).mid(at).startsWith(QLatin1String("://")) ? at + 3 : -1;
+}
+
+// user[:secret]@host: as the copy tools write it, after leading white space:
+// the span of the user part. Neither part holds a slash, a backslash, white
+// space or an "@", so local paths (also "C:\…") never match; the user part
+// and the host hold no ":".
+std::optional<std::pair<int, int>> copyFormUser(const QString &text)
+{
+    const auto ends = [](QChar c) {
+        return c == QLatin1Char('/') || c == QLatin1Char('\\') || c == QLatin1Char('@') ||
+               isAsciiSpace(c);
+    };
+    const int start = afterLeadingSpace(text);
+    int at = start;
+    while (at < text.size() && !ends(text[at]))
+        ++at;
+    if (at == start || at == text.size() || text[at] != QLatin1Char('@') ||
+        text[start] == QLatin1Char(':'))
+        return std::nullopt;
+    int hostEnd = at + 1;
+    while (hostEnd < text.size() && !ends(text[hostEnd]) && text[hostEnd] != QLatin1Char(':'))
+        ++hostEnd;
+    if (hostEnd == at + 1 || hostEnd == text.size() || text[hostEnd] != QLatin1Char(':'))
+        return std::nullopt;
+    return std::pair{start, at};
+}
+
 } // namespace
 
 QString withoutLocationSecrets(const QString &location)
 {
-    static const QRegularExpression scheme(QStringLiteral("^\\s*[A-Za-z][A-Za-z0-9+.-]*://"));
-    // user[:secret]@host: as the copy tools write it; no slash before the "@",
-    // so local paths (also "C:\…") never match.
-    static const QRegularExpression hostPath(
-        QStringLiteral("^\\s*([^/\\\\@\\s:]+(?::[^/\\\\@\\s]*)?)@[^/\\\\@\\s:]+:"));
-
-    if (const QRegularExpressionMatch url = scheme.match(location); url.hasMatch()) {
-        const int authority = int(url.capturedEnd());
+    if (const int authority = authorityStart(location); authority >= 0) {
         int authorityEnd = authority;
         while (authorityEnd < location.size() && location[authorityEnd] != QLatin1Char('/') &&
                location[authorityEnd] != QLatin1Char('\\'))
@@ -127,11 +176,11 @@ QString withoutLocationSecrets(const QString &location)
         }
         return withoutSecretQueryAndFragment(text, rest);
     }
-    if (const QRegularExpressionMatch copy = hostPath.match(location); copy.hasMatch()) {
-        const QString userInfo = withoutPassword(copy.captured(1));
-        const QString text =
-            location.left(copy.capturedStart(1)) + userInfo + location.mid(copy.capturedEnd(1));
-        return withoutSecretQueryAndFragment(text, int(copy.capturedStart(1) + userInfo.size()));
+    if (const auto user = copyFormUser(location)) {
+        const auto [start, end] = *user;
+        const QString userInfo = withoutPassword(location.mid(start, end - start));
+        const QString text = location.left(start) + userInfo + location.mid(end);
+        return withoutSecretQueryAndFragment(text, start + int(userInfo.size()));
     }
     return location;
 }

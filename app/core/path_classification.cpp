@@ -161,11 +161,6 @@ bool isHexDigit(QChar c)
     return (u >= '0' && u <= '9') || (u >= 'a' && u <= 'f') || (u >= 'A' && u <= 'F');
 }
 
-bool isAsciiSpace(QChar c)
-{
-    return c == QLatin1Char(' ') || (c.unicode() >= 0x09 && c.unicode() <= 0x0D);
-}
-
 // user@host: or user@[address]: at the start; the user part holds no "@",
 // white space or slash, the host no ":", white space or slash.
 bool hasUserAtHost(const QString &text)
@@ -194,6 +189,11 @@ bool hasUserAtHost(const QString &text)
 }
 
 } // namespace
+
+bool isAsciiSpace(QChar c)
+{
+    return c == QLatin1Char(' ') || (c.unicode() >= 0x09 && c.unicode() <= 0x0D);
+}
 
 QString pathBaseName(const QString &path)
 {

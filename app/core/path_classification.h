@@ -5,6 +5,9 @@
 
 namespace quorvane {
 
+// Space, tab, line feed, vertical tab, form feed or carriage return.
+bool isAsciiSpace(QChar c);
+
 // The last non-empty segment of a path split at "/" and "\".
 QString pathBaseName(const QString &path);
 

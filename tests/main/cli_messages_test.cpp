@@ -175,9 +175,10 @@ TEST_F(CliMessages, HeadlessRunLeavesNoPortFileAndNoExePath)
 }
 
 #ifdef Q_OS_LINUX
-// The windowed program is a module loaded on demand: the executable itself needs
-// no GUI library, so a headless run neither loads nor initialises one.
-TEST_F(CliMessages, ProgramNeedsNoGuiLibrary)
+// The windowed program and the remote fetchers are modules loaded on demand: the
+// executable itself needs no GUI, network or crypto library, so a headless run
+// of local files neither loads nor relocates one.
+TEST_F(CliMessages, ProgramNeedsNoGuiOrNetworkLibrary)
 {
     QProcess ldd;
     ldd.start(QStringLiteral("ldd"), {programPath()});
@@ -185,10 +186,12 @@ TEST_F(CliMessages, ProgramNeedsNoGuiLibrary)
     const QByteArray libraries = ldd.readAllStandardOutput();
     ASSERT_TRUE(libraries.contains("Core")) << libraries.constData();
     // Nor a secret store: the command line never stores or reads a credential.
-    for (const char *gui : {"Gui.so", "Widgets.so", "libGL", "libX11", "libxcb", "keychain",
-                            "libsecret", "DBus.so", "libdbus"})
-        EXPECT_FALSE(libraries.contains(gui)) << gui;
+    for (const char *library : {"Gui.so", "Widgets.so", "libGL", "libX11", "libxcb", "keychain",
+                                "libsecret", "DBus.so", "libdbus", "Network.so", "libssl",
+                                "libcrypto"})
+        EXPECT_FALSE(libraries.contains(library)) << library;
     EXPECT_TRUE(QFile::exists(QStringLiteral(QUORVANE_BINARY_DIR "/quorvane_windowed.so")));
+    EXPECT_TRUE(QFile::exists(QStringLiteral(QUORVANE_BINARY_DIR "/quorvane_remote_cli.so")));
 }
 #endif
 

@@ -23,6 +23,16 @@ TEST(LocationSecretsTest, RemovesPasswordsAndCredentialParameters)
         {"ftps://bob:@host/a.txt", "ftps://bob@host/a.txt"},
         {"sftp://bob:p@ss#1@host/a.txt", "sftp://bob@host/a.txt"},
         {"bob:hunter2@host:/srv/a.txt", "bob@host:/srv/a.txt"},
+        {" \tbob:a:b@host:x", " \tbob@host:x"},
+        {"  svn+ssh.2://bob:pw@host/x", "  svn+ssh.2://bob@host/x"},
+        // Neither form: no user before the ":", no ":" after the host, white
+        // space or a slash in a part, a scheme that begins with a digit.
+        {":pw@host:x", ":pw@host:x"},
+        {"bob:pw@host", "bob:pw@host"},
+        {"bob:pw@:x", "bob:pw@:x"},
+        {"bo b:pw@host:x", "bo b:pw@host:x"},
+        {"bob:pw@ho/st:x", "bob:pw@ho/st:x"},
+        {"2ftp://bob:pw@host/x", "2ftp://bob:pw@host/x"},
         // Locations that do not parse as URLs.
         {"ftp://bob:hunter2@host:99999/a.txt", "ftp://bob@host:99999/a.txt"},
         {"https://bob:hunter2@[::1/a.txt?token=t", "https://bob@[::1/a.txt"},
