@@ -29,10 +29,12 @@ namespace {
 class LazyRemoteFetcher final : public quorvane::RemoteFetcher
 {
 public:
-    explicit LazyRemoteFetcher(const QString &modulePath) : m_module(modulePath) {}
+    explicit LazyRemoteFetcher(const QString &modulePath)
+        : m_module(modulePath)
+    {
+    }
 
-    std::optional<quorvane::RemoteLocationKind>
-    locationKind(const QString &location) const override
+    std::optional<quorvane::RemoteLocationKind> locationKind(const QString &location) const override
     {
         if (quorvane::RemoteFetcher *fetcher = loaded())
             return fetcher->locationKind(location);
@@ -44,8 +46,8 @@ public:
     {
         quorvane::RemoteFetcher *fetcher = loaded();
         if (!fetcher)
-            throw quorvane::RemoteFetchFailure(
-                QStringLiteral("cannot load the remote fetchers: ") + m_module.errorString());
+            throw quorvane::RemoteFetchFailure(QStringLiteral("cannot load the remote fetchers: ") +
+                                               m_module.errorString());
         return fetcher->fetch(location, kind, credential);
     }
 

@@ -8,14 +8,15 @@
 
 extern "C" Q_DECL_EXPORT quorvane::RemoteFetcher *quorvaneRemoteFetcher()
 {
-    static quorvane::HeadlessRemoteFetcher *const fetcher = [] {
+    static const bool ready = [] {
         quorvane::configureLogging(true);
         // Host keys come from the user's known_hosts alone: nobody is there to
         // look at the fingerprint of a host it does not list, so such a host is
         // refused.
-        quorvane::installRemoteProtocolClients(quorvane::sshAndFtpClients(
-            std::make_shared<quorvane::KnownHostsStore>(), {}));
-        return new quorvane::HeadlessRemoteFetcher;
+        quorvane::installRemoteProtocolClients(
+            quorvane::sshAndFtpClients(std::make_shared<quorvane::KnownHostsStore>(), {}));
+        return true;
     }();
-    return fetcher;
+    static quorvane::HeadlessRemoteFetcher fetcher;
+    return ready ? &fetcher : nullptr;
 }

@@ -1,5 +1,6 @@
 #include "remote/ftp/ftp_control_connection.h"
 
+#include "platform/large_buffer.h"
 #include "remote/http/tls_policy.h"
 
 #include <QElapsedTimer>
@@ -350,7 +351,7 @@ QByteArray FtpControlConnection::readData(QTcpSocket &data, std::optional<qint64
     QByteArray bytes;
     // One byte more than announced, so that the read which finds the end fits as well.
     if (sizeHint && *sizeHint > 0)
-        bytes.reserve(qsizetype(std::min(*sizeHint, limit) + 1));
+        reserveLargeBuffer(bytes, qsizetype(std::min(*sizeHint, limit) + 1));
     QElapsedTimer idle;
     idle.start();
     for (;;) {

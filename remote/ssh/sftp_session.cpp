@@ -1,5 +1,6 @@
 #include "remote/ssh/sftp_session.h"
 
+#include "platform/large_buffer.h"
 #include "remote/ssh/ssh_exception.h"
 #include "remote/ssh/ssh_wire.h"
 
@@ -218,7 +219,7 @@ QByteArray SftpSession::readFile(
     const QByteArray handle = open(path);
     QByteArray content;
     if (size)
-        content.reserve(qsizetype(std::clamp<qint64>(*size, 0, sizeLimit)));
+        reserveLargeBuffer(content, qsizetype(std::clamp<qint64>(*size, 0, sizeLimit)));
     try {
         QHash<quint32, PendingRead> pending;
         // Blocks of the rest of a short reply, to be asked for again.

@@ -186,9 +186,9 @@ TEST_F(CliMessages, ProgramNeedsNoGuiOrNetworkLibrary)
     const QByteArray libraries = ldd.readAllStandardOutput();
     ASSERT_TRUE(libraries.contains("Core")) << libraries.constData();
     // Nor a secret store: the command line never stores or reads a credential.
-    for (const char *library : {"Gui.so", "Widgets.so", "libGL", "libX11", "libxcb", "keychain",
-                                "libsecret", "DBus.so", "libdbus", "Network.so", "libssl",
-                                "libcrypto"})
+    for (const char *library :
+         {"Gui.so", "Widgets.so", "libGL", "libX11", "libxcb", "keychain", "libsecret", "DBus.so",
+          "libdbus", "Network.so", "libssl", "libcrypto"})
         EXPECT_FALSE(libraries.contains(library)) << library;
     EXPECT_TRUE(QFile::exists(QStringLiteral(QUORVANE_BINARY_DIR "/quorvane_windowed.so")));
     EXPECT_TRUE(QFile::exists(QStringLiteral(QUORVANE_BINARY_DIR "/quorvane_remote_cli.so")));
