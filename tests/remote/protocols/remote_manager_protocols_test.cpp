@@ -216,6 +216,8 @@ TEST_F(ManagerProtocolsTest, ListersOfTwoSftpAndTwoFtpFoldersCompareByEntries)
     writeFile(root + QStringLiteral("l") + tag + QStringLiteral("/a.txt"), "a\n");
     writeFile(root + QStringLiteral("r") + tag + QStringLiteral("/a.txt"), "a\n");
     writeFile(root + QStringLiteral("r") + tag + QStringLiteral("/b.txt"), "b\n");
+    writeFile(root + QStringLiteral("l") + tag + QStringLiteral("/sized.txt"), "short\n");
+    writeFile(root + QStringLiteral("r") + tag + QStringLiteral("/sized.txt"), "longer\n");
     const QString base =
         QStringLiteral("ftp://127.0.0.1:") + peer("FTP_PORT") + QStringLiteral("/scratch/");
     events.clear();
@@ -227,7 +229,7 @@ TEST_F(ManagerProtocolsTest, ListersOfTwoSftpAndTwoFtpFoldersCompareByEntries)
         list(base + QStringLiteral("r") + tag + QLatin1Char('/'), answering(events, anonymous));
     EXPECT_EQ(events.size(), 1);
     compareRemoteEntryLists(ftpLeft, ftpRight);
-    EXPECT_EQ(names(ftpRight), (QStringList{"a.txt:0", "b.txt:1"}));
+    EXPECT_EQ(names(ftpRight), (QStringList{"a.txt:0", "b.txt:1", "sized.txt:3"}));
     QDir(root + QStringLiteral("l") + tag).removeRecursively();
     QDir(root + QStringLiteral("r") + tag).removeRecursively();
 }
