@@ -118,7 +118,7 @@ public:
     // credential where one is needed or was refused. Every outcome ends in the
     // side's state; `done` runs once when the fetch has ended.
     void fetchSide(const QString &side, CredentialPrompt prompt, std::function<void()> done = {});
-    // A lister for an SSH or FTP folder; none for other kinds, a cancelled
+    // A lister for an SSH, FTP or S3 folder; none for other kinds, a cancelled
     // prompt or a location that is not remote.
     void openDirectoryLister(const QString &location, CredentialPrompt prompt,
                              std::function<void(DirectoryListerResult)> done);

@@ -4,9 +4,9 @@
 
 namespace quorvane {
 
-// Stands in for the remote-source manager until it is part of the build: every
-// remote side reports that remote sources are unavailable; nothing is fetched
-// or watched.
+// Stands in for the remote-source manager where a screen is built without one
+// (tests of the screens alone): every remote side reports that remote sources
+// are unavailable; nothing is fetched or watched.
 class UnavailableRemoteSources : public RemoteSourceAccess
 {
     Q_OBJECT
