@@ -29,6 +29,9 @@ QString PdfTextRun::toString() const
 
 namespace {
 
+// Operands kept while no operator comes.
+constexpr qsizetype kMaxPendingOperands = 100000;
+
 std::shared_ptr<const PdfDictionary> asDictionaryPtr(const PdfObjectPtr &object)
 {
     if (!object || !object->asDictionary())
@@ -261,9 +264,11 @@ void PdfPageInterpreter::runContent(const QByteArray &content,
             continue;
         default:
             operands.append(readOperand(lexer, token, 0));
-            // A stream of operands without operators must not grow without end.
-            if (operands.size() > 100000)
-                operands.removeFirst();
+            // A stream of operands without operators must not grow without end:
+            // past the cap the older half goes in one step, so that a long run
+            // costs no more than reading it. No operator takes more than a few.
+            if (operands.size() > kMaxPendingOperands)
+                operands.remove(0, operands.size() - kMaxPendingOperands / 2);
             continue;
         }
     }

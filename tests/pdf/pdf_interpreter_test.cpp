@@ -515,6 +515,16 @@ TEST(PdfInterpreter, MalformedContentIsTolerated)
     EXPECT_EQ(paints[0].path.ops()[1].coords[1], 0);
     // Operands nested deeper than the object parser allows fail the page.
     EXPECT_THROW(run(QByteArray(5000, '[') + " 1 w"), PdfException);
+    // A long run of operands before an operator costs no more than reading it,
+    // and what follows is read as usual.
+    QByteArray numbers;
+    for (int i = 0; i < 400000; ++i)
+        numbers += "9 ";
+    const QList<PdfPathPaint> after =
+        run(numbers + "n 1 0 0 1 5 7 cm 10 10 m 20 20 l S").all<PdfPathPaint>();
+    ASSERT_EQ(after.size(), 1);
+    EXPECT_EQ(after[0].path.ops()[0].coords[0], 15);
+    EXPECT_EQ(after[0].path.ops()[0].coords[1], 17);
 }
 
 } // namespace
