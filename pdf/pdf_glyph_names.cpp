@@ -13,7 +13,9 @@ struct NameValue
 };
 
 // The Latin character set of the core fonts and the Mac OS Roman symbols. Where a
-// name stands for two characters, the one the core fonts' encodings mean.
+// name stands for two characters, the one the core fonts' encodings mean. Beside
+// fi and fl stand the other three f ligatures, which TeX's fonts name in their
+// own encodings: without them "different" would read "dierent".
 constexpr NameValue kGlyphNames[] = {
     {"space", 0x0020},
     {"exclam", 0x0021},
@@ -133,6 +135,9 @@ constexpr NameValue kGlyphNames[] = {
     {"fraction", 0x2044},
     {"fi", 0xFB01},
     {"fl", 0xFB02},
+    {"ff", 0xFB00},
+    {"ffi", 0xFB03},
+    {"ffl", 0xFB04},
     {"breve", 0x02D8},
     {"dotaccent", 0x02D9},
     {"ring", 0x02DA},
