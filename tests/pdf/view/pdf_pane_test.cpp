@@ -17,10 +17,12 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPaintEngine>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
+#include <climits>
 #include <gtest/gtest.h>
 
 using namespace quorvane;
@@ -272,6 +274,86 @@ int pixelsOf(QWidget *widget, const QColor &colour)
     return n;
 }
 
+// Draws nothing and keeps the text of every text item painted on it.
+class TextRecorder : public QPaintDevice
+{
+public:
+    explicit TextRecorder(QSize size)
+        : m_size(size)
+    {
+    }
+    QPaintEngine *paintEngine() const override { return &m_engine; }
+    // The texts painted, line after line, with single spaces.
+    QString text() const { return m_engine.texts.join(QLatin1Char(' ')).simplified(); }
+
+protected:
+    int metric(PaintDeviceMetric metric) const override
+    {
+        switch (metric) {
+        case PdmWidth:
+            return m_size.width();
+        case PdmHeight:
+            return m_size.height();
+        case PdmWidthMM:
+            return m_size.width() * 254 / 960;
+        case PdmHeightMM:
+            return m_size.height() * 254 / 960;
+        case PdmDpiX:
+        case PdmDpiY:
+        case PdmPhysicalDpiX:
+        case PdmPhysicalDpiY:
+            return 96;
+        case PdmDepth:
+            return 32;
+        case PdmNumColors:
+            return INT_MAX;
+        case PdmDevicePixelRatio:
+            return 1;
+        case PdmDevicePixelRatioScaled:
+            return int(devicePixelRatioFScale());
+        }
+        return 0;
+    }
+
+private:
+    struct Engine : QPaintEngine
+    {
+        Engine()
+            : QPaintEngine(AllFeatures)
+        {
+        }
+        bool begin(QPaintDevice *) override { return true; }
+        bool end() override { return true; }
+        void updateState(const QPaintEngineState &) override {}
+        void drawRects(const QRectF *, int) override {}
+        void drawLines(const QLineF *, int) override {}
+        void drawEllipse(const QRectF &) override {}
+        void drawPath(const QPainterPath &) override {}
+        void drawPoints(const QPointF *, int) override {}
+        void drawPolygon(const QPointF *, int, PolygonDrawMode) override {}
+        void drawPixmap(const QRectF &, const QPixmap &, const QRectF &) override {}
+        void drawImage(const QRectF &, const QImage &, const QRectF &,
+                       Qt::ImageConversionFlags) override
+        {
+        }
+        void drawTextItem(const QPointF &, const QTextItem &item) override
+        {
+            texts.append(item.text());
+        }
+        Type type() const override { return User; }
+        QStringList texts;
+    };
+    QSize m_size;
+    mutable Engine m_engine;
+};
+
+QString paintedText(QWidget *widget)
+{
+    TextRecorder recorder(widget->size());
+    widget->render(&recorder);
+    return recorder.text();
+}
+
 TEST_F(PdfPaneTest, ShowsPagesThatFailAndFilesThatDoNotLoad)
 {
     PdfViewportController viewport;
@@ -289,6 +371,7 @@ TEST_F(PdfPaneTest, ShowsPagesThatFailAndFilesThatDoNotLoad)
     viewport.fitWidth();
     viewport.goToPage(1);
     EXPECT_GT(pixelsOf(view, palette.modifiedStrong), 20);
+    EXPECT_EQ(paintedText(view), QStringLiteral("Could not render this page"));
 
     PdfViewportController other;
     PdfPane *broken = openPane(writeFile("b.pdf", "%PDF-1.4 nothing else"), other);
@@ -298,11 +381,15 @@ TEST_F(PdfPaneTest, ShowsPagesThatFailAndFilesThatDoNotLoad)
     EXPECT_EQ(failures.size(), 2);
     broken->raise();
     EXPECT_GT(pixelsOf(broken->pageView(), palette.removedText), 20);
+    EXPECT_EQ(
+        paintedText(broken->pageView()),
+        (QStringLiteral("Could not load PDF: ") + *broken->pageView()->loadError()).simplified());
 
     PdfViewportController missing;
     PdfPane *absent = openPane(dir.filePath("absent.pdf"), missing);
     QTRY_VERIFY(settled(absent->pageView()));
-    EXPECT_TRUE(absent->pageView()->loadError());
+    ASSERT_TRUE(absent->pageView()->loadError());
+    EXPECT_TRUE(paintedText(absent->pageView()).startsWith(QStringLiteral("Could not load PDF: ")));
     EXPECT_EQ(failures.size(), 2); // not a reader failure
 }
 
