@@ -4,11 +4,10 @@
 
 namespace quorvane {
 
-QList<DiffRow> computeLineDiffJob(const LineDiffJob &job)
+LineDiffResult computeLineDiffJob(const LineDiffJob &job)
 {
-    const DiffRowList rows =
-        compareTextLines(job.leftLines, job.rightLines, job.options, DiffAlgorithm::histogram);
-    return rows ? *rows : QList<DiffRow>();
+    return compareTextLinesResult(job.leftLines, job.rightLines, job.options,
+                                  DiffAlgorithm::histogram);
 }
 
 } // namespace quorvane

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/diff_model.h"
+#include "engine/line_diff.h"
 
 #include <QList>
 #include <QStringList>
@@ -15,7 +16,8 @@ struct LineDiffJob
     DiffOptions options;
 };
 
-// The worker body: the one text comparison entry over the job's lines.
-QList<DiffRow> computeLineDiffJob(const LineDiffJob &job);
+// The worker body: the one text comparison entry over the job's lines, with the
+// note whether they were paired by position.
+LineDiffResult computeLineDiffJob(const LineDiffJob &job);
 
 } // namespace quorvane

@@ -131,6 +131,12 @@ DiffRowList compareTextLines(const QStringList &left, const QStringList &right,
     return makeRowList(structuralOrLineRows(left, right, options, fallbackAlgorithm).rows);
 }
 
+LineDiffResult compareTextLinesResult(const QStringList &left, const QStringList &right,
+                                      const DiffOptions &options, DiffAlgorithm fallbackAlgorithm)
+{
+    return structuralOrLineRows(left, right, options, fallbackAlgorithm);
+}
+
 TextComparison compareTexts(const TextComparisonRequest &request)
 {
     TextComparison out;

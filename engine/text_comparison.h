@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/diff_model.h"
+#include "engine/line_diff.h"
 
 #include <QString>
 #include <QStringList>
@@ -65,6 +66,9 @@ DiffOptions settleSemanticLanguages(const DiffOptions &options, const QString &l
 // diff otherwise.
 DiffRowList compareTextLines(const QStringList &left, const QStringList &right,
                              const DiffOptions &options, DiffAlgorithm fallbackAlgorithm);
+// compareTextLines with the note whether the lines were paired by position.
+LineDiffResult compareTextLinesResult(const QStringList &left, const QStringList &right,
+                                      const DiffOptions &options, DiffAlgorithm fallbackAlgorithm);
 
 // Reads both sides (at the same time), settles the languages and compares.
 TextComparison compareTexts(const TextComparisonRequest &request);

@@ -189,7 +189,7 @@ void placeOneSidedRuns(QList<DiffRow> &rows, const QList<PdfTextLine> &leftLines
 
 } // namespace
 
-QList<DiffRow> diffPdfLines(const QList<PdfTextLine> &leftLines,
+LineDiffResult diffPdfLines(const QList<PdfTextLine> &leftLines,
                             const QList<PdfTextLine> &rightLines, const DiffOptions &options)
 {
     LineDiffJob job;
@@ -221,11 +221,14 @@ QList<DiffRow> diffPdfLines(const QList<PdfTextLine> &leftLines,
     middle.options = options;
     middle.leftLines = job.leftLines.mid(prefix, leftCount - prefix - suffix);
     middle.rightLines = job.rightLines.mid(prefix, rightCount - prefix - suffix);
-    QList<DiffRow> rows;
+    LineDiffResult middleResult = computeLineDiffJob(middle);
+    LineDiffResult out;
+    out.pairedByPosition = middleResult.pairedByPosition;
+    QList<DiffRow> &rows = out.rows;
     rows.reserve(std::max(leftCount, rightCount));
     for (int i = 0; i < prefix; ++i)
         rows.append(sameRow(i, job.leftLines[i], i, job.rightLines[i]));
-    for (DiffRow row : computeLineDiffJob(middle)) {
+    for (DiffRow row : std::as_const(middleResult.rows)) {
         shiftLine(row.leftLine, prefix);
         shiftLine(row.rightLine, prefix);
         shiftLine(row.partnerLeftLine, prefix);
@@ -236,7 +239,7 @@ QList<DiffRow> diffPdfLines(const QList<PdfTextLine> &leftLines,
         rows.append(sameRow(leftCount - k, job.leftLines[leftCount - k], rightCount - k,
                             job.rightLines[rightCount - k]));
     placeOneSidedRuns(rows, leftLines, rightLines, left, right);
-    return rows;
+    return out;
 }
 
 QList<PdfTextLine> buildPdfTextLines(const QList<QList<PdfTextItem>> &pages,
@@ -397,7 +400,9 @@ PdfCompareResult comparePdfTextsNow(const PdfExtraction &left, const PdfExtracti
     if (onProgress)
         onProgress(0.65);
     PdfCompareResult out;
-    out.rows = diffPdfLines(leftSide.lines, rightSide.lines, options);
+    LineDiffResult compared = diffPdfLines(leftSide.lines, rightSide.lines, options);
+    out.rows = std::move(compared.rows);
+    out.pairedByPosition = compared.pairedByPosition;
     if (onProgress)
         onProgress(0.9);
     out.blocks = pdfChangeBlocks(out.rows, leftSide.lines, rightSide.lines);

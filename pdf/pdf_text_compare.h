@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/diff_model.h"
+#include "engine/line_diff.h"
 #include "pdf/pdf_text_extraction.h"
 
 #include <QFuture>
@@ -51,6 +52,8 @@ struct PdfCompareResult
     QList<QSizeF> leftPageSizes;
     QList<QSizeF> rightPageSizes;
     QList<DiffRow> rows;
+    // The texts were too different to align: their lines are paired by position.
+    bool pairedByPosition = false;
     QList<PdfOutlineItem> leftOutline;
     QList<PdfOutlineItem> rightOutline;
 };
@@ -72,7 +75,8 @@ QList<PdfChangeBlock> pdfChangeBlocks(const QList<DiffRow> &rows,
 // with the removed copy and leave its neighbour's copy marked instead.
 // Runs of only removed or only added lines that could sit elsewhere with the
 // same texts are placed over whole pages where they can.
-QList<DiffRow> diffPdfLines(const QList<PdfTextLine> &leftLines,
+// Documents too different to align are paired by position, which the result says.
+LineDiffResult diffPdfLines(const QList<PdfTextLine> &leftLines,
                             const QList<PdfTextLine> &rightLines, const DiffOptions &options);
 // Clears the highlight of items whose trimmed text a small diff finds unchanged.
 void markUnchangedItems(const QList<PdfTextItem> &leftItems, const QList<PdfTextItem> &rightItems,

@@ -168,6 +168,9 @@ void PdfResultView::ensureDiffView()
     m_diffView = new DiffView(DiffViewParams{}, m_textBody);
     m_textBody->layout()->addWidget(m_diffView);
     applyDiffViewParams();
+    // As on the text screen: rows paired by position are no alignment.
+    if (m_inputs.result->pairedByPosition)
+        m_diffView->showNotice(AppLocalizations::of(this).linesPairedByPosition(), false);
 }
 
 void PdfResultView::applyDiffViewParams()

@@ -5,6 +5,8 @@
 #include "pdf/pdf_text_compare.h"
 #include "tests/pdf/pdf_test_support.h"
 
+#include <QRandomGenerator>
+
 using namespace quorvane;
 
 namespace {
@@ -232,9 +234,26 @@ TEST(PdfTextCompare, ARemovedPageIsRemovedWhereItWas)
 TEST(PdfTextCompare, LineDiffJobHonoursTheOptions)
 {
     LineDiffJob job{{"Alpha", "beta"}, {"alpha", "beta"}, defaultDiffOptions()};
-    EXPECT_EQ(computeLineDiffJob(job)[0].status, DiffStatus::modified);
+    EXPECT_EQ(computeLineDiffJob(job).rows[0].status, DiffStatus::modified);
     job.options = job.options.copyWith({.ignoreCase = true});
-    EXPECT_EQ(computeLineDiffJob(job)[0].status, DiffStatus::same);
+    EXPECT_EQ(computeLineDiffJob(job).rows[0].status, DiffStatus::same);
+}
+
+TEST(PdfTextCompare, DocumentsTooDifferentToAlignSaySo)
+{
+    // Over 50,000 lines of four words in random order: more work than the line
+    // diff may spend, so the lines are paired by position, and the result says so.
+    QRandomGenerator rng(1);
+    QList<PdfTextLine> left;
+    QList<PdfTextLine> right;
+    for (int i = 0; i < 25001; ++i) {
+        for (QList<PdfTextLine> *side : {&left, &right}) {
+            const QString text(QChar(u'w' + char16_t(rng.bounded(4))));
+            side->append({i / 50, {item(text, 72, 100 + (i % 50) * 14)}, text});
+        }
+    }
+    EXPECT_TRUE(diffPdfLines(left, right, defaultDiffOptions()).pairedByPosition);
+    EXPECT_FALSE(diffPdfLines(left, left, defaultDiffOptions()).pairedByPosition);
 }
 
 TEST(PdfTextCompare, ExtractionErrorsReachTheFuture)

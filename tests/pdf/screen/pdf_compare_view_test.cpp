@@ -203,6 +203,23 @@ TEST(PdfCompareView, RenderedAndTextBodies)
     EXPECT_FALSE(toolbar->panButton()->selected());
 }
 
+TEST(PdfCompareView, RowsPairedByPositionSaySoInTheTextBody)
+{
+    Screen s(threePages("Old words"), threePages("New words"));
+    ASSERT_TRUE(s.result());
+    s.result()->setContentMode(PdfContentMode::text);
+    EXPECT_EQ(s.result()->diffView()->noticeText(), QString());
+    // The same rows, as documents too different to align would give them.
+    auto paired = std::make_shared<PdfCompareResult>(s.result()->result());
+    paired->pairedByPosition = true;
+    PdfResultView view(PdfResultInputs{s.leftPath, s.rightPath, paired, defaultDiffOptions()},
+                       nullptr, {});
+    view.resize(900, 600);
+    view.show();
+    view.setContentMode(PdfContentMode::text);
+    EXPECT_EQ(view.diffView()->noticeText(), AppLocalizations::of(&view).linesPairedByPosition());
+}
+
 TEST(PdfCompareView, HeaderFooterFilterComparesAgainWithoutReading)
 {
     auto page = [](const QString &footer) {
