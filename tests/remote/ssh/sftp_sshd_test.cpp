@@ -60,6 +60,8 @@ protected:
         ASSERT_TRUE(dir.isValid());
         ::chmod(QFile::encodeName(dir.path()).constData(), 0755);
     }
+    // Every operation closes its connection, whichever way it ended.
+    void TearDown() override { EXPECT_EQ(ownConnectionPort(sshdPeer("PORT").toInt()), 0); }
     QString write(const QString &name, const QByteArray &bytes, int mode = 0644)
     {
         const QString path = dir.filePath(name);
@@ -265,8 +267,8 @@ TEST_F(SftpFixture, sizeLimitAndCancellation)
     EXPECT_EQ(whole.bytes.size(), remoteSizeLimit);
     EXPECT_EQ(whole.bytes.count('\0'), remoteSizeLimit);
 
-    // The cancelled fetch leaves no connection behind, and sshd sees the logged-in
-    // connection end.
+    // Cancelled, the fetch leaves no connection behind (checked after every test), and sshd
+    // sees the logged-in connection end.
     const sshtest::SshdLog log;
     const int port = sshdPeer("PORT").toInt();
     int clientPort = 0;
@@ -283,7 +285,6 @@ TEST_F(SftpFixture, sizeLimitAndCancellation)
     EXPECT_EQ(cancelled.kind(), RemoteFetchErrorKind::cancelled);
     EXPECT_EQ(cancelled.message(), QStringLiteral("Cancelled"));
     ASSERT_NE(clientPort, 0);
-    EXPECT_EQ(ownConnectionPort(port), 0);
     const QStringList lines = log.connection(clientPort);
     ASSERT_FALSE(lines.isEmpty()) << "sshd did not log the end of port " << clientPort;
     EXPECT_EQ(lines.filter(QStringLiteral("Accepted publickey for ")).size(), 1)

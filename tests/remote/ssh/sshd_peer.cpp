@@ -58,7 +58,8 @@ QStringList SshdLog::connection(int clientPort) const
 {
     const QRegularExpression ofPort(QStringLiteral("\\bport %1\\b").arg(clientPort));
     const QRegularExpression ended(
-        QStringLiteral("^(Connection closed by|Connection reset by|Disconnected from) "));
+        QStringLiteral("^(Connection closed by|Connection reset by|Disconnected from|Read error "
+                       "from remote host) "));
     const QDeadlineTimer deadline(10000);
     do {
         QFile log(sshdPeer("LOG"));
