@@ -7,11 +7,13 @@
 #include "remote/protocols/remote_protocol_clients.h"
 #include "remote/remote_source_manager.h"
 #include "tests/remote/remote_test_support.h"
+#include "tests/remote/ssh/sshd_peer.h"
 #include "views/folder/folder_compare_engine.h"
 
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -145,6 +147,74 @@ TEST_F(ManagerProtocolsTest, AnSshSideAsksForItsCredentialThenForTheUnknownHostK
     EXPECT_EQ(manager->fetchStateOf(side).phase, RemoteFetchPhase::success)
         << manager->fetchStateOf(side).errorMessage.toStdString();
     EXPECT_EQ(state->documentLines(side)->first(), QStringLiteral("remote side"));
+}
+
+// The password is asked for first, but it leaves only once the host key is accepted: refused,
+// sshd's record of the connection ends without a login attempt; accepted, the password
+// arrives on the connection whose key was shown.
+TEST_F(ManagerProtocolsTest, AnUnknownHostKeyIsShownBeforeAnyPasswordIsSent)
+{
+    if (peer("SSHD_PORT").isEmpty())
+        GTEST_SKIP() << "no sshd peer (run under scripts/test)";
+    const bool canLogIn = !peer("SSHD_PASSWORD_USER").isEmpty();
+    const QString user = canLogIn ? peer("SSHD_PASSWORD_USER") : peer("SSHD_USER");
+    QTemporaryDir files;
+    ::chmod(QFile::encodeName(files.path()).constData(), 0755);
+    writeFile(files.filePath(QStringLiteral("side.txt")), "remote side\n");
+    const QString side =
+        QStringLiteral("scp://%1@127.0.0.1:%2%3")
+            .arg(user, peer("SSHD_PORT"), files.filePath(QStringLiteral("side.txt")));
+    const QString empty = dir.filePath(QStringLiteral("known_hosts"));
+    QFile(empty).open(QIODevice::WriteOnly);
+    const auto password = CredentialPromptResult{
+        SshPasswordCredential{canLogIn ? peer("SSHD_PASSWORD") : QStringLiteral("unused")},
+        RememberScope::session, std::nullopt};
+    struct Case
+    {
+        HostKeyDecision decision;
+        RemoteFetchPhase phase;
+        QString login; // the log line of the password attempt, up to the port
+    };
+    QList<Case> cases = {{HostKeyDecision::cancel, RemoteFetchPhase::idle, QString()}};
+    if (canLogIn)
+        cases.append({HostKeyDecision::trustForSession, RemoteFetchPhase::success,
+                      QStringLiteral("Accepted password for %1 from 127.0.0.1 port ").arg(user)});
+    else
+        std::cerr << "accepted host key not tested: password login needs the sshd peer as root\n";
+    for (const Case &c : cases) {
+        // A new manager: nothing remembered from the case before.
+        manager = std::make_unique<RemoteSourceManager>(*state, nullptr);
+        const sshtest::SshdLog log;
+        QStringList events;
+        int clientPort = 0;
+        installRemoteProtocolClients(
+            sshAndFtpClients(std::make_shared<KnownHostsStore>(empty),
+                             [&events, &clientPort, &c](const HostKeyPromptRequest &) {
+                                 clientPort = sshtest::ownConnectionPort(peer("SSHD_PORT").toInt());
+                                 QMetaObject::invokeMethod(
+                                     qApp, [&events] { events << QStringLiteral("hostKey"); },
+                                     Qt::BlockingQueuedConnection);
+                                 return c.decision;
+                             }));
+        fetch(side, answering(events, password));
+        EXPECT_EQ(events, (QStringList{"credential", "hostKey"}));
+        EXPECT_EQ(manager->fetchStateOf(side).phase, c.phase)
+            << manager->fetchStateOf(side).errorMessage.toStdString();
+        ASSERT_NE(clientPort, 0);
+        const QStringList lines = log.connection(clientPort);
+        ASSERT_FALSE(lines.isEmpty()) << "sshd did not log the end of port " << clientPort;
+        // A password shows in sshd's lines, and once any login request has come, sshd also
+        // names the user in the line that ends the connection.
+        const QStringList attempts =
+            lines.filter(QRegularExpression(QStringLiteral("password|user ")));
+        if (c.login.isEmpty()) {
+            EXPECT_TRUE(attempts.isEmpty()) << attempts.join(QLatin1Char('\n')).toStdString();
+        } else {
+            ASSERT_FALSE(attempts.isEmpty());
+            EXPECT_EQ(attempts.first(),
+                      c.login + QString::number(clientPort) + QStringLiteral(" ssh2"));
+        }
+    }
 }
 
 TEST_F(ManagerProtocolsTest, FtpAsksWithTheLocationsUserAndAWatchedAnonymousSideNeedsNoDialog)

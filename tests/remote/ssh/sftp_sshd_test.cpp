@@ -14,10 +14,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 using namespace quorvane;
+using sshtest::ownConnectionPort;
 using sshtest::sshdPeer;
 
 namespace {
@@ -58,6 +60,8 @@ protected:
         ASSERT_TRUE(dir.isValid());
         ::chmod(QFile::encodeName(dir.path()).constData(), 0755);
     }
+    // Every operation closes its connection, whichever way it ended.
+    void TearDown() override { EXPECT_EQ(ownConnectionPort(sshdPeer("PORT").toInt()), 0); }
     QString write(const QString &name, const QByteArray &bytes, int mode = 0644)
     {
         const QString path = dir.filePath(name);
@@ -70,6 +74,28 @@ protected:
     }
     QTemporaryDir dir;
     TrustingCheck check;
+};
+
+// Opens and reads of one file or folder by any process (here the sftp server), as inotify
+// reports them.
+class AccessWatch
+{
+public:
+    explicit AccessWatch(const QString &path)
+        : m_fd(::inotify_init1(IN_NONBLOCK))
+    {
+        EXPECT_GE(
+            ::inotify_add_watch(m_fd, QFile::encodeName(path).constData(), IN_OPEN | IN_ACCESS), 0);
+    }
+    ~AccessWatch() { ::close(m_fd); }
+    bool seen() const
+    {
+        alignas(inotify_event) char events[4096];
+        return ::read(m_fd, events, sizeof events) > 0;
+    }
+
+private:
+    int m_fd;
 };
 
 RemoteFetchException fetchFailure(const SshSource &source, const RemoteCredential &credential,
@@ -177,11 +203,42 @@ TEST_F(SftpFixture, fetchesFilesAndReportsWhatIsNotOne)
     const RemoteFetchException notFound = fetchFailure(sourceFor(missing), keyCredential(), check);
     EXPECT_EQ(notFound.kind(), RemoteFetchErrorKind::notFound);
     EXPECT_EQ(notFound.message(), QStringLiteral("no such file: ") + missing);
+}
 
-    const RemoteFetchException folder = fetchFailure(sourceFor(dir.path()), keyCredential(), check);
-    EXPECT_EQ(folder.kind(), RemoteFetchErrorKind::isDirectory);
-    EXPECT_EQ(folder.message(),
-              QStringLiteral("This path is a directory - open it with a Directory comparison."));
+// What the stat refuses, the server never opens, so it cannot have been read either: a READ
+// needs the handle of an OPEN.
+TEST_F(SftpFixture, refusedByTheStatBeforeAnyRead)
+{
+    REQUIRE_SSHD();
+    const QString file = write(QStringLiteral("file"), "x");
+    const QString over = write(QStringLiteral("over"), QByteArray());
+    ASSERT_TRUE(QFile::resize(over, remoteSizeLimit + 1));
+    const QString folder = dir.filePath(QStringLiteral("folder"));
+    ASSERT_TRUE(QDir().mkdir(folder));
+    {
+        // The watch sees the server open and read a file it sends.
+        const AccessWatch watch(file);
+        fetchSftpFile(sourceFor(file), keyCredential(), check);
+        EXPECT_TRUE(watch.seen());
+    }
+    struct Case
+    {
+        QString path;
+        RemoteFetchErrorKind kind;
+        QString message;
+    };
+    const Case cases[] = {
+        {folder, RemoteFetchErrorKind::isDirectory,
+         QStringLiteral("This path is a directory - open it with a Directory comparison.")},
+        {over, RemoteFetchErrorKind::tooLarge, QStringLiteral("File too large")},
+    };
+    for (const Case &c : cases) {
+        const AccessWatch watch(c.path);
+        const RemoteFetchException e = fetchFailure(sourceFor(c.path), keyCredential(), check);
+        EXPECT_EQ(e.kind(), c.kind) << c.path.toStdString();
+        EXPECT_EQ(e.message(), c.message) << c.path.toStdString();
+        EXPECT_FALSE(watch.seen()) << c.path.toStdString();
+    }
 }
 
 // root reads everything, so as root the file is read by the password user instead.
@@ -204,32 +261,34 @@ TEST_F(SftpFixture, sizeLimitAndCancellation)
 {
     REQUIRE_SSHD();
     const QString atLimit = write(QStringLiteral("limit"), QByteArray());
-    const QString over = write(QStringLiteral("over"), QByteArray());
     ASSERT_TRUE(QFile::resize(atLimit, remoteSizeLimit));
-    ASSERT_TRUE(QFile::resize(over, remoteSizeLimit + 1));
 
     const RemoteFetchResult whole = fetchSftpFile(sourceFor(atLimit), keyCredential(), check);
     EXPECT_EQ(whole.bytes.size(), remoteSizeLimit);
     EXPECT_EQ(whole.bytes.count('\0'), remoteSizeLimit);
 
-    // Refused by the stat: the session would count any READ it sent.
-    auto sftp = SftpConnection::open(sourceFor(over), keyCredential(), check);
-    EXPECT_EQ(sftp->session().stat(over).size, quint64(remoteSizeLimit + 1));
-    sftp.reset();
-    const RemoteFetchException tooLarge = fetchFailure(sourceFor(over), keyCredential(), check);
-    EXPECT_EQ(tooLarge.kind(), RemoteFetchErrorKind::tooLarge);
-    EXPECT_EQ(tooLarge.message(), QStringLiteral("File too large"));
-
+    // Cancelled, the fetch leaves no connection behind (checked after every test), and sshd
+    // sees the logged-in connection end.
+    const sshtest::SshdLog log;
+    const int port = sshdPeer("PORT").toInt();
+    int clientPort = 0;
     auto cancel = std::make_shared<CancelToken>();
     const RemoteFetchException cancelled = fetchFailure(
         sourceFor(atLimit), keyCredential(), check,
         [&](double f) {
-            if (f > 0.1)
+            if (f > 0.1 && !cancel->isCancelled()) {
+                clientPort = ownConnectionPort(port);
                 cancel->cancel();
+            }
         },
         cancel);
     EXPECT_EQ(cancelled.kind(), RemoteFetchErrorKind::cancelled);
     EXPECT_EQ(cancelled.message(), QStringLiteral("Cancelled"));
+    ASSERT_NE(clientPort, 0);
+    const QStringList lines = log.connection(clientPort);
+    ASSERT_FALSE(lines.isEmpty()) << "sshd did not log the end of port " << clientPort;
+    EXPECT_EQ(lines.filter(QStringLiteral("Accepted publickey for ")).size(), 1)
+        << lines.join(QLatin1Char('\n')).toStdString();
 }
 
 // A 50 MiB read takes 25 windows; every adjust brings the window back to exactly its size.

@@ -120,6 +120,8 @@ TEST(OpenSshPrivateKey, readsKeysMadeBySshKeygen)
         {"ed25519_aes128", {"-t", "ed25519", "-N", secret, "-Z", "aes128-ctr"}, secret},
         {"rsa_plain", {"-t", "rsa", "-b", "2048", "-N", ""}, QStringLiteral("ignored")},
         {"rsa_aes256", {"-t", "rsa", "-b", "2048", "-N", secret, "-Z", "aes256-ctr"}, secret},
+        {"rsa_aes192", {"-t", "rsa", "-b", "2048", "-N", secret, "-Z", "aes192-ctr"}, secret},
+        {"rsa_aes128", {"-t", "rsa", "-b", "2048", "-N", secret, "-Z", "aes128-ctr"}, secret},
     };
     QTemporaryDir dir;
     for (const Case &c : cases) {

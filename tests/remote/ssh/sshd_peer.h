@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <atomic>
 #include <thread>
@@ -10,6 +11,23 @@ namespace quorvane::sshtest {
 
 // The value of a QUORVANE_PEER_SSHD_* variable of the sshd peer, or empty.
 QString sshdPeer(const char *name);
+
+// The local port of this process's established TCP connection to 127.0.0.1:remotePort, or 0
+// when there is none (read from /proc/self/fd and /proc/self/net/tcp).
+int ownConnectionPort(int remotePort);
+
+// The main sshd peer's log (QUORVANE_PEER_SSHD_LOG) from the moment of construction on.
+class SshdLog
+{
+public:
+    SshdLog();
+    // The lines about one client port, up to the one saying that its connection ended; empty
+    // when sshd has not said so within 10 s.
+    QStringList connection(int clientPort) const;
+
+private:
+    qint64 m_start = 0;
+};
 
 // A one-connection TCP server on 127.0.0.1 that writes a preamble and then relays to the
 // target port; with target 0 it only waits for the client to leave, with -1 it closes at
