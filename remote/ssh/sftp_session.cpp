@@ -209,7 +209,6 @@ void SftpSession::sendRead(quint32 id, const QByteArray &handle, quint64 offset,
     w.writeUint64(offset);
     w.writeUint32(length);
     sendPacket(w.toBytes());
-    ++m_readsSent;
 }
 
 QByteArray SftpSession::readFile(

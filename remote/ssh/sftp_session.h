@@ -74,9 +74,6 @@ public:
     QList<SftpDirEntry> readDir(const QString &path);
     void closeHandle(const QByteArray &handle);
 
-    // READ requests sent so far, for the tests.
-    int readRequestsSent() const { return m_readsSent; }
-
 private:
     quint32 nextId() { return m_nextId++; }
     QByteArray awaitHandle(quint32 id, const QString &path);
@@ -86,7 +83,6 @@ private:
 
     SshChannel &m_channel;
     quint32 m_nextId = 1;
-    int m_readsSent = 0;
 };
 
 } // namespace quorvane
