@@ -2,13 +2,13 @@
 // what a user sees once the result arrives, for the same file on both sides and
 // for two different files.
 
-#include "pdf/pdf_fallback_fonts.h"
 #include "pdf/screen/pdf_compare_toolbar.h"
 #include "pdf/view/pdf_page_view.h"
 #include "pdf/view/pdf_pane.h"
 #include "pdf/view/pdf_viewport_controller.h"
 #include "tests/pdf/pdf_test_support.h"
 #include "tests/pdf/screen/pdf_screen_support.h"
+#include "tests/pdf/substitute_faces.h"
 #include "views/text/diff_view.h"
 
 #include <QImage>
@@ -21,16 +21,6 @@ using namespace quorvane;
 using namespace pdfscreen;
 
 namespace {
-
-// The substitute faces the program finds beside itself: the released files draw
-// their text with them. They are read once per process, so this holds for every
-// test of the program.
-class SubstituteFaces : public ::testing::Environment
-{
-public:
-    void SetUp() override { loadFallbackFonts(QStringLiteral(QUORVANE_SUBSTITUTE_FACES_DIR)); }
-};
-const auto *const kFaces = ::testing::AddGlobalTestEnvironment(new SubstituteFaces);
 
 struct CorpusPair
 {

@@ -9,6 +9,7 @@
 #include "pdf/view/pdf_scroll_sync.h"
 #include "pdf/view/pdf_viewport_controller.h"
 #include "tests/pdf/pdf_content_fixtures.h"
+#include "tests/pdf/substitute_faces.h"
 
 #include "tests/pdf/view/pdf_view_test_support.h"
 
@@ -28,14 +29,6 @@
 using namespace quorvane;
 
 namespace {
-
-// Loaded before any pane renders, which would otherwise look beside the test program.
-class SubstituteFaces : public ::testing::Environment
-{
-public:
-    void SetUp() override { loadFallbackFonts(QStringLiteral(QUORVANE_SUBSTITUTE_FACES_DIR)); }
-};
-const auto *const kFaces = ::testing::AddGlobalTestEnvironment(new SubstituteFaces);
 
 // Five A4 pages; the first shows "Hello World" with one Tj, the second fails
 // to render when asked to (a content filter the reader does not know).
