@@ -291,7 +291,7 @@ TEST_F(SftpFixture, sizeLimitAndCancellation)
         << lines.join(QLatin1Char('\n')).toStdString();
 }
 
-// A 50 MiB read takes 25 windows; every adjust brings the window back to exactly its size.
+// An 8 MiB read takes four windows; every adjust brings the window back to exactly its size.
 TEST_F(SftpFixture, windowAdjustRefillsTheLocalWindow)
 {
     REQUIRE_SSHD();
