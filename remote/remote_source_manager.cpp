@@ -578,9 +578,13 @@ void RemoteSourceManager::attemptFailed(std::shared_ptr<Fetch> fetch,
     default:
         break;
     }
-    const bool askAgain = (error.kind() == RemoteFetchErrorKind::unauthorized ||
-                           error.kind() == RemoteFetchErrorKind::tlsUntrusted) &&
-                          fetch->attempt < maxAttempts - 1;
+    // Only the dialog of an HTTP(S) side offers a way to trust a certificate:
+    // for the other kinds asking again could not change the answer.
+    const bool trustCanBeChosen = std::holds_alternative<HttpSource>(fetch->source);
+    const bool askAgain =
+        (error.kind() == RemoteFetchErrorKind::unauthorized ||
+         (error.kind() == RemoteFetchErrorKind::tlsUntrusted && trustCanBeChosen)) &&
+        fetch->attempt < maxAttempts - 1;
     if (!askAgain) {
         setFetchState(side, errorState(error.kind(), error.message(), error.httpStatus()));
         return finishFetch(fetch);

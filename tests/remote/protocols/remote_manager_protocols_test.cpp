@@ -254,6 +254,25 @@ TEST_F(ManagerProtocolsTest, FtpAsksWithTheLocationsUserAndAWatchedAnonymousSide
     QFile::remove(local);
 }
 
+TEST_F(ManagerProtocolsTest, AnFtpsCertificateThatDoesNotVerifyEndsTheFetchWithoutAskingAgain)
+{
+    if (peer("FTP_PORT").isEmpty())
+        GTEST_SKIP() << "no FTP peer (run under scripts/test)";
+    installRemoteProtocolClients(sshAndFtpClients(std::make_shared<KnownHostsStore>()));
+    // The peer's certificate comes from a test authority the system does not
+    // trust, and the FTP dialog has no way to trust it.
+    const QString side = QStringLiteral("ftps://127.0.0.1:") + peer("FTP_PORT") +
+                         peer("FTP_ANON_PREFIX") + QStringLiteral("/pub/a.txt");
+    QStringList events;
+    fetch(side, answering(events, CredentialPromptResult{NoCredential{}, RememberScope::none,
+                                                         std::nullopt}));
+    const RemoteFetchState failed = manager->fetchStateOf(side);
+    EXPECT_EQ(failed.phase, RemoteFetchPhase::error);
+    EXPECT_EQ(failed.errorKind, RemoteFetchErrorKind::tlsUntrusted)
+        << failed.errorMessage.toStdString();
+    EXPECT_EQ(events, QStringList{"credential"});
+}
+
 TEST_F(ManagerProtocolsTest, ListersOfTwoSftpAndTwoFtpFoldersCompareByEntries)
 {
     if (peer("FTP_PORT").isEmpty() || peer("SSHD_PORT").isEmpty())
