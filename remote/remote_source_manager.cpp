@@ -381,6 +381,11 @@ RemoteFetchState errorState(RemoteFetchErrorKind kind, const QString &message,
     return state;
 }
 
+QString credentialNotSaved(const QString &storeError)
+{
+    return QStringLiteral("The credential could not be saved to this device: ") + storeError;
+}
+
 constexpr int maxAttempts = 3;
 
 } // namespace
@@ -398,7 +403,7 @@ struct RemoteSourceManager::Fetch
     CancelTokenPtr token;
     bool asked = false;
     int attempt = 0;
-    // The secret store refused to keep the answer.
+    // The secret store refused to keep the answer: what the side's state says.
     std::optional<QString> storeError;
 };
 
@@ -499,17 +504,17 @@ void RemoteSourceManager::askThenAttempt(std::shared_ptr<Fetch> fetch)
                       }
                       fetch->asked = true;
                       fetch->credential = answer->credential;
-                      self->rememberCredential(fetch->key, answer->credential,
-                                               answer->rememberScope,
-                                               [self, fetch](const std::optional<QString> &error) {
-                                                   if (!self)
-                                                       return;
-                                                   if (error)
-                                                       fetch->storeError = error;
-                                                   if (fetch->token->isCancelled())
-                                                       return self->finishFetch(fetch);
-                                                   self->attempt(fetch);
-                                               });
+                      self->rememberCredential(
+                          fetch->key, answer->credential, answer->rememberScope,
+                          [self, fetch](const std::optional<QString> &error) {
+                              if (!self)
+                                  return;
+                              if (error)
+                                  fetch->storeError = credentialNotSaved(*error);
+                              if (fetch->token->isCancelled())
+                                  return self->finishFetch(fetch);
+                              self->attempt(fetch);
+                          });
                   });
 }
 
@@ -552,11 +557,9 @@ void RemoteSourceManager::attempt(std::shared_ptr<Fetch> fetch)
                     state.contentKind = kind;
                     if (fetch->storeError) {
                         // The content is there, but the user chose to keep the
-                        // credential on this device and it is not kept there.
-                        state = errorState(RemoteFetchErrorKind::unknown,
-                                           QStringLiteral("The credential could not be saved to "
-                                                          "this device: ") +
-                                               *fetch->storeError);
+                        // credential or the trusted host on this device and it
+                        // is not kept there.
+                        state = errorState(RemoteFetchErrorKind::unknown, *fetch->storeError);
                     }
                     self->setFetchState(fetch->side, state);
                     self->finishFetch(fetch);
@@ -612,11 +615,13 @@ void RemoteSourceManager::attemptFailed(std::shared_ptr<Fetch> fetch,
             fetch->asked = true;
             fetch->credential = answer->credential;
             if (answer->trustedHost)
-                self->saveTrustedHost(*answer->trustedHost,
-                                      [self, fetch](const std::optional<QString> &storeError) {
-                                          if (self && storeError)
-                                              fetch->storeError = storeError;
-                                      });
+                self->saveTrustedHost(
+                    *answer->trustedHost, [self, fetch](const std::optional<QString> &storeError) {
+                        if (self && storeError)
+                            fetch->storeError = QStringLiteral("The trusted host could not be "
+                                                               "saved to this device: ") +
+                                                *storeError;
+                    });
             const std::optional<TrustedHost> trusted = answer->trustedHost;
             self->rememberCredential(
                 fetch->key, answer->credential, answer->rememberScope,
@@ -624,7 +629,7 @@ void RemoteSourceManager::attemptFailed(std::shared_ptr<Fetch> fetch,
                     if (!self)
                         return;
                     if (storeError)
-                        fetch->storeError = storeError;
+                        fetch->storeError = credentialNotSaved(*storeError);
                     if (fetch->token->isCancelled())
                         return self->finishFetch(fetch);
                     if (untrusted && !trusted) {

@@ -219,6 +219,25 @@ TEST_F(RemoteSourceFetchTest, AnUntrustedCertificateIsShownAndOnlyATrustChoiceRe
     EXPECT_EQ(lines(side).first(), QStringLiteral("alpha"));
 }
 
+TEST_F(RemoteSourceFetchTest, ATrustedHostTheStoreRefusesSaysSoAndStillServesTheFetch)
+{
+    const QString side = QStringLiteral("https://127.0.0.1:%1/files/text.txt")
+                             .arg(peerValue("QUORVANE_PEER_NGINX_SELF_SIGNED_PORT"));
+    store.failWrites = true;
+    ScriptedPrompt trust;
+    const TrustedHost host{QStringLiteral("127.0.0.1"), TlsTrustMode::allowSelfSigned,
+                           peerValue("QUORVANE_PEER_NGINX_SELF_SIGNED_SHA256"), std::nullopt};
+    trust.answers = {CredentialPromptResult{NoCredential{}, RememberScope::session, host}};
+    fetch(side, trust.prompt());
+    const RemoteFetchState end = manager->fetchStateOf(side);
+    EXPECT_EQ(end.phase, RemoteFetchPhase::error);
+    EXPECT_TRUE(end.errorMessage.startsWith(
+        QLatin1String("The trusted host could not be saved to this device: ")))
+        << end.errorMessage.toStdString();
+    EXPECT_EQ(lines(side).first(), QStringLiteral("alpha"));
+    EXPECT_EQ(manager->trustedHostFor(QStringLiteral("127.0.0.1")), host);
+}
+
 TEST_F(RemoteSourceFetchTest, CancellingOrReplacingARunningFetch)
 {
     const QString side = QStringLiteral("http://127.0.0.1:%1/slow/paced.txt").arg(port);
@@ -273,6 +292,9 @@ TEST_F(RemoteSourceFetchTest, ADeviceAnswerTheStoreRefusesStillServesTheFetchAnd
     fetch(side, prompt.prompt());
     const RemoteFetchState end = manager->fetchStateOf(side);
     EXPECT_EQ(end.phase, RemoteFetchPhase::error);
+    EXPECT_TRUE(end.errorMessage.startsWith(
+        QLatin1String("The credential could not be saved to this device: ")))
+        << end.errorMessage.toStdString();
     EXPECT_TRUE(end.errorMessage.contains(QLatin1String("write refused")));
     EXPECT_EQ(lines(side).first(), QStringLiteral("alpha"));
     EXPECT_TRUE(manager->savedCredentialKeysSorted().isEmpty());
