@@ -157,6 +157,17 @@ TEST_F(CliRemote, HttpSides)
          "",
          fail + "/missing.txt: Not found\n"},
     });
+    // The system's trust alone: a self-signed server is refused, whatever the
+    // window may have been told to trust.
+    const QString selfSigned = QStringLiteral("https://127.0.0.1:") +
+                               peer("QUORVANE_PEER_NGINX_SELF_SIGNED_PORT") +
+                               QStringLiteral("/files/text.txt");
+    check({{"self-signed certificate",
+            {selfSigned, "a.txt"},
+            2,
+            "",
+            "Error: failed to fetch " + selfSigned.toUtf8() +
+                ": The certificate is self-signed, and untrusted\n"}});
 }
 
 TEST_F(CliRemote, LocationsTheCommandLineCannotFetch)
