@@ -8,7 +8,7 @@
 
 extern "C" Q_DECL_EXPORT quorvane::RemoteFetcher *quorvaneRemoteFetcher()
 {
-    static const bool ready = [] {
+    [[maybe_unused]] static const bool installed = [] {
         quorvane::configureLogging(true);
         // Host keys come from the user's known_hosts alone: nobody is there to
         // look at the fingerprint of a host it does not list, so such a host is
@@ -18,5 +18,5 @@ extern "C" Q_DECL_EXPORT quorvane::RemoteFetcher *quorvaneRemoteFetcher()
         return true;
     }();
     static quorvane::HeadlessRemoteFetcher fetcher;
-    return ready ? &fetcher : nullptr;
+    return &fetcher;
 }

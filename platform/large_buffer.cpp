@@ -2,7 +2,6 @@
 
 #ifdef Q_OS_LINUX
 #include <sys/mman.h>
-#include <unistd.h>
 
 #include <cstdint>
 #endif
