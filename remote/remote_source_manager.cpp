@@ -149,9 +149,9 @@ void RemoteSourceManager::removeCredential(const QString &key, Done done)
 {
     m_saved.remove(key);
     m_session.remove(key);
+    // Listeners hear of it also when the store refused: the memory has changed.
     storeRemove(credentialEntryKey(key), [this, done](const std::optional<QString> &error) {
-        if (!error)
-            emit changed();
+        emit changed();
         finished(done, error);
     });
 }
@@ -200,8 +200,7 @@ void RemoteSourceManager::removeTrustedHost(const QString &host, Done done)
 {
     m_trustedHosts.remove(host);
     storeRemove(trustedHostEntryKey(host), [this, done](const std::optional<QString> &error) {
-        if (!error)
-            emit changed();
+        emit changed();
         finished(done, error);
     });
 }

@@ -3,6 +3,7 @@
 #include "app/ui/app_palette.h"
 #include "app/ui/home_window.h"
 #include "app/ui/settings_elements.h"
+#include "app/ui/snack_bar.h"
 #include "l10n/app_localizations.h"
 #include "remote/dialogs/trusted_host_dialog.h"
 #include "remote/remote_source_manager.h"
@@ -140,10 +141,18 @@ void RemoteSourcesSettingsSection::rebuild()
     const QList<TrustedHost> hosts =
         m_manager ? m_manager->trustedHostsSorted() : QList<TrustedHost>();
     QPointer<RemoteSourceManager> manager = m_manager;
+    // A deletion the device store refuses says so: the entry is gone for this
+    // run but comes back with the next start.
+    QPointer<RemoteSourcesSettingsSection> self(this);
+    const RemoteSourceManager::Done reportRefusal = [self](const std::optional<QString> &error) {
+        if (self && error)
+            showSnackBar(self, AppLocalizations::current().errorWithDetail(*error), 4000,
+                         AppPalette::of(self->palette()).removedStrong);
+    };
     for (const QString &key : keys)
-        m_credentials->addWidget(new RemovableEntryRow(key, [manager, key] {
+        m_credentials->addWidget(new RemovableEntryRow(key, [manager, key, reportRefusal] {
             if (manager)
-                manager->removeCredential(key);
+                manager->removeCredential(key, reportRefusal);
         }));
     if (keys.isEmpty()) {
         auto *none = new RoleLabel(l.noCredentialsSaved(), &AppPalette::mutedText, 12);
@@ -152,9 +161,9 @@ void RemoteSourcesSettingsSection::rebuild()
     } else {
         m_clearAll = new SettingsActionButton(l.clearAll(), settingsIcons::deleteOutline, true);
         m_clearAll->setObjectName(QStringLiteral("clearSavedCredentials"));
-        connect(m_clearAll, &QAbstractButton::clicked, this, [manager] {
+        connect(m_clearAll, &QAbstractButton::clicked, this, [manager, reportRefusal] {
             if (manager)
-                manager->clearSavedCredentials();
+                manager->clearSavedCredentials(reportRefusal);
         });
         auto *row = new QWidget;
         auto *layout = new QHBoxLayout(row);
@@ -164,10 +173,10 @@ void RemoteSourcesSettingsSection::rebuild()
         m_credentials->addWidget(row);
     }
     for (const TrustedHost &host : hosts)
-        m_hosts->addWidget(
-            new RemovableEntryRow(trustedHostRowLabel(host.host, host.mode), [manager, host] {
+        m_hosts->addWidget(new RemovableEntryRow(
+            trustedHostRowLabel(host.host, host.mode), [manager, host, reportRefusal] {
                 if (manager)
-                    manager->removeTrustedHost(host.host);
+                    manager->removeTrustedHost(host.host, reportRefusal);
             }));
     if (hosts.isEmpty()) {
         auto *none = new RoleLabel(l.noTrustedHosts(), &AppPalette::mutedText, 12);

@@ -138,9 +138,11 @@ TEST_F(RemoteSourceManagerTest, TrustedHostsAreAlwaysStoredAndFailuresReachTheCa
     EXPECT_EQ(manager->trustedHostFor(QStringLiteral("example.org")), entry);
 
     store.failDeletes = true;
+    QSignalSpy changed(manager.get(), &RemoteSourceManager::changed);
     EXPECT_TRUE(
         run([&](auto done) { manager->removeTrustedHost(QStringLiteral("example.org"), done); }));
-    // Memory changed first; the store kept its entry.
+    // Memory changed first, and listeners hear of it; the store kept its entry.
+    EXPECT_EQ(changed.count(), 1);
     EXPECT_FALSE(manager->trustedHostFor(QStringLiteral("example.org")));
     EXPECT_TRUE(store.entries.contains(QStringLiteral("tls::example.org")));
 

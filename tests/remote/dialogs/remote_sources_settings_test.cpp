@@ -5,6 +5,7 @@
 #include "app/core/tab_manager.h"
 #include "app/ui/accent_button.h"
 #include "app/ui/settings_elements.h"
+#include "app/ui/snack_bar.h"
 #include "app/ui/top_bar.h"
 #include "platform/keychain/user_secret_store.h"
 #include "remote/dialogs/remote_source_dialog.h"
@@ -172,6 +173,18 @@ TEST_F(RemoteSourcesSettingsTest, TrustedHostsListHostAndModeAndTheWatchChoiceIs
     QTest::mouseClick(rows.first()->removeButton(), Qt::LeftButton);
     waitUntil([&] { return s.trustedHostRows().size() == 1; });
     EXPECT_FALSE(store.entries.contains(QStringLiteral("tls::alpha.example")));
+
+    // A deletion the store refuses: the row goes with the entry of this run,
+    // and the section shows the store's error.
+    store.failDeletes = true;
+    rows = s.findChildren<RemovableEntryRow *>();
+    ASSERT_EQ(rows.size(), 1);
+    QTest::mouseClick(rows.first()->removeButton(), Qt::LeftButton);
+    waitUntil([&] { return s.trustedHostRows().isEmpty(); });
+    waitUntil([&] { return currentSnackBar(&s) != nullptr; });
+    ASSERT_TRUE(currentSnackBar(&s));
+    EXPECT_EQ(currentSnackBar(&s)->text(), QStringLiteral("Error: delete refused"));
+    EXPECT_TRUE(store.entries.contains(QStringLiteral("tls::zeta.example")));
 }
 
 TEST_F(RemoteSourcesSettingsTest, TheTrustedHostDialogSharesOneDetailAndStoresTheHostTrimmed)
