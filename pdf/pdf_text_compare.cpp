@@ -49,8 +49,11 @@ template <typename T, typename Work> QFuture<T> runWithProgress(Work work, PdfPr
             if (onProgress)
                 onProgress(fraction);
         };
+        // A cancelled future ends its work at the next page and gives no result.
+        const PdfCancelCheck cancelled = [&] { return promise->isCanceled(); };
         try {
-            promise->reportResult(work(report));
+            promise->reportResult(work(report, cancelled));
+        } catch (const PdfExtractionCancelled &) {
         } catch (...) {
             promise->reportException(PdfWorkerError(std::current_exception()));
         }
@@ -429,12 +432,12 @@ QFuture<PdfExtractionPair> extractBothPdfs(const QString &leftPath, const QStrin
                                            PdfProgress onProgress)
 {
     return runWithProgress<PdfExtractionPair>(
-        [leftPath, rightPath](const PdfProgress &report) {
+        [leftPath, rightPath](const PdfProgress &report, const PdfCancelCheck &cancelled) {
             const NativePdfExtractionStrategy strategy;
             report(0.1);
-            PdfExtraction left = strategy.extract(leftPath);
+            PdfExtraction left = strategy.extract(leftPath, cancelled);
             report(0.35);
-            PdfExtraction right = strategy.extract(rightPath);
+            PdfExtraction right = strategy.extract(rightPath, cancelled);
             return PdfExtractionPair(std::move(left), std::move(right));
         },
         std::move(onProgress));
@@ -444,8 +447,10 @@ QFuture<PdfCompareResult> comparePdfTexts(PdfExtraction left, PdfExtraction righ
                                           DiffOptions options, PdfProgress onProgress)
 {
     return runWithProgress<PdfCompareResult>(
-        [left = std::move(left), right = std::move(right), options = std::move(options)](
-            const PdfProgress &report) { return comparePdfTextsNow(left, right, options, report); },
+        [left = std::move(left), right = std::move(right),
+         options = std::move(options)](const PdfProgress &report, const PdfCancelCheck &) {
+            return comparePdfTextsNow(left, right, options, report);
+        },
         std::move(onProgress));
 }
 

@@ -89,7 +89,8 @@ PdfCompareResult comparePdfTextsNow(const PdfExtraction &left, const PdfExtracti
 using PdfExtractionPair = std::pair<PdfExtraction, PdfExtraction>;
 
 // Background work: progress goes to the future (0..100) and to onProgress.
-// Extracts the left file, then the right one (0.1, 0.35).
+// Extracts the left file, then the right one (0.1, 0.35); cancelling the future
+// ends the extraction before its next page, without a result.
 QFuture<PdfExtractionPair> extractBothPdfs(const QString &leftPath, const QString &rightPath,
                                            PdfProgress onProgress = {});
 // Groups, diffs and maps both sides (0.65, 0.9).

@@ -83,16 +83,18 @@ double pdfGarbledRatio(const QList<QList<PdfTextItem>> &pages)
     return examined == 0 ? 0.0 : double(bad) / examined;
 }
 
-PdfExtraction NativePdfExtractionStrategy::extract(const QString &path) const
+PdfExtraction NativePdfExtractionStrategy::extract(const QString &path,
+                                                   const PdfCancelCheck &cancelled) const
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw QuorvaneError(QStringLiteral("PdfReadError"), QStringLiteral("unreadable"),
                             QStringLiteral("Cannot read \"%1\": %2").arg(path, file.errorString()));
-    return extractBytes(file.readAll());
+    return extractBytes(file.readAll(), cancelled);
 }
 
-PdfExtraction NativePdfExtractionStrategy::extractBytes(const QByteArray &bytes) const
+PdfExtraction NativePdfExtractionStrategy::extractBytes(const QByteArray &bytes,
+                                                        const PdfCancelCheck &cancelled) const
 {
     std::optional<PdfDocument> document;
     try {
@@ -113,6 +115,8 @@ PdfExtraction NativePdfExtractionStrategy::extractBytes(const QByteArray &bytes)
     const auto fontCache = std::make_shared<PdfFontCache>();
     const QList<PdfPage> &pages = document->pages();
     for (int i = 0; i < pages.size(); ++i) {
+        if (cancelled && cancelled())
+            throw PdfExtractionCancelled();
         const PdfPage &page = pages[i];
         QList<PdfTextItem> items;
         QSizeF size(std::abs(page.mediaBox.x1 - page.mediaBox.x0),

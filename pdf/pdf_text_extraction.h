@@ -8,6 +8,8 @@
 #include <QSizeF>
 #include <QString>
 #include <QVector>
+#include <exception>
+#include <functional>
 #include <optional>
 
 namespace quorvane {
@@ -42,14 +44,22 @@ struct PdfExtraction
     QList<int> failedPages;
 };
 
+// Asked before each page: true ends the extraction with PdfExtractionCancelled.
+using PdfCancelCheck = std::function<bool()>;
+
+struct PdfExtractionCancelled : std::exception
+{
+    const char *what() const noexcept override { return "PDF extraction cancelled"; }
+};
+
 // Turns PDF files into positioned text, page by page. Stateless.
 class NativePdfExtractionStrategy
 {
 public:
     // A file that cannot be read raises; a file that is no readable PDF gives the
     // empty extraction and one console line on stderr.
-    PdfExtraction extract(const QString &path) const;
-    PdfExtraction extractBytes(const QByteArray &bytes) const;
+    PdfExtraction extract(const QString &path, const PdfCancelCheck &cancelled = {}) const;
+    PdfExtraction extractBytes(const QByteArray &bytes, const PdfCancelCheck &cancelled = {}) const;
 };
 
 // The item of a run, or none when it has no visible text.

@@ -81,6 +81,8 @@ PdfCompareView::PdfCompareView(AppState *state, AppSettings *settings, const Com
 PdfCompareView::~PdfCompareView()
 {
     stopProgressTicker();
+    if (m_extraction)
+        m_extraction->cancel();
 }
 
 void PdfCompareView::setTab(const ComparisonTab &tab)
@@ -127,6 +129,9 @@ void PdfCompareView::load(bool force)
     if (m_tab.leftPath.isEmpty() || m_tab.rightPath.isEmpty())
         return;
     const quint64 generation = ++m_generation;
+    // Whatever an older load still extracts is of no use now.
+    if (m_extraction)
+        m_extraction->cancel();
     m_data.loading = true;
     m_data.progress = 0.05;
     m_data.progressLabel = AppLocalizations::of(this).extractingLeftPdf();
@@ -146,6 +151,7 @@ void PdfCompareView::load(bool force)
     const QString leftPath = m_tab.leftPath;
     const QString rightPath = m_tab.rightPath;
     auto *watcher = new QFutureWatcher<PdfExtractionPair>(this);
+    m_extraction = watcher;
     connect(watcher, &QFutureWatcherBase::finished, this,
             [this, watcher, generation, leftPath, rightPath] {
                 watcher->deleteLater();

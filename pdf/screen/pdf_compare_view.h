@@ -6,6 +6,7 @@
 #include "pdf/pdf_text_compare.h"
 
 #include <QDateTime>
+#include <QFutureWatcher>
 #include <QPointer>
 #include <QWidget>
 #include <memory>
@@ -87,6 +88,9 @@ private:
     // Each load's number: answers of an older load are dropped.
     quint64 m_generation = 0;
     int m_extractionRuns = 0;
+    // The extraction under way, cancelled when a newer load or the screen's end
+    // makes its result useless.
+    QPointer<QFutureWatcherBase> m_extraction;
     QTimer *m_ticker;
 
     QStackedWidget *m_stack;

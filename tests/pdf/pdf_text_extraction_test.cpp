@@ -66,6 +66,20 @@ TEST(PdfTextExtraction, GarbledRatioCountsTheFirst400VisibleUnits)
     EXPECT_DOUBLE_EQ(pdfGarbledRatio({{controls}}), 0.5);
 }
 
+TEST(PdfTextExtraction, CancellingEndsBeforeTheNextPage)
+{
+    const QByteArray text = "BT /F1 10 Tf 1 0 0 1 100 700 Tm (Hi) Tj ET";
+    const QByteArray bytes = contentfixture::pdf({{text}, {text}, {text}});
+    int asked = 0;
+    EXPECT_THROW(NativePdfExtractionStrategy().extractBytes(bytes, [&] { return ++asked == 2; }),
+                 PdfExtractionCancelled);
+    EXPECT_EQ(asked, 2);
+    asked = 0;
+    EXPECT_EQ(
+        NativePdfExtractionStrategy().extractBytes(bytes, [&] { return ++asked > 3; }).pages.size(),
+        3);
+}
+
 TEST(PdfTextExtraction, PagesKeepTheirSizesAndFailAlone)
 {
     loadFallbackFonts(QStringLiteral(QUORVANE_SUBSTITUTE_FACES_DIR));
