@@ -123,8 +123,11 @@ PrivateTempFolder::~PrivateTempFolder()
 
 std::optional<std::string> readBytes(const std::wstring &path)
 {
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    // FILE_SHARE_DELETE too: right after a rename the renaming process may still hold
+    // the file open for deletion, and a reader that refuses to share that fails.
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return std::nullopt;
     std::string bytes;
@@ -219,9 +222,17 @@ void TestListener::serve()
     case Answer::wrongMac:
         answer = "{\"ok\":true,\"mac\":\"" + hmacSha256Hex(m_token + "x", nonce) + "\"}\n";
         break;
-    case Answer::silent:
-        Sleep(3000); // past the sender's time-out
+    case Answer::silent: {
+        // Says nothing until the sender gives up and closes its end.
+        fd_set open;
+        FD_ZERO(&open);
+        FD_SET(connection, &open);
+        timeval patience{120, 0};
+        while (select(0, &open, nullptr, nullptr, &patience) > 0 &&
+               recv(connection, buffer, sizeof buffer, 0) > 0)
+            ;
         break;
+    }
     }
     if (!answer.empty())
         send(connection, answer.data(), int(answer.size()), 0);
@@ -272,15 +283,15 @@ StubProgram::~StubProgram()
 
 std::optional<std::vector<std::wstring>> StubProgram::wait(int timeoutMs) const
 {
+    // The stub renames its finished output into place; until that name can be read
+    // (it may exist a moment before it can be opened), keep waiting.
     const ULONGLONG deadline = GetTickCount64() + ULONGLONG(timeoutMs);
-    while (!fileExists(m_output)) {
+    std::optional<std::string> bytes;
+    while (!(fileExists(m_output) && (bytes = readBytes(m_output)))) {
         if (GetTickCount64() >= deadline)
             return std::nullopt;
-        Sleep(50);
+        Sleep(20);
     }
-    const std::optional<std::string> bytes = readBytes(m_output);
-    if (!bytes)
-        return std::nullopt;
     std::wstring text(bytes->size() / sizeof(wchar_t), L'\0');
     bytes->copy(reinterpret_cast<char *>(text.data()), text.size() * sizeof(wchar_t));
     std::vector<std::wstring> lines;

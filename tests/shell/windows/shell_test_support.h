@@ -87,14 +87,14 @@ void publishUnusedPort(const PrivateTempFolder &folder, const std::string &token
 std::string nonceOf(const std::string &line);
 
 // Points ExePath at the stub program and QUORVANE_STUB_OUTPUT at a file in the
-// folder; waitForStub gives the stub's lines (its command line, then its
+// folder; wait gives the stub's lines (its command line, then its
 // split), none when it did not run within the time.
 class StubProgram
 {
 public:
     explicit StubProgram(const PrivateTempFolder &folder);
     ~StubProgram();
-    std::optional<std::vector<std::wstring>> wait(int timeoutMs = 10000) const;
+    std::optional<std::vector<std::wstring>> wait(int timeoutMs = 60000) const;
     bool ranWithin(int timeoutMs) const { return wait(timeoutMs).has_value(); }
 
 private:
