@@ -47,6 +47,24 @@ protected:
         });
     }
 
+    // The process keeps its session bus connection once it is made, whatever
+    // DBUS_SESSION_BUS_ADDRESS says later, so each test that picks a bus runs its body
+    // in a process of its own and no test depends on which ran before it.
+    template <typename Body> static void inFreshProcess(const QString &busAddress, Body body)
+    {
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
+        EXPECT_EXIT(
+            {
+                qputenv("DBUS_SESSION_BUS_ADDRESS", busAddress.toLocal8Bit());
+                body();
+                std::exit(::testing::Test::HasFailure() ? 1 : 0);
+            },
+            ::testing::ExitedWithCode(0), "");
+    }
+
+    void keepsCredentialsAndTrustedHostsAcrossManagers();
+    void deviceWriteFailsWithoutSecretService();
+
     QString service;
 };
 
@@ -58,8 +76,11 @@ TEST_F(UserSecretStoreTest, SecretServiceKeepsCredentialsAndTrustedHostsAcrossMa
     if (address.isEmpty())
         GTEST_SKIP() << "needs the keyring peer (QUORVANE_PEER_KEYRING_DBUS_ADDRESS); run "
                         "scripts/test";
-    qputenv("DBUS_SESSION_BUS_ADDRESS", address.toLocal8Bit());
+    inFreshProcess(address, [this] { keepsCredentialsAndTrustedHostsAcrossManagers(); });
+}
 
+void UserSecretStoreTest::keepsCredentialsAndTrustedHostsAcrossManagers()
+{
     const RemoteCredential basic = BasicCredential{QStringLiteral("ann"), QStringLiteral("pw-1")};
     const RemoteCredential ssh = SshKeyCredential{QStringLiteral("/keys/id"), std::nullopt};
     const TrustedHost host{QStringLiteral("intranet.example"), TlsTrustMode::pinSha256,
@@ -96,8 +117,12 @@ TEST_F(UserSecretStoreTest, SecretServiceKeepsCredentialsAndTrustedHostsAcrossMa
 
 TEST_F(UserSecretStoreTest, WithoutSecretServiceADeviceWriteFailsAndNothingIsWrittenInTheClear)
 {
-    qputenv("DBUS_SESSION_BUS_ADDRESS",
-            (QStringLiteral("unix:path=") + dir.filePath(QStringLiteral("no-bus"))).toLocal8Bit());
+    inFreshProcess(QStringLiteral("unix:path=") + dir.filePath(QStringLiteral("no-bus")),
+                   [this] { deviceWriteFailsWithoutSecretService(); });
+}
+
+void UserSecretStoreTest::deviceWriteFailsWithoutSecretService()
+{
     const QString secret = QStringLiteral("s3cret-%1").arg(QRandomGenerator::global()->generate());
     auto store = createUserSecretStore(service);
     auto manager = newManager(*store);
