@@ -716,12 +716,6 @@ void HomeScreen::startUp()
             self->m_services.exitProcess(0);
     });
     m_agreementPage = page;
-#ifdef QUORVANE_TEST_HOOKS
-    // Process tests answer the page by naming one of its buttons.
-    const QString press = qEnvironmentVariable("QUORVANE_TEST_AGREEMENT");
-    if (auto *button = press.isEmpty() ? nullptr : page->findChild<QAbstractButton *>(press))
-        QTimer::singleShot(0, button, &QAbstractButton::click);
-#endif
     connect(page, &LicenseAgreementScreen::closed, this, [this, afterAgreement] {
         m_agreementPage = nullptr;
         afterAgreement();

@@ -24,18 +24,12 @@ protected:
 
     void SetUp() override
     {
-#ifndef QUORVANE_TEST_HOOKS
-        GTEST_SKIP() << "the program is built without its test hooks";
-#endif
         file("base.txt", base);
         file("left.txt", left);
         file("right.txt", right);
     }
 
-    QString output() const
-    {
-        return work + "/out.txt";
-    }
+    QString output() const { return work + "/out.txt"; }
     QStringList mergeArguments() const
     {
         return {"--merge",
@@ -67,7 +61,7 @@ protected:
         {
             process.setWorkingDirectory(work);
             process.setProcessEnvironment(env);
-            process.start(programPath(), args);
+            process.start(hookedProgramPath(), args);
             ASSERT_TRUE(process.waitForStarted(10000));
         }
         // Sends a command and waits for the driver's answer.

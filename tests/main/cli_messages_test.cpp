@@ -193,6 +193,23 @@ TEST_F(CliMessages, ProgramNeedsNoGuiOrNetworkLibrary)
     EXPECT_TRUE(QFile::exists(QStringLiteral(QUORVANE_BINARY_DIR "/quorvane_windowed.so")));
     EXPECT_TRUE(QFile::exists(QStringLiteral(QUORVANE_BINARY_DIR "/quorvane_remote_cli.so")));
 }
+
+// The test hooks live in the test program's own windowed module; what users run
+// holds none of them, and the test program's module does.
+TEST_F(CliMessages, ProgramAndItsModulesHoldNoTestHook)
+{
+    const QByteArrayList hooks = {"QUORVANE_TEST_DRIVER", "QUORVANE_TEST_AGREEMENT"};
+    for (const char *name : {"quorvane", "quorvane_windowed.so", "quorvane_remote_cli.so"}) {
+        const QByteArray bytes = readAll(QStringLiteral(QUORVANE_BINARY_DIR "/") + name);
+        ASSERT_FALSE(bytes.isEmpty()) << name;
+        for (const QByteArray &hook : hooks)
+            EXPECT_FALSE(bytes.contains(hook)) << name << " holds " << hook.constData();
+    }
+    const QByteArray hooked = readAll(QFileInfo(hookedProgramPath()).absolutePath() +
+                                      QStringLiteral("/quorvane_windowed.so"));
+    for (const QByteArray &hook : hooks)
+        EXPECT_TRUE(hooked.contains(hook)) << hook.constData();
+}
 #endif
 
 } // namespace

@@ -25,6 +25,13 @@ inline QString programPath()
     return QStringLiteral(QUORVANE_BINARY_DIR "/quorvane");
 }
 
+// The same program with its windowed module built with the test hooks
+// (QUORVANE_TEST_DRIVER, QUORVANE_TEST_AGREEMENT).
+inline QString hookedProgramPath()
+{
+    return QStringLiteral(QUORVANE_BINARY_DIR "/tests/main/hooked/quorvane");
+}
+
 inline QByteArray readAll(const QString &path)
 {
     QFile file(path);

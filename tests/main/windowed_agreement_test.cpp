@@ -19,7 +19,6 @@ protected:
     }
 };
 
-#ifdef QUORVANE_TEST_HOOKS
 TEST_F(WindowedAgreement, DeclineQuitsWithZeroAndAsksAgainNextStart)
 {
     QProcessEnvironment env = environment();
@@ -27,12 +26,11 @@ TEST_F(WindowedAgreement, DeclineQuitsWithZeroAndAsksAgainNextStart)
     env.insert(QStringLiteral("QUORVANE_TEST_AGREEMENT"), QStringLiteral("declineAndQuit"));
     for (int start = 0; start < 2; ++start) {
         // A page that did not come up would leave the program running: no exit at all.
-        const RunResult r = run({}, env);
+        const RunResult r = run({}, env, QString(), hookedProgramPath());
         EXPECT_EQ(r.code, 0) << start << r.err.toStdString();
         EXPECT_FALSE(storedPreferences().contains("eulaAccepted=true")) << start;
     }
 }
-#endif
 
 } // namespace
 } // namespace quorvane::cli_process

@@ -1,7 +1,5 @@
 #include "views/text/merge_view.h"
 
-#include "views/text/merge_test_driver.h"
-
 #include "app/core/app_settings.h"
 #include "app/ui/app_palette.h"
 #include "app/ui/drop_overlay.h"
@@ -888,7 +886,6 @@ MergeView::MergeView(AppState &state, AppSettings *settings, RemoteSourceAccess 
     , m_body(new MergeSplitBody(*m_state, this))
     , m_notice(new QLabel(this))
 {
-    startMergeTestDriver();
     setFocusPolicy(Qt::StrongFocus);
     const AppPalette &palette = paletteOf(this);
     auto *column = new QVBoxLayout(this);

@@ -1,7 +1,19 @@
-#include "views/text/merge_test_driver.h"
-
-#ifdef QUORVANE_TEST_HOOKS
-
+// Hooks of the test program only: tests/main build the windowed module a second
+// time with this file, beside a copy of the executable, so that process tests can
+// drive the real program while build/quorvane and its modules carry none of it.
+//   QUORVANE_TEST_DRIVER=stdin     the windowed program reads commands for its merge
+//                                  screen from standard input, one a line:
+//     wait [N]                 nothing but the wait for a loaded merge screen (and
+//                              for N merge screens in all)
+//     resolve left|right|both  settle every unresolved conflict of the shown merge
+//     key SEQUENCE             a key press on the merge screen ("key Ctrl+S")
+//     close                    close the window, as the user would
+//     answer discard|save      press "Discard all" or "Save all" in the open prompt
+//   Each command waits for a merge screen that has finished loading (close does not;
+//   answer waits for its prompt instead), then runs and answers "done COMMAND" on
+//   standard output.
+//   QUORVANE_TEST_AGREEMENT=NAME   the button of that object name is pressed once it
+//                                  is shown (the licence page's answers).
 #include "views/text/merge_view.h"
 #include "views/text/merge_view_state.h"
 
@@ -178,25 +190,48 @@ private:
     QStringList m_commands;
 };
 
+// Presses the named button once it is shown, then goes away.
+class ButtonPresser : public QObject
+{
+public:
+    ButtonPresser(QString name, QObject *parent)
+        : QObject(parent)
+        , m_name(std::move(name))
+    {
+        auto *poll = new QTimer(this);
+        poll->setInterval(20);
+        connect(poll, &QTimer::timeout, this, [this] {
+            for (QWidget *widget : QApplication::allWidgets()) {
+                auto *button = qobject_cast<QAbstractButton *>(widget);
+                if (button && button->objectName() == m_name && button->isVisible()) {
+                    deleteLater();
+                    QTimer::singleShot(0, button, &QAbstractButton::click);
+                    return;
+                }
+            }
+        });
+        poll->start();
+    }
+
+private:
+    QString m_name;
+};
+
 } // namespace
 
-void startMergeTestDriver()
+// Runs with every application object; a hand-off's short-lived core application
+// gets nothing, the window's gets the hooks the environment asks for.
+void startTestHooks()
 {
-    static bool started = false;
-    if (started || qEnvironmentVariable("QUORVANE_TEST_DRIVER") != QLatin1String("stdin") || !qApp)
+    if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
         return;
-    started = true;
-    new MergeTestDriver(qApp);
+    if (qEnvironmentVariable("QUORVANE_TEST_DRIVER") == QLatin1String("stdin"))
+        new MergeTestDriver(qApp);
+    const QString press = qEnvironmentVariable("QUORVANE_TEST_AGREEMENT");
+    if (!press.isEmpty())
+        new ButtonPresser(press, qApp);
 }
 
-} // namespace quorvane
-
-#else
-
-namespace quorvane {
-
-void startMergeTestDriver() {}
+Q_COREAPP_STARTUP_FUNCTION(startTestHooks)
 
 } // namespace quorvane
-
-#endif
