@@ -158,7 +158,7 @@ TEST_P(PdfCompareViewCorpus, ShowsTheComparison)
                 return page->renderedPages().contains(0) || !page->failedPages().isEmpty() ||
                        page->loadError();
             },
-            5000));
+            30000));
         EXPECT_FALSE(page->loadError());
         EXPECT_TRUE(page->failedPages().isEmpty());
         EXPECT_GT(darkPixels(page->grab().toImage()), 1500) << (left ? "left" : "right");

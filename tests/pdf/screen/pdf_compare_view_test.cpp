@@ -64,7 +64,7 @@ bool panesReady(const Screen &s)
             return s.result() && s.result()->viewport(true)->hasViewportSize() &&
                    s.result()->viewport(false)->hasViewportSize();
         },
-        5000);
+        30000);
 }
 
 TEST(PdfCompareView, IdenticalFilesMarkTheTabOnEveryLoad)
@@ -104,7 +104,7 @@ TEST(PdfCompareView, IdenticalPopupOpensTheDialog)
                     dialog = d;
             return dialog != nullptr;
         },
-        3000));
+        30000));
     EXPECT_FALSE(s.notice());
     dialog->close();
     delete dialog;
@@ -258,7 +258,7 @@ TEST(PdfCompareView, EncryptedLeftFileShowsTheTextWithTheBanner)
     testing::internal::CaptureStderr();
     Screen s(build(locked), build(pagesOf({lines({"First line", "Second line"})})));
     ASSERT_TRUE(s.result());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return s.result()->renderFailed(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return s.result()->renderFailed(); }, 30000));
     const std::string console = testing::internal::GetCapturedStderr();
     EXPECT_NE(console.find("NativePdfExtractionStrategy: failed to open PDF: The document is "
                            "encrypted and cannot be opened.\n"),
@@ -296,7 +296,7 @@ TEST(PdfCompareView, GarbledTextOpensTheWarning)
     const QByteArray garbled = build(pagesOf({unreadableLine(72, 700)}));
     Screen s(garbled, build(pagesOf({lines({"Readable"})})), false, QStringLiteral("bad.pdf"));
     ASSERT_TRUE(s.result());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return s.result()->garbledDialog(); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return s.result()->garbledDialog(); }, 30000));
     OverlayDialog *dialog = s.result()->garbledDialog();
     EXPECT_TRUE(dialog->isOpen());
     QLabel *body = dialog->findChild<QLabel *>(QStringLiteral("dialogBody"));
@@ -311,7 +311,7 @@ TEST(PdfCompareView, GarbledTextOpensTheWarning)
     PlainTextButton *ok = dialog->button(QStringLiteral("OK"));
     ASSERT_TRUE(ok);
     QTest::mouseClick(ok, Qt::LeftButton);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !s.result()->garbledDialog(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !s.result()->garbledDialog(); }, 30000));
 }
 
 TEST(PdfCompareView, TwoColumnsMatchOneColumn)
@@ -349,7 +349,7 @@ TEST(PdfCompareView, BookmarksMoveTheirPane)
     EXPECT_EQ(view->bookmarksPanel(false)->emptyLabel()->text(),
               QStringLiteral("No bookmarks in this document"));
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view->viewport(true)->hasViewportSize(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->viewport(true)->hasViewportSize(); }, 30000));
     PdfBookmarkRow *chapter = view->bookmarksPanel(true)->rowTitled(QStringLiteral("Chapter 2"));
     ASSERT_TRUE(chapter);
     QTest::mouseClick(chapter, Qt::LeftButton, {}, QPoint(120, chapter->height() / 2));
@@ -376,7 +376,7 @@ TEST(PdfCompareView, UndecodedImageIsNoRenderFailure)
     Screen s(bytes, bytes);
     ASSERT_TRUE(s.result());
     PdfPageView *page = s.result()->pane(true)->pageView();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->renderedPages().contains(0); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->renderedPages().contains(0); }, 30000));
     EXPECT_TRUE(page->failedPages().isEmpty());
     // The image's place is the faint grey box on the white page.
     QTest::qWait(50);

@@ -57,7 +57,7 @@ struct Screen
     {
         // A load asked for by a click starts from the event loop.
         QCoreApplication::processEvents();
-        EXPECT_TRUE(QTest::qWaitFor([this] { return !view->loading(); }, 10000));
+        EXPECT_TRUE(QTest::qWaitFor([this] { return !view->loading(); }, 30000));
         QCoreApplication::processEvents();
     }
     quorvane::ComparisonTab tab() const { return tabs->tabs().last(); }

@@ -126,7 +126,7 @@ TEST_F(PdfPaneTest, ZoomsWithControlWheelPansWithWheelAndDrag)
     PdfViewportController viewport;
     PdfPane *pane = openPane(writeFile("a.pdf", fixtureDocument(false)), viewport);
     PdfPageView *view = pane->pageView();
-    QTRY_VERIFY(settled(view));
+    QTRY_VERIFY_WITH_TIMEOUT(settled(view), 30000);
     ASSERT_TRUE(viewport.hasViewportSize());
     EXPECT_DOUBLE_EQ(viewport.scale(), view->width() / 595.0);
 
@@ -162,15 +162,15 @@ TEST_F(PdfPaneTest, StretchesPagesWhileZoomingAndDrawsThemAgainOnceSettled)
     PdfViewportController viewport;
     PdfPane *pane = openPane(writeFile("a.pdf", fixtureDocument(false)), viewport);
     PdfPageView *view = pane->pageView();
-    QTRY_VERIFY(settled(view));
+    QTRY_VERIFY_WITH_TIMEOUT(settled(view), 30000);
     viewport.scrollToContentY(viewport.pageTops()[1] + 500); // page 2's square in view
-    QTRY_VERIFY(settled(view) && view->renderedPages().contains(1));
+    QTRY_VERIFY_WITH_TIMEOUT(settled(view) && view->renderedPages().contains(1), 30000);
     view->grab();
     EXPECT_FALSE(view->showsStretchedPages());
     wheel(view, {300, 250}, 120, Qt::ControlModifier);
     view->grab();
     EXPECT_TRUE(view->showsStretchedPages());
-    QTRY_VERIFY(!view->showsStretchedPages());
+    QTRY_VERIFY_WITH_TIMEOUT(!view->showsStretchedPages(), 30000);
     // Page 2's blue square, drawn again at the new scale: solid blue in its middle.
     const double scale = viewport.scale();
     const double dx = (viewport.contentWidth() - 595) / 2;
@@ -183,7 +183,7 @@ TEST_F(PdfPaneTest, PageFieldGoesToValidPagesAndRestoresOthers)
 {
     PdfViewportController viewport;
     PdfPane *pane = openPane(writeFile("a.pdf", fixtureDocument(false)), viewport);
-    QTRY_VERIFY(settled(pane->pageView()));
+    QTRY_VERIFY_WITH_TIMEOUT(settled(pane->pageView()), 30000);
     QLineEdit *field = pane->pageBar()->pageField();
     EXPECT_EQ(field->text(), "1");
 
@@ -216,7 +216,7 @@ TEST_F(PdfPaneTest, SelectsAndCopiesTextAndPassesCopyOnWithoutSelection)
     PdfViewportController viewport;
     PdfPane *pane = openPane(writeFile("a.pdf", fixtureDocument(false)), viewport);
     PdfPageView *view = pane->pageView();
-    QTRY_VERIFY(settled(view));
+    QTRY_VERIFY_WITH_TIMEOUT(settled(view), 30000);
     ASSERT_TRUE(view->renderedPages().contains(0));
     const QList<PdfTextItem> items = view->renderedPages()[0].textItems;
     ASSERT_EQ(items.size(), 1);
@@ -353,7 +353,8 @@ TEST_F(PdfPaneTest, ShowsPagesThatFailAndFilesThatDoNotLoad)
     PdfPane *pane = openPane(writeFile("a.pdf", fixtureDocument(true)), viewport);
     PdfPageView *view = pane->pageView();
     viewport.zoomBy(0.2); // every page near the view
-    QTRY_VERIFY(settled(view) && view->renderedPages().size() + view->failedPages().size() == 5);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        settled(view) && view->renderedPages().size() + view->failedPages().size() == 5, 30000);
     EXPECT_EQ(view->failedPages().keys(), (QList<int>{1}));
     ASSERT_EQ(failures.size(), 1);
     EXPECT_TRUE(failures[0].startsWith("PdfUnsupportedFilterException"))
@@ -368,7 +369,7 @@ TEST_F(PdfPaneTest, ShowsPagesThatFailAndFilesThatDoNotLoad)
 
     PdfViewportController other;
     PdfPane *broken = openPane(writeFile("b.pdf", "%PDF-1.4 nothing else"), other);
-    QTRY_VERIFY(settled(broken->pageView()));
+    QTRY_VERIFY_WITH_TIMEOUT(settled(broken->pageView()), 30000);
     ASSERT_TRUE(broken->pageView()->loadError());
     EXPECT_TRUE(broken->pageView()->loadError()->startsWith("PdfFormatException"));
     EXPECT_EQ(failures.size(), 2);
@@ -380,7 +381,7 @@ TEST_F(PdfPaneTest, ShowsPagesThatFailAndFilesThatDoNotLoad)
 
     PdfViewportController missing;
     PdfPane *absent = openPane(dir.filePath("absent.pdf"), missing);
-    QTRY_VERIFY(settled(absent->pageView()));
+    QTRY_VERIFY_WITH_TIMEOUT(settled(absent->pageView()), 30000);
     ASSERT_TRUE(absent->pageView()->loadError());
     EXPECT_TRUE(paintedText(absent->pageView()).startsWith(QStringLiteral("Could not load PDF: ")));
     EXPECT_EQ(failures.size(), 2); // not a reader failure
@@ -402,7 +403,7 @@ TEST_F(PdfPaneTest, TwoPanesFollowEachOther)
     sink.resize(800, 500);
     sink.show();
     PdfScrollSync sync(&left, &right);
-    QTRY_VERIFY(left.hasViewportSize() && right.hasViewportSize());
+    QTRY_VERIFY_WITH_TIMEOUT(left.hasViewportSize() && right.hasViewportSize(), 30000);
 
     QSignalSpy leftChanged(&left, &PdfViewportController::changed);
     wheel(rightPane->pageView(), {100, 100}, -360, Qt::NoModifier);

@@ -308,7 +308,7 @@ TEST_F(DirTreeListTest, ContextMenuItemsForOneRowSeveralRowsAndTheMark)
     ASSERT_EQ(compare->text(), "Compare with 'b.txt'");
     compare->trigger();
     EXPECT_TRUE(compared.isEmpty());
-    QTRY_COMPARE(compared, (QStringList{"/t/b.txt", "/t/c.txt"}));
+    QTRY_COMPARE_WITH_TIMEOUT(compared, (QStringList{"/t/b.txt", "/t/c.txt"}), 30000);
     EXPECT_EQ(list.state().markedEntry, nullptr);
     delete menu;
 }

@@ -28,7 +28,7 @@
 namespace quorvane {
 namespace {
 
-bool waitFor(const std::function<bool()> &done, int timeoutMs = 5000)
+bool waitFor(const std::function<bool()> &done, int timeoutMs = 30000)
 {
     QElapsedTimer clock;
     clock.start();

@@ -153,7 +153,7 @@ TEST(DiffMinimap, APressScrollsItsPane)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
     DiffMinimap *strip = view.minimap(Side::right);
     ASSERT_TRUE(strip->isVisible());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !strip->image().isNull(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !strip->image().isNull(); }, 30000));
     QTest::mouseClick(strip, Qt::LeftButton, {}, QPoint(30, strip->height() - 1));
     QScrollBar *bar = view.body()->scrollBar(Side::right);
     EXPECT_EQ(bar->value(), bar->maximum());

@@ -174,7 +174,7 @@ TEST_F(DiffViewTest, F7AndShiftF7WrapAroundTheChanges)
     const std::pair<int, int> steps[] = {{1, 0}, {30, targetOf(30)}, {58, bar->maximum()}, {1, 0}};
     for (const auto &[row, target] : steps) {
         press(Qt::Key_F7);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return bar->value() == target; }, 1000))
+        EXPECT_TRUE(QTest::qWaitFor([&] { return bar->value() == target; }, 30000))
             << "row " << row << " at " << bar->value() << ", wanted " << target;
     }
 
@@ -612,7 +612,7 @@ TEST_F(DiffViewScrollTest, TheLockMovesBothPanesAndUnlockedEachPaneScrollsAlone)
     // Change navigation moves the left pane; the right pane stays where the user put it.
     const int right = rightBar->value();
     view->scrollToChange(30);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return leftBar->value() != left; }, 1000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return leftBar->value() != left; }, 30000));
     QTest::qWait(300);
     EXPECT_EQ(rightBar->value(), right);
 

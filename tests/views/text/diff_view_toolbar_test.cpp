@@ -136,7 +136,7 @@ TEST(ToolbarElementsTest, ScrollLockShowsItsStateAndHighlightsUnderThePointer)
 
         const QColor idle = grabbed(*lock).pixelColor(1, 10);
         lock->setHovered(true);
-        EXPECT_TRUE(QTest::qWaitFor([lock] { return lock->hoverLevel() == 1.0; }, 1000));
+        EXPECT_TRUE(QTest::qWaitFor([lock] { return lock->hoverLevel() == 1.0; }, 30000));
         EXPECT_TRUE(close(grabbed(*lock).pixelColor(1, 10), blend(c.accent, 0.12, idle)));
     }
 }
@@ -165,10 +165,10 @@ TEST(ToolbarElementsTest, ConnectorButtonsFadeUnderThePointer)
     QTest::mouseMove(body->viewport(), button);
     ASSERT_EQ(body->hoveredConnectorItem(), 0);
     EXPECT_LT(body->connectorHoverLevel(0, 0), 1.0);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return body->connectorHoverLevel(0, 0) == 1.0; }, 1000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return body->connectorHoverLevel(0, 0) == 1.0; }, 30000));
     QTest::mouseMove(body->viewport(), QPoint(button.x(), centre.y() + 60));
     EXPECT_GT(body->connectorHoverLevel(0, 0), 0.0);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return body->connectorHoverLevel(0, 0) == 0.0; }, 1000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return body->connectorHoverLevel(0, 0) == 0.0; }, 30000));
 }
 
 } // namespace

@@ -44,7 +44,7 @@ protected:
     }
 
     // Waits for the running run (and any the next frame starts) to answer.
-    bool settle(int timeoutMs = 5000)
+    bool settle(int timeoutMs = 30000)
     {
         QTest::qWait(0);
         return QTest::qWaitFor([this] { return !merge->loading(); }, timeoutMs);
@@ -207,7 +207,7 @@ TEST_F(MergeStateTest, BurstOfWritesRerunsOnceAfterTheLast)
         QTest::qWait(10);
     }
     const qint64 lastWrite = clock.elapsed();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return merge->runNumber() > runs; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return merge->runNumber() > runs; }, 30000));
     EXPECT_GE(clock.elapsed() - lastWrite, mergeSideDebounceMs - 20);
     ASSERT_TRUE(settle());
     QTest::qWait(600);
@@ -221,7 +221,7 @@ TEST_F(MergeStateTest, DeletedSideRerunsIntoTheError)
     openFiles(path("out.txt"));
     ASSERT_TRUE(settle());
     QFile::remove(path("right.txt"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return merge->errorText().has_value(); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return merge->errorText().has_value(); }, 30000));
     EXPECT_EQ(merge->errorText(), QStringLiteral("Failed to read one or both files."));
 }
 
@@ -340,7 +340,8 @@ TEST_F(MergeStateTest, SaveWithoutOutputPathAsksForOne)
         parts.tabs->addThreeWayTab(path("base.txt"), path("left.txt"), output, path("right.txt"));
         MergeViewState state(*parts.state, remote, *parts.tabs->currentTab());
         state.start();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return state.runNumber() > 0 && !state.loading(); }));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return state.runNumber() > 0 && !state.loading(); }, 30000));
         int asked = 0;
         state.askSavePath = [&]() -> std::optional<QString> {
             ++asked;

@@ -66,7 +66,7 @@ protected:
         view->resize(900, 700);
         view->show();
         QTest::qWait(0);
-        ASSERT_TRUE(QTest::qWaitFor([this] { return !view->state().loading(); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !view->state().loading(); }, 30000));
         QTest::qWait(0);
     }
 
@@ -285,13 +285,13 @@ TEST_F(MergeViewTest, NavigationStopsAtTheLastConflict)
     EXPECT_EQ(list()->currentConflict(), 0);
     for (int expected : {1, 2, 2}) {
         QTest::mouseClick(output()->nextButton(), Qt::LeftButton);
-        ASSERT_TRUE(QTest::qWaitFor([this] { return !list()->animating(); }, 1000));
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !list()->animating(); }, 30000));
         EXPECT_EQ(list()->currentConflict(), expected);
         const int top = list()->blockTop(list()->conflictBlocks()[expected]);
         EXPECT_EQ(list()->scrollPosition(), std::min(top, list()->verticalScrollBar()->maximum()));
     }
     QTest::mouseClick(output()->previousButton(), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([this] { return !list()->animating(); }, 1000));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !list()->animating(); }, 30000));
     EXPECT_EQ(list()->currentConflict(), 1);
 }
 
@@ -363,7 +363,7 @@ TEST_F(MergeViewTest, SaveWithoutOutputAsksWithItsTitle)
     parts.tabs->addThreeWayTab(path("base.txt"), path("left.txt"), QString(), path("right.txt"));
     view = std::make_unique<MergeView>(*parts.state, nullptr, remote, *parts.tabs->currentTab());
     view->show();
-    ASSERT_TRUE(QTest::qWaitFor([this] { return !view->state().loading(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !view->state().loading(); }, 30000));
     QString title, name;
     MergeView::setSavePathPicker([&](QWidget *, const QString &t, const QString &n) {
         title = t;

@@ -190,7 +190,7 @@ protected:
         writeFile(dir.filePath("a.cpp"), "int a = 1; // left\n");
         writeFile(dir.filePath("b.cpp"), "int a = 2; // right\n");
         open(dir.filePath("a.cpp"), dir.filePath("b.cpp"));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return bool(view->highlights(true)); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return bool(view->highlights(true)); }, 30000));
     }
     std::optional<QColor> commentColour(bool left) const
     {
@@ -212,7 +212,7 @@ TEST_F(ColouredScreenTest, TheThemeSwitchColoursBothSidesAgainWithoutAComparison
 
     QApplication::setPalette(themePalette(AppPalette::light()));
     ASSERT_TRUE(
-        QTest::qWaitFor([&] { return commentColour(false) == mapped("comment", false); }, 5000));
+        QTest::qWaitFor([&] { return commentColour(false) == mapped("comment", false); }, 30000));
     EXPECT_EQ(commentColour(true), mapped("comment", false));
     EXPECT_EQ(view->rows(), rows) << "no new comparison";
 

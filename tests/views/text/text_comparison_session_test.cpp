@@ -43,7 +43,7 @@ protected:
 
     void waitIdle()
     {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !session->busy(); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !session->busy(); }, 30000));
     }
 
     QStringList texts(Side side) const

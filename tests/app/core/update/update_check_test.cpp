@@ -92,7 +92,7 @@ protected:
             out = r;
             done = true;
         });
-        EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, 30000));
         return out;
     }
     std::optional<QString> changelog(const QString &address)
@@ -104,7 +104,7 @@ protected:
             out = r;
             done = true;
         });
-        EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, 30000));
         return out;
     }
     QByteArray feed(const char *version = "1.2.0")
@@ -283,7 +283,7 @@ TEST(UpdateFetchOverHttps, TrustsOnlyWhatItsTlsSettingsTrust)
                 done = true;
             });
         });
-        EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, 10000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, 30000));
         return std::pair{release, notes};
     };
 

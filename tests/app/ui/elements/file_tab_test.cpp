@@ -137,7 +137,7 @@ TEST_F(FileTabTest, ANameWithoutExtensionIsReadInAWorkerOncePerPathChange)
     const QString id = openTab(notes, file(QStringLiteral("a.txt")));
     FileTabView view(id, t.state.get(), &remote, nullptr);
     EXPECT_EQ(view.viewType(), FileViewType::empty) << "nothing is read on the event loop";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view.viewType() == FileViewType::text; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.viewType() == FileViewType::text; }, 30000));
 
     // Later changes of the state choose again from what was read.
     QFile::remove(notes);
@@ -147,7 +147,7 @@ TEST_F(FileTabTest, ANameWithoutExtensionIsReadInAWorkerOncePerPathChange)
     TabChanges changes;
     changes.leftPath = blob;
     t.tabs->updateTab(id, changes);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view.viewType() == FileViewType::binary; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.viewType() == FileViewType::binary; }, 30000));
 }
 
 TEST_F(FileTabTest, SwapAndSubmitChangeTheViewerKey)

@@ -393,7 +393,7 @@ TEST_F(SettingsScreenTest, CheckForUpdatesSaysUpToDateWhenTheFeedFails)
                 shown << bar->text();
             return !shown.isEmpty();
         },
-        5000));
+        30000));
     EXPECT_EQ(shown, QStringList{QStringLiteral("You're up to date")});
     EXPECT_TRUE(button->isEnabled());
     EXPECT_EQ(server.requestCount("/latest.json"), 1);

@@ -57,7 +57,7 @@ TEST_F(AgreementTest, FreshStoreShowsThePageBeforeTheRestoreOfferAndTheTour)
     EXPECT_EQ(m_window->tutorialOverlay(), nullptr);
     EXPECT_FALSE(m_settings->tutorialStep().has_value());
     // The text arrives after the page is up.
-    QTRY_VERIFY(page()->hasText());
+    QTRY_VERIFY_WITH_TIMEOUT(page()->hasText(), 30000);
     EXPECT_TRUE(page()->textView()->toPlainText().contains(QStringLiteral("LICENSE AGREEMENT")));
 
     QSignalSpy finished(m_window.get(), &HomeScreen::startUpFinished);

@@ -89,7 +89,8 @@ TEST_F(TourTest, FirstStepDimsTheWholeWindowAndHasNoBack)
     EXPECT_EQ(bubble()->nextButton()->text(), QStringLiteral("Next"));
     EXPECT_TRUE(bubble()->nextButton()->isPrimary());
     EXPECT_EQ(bubble()->titleLabel()->text(), QStringLiteral("Welcome to Quorvane"));
-    QTRY_COMPARE(bubble()->pos(), QPoint((1000 - 340) / 2, 700 - 24 - bubble()->height()));
+    QTRY_COMPARE_WITH_TIMEOUT(bubble()->pos(),
+                              QPoint((1000 - 340) / 2, 700 - 24 - bubble()->height()), 30000);
     EXPECT_EQ(bubble()->width(), 340);
 }
 

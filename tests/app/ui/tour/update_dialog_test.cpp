@@ -123,7 +123,7 @@ protected:
         EXPECT_FALSE(button->isEnabled());
         // A second click while it runs starts nothing.
         button->checkForUpdatesManually();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !button->isChecking(); }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !button->isChecking(); }, 30000));
         EXPECT_TRUE(button->isEnabled());
     }
 

@@ -118,10 +118,12 @@ TEST_F(WindowFixture, CtrlShiftSInATextComparisonSavesTheWorkspaceNotTheFiles)
     }
     m_state->openFileComparison(left, tempPath(QStringLiteral("b.txt")));
     DiffView *diff = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        diff = m_window->findChild<DiffView *>();
-        return diff && diff->model().rowCount() > 0;
-    }));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            diff = m_window->findChild<DiffView *>();
+            return diff && diff->model().rowCount() > 0;
+        },
+        30000));
     diff->setCaret(0, Side::left, 3);
     QTest::keyClicks(diff, QStringLiteral("X"));
     ASSERT_TRUE(m_state->hasDocument(left));

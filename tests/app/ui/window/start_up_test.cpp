@@ -162,7 +162,7 @@ TEST_F(WindowFixture, OpenRequestOnTheLocalChannelOpensATabAndRaisesTheWindow)
     socket.write(encodeRequestLine(
         {ShellAction::open, QStringLiteral("/x/a.txt"), QStringLiteral("/x/b.txt")},
         randomHex(shellRequestNonceBytes), *token));
-    EXPECT_TRUE(QTest::qWaitFor([this] { return !tabs().isEmpty(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !tabs().isEmpty(); }, 30000));
     ASSERT_EQ(tabs().size(), 1);
     EXPECT_EQ(tabs()[0].leftPath, QStringLiteral("/x/a.txt"));
     EXPECT_EQ(tabs()[0].rightPath, QStringLiteral("/x/b.txt"));

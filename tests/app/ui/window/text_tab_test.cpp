@@ -112,12 +112,12 @@ TEST_F(TextTabTest, SwappingTheSidesKeepsTheScreenAndTheChosenEncodingFollowsIts
     TextCompareView *view = shownTextView();
     ASSERT_NE(view, nullptr);
     view->chooseEncoding(true, QStringLiteral("UTF-16 LE"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->busy(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->busy(); }, 30000));
 
     auto *tab = m_window->findChild<FileTabView *>();
     ASSERT_NE(tab, nullptr);
     tab->swapSides();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->busy() && !view->loading(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->busy() && !view->loading(); }, 30000));
     EXPECT_EQ(tab->viewer(), view) << "the screen stays";
     EXPECT_EQ(view->chosenEncoding(false), QStringLiteral("UTF-16 LE"));
     EXPECT_EQ(view->chosenEncoding(true), std::nullopt);

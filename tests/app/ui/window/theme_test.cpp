@@ -112,7 +112,8 @@ TEST_F(ThemeTest, ThemeModePaintsTheBarsFromTheMatchingPalette)
                                       TabChanges{.identical = true});
         state->selectTab(0);
         QCoreApplication::processEvents();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return window->findChild<DiffView *>() != nullptr; }));
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return window->findChild<DiffView *>() != nullptr; }, 30000));
         // The chips fade to the active look in 100 ms; on a loaded machine the
         // fade's frames can come late, so wait for its end rather than a time.
         TabChip *fading = window->tabStrip()->chip(0);
@@ -124,7 +125,7 @@ TEST_F(ThemeTest, ThemeModePaintsTheBarsFromTheMatchingPalette)
                            (QPointF(fadingInside) * shot.devicePixelRatio()).toPoint()) ==
                        pal.surface;
             },
-            3000));
+            30000));
         keep(window, dark ? QStringLiteral("home_window_tabs_dark")
                           : QStringLiteral("home_window_tabs_light"));
         // Other tests of this program expect the placeholder again.

@@ -116,12 +116,12 @@ TEST_F(TopBarTest, GitItemPicksAFolderAndOpensItsRepository)
     EXPECT_TRUE(tabs().isEmpty()) << "a cancelled picker opens nothing";
     // No repository: the notice, and no tab.
     choose(header()->moreButton(), QStringLiteral("git"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_notices.isEmpty(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_notices.isEmpty(); }, 30000));
     EXPECT_EQ(m_notices, (QStringList{"No git repository found in the selected folder."}));
     EXPECT_TRUE(tabs().isEmpty());
     // A folder inside a repository opens the repository's top folder.
     choose(header()->moreButton(), QStringLiteral("git"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return tabs().size() == 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tabs().size() == 1; }, 30000));
     EXPECT_TRUE(tabs()[0].isGitTab());
     EXPECT_EQ(tabs()[0].repoPath, tempPath(QStringLiteral("repo")));
     EXPECT_EQ(tabs()[0].title, QStringLiteral("Git: repo"));

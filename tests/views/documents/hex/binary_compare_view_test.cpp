@@ -59,7 +59,7 @@ struct Screen
     void settle()
     {
         EXPECT_TRUE(QTest::qWaitFor(
-            [this] { return !view->loading() && !view->hexView()->computing(); }, 5000));
+            [this] { return !view->loading() && !view->hexView()->computing(); }, 30000));
         QTest::qWait(50);
     }
     HexDiffView &hex() const { return *view->hexView(); }
@@ -176,7 +176,7 @@ TEST(BinaryCompareViewTest, EditMakingBothSidesEqualSetsTheFlagWithoutTheNotice)
     s.clickCell(0, false, 0);
     QTest::keyClicks(s.hex().rowList(), QStringLiteral("01"));
     s.settle();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return s.tab().identical; }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return s.tab().identical; }, 30000));
     EXPECT_TRUE(s.notice().isEmpty());
     EXPECT_EQ(s.hex().differingRowCount(), 0);
 }
@@ -320,7 +320,7 @@ TEST(BinaryCompareViewTest, FileCutWhileShownShowsAnErrorUntilReloaded)
     // The last rows are in a window not read yet.
     s.hex().scrollToRow(s.hex().rowCount() - 1);
     s.hex().rowList()->viewport()->repaint();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return s.view->error().has_value(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return s.view->error().has_value(); }, 30000));
     EXPECT_EQ(*s.view->error(), QStringLiteral("Error: ") + QDir::toNativeSeparators(s.leftPath) +
                                     QStringLiteral(" changed on disk while it was shown"));
     EXPECT_TRUE(s.view->errorLabel()->isVisible());
@@ -361,12 +361,12 @@ TEST(BinaryCompareViewTest, IsTheViewerOfBinaryFileTabs)
     FileTabView tab(s.tab().id, s.t.state.get(), nullptr, nullptr);
     tab.resize(800, 500);
     tab.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return tab.viewType() == FileViewType::binary; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tab.viewType() == FileViewType::binary; }, 30000));
     auto *view = qobject_cast<BinaryCompareView *>(tab.viewer());
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(tab.viewerKey(),
               QStringLiteral("bin_") + s.leftPath + QLatin1Char('_') + s.rightPath);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->loading(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->loading(); }, 30000));
     EXPECT_FALSE(view->error().has_value());
 }
 

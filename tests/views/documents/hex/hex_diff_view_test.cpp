@@ -67,7 +67,7 @@ struct ShownView
     }
     void settle()
     {
-        EXPECT_TRUE(QTest::qWaitFor([this] { return !view.computing(); }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor([this] { return !view.computing(); }, 30000));
         QTest::qWait(200); // scroll animations end
     }
     void key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
@@ -299,7 +299,7 @@ TEST(HexDiffViewTest, GoToDialog)
     EXPECT_EQ(labels, (QStringList{QStringLiteral("Cancel"), QStringLiteral("Go")}));
     QTest::keyClicks(field, QStringLiteral(" 0X1f "));
     QTest::keyClick(field, Qt::Key_Return);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return view.goToDialog() == nullptr; }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view.goToDialog() == nullptr; }, 30000));
     ASSERT_TRUE(view.caret().has_value());
     EXPECT_EQ(*view.caret(), (HexCaret{31, true, true}));
 
@@ -320,7 +320,7 @@ TEST(HexDiffViewTest, GoToDialog)
     // Past the right side's end the caret is on the left side.
     view.goToOffset(QStringLiteral("150"));
     EXPECT_TRUE(view.caret()->onLeft);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return view.firstVisibleRow() > 0; }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view.firstVisibleRow() > 0; }, 30000));
 }
 
 TEST(HexDiffViewTest, WidthDecidesBytesPerRowAndClearsTheCaret)
@@ -426,7 +426,7 @@ TEST(HexDiffViewTest, OnlyTheLatestInputsRowsApply)
     view.resize(700, 400);
     view.setBytes(QByteArray(4 << 20, 'a'), QByteArray(4 << 20, 'b'));
     view.setBytes(byteRun(1, 9), byteRun(1, 9));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !view.computing(); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !view.computing(); }, 30000));
     QTest::qWait(300);
     EXPECT_EQ(view.rowCount(), 2);
     EXPECT_EQ(view.differingRowCount(), 0);

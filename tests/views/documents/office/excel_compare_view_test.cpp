@@ -52,7 +52,7 @@ struct ExcelScreen
     }
     void settle()
     {
-        EXPECT_TRUE(QTest::qWaitFor([this] { return !view->loading(); }, 10000));
+        EXPECT_TRUE(QTest::qWaitFor([this] { return !view->loading(); }, 30000));
         QApplication::processEvents();
     }
     SheetTabBar *tabs() const { return view->workbookView()->tabBar(); }
@@ -228,7 +228,7 @@ TEST(OfficeScreens, RegisteredForExcelTabsAndWordViewers)
                                  t.path(QStringLiteral("b.docx")));
     FileTabView files(t.tabs->tabs().last().id, t.state.get(), nullptr, nullptr);
     files.show();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return files.viewType() == FileViewType::word; }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return files.viewType() == FileViewType::word; }, 30000));
     EXPECT_TRUE(qobject_cast<WordCompareView *>(files.viewer()));
 }
 

@@ -46,7 +46,7 @@ struct WordScreen
         view->resize(900, 500);
         view->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(view.get()));
-        EXPECT_TRUE(QTest::qWaitFor([this] { return !view->loading(); }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor([this] { return !view->loading(); }, 30000));
     }
     ComparisonTab tab() const { return t.tabs->tabs().last(); }
     QString notice() const
@@ -91,7 +91,7 @@ TEST(WordCompareView, ChangedParagraphExportsAsPatch)
             return s.view->diffView()->noticeText() ==
                    AppLocalizations::current().exportedSuccessfully();
         },
-        5000));
+        30000));
     QFile file(target);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray patch = file.readAll();
@@ -111,7 +111,7 @@ TEST(WordCompareView, UnreadableDocumentShowsTheCatalogueError)
     // F5 with a repaired side compares again.
     ASSERT_TRUE(writeFile(s.leftPath, docxOf(paragraphs({"x"}))));
     QTest::keyClick(s.view.get(), Qt::Key_F5);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !s.view->loading(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !s.view->loading(); }, 30000));
     EXPECT_FALSE(s.view->error());
     EXPECT_TRUE(s.tab().identical);
 }

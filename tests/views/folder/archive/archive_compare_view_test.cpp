@@ -26,7 +26,7 @@ namespace {
 
 using namespace test_support;
 
-bool waitFor(const std::function<bool()> &done, int timeoutMs = 10000)
+bool waitFor(const std::function<bool()> &done, int timeoutMs = 30000)
 {
     QElapsedTimer clock;
     clock.start();

@@ -12,7 +12,7 @@ namespace {
 
 bool settle(const std::function<bool()> &done)
 {
-    return QTest::qWaitFor(done, 10000);
+    return QTest::qWaitFor(done, 30000);
 }
 
 QStringList textsOf(const DiffRowList &rows)

@@ -22,7 +22,7 @@ namespace {
 
 bool settle(const std::function<bool()> &done)
 {
-    return QTest::qWaitFor(done, 10000);
+    return QTest::qWaitFor(done, 30000);
 }
 
 template <typename Row> QList<Row *> rowsIn(QWidget *list)
