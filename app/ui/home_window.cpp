@@ -137,8 +137,12 @@ void registerSettingsPage(SettingsPageBuilder builder)
 
 void restoreWindowGeometry(QWidget *window, QSettings *store)
 {
-    const WindowPlacement placement =
-        computeWindowPlacement(readStoredWindowGeometry(*store), currentDisplays());
+    // A settings file may hold any numbers: the window opens on a display.
+    QList<QRectF> areas;
+    for (const QScreen *screen : QGuiApplication::screens())
+        areas << QRectF(screen->availableGeometry());
+    const WindowPlacement placement = fitWindowPlacement(
+        computeWindowPlacement(readStoredWindowGeometry(*store), currentDisplays()), areas);
     window->setMinimumSize(placement.minimumSize.toSize());
     window->resize(placement.size.toSize());
     if (placement.position) {
