@@ -754,17 +754,16 @@ void HomeScreen::offerSessionRestore(std::function<void()> then)
         finish();
         return;
     }
-    const std::optional<Workspace> workspace =
-        readWorkspaceFile(m_state->tabManager().autosavePath());
+    const std::shared_ptr<const Workspace> workspace = m_state->offeredWorkspace();
     if (!workspace || !isVisible()) {
         finish();
         return;
     }
     OverlayDialog *offer = showRestoreOffer(this, int(workspace->tabs.size()));
     const QPointer<HomeScreen> self(this);
-    connect(offer, &OverlayDialog::finished, this, [self, workspace, finish](int result) {
+    connect(offer, &OverlayDialog::finished, this, [self, finish](int result) {
         if (self && result == kRestoreAccepted && self->isVisible())
-            self->m_state->restoreWorkspace(*workspace);
+            self->m_state->restoreOfferedWorkspace();
         finish();
     });
 }
