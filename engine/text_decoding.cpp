@@ -1,5 +1,7 @@
 #include "engine/text_decoding.h"
 
+#include "engine/regular_file.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -235,7 +237,7 @@ std::optional<QByteArray> readAll(const QString &path)
     if (QFileInfo(path).isDir())
         return std::nullopt;
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!openRegularFileForReading(file).isEmpty())
         return std::nullopt;
     QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
@@ -511,7 +513,7 @@ bool readTextBytesInto(const QString &path, QByteArray &buffer)
     if (QFileInfo(path).isDir())
         return false;
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!openRegularFileForReading(file).isEmpty())
         return false;
     // A regular file is read into the storage the buffer already has, so one
     // buffer serves two sides read one after the other.
@@ -570,7 +572,7 @@ bool isTextFile(const QString &path)
     if (QFileInfo(path).isDir())
         return false;
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!openRegularFileForReading(file).isEmpty())
         return false;
     const QByteArray head = file.read(8192);
     if (file.error() != QFileDevice::NoError)

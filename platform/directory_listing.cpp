@@ -149,6 +149,15 @@ bool folderReadable(const QByteArray &path)
     return ::access(path.constData(), R_OK | X_OK) == 0;
 }
 
+QString folderListingError(const QByteArray &path)
+{
+    DIR *dir = ::opendir(path.constData());
+    if (!dir)
+        return QString::fromLocal8Bit(::strerror(errno));
+    ::closedir(dir);
+    return QString();
+}
+
 std::optional<std::vector<QByteArray>> listFolderNames(const QByteArray &path)
 {
     DIR *dir = ::opendir(path.constData());
@@ -210,6 +219,12 @@ QString fileReadError(const QByteArray &path)
 bool folderReadable(const QByteArray &path)
 {
     return QFileInfo(QFile::decodeName(path)).isReadable();
+}
+
+QString folderListingError(const QByteArray &path)
+{
+    const QDir dir(QFile::decodeName(path));
+    return dir.isReadable() ? QString() : QStringLiteral("Permission denied");
 }
 
 std::optional<std::vector<QByteArray>> listFolderNames(const QByteArray &path)

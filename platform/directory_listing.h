@@ -67,6 +67,9 @@ QString fileReadError(const QByteArray &path);
 // Whether the folder's entries can be listed and reached.
 bool folderReadable(const QByteArray &path);
 
+// Why the folder's names cannot be listed; empty when they can.
+QString folderListingError(const QByteArray &path);
+
 // The names in a folder ("." and ".." left out), as raw bytes; none when the
 // folder cannot be opened. An error part way keeps the names read so far.
 std::optional<std::vector<QByteArray>> listFolderNames(const QByteArray &path);

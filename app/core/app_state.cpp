@@ -87,8 +87,14 @@ void AppState::load()
     const int cacheSize =
         m_store->value(QLatin1String(prefKeys::diffCacheSize), defaultDiffCacheSize).toInt(&ok);
     m_diffCache = DiffResultCache(ok ? cacheSize : defaultDiffCacheSize);
-    if (m_launch.paths.isEmpty() && autosaveOfferable(m_tabManager->autosavePath()))
-        m_restoreOfferPending = true;
+    // Read now: the tabs of a start with paths autosave over the file soon,
+    // and its unsaved edits must still be offered.
+    if (autosaveOfferable(m_tabManager->autosavePath())) {
+        if (std::optional<Workspace> offered = readWorkspaceFile(m_tabManager->autosavePath())) {
+            m_offeredWorkspace = std::make_shared<const Workspace>(std::move(*offered));
+            m_restoreOfferPending = true;
+        }
+    }
 
     m_ready = true;
     emit ready();
@@ -265,6 +271,12 @@ void AppState::savePathHistory()
 {
     m_store->setValue(QLatin1String(prefKeys::pathHistory), pathHistoryToJson(m_pathHistory));
     m_store->sync();
+}
+
+void AppState::restoreOfferedWorkspace()
+{
+    if (m_offeredWorkspace)
+        m_tabManager->restoreWorkspace(*m_offeredWorkspace, true);
 }
 
 bool AppState::takeRestoreOffer()

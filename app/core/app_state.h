@@ -13,6 +13,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <optional>
 
 class QSettings;
@@ -117,6 +118,11 @@ public:
     bool restoreOfferPending() const { return m_restoreOfferPending; }
     // True once: the caller makes the offer.
     bool takeRestoreOffer();
+    // The autosave as it was at start, before the tabs of this start could
+    // replace it; none when there was nothing to offer.
+    std::shared_ptr<const Workspace> offeredWorkspace() const { return m_offeredWorkspace; }
+    // Restores the offered tabs before the ones opened since the start.
+    void restoreOfferedWorkspace();
 
     const QList<DiffProfile> &profiles() const { return m_profiles; }
     std::optional<QString> defaultProfileId() const { return m_defaultProfileId; }
@@ -156,6 +162,7 @@ private:
     QHash<QString, QList<Bookmark>> m_bookmarks;
     QStringList m_pathHistory;
     bool m_restoreOfferPending = false;
+    std::shared_ptr<const Workspace> m_offeredWorkspace;
     QHash<QString, QStringList> m_documents;
     QHash<QString, QByteArray> m_editedBytes;
     QSet<QString> m_mergeConflictTabs;

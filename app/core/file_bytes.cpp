@@ -1,5 +1,6 @@
 #include "app/core/file_bytes.h"
 
+#include "engine/regular_file.h"
 #include "platform/directory_listing.h"
 
 #include <QFile>
@@ -23,7 +24,7 @@ std::optional<QByteArray> readFileBytesOrNull(const QString &path)
     if (path.isEmpty() || QFileInfo(path).isDir())
         return std::nullopt;
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!openRegularFileForReading(file).isEmpty())
         return std::nullopt;
     QByteArray bytes;
     // Files without a known size (pipes, special files) are read to their end.

@@ -318,7 +318,7 @@ int runHeadlessCommand(const QStringList &arguments, QIODevice &out, QIODevice &
             if (kind != FileKind::file && kind != FileKind::folder)
                 throw HeadlessError(QStringLiteral("not a file or folder: ") + path);
             // A folder on the top level must be listable; below it an
-            // unlistable folder simply counts as empty.
+            // unlistable folder is reported and the walk goes on.
             isFolder[side] = kind == FileKind::folder;
             if (isFolder[side] && !folderReadable(native))
                 throw HeadlessError(cannotRead(path));
@@ -328,9 +328,14 @@ int runHeadlessCommand(const QStringList &arguments, QIODevice &out, QIODevice &
                                 (isFolder[0] ? *right : *left));
 
         bool identical = false;
-        if (isFolder[0])
-            identical = compareDirectoriesForCli(*left, *right, format, out);
-        else
+        if (isFolder[0]) {
+            const FolderCliOutcome outcome =
+                compareDirectoriesForCli(*left, *right, format, out, err);
+            // Like a read error: what could be listed is printed, and the run fails.
+            if (outcome == FolderCliOutcome::incomplete)
+                return 2;
+            identical = outcome == FolderCliOutcome::same;
+        } else
             identical = compareFilesForCli(*left, *right, format, options, out, err, leftArgument,
                                            rightArgument);
         if (!exitCode)

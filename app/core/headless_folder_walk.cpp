@@ -6,6 +6,7 @@
 #include "engine/text_decoding.h"
 #include "platform/directory_listing.h"
 
+#include <QFile>
 #include <QHash>
 #include <algorithm>
 
@@ -131,12 +132,24 @@ private:
         return QByteArray();
     }
 
-    void add(bool isDir, const QString &path, DiffStatus status)
+    void add(bool isDir, const QString &path, DiffStatus status, const QString &error = {})
     {
         if (entries.size() >= m_maxEntries)
             throw HeadlessError(
                 QStringLiteral("the folders hold more than %1 entries").arg(m_maxEntries));
-        entries.append({isDir, path, status});
+        entries.append({isDir, path, status, error});
+    }
+
+    // Why one side's folder, or the other's, cannot be listed; empty when both can.
+    static QString listingError(const QByteArray &left, const QByteArray &right)
+    {
+        for (const QByteArray &folder : {left, right}) {
+            if (folder.isEmpty())
+                continue;
+            if (const QString error = folderListingError(folder); !error.isEmpty())
+                return QFile::decodeName(folder) + QStringLiteral(": ") + error;
+        }
+        return QString();
     }
 
     void walk(const QByteArray &left, const QByteArray &right, const QString &prefix, int depth)
@@ -173,7 +186,7 @@ private:
         });
 
         for (const Pair &pair : pairs) {
-            const QString &name = pair.any().displayName;
+            const QString name = printedNameOf(pair.any().name);
             const QString relative = prefix.isEmpty() ? name : prefix + QLatin1Char('/') + name;
             const QByteArray leftPath = pair.left ? left + '/' + pair.left->name : QByteArray();
             const QByteArray rightPath = pair.right ? right + '/' + pair.right->name : QByteArray();
@@ -190,6 +203,10 @@ private:
             } else if (!pair.right) {
                 oneSided(leftDir, leftPath, relative, DiffStatus::removed, true, depth);
             } else if (leftDir && rightDir) {
+                if (const QString error = listingError(leftPath, rightPath); !error.isEmpty()) {
+                    add(true, relative, DiffStatus::modified, error);
+                    continue;
+                }
                 const int at = int(entries.size());
                 add(true, relative, DiffStatus::same);
                 walk(leftPath, rightPath, relative, depth + 1);
@@ -220,8 +237,9 @@ private:
     void oneSided(bool isDir, const QByteArray &path, const QString &relative, DiffStatus status,
                   bool onLeft, int depth)
     {
-        add(isDir, relative, status);
-        if (!isDir)
+        const QString error = isDir ? listingError(path, QByteArray()) : QString();
+        add(isDir, relative, status, error);
+        if (!isDir || !error.isEmpty())
             return;
         const int at = int(entries.size());
         walk(onLeft ? path : QByteArray(), onLeft ? QByteArray() : path, relative, depth + 1);
@@ -245,19 +263,21 @@ int utf8CharacterLength(const QByteArray &bytes, int at)
 
 } // namespace
 
-QString displayNameOf(const QByteArray &nativeName)
+namespace {
+
+const QByteArray byteOrderMark("\xEF\xBB\xBF");
+
+bool isControlByte(char byte)
 {
-    const QByteArray byteOrderMark("\xEF\xBB\xBF");
-    // The strict decoder would drop a leading byte-order mark: such a name
-    // goes the long way, so that it does not look like the name without it.
-    if (!nativeName.startsWith('"') && !nativeName.startsWith(byteOrderMark)) {
-        if (const std::optional<QString> text = decodeUtf8Strict(nativeName))
-            return *text;
-    }
+    return static_cast<unsigned char>(byte) < 0x20 || byte == 0x7F;
+}
+
+QString quotedNameOf(const QByteArray &nativeName)
+{
     QString quoted(QLatin1Char('"'));
     for (int i = 0; i < nativeName.size();) {
         const int length = utf8CharacterLength(nativeName, i);
-        if (length == 0) {
+        if (length == 0 || isControlByte(nativeName.at(i))) {
             const auto byte = static_cast<unsigned char>(nativeName.at(i));
             quoted += QStringLiteral("\\x") +
                       QString::number(byte, 16).toUpper().rightJustified(2, QLatin1Char('0'));
@@ -274,6 +294,26 @@ QString displayNameOf(const QByteArray &nativeName)
     return quoted + QLatin1Char('"');
 }
 
+} // namespace
+
+QString displayNameOf(const QByteArray &nativeName)
+{
+    // The strict decoder would drop a leading byte-order mark: such a name
+    // goes the long way, so that it does not look like the name without it.
+    if (!nativeName.startsWith('"') && !nativeName.startsWith(byteOrderMark)) {
+        if (const std::optional<QString> text = decodeUtf8Strict(nativeName))
+            return *text;
+    }
+    return quotedNameOf(nativeName);
+}
+
+QString printedNameOf(const QByteArray &nativeName)
+{
+    if (std::any_of(nativeName.begin(), nativeName.end(), isControlByte))
+        return quotedNameOf(nativeName);
+    return displayNameOf(nativeName);
+}
+
 QList<FolderWalkEntry> walkDirectories(const QString &leftFolder, const QString &rightFolder,
                                        const QString &prefix, int maxEntries)
 {
@@ -282,13 +322,25 @@ QList<FolderWalkEntry> walkDirectories(const QString &leftFolder, const QString 
     return std::move(walker.entries);
 }
 
-bool compareDirectoriesForCli(const QString &leftFolder, const QString &rightFolder,
-                              HeadlessFormat format, QIODevice &out)
+FolderCliOutcome compareDirectoriesForCli(const QString &leftFolder, const QString &rightFolder,
+                                          HeadlessFormat format, QIODevice &out, QIODevice &err)
 {
     const QList<FolderWalkEntry> entries = walkDirectories(leftFolder, rightFolder);
     writeDirectoryDiffOutput(entries, leftFolder, rightFolder, format, out);
+    bool complete = true;
+    for (const FolderWalkEntry &entry : entries) {
+        if (entry.error.isEmpty())
+            continue;
+        complete = false;
+        err.write(
+            (QStringLiteral("Error: cannot list ") + entry.error + QLatin1Char('\n')).toUtf8());
+    }
+    if (!complete)
+        return FolderCliOutcome::incomplete;
     return std::all_of(entries.begin(), entries.end(),
-                       [](const FolderWalkEntry &e) { return e.status == DiffStatus::same; });
+                       [](const FolderWalkEntry &e) { return e.status == DiffStatus::same; })
+               ? FolderCliOutcome::same
+               : FolderCliOutcome::different;
 }
 
 } // namespace quorvane

@@ -19,6 +19,9 @@ struct FolderWalkEntry
     bool isDir = false;
     QString path; // relative to the compared folders, joined with "/"
     DiffStatus status = DiffStatus::same;
+    // Why a folder could not be listed (its content then is unknown, never
+    // "same"); empty when it was.
+    QString error;
 
     friend bool operator==(const FolderWalkEntry &, const FolderWalkEntry &) = default;
 };
@@ -34,6 +37,9 @@ inline constexpr int maxFolderWalkEntries = 1'000'000;
 // names look alike) the name in double quotes, with \xNN for each byte that is
 // not part of a character and a backslash before each backslash and quote.
 QString displayNameOf(const QByteArray &nativeName);
+// The same for printed listings, where a name with a control character (a line
+// feed that would forge a line) is quoted too, the control characters as \xNN.
+QString printedNameOf(const QByteArray &nativeName);
 
 // What a name in a folder stands for, measured once, with what it is compared
 // by. Shared by every folder walk: the command line's and the window's.
@@ -94,15 +100,20 @@ private:
 // the walk. Entries
 // that are neither files nor folders (pipes, sockets, devices, links that lead
 // nowhere) are compared by their kind, device and link target, never opened.
-// Throws HeadlessError past maxEntries entries.
+// A folder that cannot be listed is an entry with its error, counted as
+// modified, and the walk goes on; a root that cannot be listed, and more than
+// maxEntries entries, throw HeadlessError. Names are printed names.
 QList<FolderWalkEntry> walkDirectories(const QString &leftFolder, const QString &rightFolder,
                                        const QString &prefix = QString(),
                                        int maxEntries = maxFolderWalkEntries);
 
 enum class HeadlessFormat;
 
-// Walks, prints and answers whether every entry is the same.
-bool compareDirectoriesForCli(const QString &leftFolder, const QString &rightFolder,
-                              HeadlessFormat format, QIODevice &out);
+enum class FolderCliOutcome { same, different, incomplete };
+
+// Walks and prints, and answers whether every entry is the same; incomplete
+// when a folder could not be listed, each such error written to `err`.
+FolderCliOutcome compareDirectoriesForCli(const QString &leftFolder, const QString &rightFolder,
+                                          HeadlessFormat format, QIODevice &out, QIODevice &err);
 
 } // namespace quorvane

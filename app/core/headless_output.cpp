@@ -372,6 +372,8 @@ void writeDirectoryDiffOutput(const QList<FolderWalkEntry> &entries, const QStri
             object["status"] = statusName(entry.status);
             object["path"] = entry.path.toStdString();
             object["isDir"] = entry.isDir;
+            if (!entry.error.isEmpty())
+                object["error"] = entry.error.toStdString();
             array.add(object);
         }
         array.finish();

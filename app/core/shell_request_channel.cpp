@@ -1,9 +1,11 @@
 #include "app/core/shell_request_channel.h"
 
+#include "app/core/path_classification.h"
 #include "engine/text_decoding.h"
 #include "platform/user_runtime_folder.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QMessageAuthenticationCode>
 #include <QRandomGenerator>
@@ -95,6 +97,28 @@ bool isNonce(const QByteArray &text)
 }
 
 } // namespace
+
+bool isRequestPath(const QString &path)
+{
+    return QDir::isAbsolutePath(path) || isRemoteLocation(path);
+}
+
+QString absoluteRequestPath(const QString &path)
+{
+    if (path.isEmpty() || isRequestPath(path))
+        return path;
+    QString relative = path;
+    while (relative.startsWith(QLatin1String("./")))
+        relative.remove(0, 2);
+    return QDir(QDir::currentPath()).filePath(relative);
+}
+
+ShellRequest withAbsolutePaths(ShellRequest request)
+{
+    for (QString *path : {&request.left, &request.right, &request.base, &request.output})
+        *path = absoluteRequestPath(*path);
+    return request;
+}
 
 std::optional<ShellChannelFiles> shellChannelFiles()
 {

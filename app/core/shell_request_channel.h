@@ -54,6 +54,16 @@ struct ShellRequest
     bool operator==(const ShellRequest &) const = default;
 };
 
+// A path as a request carries it: the listener's working folder is not the
+// sender's, so a local path must be absolute. Remote locations go as they are.
+bool isRequestPath(const QString &path);
+// The path made absolute against this process's working folder, without
+// folding ".." (a link in the path would make that another file); remote
+// locations and absolute paths unchanged.
+QString absoluteRequestPath(const QString &path);
+// The request with every path it carries made absolute.
+ShellRequest withAbsolutePaths(ShellRequest request);
+
 // Random bytes from the system's generator, as lower-case hex.
 QByteArray randomHex(int byteCount);
 

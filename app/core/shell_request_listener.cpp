@@ -136,7 +136,9 @@ ShellRequestListener::Decision ShellRequestListener::decideLine(const QByteArray
     const ShellRequest &request = received->request;
     const QString left = request.left.trimmed();
     const QString right = request.right.trimmed();
-    if (left.isEmpty() || right.isEmpty())
+    // A relative path would name a file of this instance's working folder,
+    // not the sender's.
+    if (!isRequestPath(left) || !isRequestPath(right))
         return decision;
     if (request.action == ShellAction::open) {
         decision.accepted = bool(m_onOpen);
@@ -146,7 +148,7 @@ ShellRequestListener::Decision ShellRequestListener::decideLine(const QByteArray
     }
     const QString base = request.base.trimmed();
     const QString output = request.output.trimmed();
-    if (base.isEmpty() || output.isEmpty())
+    if (!isRequestPath(base) || !isRequestPath(output))
         return decision;
     decision.accepted = bool(m_onMerge);
     decision.isMerge = true;

@@ -59,7 +59,7 @@ public:
     quint16 port() const;
 
     // Decides one request line: calls nothing and answers false for anything
-    // malformed, unauthenticated or incomplete.
+    // malformed, unauthenticated or incomplete, or that carries a relative path.
     struct Decision
     {
         bool accepted = false;

@@ -32,7 +32,7 @@ bool ShellRequestSender::send(const ShellRequest &request)
     m_socket->connectToHost(QHostAddress::LocalHost, *port);
     if (!m_socket->waitForConnected(shellConnectTimeoutMs))
         return false;
-    const QByteArray line = encodeRequestLine(request, m_nonce, m_token);
+    const QByteArray line = encodeRequestLine(withAbsolutePaths(request), m_nonce, m_token);
     if (m_socket->write(line) != line.size())
         return false;
     const std::optional<QByteArray> answer = readLine(shellAnswerTimeoutMs);

@@ -24,7 +24,8 @@ public:
     ShellRequestSender();
     ~ShellRequestSender();
 
-    // Sends the request to the instance named by the channel files. True only
+    // Sends the request, its paths made absolute against this process's
+    // working folder, to the instance named by the channel files. True only
     // after an acknowledgement with the right MAC; false on a missing folder,
     // port or token file, a refused connection, a time-out (shellConnectTimeoutMs
     // to connect, shellAnswerTimeoutMs for the answer), a refusal or an answer

@@ -295,7 +295,7 @@ void TabManager::dropUndoEntries(const QString &path)
         stack->erase(std::remove_if(stack->begin(), stack->end(), samePath), stack->end());
 }
 
-void TabManager::restoreWorkspace(const Workspace &workspace)
+void TabManager::restoreWorkspace(const Workspace &workspace, bool keepOpenTabs)
 {
     QList<ComparisonTab> restored;
     int counter = 1;
@@ -333,6 +333,13 @@ void TabManager::restoreWorkspace(const Workspace &workspace)
         }
         ++counter;
         restored.append(std::move(tab));
+    }
+    if (keepOpenTabs && !m_tabs.isEmpty()) {
+        m_activeIndex += int(restored.size());
+        m_tabs = restored + m_tabs;
+        m_tabCounter = std::max(m_tabCounter, counter);
+        emit changed();
+        return;
     }
     m_tabs = std::move(restored);
     m_tabCounter = counter;

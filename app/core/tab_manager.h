@@ -61,9 +61,11 @@ public:
     void updateTab(const QString &id, const TabChanges &changes);
     void dropUndoEntries(const QString &path);
 
-    // Replaces every open tab. The tab objects were checked when the workspace
-    // was parsed, so a restore never stops part-way.
-    void restoreWorkspace(const Workspace &workspace);
+    // Replaces every open tab, or with keepOpenTabs puts the workspace's tabs
+    // before the open ones, which stay as they are (the active one too). The
+    // tab objects were checked when the workspace was parsed, so a restore
+    // never stops part-way.
+    void restoreWorkspace(const Workspace &workspace, bool keepOpenTabs = false);
 
     void scheduleAutosave();
     bool isAutosavePending() const;

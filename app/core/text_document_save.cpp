@@ -4,6 +4,7 @@
 #include "app/core/write_guard.h"
 #include "engine/line_diff.h"
 #include "engine/quorvane_error.h"
+#include "engine/regular_file.h"
 #include "engine/text_decoding.h"
 
 #include <QCryptographicHash>
@@ -14,6 +15,15 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <QSaveFile>
+#include <QTemporaryFile>
+
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace quorvane {
 
@@ -379,16 +389,100 @@ QByteArray encodeTextLines(const QStringList &lines, const TextFileFormat &forma
     return encodeUtf8(text);
 }
 
+namespace {
+
+[[noreturn]] void failWrite(const QString &path, const QString &reason)
+{
+    throw TextSaveError(QStringLiteral("Cannot write \"%1\": %2").arg(path, reason));
+}
+
+#ifdef Q_OS_UNIX
+QString systemError()
+{
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+bool writeAllAt(int fd, const QByteArray &bytes)
+{
+    qint64 done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::pwrite(fd, bytes.constData() + done, size_t(bytes.size() - done), done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += n;
+    }
+    return ::ftruncate(fd, bytes.size()) == 0 && ::fsync(fd) == 0;
+}
+
+// A file with more than one name is written in place, so that every name
+// keeps showing the same file. The original's bytes go to a safety copy
+// beside it first; a write that fails puts them back, and when even that
+// fails the copy stays and the error names it.
+void writeInPlace(const QString &path, const QByteArray &bytes)
+{
+    QFile source(path);
+    if (const QString error = openRegularFileForReading(source); !error.isEmpty())
+        failWrite(path, error);
+    const QByteArray original = source.readAll();
+    if (source.error() != QFileDevice::NoError)
+        failWrite(path, source.errorString());
+    source.close();
+    QTemporaryFile copy(QFileInfo(path).absolutePath() + QStringLiteral("/quorvane_save_XXXXXX"));
+    if (!copy.open() || copy.write(original) != original.size() || !copy.flush() ||
+        ::fsync(int(copy.handle())) != 0)
+        failWrite(path, QStringLiteral("no safety copy could be written beside it: ") +
+                            copy.errorString());
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        failWrite(path, systemError());
+    if (!writeAllAt(fd, bytes)) {
+        const QString reason = systemError();
+        const bool restored = writeAllAt(fd, original);
+        ::close(fd);
+        if (!restored) {
+            copy.setAutoRemove(false);
+            failWrite(path,
+                      reason +
+                          QStringLiteral("; its former content is in \"%1\"").arg(copy.fileName()));
+        }
+        failWrite(path, reason);
+    }
+    ::close(fd);
+}
+#endif
+
+} // namespace
+
 void writeFileBytes(const QString &path, const QByteArray &bytes)
 {
     WriteGuard::checkWrite(path);
+#ifdef Q_OS_UNIX
+    struct stat original;
+    const bool replacing =
+        ::stat(QFile::encodeName(path).constData(), &original) == 0 && S_ISREG(original.st_mode);
+    if (replacing && original.st_nlink > 1) {
+        writeInPlace(path, bytes);
+        recordOwnWrite(path, bytes);
+        return;
+    }
+#endif
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
-        throw TextSaveError(
-            QStringLiteral("Cannot write \"%1\": %2").arg(path, file.errorString()));
+        failWrite(path, file.errorString());
+#ifdef Q_OS_UNIX
+    // The new file takes the place of the old one with its owner, group and
+    // mode; an owner this process may not give keeps at least the group.
+    if (replacing) {
+        const int fd = int(file.handle());
+        if (::fchown(fd, original.st_uid, original.st_gid) != 0)
+            (void)::fchown(fd, uid_t(-1), original.st_gid);
+        ::fchmod(fd, original.st_mode & 07777);
+    }
+#endif
     if (file.write(bytes) != bytes.size() || !file.commit())
-        throw TextSaveError(
-            QStringLiteral("Cannot write \"%1\": %2").arg(path, file.errorString()));
+        failWrite(path, file.errorString());
     recordOwnWrite(path, bytes);
 }
 

@@ -50,7 +50,9 @@ std::optional<TextFileFormat> readTextFileFormat(const QString &path);
 QByteArray encodeTextLines(const QStringList &lines, const TextFileFormat &format);
 
 // Writes the text as UTF-8 without a byte-order mark, replacing the file
-// atomically; only inside a save flow (WriteGuard). Throws on failure.
+// atomically with the old one's owner, group and mode, or, for a file with
+// more than one hard link, in place after a safety copy of its bytes; only
+// inside a save flow (WriteGuard). Throws on failure.
 void writeTextFile(const QString &path, const QString &text);
 void writeFileBytes(const QString &path, const QByteArray &bytes);
 

@@ -96,6 +96,45 @@ WindowPlacement computeWindowPlacement(const StoredWindowGeometry &stored,
     return placement;
 }
 
+WindowPlacement fitWindowPlacement(WindowPlacement placement, const QList<QRectF> &areas)
+{
+    // How much of the top edge must lie on a display for the window to be
+    // taken by its title bar.
+    constexpr double grip = 64.0;
+    constexpr double titleBarHeight = 24.0;
+    const QSizeF fallback = firstStartWindowSize({});
+    double largestWidth = 0;
+    double largestHeight = 0;
+    for (const QRectF &area : areas) {
+        largestWidth = std::max(largestWidth, area.width());
+        largestHeight = std::max(largestHeight, area.height());
+    }
+    const auto fit = [](double value, double fallbackValue, double minimum, double largest) {
+        if (!(value > 0)) // also NaN
+            value = fallbackValue;
+        if (largest > 0)
+            value = std::min(value, std::max(largest, minimum));
+        return std::max(value, minimum);
+    };
+    placement.size = QSizeF(
+        fit(placement.size.width(), fallback.width(), placement.minimumSize.width(), largestWidth),
+        fit(placement.size.height(), fallback.height(), placement.minimumSize.height(),
+            largestHeight));
+    if (!placement.position || areas.isEmpty())
+        return placement;
+    const QRectF titleBar(*placement.position, QSizeF(placement.size.width(), titleBarHeight));
+    const bool reachable = std::any_of(areas.begin(), areas.end(), [&](const QRectF &area) {
+        const QRectF overlap = area.intersected(titleBar);
+        return overlap.width() >= std::min(grip, titleBar.width()) &&
+               overlap.height() >= titleBarHeight / 2;
+    });
+    if (!reachable) {
+        placement.position.reset();
+        placement.centred = true;
+    }
+    return placement;
+}
+
 GeometrySaveDebouncer::GeometrySaveDebouncer(std::function<void()> save,
                                              std::unique_ptr<OneShotTimer> timer)
     : m_save(std::move(save))

@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QPointF>
+#include <QRectF>
 #include <QSizeF>
 #include <QString>
 #include <functional>
@@ -64,6 +65,14 @@ struct WindowPlacement
 // unchanged).
 WindowPlacement computeWindowPlacement(const StoredWindowGeometry &stored,
                                        const QList<DisplayInfo> &displays);
+
+// The placement fitted to the displays' available areas (logical pixels), as
+// the window opens: a size that is not positive becomes the first-start size,
+// no side is larger than the largest area nor smaller than the minimum, and a
+// position from which the window's top edge would not be on any area, with
+// room to take it by its title bar, is dropped for a centred window. Without
+// areas (no display) only the size is mended.
+WindowPlacement fitWindowPlacement(WindowPlacement placement, const QList<QRectF> &areas);
 
 // Saves once, 500 ms after the last of a run of move and resize events.
 class GeometrySaveDebouncer

@@ -137,8 +137,12 @@ void registerSettingsPage(SettingsPageBuilder builder)
 
 void restoreWindowGeometry(QWidget *window, QSettings *store)
 {
-    const WindowPlacement placement =
-        computeWindowPlacement(readStoredWindowGeometry(*store), currentDisplays());
+    // A settings file may hold any numbers: the window opens on a display.
+    QList<QRectF> areas;
+    for (const QScreen *screen : QGuiApplication::screens())
+        areas << QRectF(screen->availableGeometry());
+    const WindowPlacement placement = fitWindowPlacement(
+        computeWindowPlacement(readStoredWindowGeometry(*store), currentDisplays()), areas);
     window->setMinimumSize(placement.minimumSize.toSize());
     window->resize(placement.size.toSize());
     if (placement.position) {
@@ -744,17 +748,16 @@ void HomeScreen::offerSessionRestore(std::function<void()> then)
         finish();
         return;
     }
-    const std::optional<Workspace> workspace =
-        readWorkspaceFile(m_state->tabManager().autosavePath());
+    const std::shared_ptr<const Workspace> workspace = m_state->offeredWorkspace();
     if (!workspace || !isVisible()) {
         finish();
         return;
     }
     OverlayDialog *offer = showRestoreOffer(this, int(workspace->tabs.size()));
     const QPointer<HomeScreen> self(this);
-    connect(offer, &OverlayDialog::finished, this, [self, workspace, finish](int result) {
+    connect(offer, &OverlayDialog::finished, this, [self, finish](int result) {
         if (self && result == kRestoreAccepted && self->isVisible())
-            self->m_state->restoreWorkspace(*workspace);
+            self->m_state->restoreOfferedWorkspace();
         finish();
     });
 }

@@ -160,6 +160,14 @@ private:
 
 } // namespace
 
+bool isAbsoluteWindowsPath(std::u16string_view path)
+{
+    const auto separator = [](char16_t c) { return c == u'\\' || c == u'/'; };
+    if (path.size() >= 3 && path[1] == u':' && separator(path[2]))
+        return (path[0] >= u'A' && path[0] <= u'Z') || (path[0] >= u'a' && path[0] <= u'z');
+    return path.size() >= 3 && separator(path[0]) && separator(path[1]) && !separator(path[2]);
+}
+
 std::string jsonEscape(std::string_view utf8)
 {
     static constexpr char digits[] = "0123456789abcdef";

@@ -13,6 +13,10 @@ namespace quorvane {
 
 inline constexpr std::size_t openRequestNonceBytes = 32;
 
+// A Windows path that names its drive or share ("C:\\x", "C:/x", "\\\\server\\x"):
+// the running instance does not share the working folder of whoever asks.
+bool isAbsoluteWindowsPath(std::u16string_view path);
+
 // JSON string content: backslash, double quote and every character below
 // U+0020 escaped, so no path can end the string or the line early.
 std::string jsonEscape(std::string_view utf8);

@@ -12,6 +12,10 @@ namespace {
 
 void handOffOrLaunch(ShellPlatform &platform, std::u16string_view left, std::u16string_view right)
 {
+    // Explorer hands over full paths; anything else (a remembered path that
+    // was tampered with) would be taken against another folder.
+    if (!isAbsoluteWindowsPath(left) || !isAbsoluteWindowsPath(right))
+        return;
     if (!sendOpenToRunningApp(platform, left, right))
         launchAppWithPair(platform, left, right);
 }

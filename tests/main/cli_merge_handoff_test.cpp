@@ -56,14 +56,14 @@ protected:
         RunResult result;
     };
     Outcome runServing(const QStringList &arguments, const std::function<bool()> &done,
-                       QProcessEnvironment env = {})
+                       QProcessEnvironment env = {}, const QString &folder = {})
     {
         if (env.isEmpty()) {
             env = environment();
             env.insert("QT_QPA_PLATFORM", "offscreen");
         }
         QProcess process;
-        process.setWorkingDirectory(work);
+        process.setWorkingDirectory(folder.isEmpty() ? work : folder);
         process.setProcessEnvironment(env);
         process.start(programPath(), arguments);
         Outcome outcome;
@@ -94,8 +94,11 @@ protected:
 const QByteArray waiting =
     "quorvane: the merge is open in the running window; waiting for it to end\n";
 
+// The program runs in a folder other than this process's, with the relative
+// paths a merge tool passes: the merge names the files of its own folder.
 TEST_F(MergeHandOff, RunningInstanceTakesTheMergeAndGivesTheExitCode)
 {
+    const QString sub = QFileInfo(makeDir("work/sub")).canonicalFilePath();
     ShellRequestListener listener;
     listener.start({}, recordMerges());
     // The merge's outcome: a clean save, or the running instance ending
@@ -106,18 +109,21 @@ TEST_F(MergeHandOff, RunningInstanceTakesTheMergeAndGivesTheExitCode)
     };
     for (const auto &[end, code] : endings) {
         bool ended = false;
-        const Outcome outcome = runServing(mergeArguments, [&, end = end] {
-            if (!finishes.isEmpty() && !ended) {
-                end();
-                ended = true;
-            }
-            return false;
-        });
+        const Outcome outcome = runServing(
+            mergeArguments,
+            [&, end = end] {
+                if (!finishes.isEmpty() && !ended) {
+                    end();
+                    ended = true;
+                }
+                return false;
+            },
+            {}, sub);
         ASSERT_TRUE(outcome.exited);
         EXPECT_RUN(outcome.result, code, "", waiting);
         EXPECT_FALSE(openedWindow());
     }
-    const MergeRequest expected{"b.txt", "l.txt", "r.txt", "out.txt"};
+    const MergeRequest expected{sub + "/b.txt", sub + "/l.txt", sub + "/r.txt", sub + "/out.txt"};
     EXPECT_EQ(merges, (QList<MergeRequest>{expected, expected}));
 }
 

@@ -407,7 +407,8 @@ void FolderCompareViewState::afterCopy(const QList<DirCopyRecord> &records)
 void FolderCompareViewState::openRowInFileTab(const DirRow &row)
 {
     if (row.left && row.right) {
-        if (m_appState)
+        // A pipe, socket or device has no content to show: opening one could block for good.
+        if (m_appState && !isSpecialEntry(*row.left) && !isSpecialEntry(*row.right))
             m_appState->openFileComparison(row.left->path, row.right->path);
         return;
     }

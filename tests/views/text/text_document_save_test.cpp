@@ -7,10 +7,14 @@
 #include "app/core/write_guard.h"
 #include "engine/text_decoding.h"
 
+#include <QDir>
 #include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace quorvane;
 
@@ -276,6 +280,54 @@ TEST_F(SaveDocumentTest, AFileThatIsGoneIsWrittenWithLineFeeds)
     state->setDocumentLines(file, {"a", "b", ""});
     WriteGuard::run({file}, [&] { saveDocument(*state, file); });
     EXPECT_EQ(readBytes(file), QByteArray("a\nb\n"));
+}
+
+// A save replaces the bytes, never what the file is: its owner, group and
+// mode stay, and so does every name a hard link gives it.
+TEST_F(SaveDocumentTest, ASaveKeepsOwnerModeAndHardLinks)
+{
+    const QByteArray native = QFile::encodeName(file);
+    const struct
+    {
+        mode_t mode;
+        bool otherOwner; // needs root
+        bool linked;
+    } cases[] = {
+        {0664, true, false}, {0444, false, false}, {0640, false, true}, {0600, true, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(::testing::Message() << std::oct << c.mode << " " << c.otherOwner << c.linked);
+        if (c.otherOwner && ::getuid() != 0)
+            continue;
+        QFile::remove(file);
+        QFile::remove(file + ".link");
+        writeBytes(file, "old\n");
+        if (c.linked) {
+            ASSERT_EQ(::link(native.constData(), QFile::encodeName(file + ".link").constData()), 0);
+        }
+        const passwd *nobody = ::getpwnam("nobody");
+        if (c.otherOwner) {
+            ASSERT_EQ(::chown(native.constData(), nobody->pw_uid, nobody->pw_gid), 0);
+        }
+        ASSERT_EQ(::chmod(native.constData(), c.mode), 0);
+        struct stat before;
+        ASSERT_EQ(::stat(native.constData(), &before), 0);
+
+        WriteGuard::run({file}, [&] { writeDocumentLines(file, {"new", ""}); });
+        EXPECT_EQ(readBytes(file), QByteArray("new\n"));
+        struct stat after;
+        ASSERT_EQ(::stat(native.constData(), &after), 0);
+        EXPECT_EQ(after.st_uid, before.st_uid);
+        EXPECT_EQ(after.st_gid, before.st_gid);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        if (c.linked) {
+            EXPECT_EQ(after.st_ino, before.st_ino);
+            EXPECT_EQ(after.st_nlink, 2u);
+            EXPECT_EQ(readBytes(file + ".link"), QByteArray("new\n"));
+        }
+        // Neither the temporary file nor the safety copy stays behind.
+        EXPECT_EQ(QDir(dir.path()).entryList({"quorvane_*", "*.txt.*"}, QDir::Files),
+                  c.linked ? QStringList{"doc.txt.link"} : QStringList{});
+    }
 }
 
 TEST_F(SaveDocumentTest, UndoStacksKeepTwoHundredEntriesAndANewEditClearsRedo)

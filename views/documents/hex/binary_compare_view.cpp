@@ -11,6 +11,7 @@
 #include "app/ui/progress_panel.h"
 #include "app/ui/snack_bar.h"
 #include "engine/hex_diff_rows.h"
+#include "engine/regular_file.h"
 #include "l10n/app_localizations.h"
 #include "views/documents/hex/hex_diff_view.h"
 
@@ -44,7 +45,8 @@ bool isLocalSide(const QString &path)
 std::optional<HexSide> measureSide(const QString &path)
 {
     const QFileInfo info(path);
-    if (!info.isFile() || !QFile(path).open(QIODevice::ReadOnly))
+    QFile probe(path);
+    if (!info.isFile() || !openRegularFileForReading(probe).isEmpty())
         return std::nullopt;
     // An edit makes one byte list of the side.
     if (info.size() > largestSide)

@@ -3,6 +3,7 @@
 #include "app/ui/app_palette.h"
 #include "app/ui/plain_text_button.h"
 #include "app/ui/progress_panel.h"
+#include "engine/regular_file.h"
 #include "l10n/app_localizations.h"
 
 #include <QBuffer>
@@ -105,7 +106,7 @@ void HexSide::readWindow(qint64 offset, qint64 end) const
     const qint64 length = std::min(m_size - start, std::max(windowSize, end - start));
     QFile file(m_path);
     m_window.clear();
-    if (!file.open(QIODevice::ReadOnly) || !file.seek(start))
+    if (!openRegularFileForReading(file).isEmpty() || !file.seek(start))
         throw std::runtime_error(changedText().toStdString());
     QByteArray window = file.read(length);
     if (window.size() != length)
@@ -138,7 +139,7 @@ QByteArray HexSide::readAll() const
     if (!isFile())
         return m_bytes;
     QFile file(m_path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!openRegularFileForReading(file).isEmpty())
         throw std::runtime_error(changedText().toStdString());
     QByteArray bytes = file.read(m_size);
     if (bytes.size() != m_size || !file.atEnd())
@@ -148,17 +149,16 @@ QByteArray HexSide::readAll() const
 
 std::unique_ptr<QIODevice> HexSide::open() const
 {
-    std::unique_ptr<QIODevice> device;
     if (isFile()) {
-        device = std::make_unique<QFile>(m_path);
-    } else {
-        auto buffer = std::make_unique<QBuffer>();
-        buffer->setData(m_bytes);
-        device = std::move(buffer);
+        auto file = std::make_unique<QFile>(m_path);
+        if (!openRegularFileForReading(*file).isEmpty())
+            throw std::runtime_error(changedText().toStdString());
+        return file;
     }
-    if (!device->open(QIODevice::ReadOnly))
-        throw std::runtime_error(changedText().toStdString());
-    return device;
+    auto buffer = std::make_unique<QBuffer>();
+    buffer->setData(m_bytes);
+    buffer->open(QIODevice::ReadOnly);
+    return buffer;
 }
 
 std::optional<QString> HexSide::checkPassEnd(const QIODevice &device) const

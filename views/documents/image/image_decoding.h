@@ -33,8 +33,9 @@ inline constexpr qint64 maxImageFileBytes = qint64(1) << 30;
 QByteArray readImageFile(const QString &path);
 
 // The first frame of an encoded image at full resolution, by whichever of the toolkit's image
-// plugins reads it. The size is read first and checked against the cap; throws ImageLoadError
-// with the decoder's error text.
+// plugins reads it. The size is read first and checked against the cap, and so is every
+// frame of a GIF; a PNG's text chunks are not decoded. Throws ImageLoadError with the decoder's
+// error text.
 QImage decodeImageBytes(const QByteArray &bytes);
 
 } // namespace quorvane

@@ -177,6 +177,7 @@ void ArchiveCompareViewState::extractSide(bool left, quint64 loadId)
         }
         if (left) {
             leftFolder = folder;
+            m_leftExtractedBytes = result.extractedBytes;
             progress = 0.5;
             progressLabel = AppLocalizations::current().extractingRightArchive();
             changed();
@@ -193,8 +194,11 @@ void ArchiveCompareViewState::extractSide(bool left, quint64 loadId)
         changed();
         compare();
     });
+    // One cap for the comparison: the right side gets what the left left over.
+    ArchiveExtractionLimits sideLimits = limits;
+    sideLimits.alreadyExtractedBytes = left ? 0 : m_leftExtractedBytes;
     watcher->setFuture(
-        extractArchiveToTemp(left ? leftArchivePath() : rightArchivePath(), control, limits));
+        extractArchiveToTemp(left ? leftArchivePath() : rightArchivePath(), control, sideLimits));
 }
 
 void ArchiveCompareViewState::failLoad(const QString &error)

@@ -87,6 +87,7 @@ private:
     bool m_disposed = false;
     quint64 m_loadId = 0;
     std::shared_ptr<ArchiveExtractionControl> m_control;
+    qint64 m_leftExtractedBytes = 0;
     bool m_repackRight = false;
     bool m_repackLeft = false;
     bool m_repacking = false;

@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QMutexLocker>
 #include <QSet>
+#include <QStorageInfo>
 #include <QTemporaryDir>
 #include <QtConcurrent>
 #include <archive.h>
@@ -126,8 +127,12 @@ public:
         , m_limits(request.limits)
         , m_cancelled(cancelled)
         , m_buffer(1 << 16)
+        , m_total(request.limits.alreadyExtractedBytes)
+        , m_freeBytes(QStorageInfo(m_root).bytesAvailable())
     {
     }
+
+    qint64 extractedBytes() const { return m_total - m_limits.alreadyExtractedBytes; }
 
     void extract(archive *reader)
     {
@@ -158,6 +163,22 @@ private:
     {
         if (m_cancelled && m_cancelled->load())
             throw extractionError(QStringLiteral("The extraction was cancelled"));
+    }
+
+    // Bytes about to be written: within the cap of the whole comparison, and
+    // within the space the temporary folder had when the extraction began.
+    void count(qint64 bytes)
+    {
+        m_total += bytes;
+        if (m_total > m_limits.maxTotalBytes)
+            throw extractionError(
+                (m_limits.alreadyExtractedBytes > 0
+                     ? QStringLiteral("The archives expand to more than %1 bytes together")
+                     : QStringLiteral("The archive expands to more than %1 bytes"))
+                    .arg(m_limits.maxTotalBytes));
+        if (m_freeBytes >= 0 && extractedBytes() > m_freeBytes)
+            throw extractionError(
+                QStringLiteral("The temporary folder has only %1 bytes free").arg(m_freeBytes));
     }
 
     QString targetOf(const QString &relative) const { return m_root + QLatin1Char('/') + relative; }
@@ -212,10 +233,7 @@ private:
                 break;
             if (n < 0)
                 throw extractionError(archiveErrorText(reader));
-            m_total += n;
-            if (m_total > m_limits.maxTotalBytes)
-                throw extractionError(QStringLiteral("The archive expands to more than %1 bytes")
-                                          .arg(m_limits.maxTotalBytes));
+            count(n);
             file.write(m_buffer.data(), n);
             checkCancelled();
         }
@@ -235,10 +253,7 @@ private:
                        QStringLiteral("\"%1\" links to \"%2\"").arg(name, linkName));
             return;
         }
-        m_total += info.size();
-        if (m_total > m_limits.maxTotalBytes)
-            throw extractionError(QStringLiteral("The archive expands to more than %1 bytes")
-                                      .arg(m_limits.maxTotalBytes));
+        count(info.size());
         makeParent(relative);
         const QString target = targetOf(relative);
         QFile::remove(target);
@@ -252,15 +267,19 @@ private:
     std::vector<char> m_buffer;
     QSet<QString> m_folders;
     qint64 m_total = 0;
+    qint64 m_freeBytes = -1; // unknown: not checked
 };
 
 } // namespace
 
-void extractArchiveJob(const ArchiveExtractionRequest &request, const std::atomic<bool> *cancelled)
+qint64 extractArchiveJob(const ArchiveExtractionRequest &request,
+                         const std::atomic<bool> *cancelled)
 {
     const QString kind = archiveKindFromPath(request.archivePath);
     ArchiveReader reader = openArchiveReader(request.archivePath, kind);
-    EntryWriter(request, cancelled).extract(reader.get());
+    EntryWriter writer(request, cancelled);
+    writer.extract(reader.get());
+    return writer.extractedBytes();
 }
 
 void ArchiveExtractionControl::abandon()
@@ -308,8 +327,8 @@ extractArchiveToTemp(const QString &archivePath, std::shared_ptr<ArchiveExtracti
         dir.setAutoRemove(false);
         const QString folder = dir.path();
         try {
-            extractArchiveJob({archivePath, folder, limits},
-                              control ? control->cancelFlag() : nullptr);
+            result.extractedBytes = extractArchiveJob({archivePath, folder, limits},
+                                                      control ? control->cancelFlag() : nullptr);
         } catch (const std::exception &error) {
             deleteArchiveTempDir(folder);
             result.abandoned = control && control->isAbandoned();

@@ -9,8 +9,9 @@
 
 namespace quorvane {
 
-// Caps of one extraction, so that a small archive cannot fill the disk or
-// the folder listing: a real JAR or source tarball stays far below both.
+// Caps of a comparison's extractions, so that small archives cannot fill the
+// disk or the folder listing: a real JAR or source tarball stays far below
+// both. The byte cap counts both sides together.
 inline constexpr qint64 maxArchiveEntries = 200'000;
 inline constexpr qint64 maxArchiveExtractedBytes = qint64(4) << 30; // 4 GiB
 
@@ -18,6 +19,8 @@ struct ArchiveExtractionLimits
 {
     qint64 maxEntries = maxArchiveEntries;
     qint64 maxTotalBytes = maxArchiveExtractedBytes;
+    // What the comparison's other side took already, counted against the cap.
+    qint64 alreadyExtractedBytes = 0;
 };
 
 // What one extraction worker is given.
@@ -32,10 +35,12 @@ struct ArchiveExtractionRequest
 // its file. Only folders and regular files are created, each below the
 // folder: an unsafe entry name stops the extraction before anything of it is
 // written, links are never created (a hard link becomes a copy of a file
-// already extracted, a symbolic link is skipped), and passing a cap stops it.
-// Throws ArchiveError; stops early, throwing, when `cancelled` becomes true.
-void extractArchiveJob(const ArchiveExtractionRequest &request,
-                       const std::atomic<bool> *cancelled = nullptr);
+// already extracted, a symbolic link is skipped), and passing a cap, or the
+// free space the target's file system had at the start, stops it. Gives the
+// bytes written. Throws ArchiveError; stops early, throwing, when `cancelled`
+// becomes true.
+qint64 extractArchiveJob(const ArchiveExtractionRequest &request,
+                         const std::atomic<bool> *cancelled = nullptr);
 
 // Between an extraction worker and the screen that waits for it: the screen
 // may go away at any time, and then the folder is removed by whichever of the
@@ -63,6 +68,7 @@ private:
 struct ArchiveExtractionResult
 {
     QString folder;               // set on success
+    qint64 extractedBytes = 0;    // of the files, on success
     std::optional<QString> error; // "Failed to extract \"…\": …"
     bool abandoned = false;
 };

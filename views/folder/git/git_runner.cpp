@@ -14,7 +14,24 @@ namespace {
 const QStringList contentGuards{QStringLiteral("--no-ext-diff"), QStringLiteral("--no-textconv")};
 const QString endOfOptions = QStringLiteral("--end-of-options");
 
-std::optional<GitRun> runGitProcess(const QStringList &arguments, const QString &folder)
+// The settings a run overrides, passed through the environment so that git
+// never splits a key at an "=" (a filter's name may hold one).
+void addConfigOverrides(QProcessEnvironment &environment, const GitConfigOverrides &overrides)
+{
+    bool counted = false;
+    int next = environment.value(QStringLiteral("GIT_CONFIG_COUNT")).toInt(&counted);
+    if (!counted || next < 0)
+        next = 0;
+    for (const auto &[key, value] : overrides) {
+        environment.insert(QStringLiteral("GIT_CONFIG_KEY_%1").arg(next), key);
+        environment.insert(QStringLiteral("GIT_CONFIG_VALUE_%1").arg(next), value);
+        ++next;
+    }
+    environment.insert(QStringLiteral("GIT_CONFIG_COUNT"), QString::number(next));
+}
+
+std::optional<GitRun> runGitProcess(const QStringList &arguments, const QString &folder,
+                                    const GitConfigOverrides &overrides)
 {
     QProcess process;
     process.setProgram(QStringLiteral("git"));
@@ -24,6 +41,7 @@ std::optional<GitRun> runGitProcess(const QStringList &arguments, const QString 
     // A read must not take the index lock, and nothing may wait for a password.
     environment.insert(QStringLiteral("GIT_OPTIONAL_LOCKS"), QStringLiteral("0"));
     environment.insert(QStringLiteral("GIT_TERMINAL_PROMPT"), QStringLiteral("0"));
+    addConfigOverrides(environment, overrides);
     process.setProcessEnvironment(environment);
     process.setStandardInputFile(QProcess::nullDevice());
     process.setStandardErrorFile(QProcess::nullDevice());
@@ -36,8 +54,9 @@ std::optional<GitRun> runGitProcess(const QStringList &arguments, const QString 
     return GitRun{process.exitCode(), process.readAllStandardOutput()};
 }
 
-const QStringList fixedSafety{QStringLiteral("-c"), QStringLiteral("core.fsmonitor=false"),
-                              QStringLiteral("-c"), QStringLiteral("log.showSignature=false")};
+const GitConfigOverrides fixedSafety{
+    {QStringLiteral("core.fsmonitor"), QStringLiteral("false")},
+    {QStringLiteral("log.showSignature"), QStringLiteral("false")}};
 
 // A successful run's output, or none.
 std::optional<QByteArray> outputOf(const QStringList &arguments, const QString &folder)
@@ -50,19 +69,18 @@ std::optional<QByteArray> outputOf(const QStringList &arguments, const QString &
 
 } // namespace
 
-QStringList gitSafetyArguments(const QString &folder)
+GitConfigOverrides gitSafetyOverrides(const QString &folder)
 {
-    QStringList arguments = fixedSafety;
+    GitConfigOverrides overrides = fixedSafety;
     const std::optional<GitRun> listing = runGitProcess(
-        fixedSafety + QStringList{QStringLiteral("config"), QStringLiteral("--null"),
-                                  QStringLiteral("--name-only"), QStringLiteral("--get-regexp"),
-                                  QStringLiteral("^filter\\.")},
-        folder);
+        {QStringLiteral("config"), QStringLiteral("--null"), QStringLiteral("--name-only"),
+         QStringLiteral("--get-regexp"), QStringLiteral("^filter\\.")},
+        folder, fixedSafety);
     if (!listing || listing->exitCode != 0)
-        return arguments;
+        return overrides;
     QStringList drivers;
     for (const QByteArray &key : listing->output.split('\0')) {
-        // "filter.<driver>.<setting>"; a driver's name may hold dots itself.
+        // "filter.<driver>.<setting>"; a driver's name may hold dots and "=".
         const QString name = QString::fromUtf8(key);
         const int lastDot = name.lastIndexOf(QLatin1Char('.'));
         if (!name.startsWith(QLatin1String("filter.")) || lastDot <= 7)
@@ -72,16 +90,17 @@ QStringList gitSafetyArguments(const QString &folder)
             drivers << driver;
     }
     for (const QString &driver : drivers) {
-        for (const char *setting : {"clean=", "smudge=", "process=", "required=false"})
-            arguments << QStringLiteral("-c")
-                      << QStringLiteral("filter.%1.%2").arg(driver, QLatin1String(setting));
+        for (const auto &[setting, value] :
+             {std::pair{"clean", ""}, {"smudge", ""}, {"process", ""}, {"required", "false"}})
+            overrides.append({QStringLiteral("filter.%1.%2").arg(driver, QLatin1String(setting)),
+                              QString::fromLatin1(value)});
     }
-    return arguments;
+    return overrides;
 }
 
 std::optional<GitRun> runGit(const QStringList &arguments, const QString &folder)
 {
-    return runGitProcess(gitSafetyArguments(folder) + arguments, folder);
+    return runGitProcess(arguments, folder, gitSafetyOverrides(folder));
 }
 
 std::optional<QString> gitTopLevel(const QString &folder)
@@ -139,8 +158,10 @@ QList<GitFileChange> gitChangedFiles(const QString &folder, const QString &from,
 
 QList<GitFileChange> gitWorkingTreeStatus(const QString &folder)
 {
-    const std::optional<QByteArray> output = outputOf(
-        {QStringLiteral("status"), QStringLiteral("--porcelain"), QStringLiteral("-z")}, folder);
+    const std::optional<QByteArray> output =
+        outputOf({QStringLiteral("status"), QStringLiteral("--porcelain"), QStringLiteral("-z"),
+                  QStringLiteral("--ignore-submodules=all")},
+                 folder);
     return output ? parseGitPorcelain(*output) : QList<GitFileChange>{};
 }
 

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <optional>
+#include <utility>
 
 namespace quorvane {
 
@@ -25,12 +26,16 @@ struct GitRun
 // A repository may come from anywhere, so reading it must not run any program
 // its configuration names: every call switches off the file-system monitor,
 // signature checks and every clean, smudge and process filter the
-// configuration defines, and takes no optional locks.
+// configuration defines, and takes no optional locks. Submodules, whose
+// configuration is their own, are never read.
 std::optional<GitRun> runGit(const QStringList &arguments, const QString &folder);
 
-// The "-c" switches runGit puts first: the fixed ones, then one set per
-// filter driver that `git config --get-regexp` (which runs nothing) lists.
-QStringList gitSafetyArguments(const QString &folder);
+using GitConfigOverrides = QList<std::pair<QString, QString>>;
+
+// The settings runGit overrides, in the environment (GIT_CONFIG_KEY_n): the
+// fixed ones, then one set per filter driver that `git config --get-regexp`
+// (which runs nothing) lists.
+GitConfigOverrides gitSafetyOverrides(const QString &folder);
 
 // The queries. Each gives its failure value (none, empty) when git fails or
 // exits with an error.

@@ -1,14 +1,17 @@
 #include "app/core/file_bytes.h"
 #include "app/core/headless_error.h"
 #include "app/core/headless_folder_walk.h"
+#include "app/core/headless_output.h"
 #include "cli_test_files.h"
 
 #include <QLocalServer>
 
+#include <QBuffer>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -239,3 +242,87 @@ TEST(ReadFileBytesOrNull, WholeFileOrNone)
 }
 
 } // namespace
+
+namespace {
+
+// Runs `action` with the rights of an ordinary user: root lists every folder.
+template <typename Action> void asOrdinaryUser(const QString &root, Action &&action)
+{
+    if (::getuid() != 0) {
+        action();
+        return;
+    }
+    const passwd *nobody = ::getpwnam("nobody");
+    ASSERT_NE(nobody, nullptr);
+    ::chmod(QFile::encodeName(root).constData(), 0755);
+    ASSERT_EQ(::setegid(nobody->pw_gid), 0);
+    ASSERT_EQ(::seteuid(nobody->pw_uid), 0);
+    action();
+    ASSERT_EQ(::seteuid(0), 0);
+    ASSERT_EQ(::setegid(0), 0);
+}
+
+} // namespace
+
+// A folder that cannot be listed is no empty folder: it is reported with its
+// error, the walk goes on, and the run is incomplete.
+TEST_F(FolderWalk, FolderThatCannotBeListedIsAnErrorNeverSame)
+{
+    writeFile(left, QStringLiteral("priv/a.txt"), "1");
+    writeFile(right, QStringLiteral("priv/a.txt"), "2");
+    writeFile(left, QStringLiteral("gone/b.txt"), "b");
+    writeFile(left, QStringLiteral("z.txt"), "z");
+    writeFile(right, QStringLiteral("z.txt"), "z");
+    for (const QString &folder : {dir.path(), left, right, left + "/gone", right + "/priv"})
+        ::chmod(QFile::encodeName(folder).constData(), 0755);
+    ::chmod(QFile::encodeName(left + "/priv").constData(), 0);
+    ::chmod(QFile::encodeName(left + "/gone").constData(), 0);
+    asOrdinaryUser(dir.path(), [&] {
+        const QList<FolderWalkEntry> entries = walkDirectories(left, right);
+        ASSERT_EQ(entries.size(), 3);
+        EXPECT_EQ(entries[0].path, "gone");
+        EXPECT_EQ(entries[0].status, DiffStatus::removed);
+        EXPECT_EQ(entries[0].error, left + "/gone: Permission denied");
+        EXPECT_EQ(entries[1].path, "priv");
+        EXPECT_EQ(entries[1].status, DiffStatus::modified);
+        EXPECT_EQ(entries[1].error, left + "/priv: Permission denied");
+        EXPECT_EQ(entries[2], (FolderWalkEntry{false, "z.txt", DiffStatus::same}));
+
+        QBuffer out, err;
+        out.open(QIODevice::WriteOnly);
+        err.open(QIODevice::WriteOnly);
+        EXPECT_EQ(compareDirectoriesForCli(left, right, HeadlessFormat::unified, out, err),
+                  FolderCliOutcome::incomplete);
+        EXPECT_EQ(err.data(), ("Error: cannot list " + left + "/gone: Permission denied\n" +
+                               "Error: cannot list " + left + "/priv: Permission denied\n")
+                                  .toUtf8());
+        EXPECT_TRUE(out.data().contains("\n[~] priv/\n")) << out.data().constData();
+    });
+    ::chmod(QFile::encodeName(left + "/priv").constData(), 0755);
+    ::chmod(QFile::encodeName(left + "/gone").constData(), 0755);
+}
+
+// A name with a line feed cannot forge a line of the listing.
+TEST_F(FolderWalk, NamesWithControlCharactersArePrintedQuoted)
+{
+    const std::vector<std::pair<QByteArray, QString>> cases = {
+        {"new\nline", QStringLiteral("\"new\\x0Aline\"")},
+        {"tab\there", QStringLiteral("\"tab\\x09here\"")},
+        {"esc\x1b[31m", QStringLiteral("\"esc\\x1B[31m\"")},
+        {"del\x7f", QStringLiteral("\"del\\x7F\"")},
+        {"plain", QStringLiteral("plain")},
+        // A name that looks like such a form is quoted as before.
+        {"\"new\\x0Aline\"", QStringLiteral("\"\\\"new\\\\x0Aline\\\"\"")},
+    };
+    for (const auto &[name, printed] : cases)
+        EXPECT_EQ(printedNameOf(name), printed) << name.toHex().constData();
+    writeRaw(left, "new\nline", "1");
+    writeRaw(right, "new\nline", "1");
+    QBuffer out, err;
+    out.open(QIODevice::WriteOnly);
+    err.open(QIODevice::WriteOnly);
+    EXPECT_EQ(compareDirectoriesForCli(left, right, HeadlessFormat::unified, out, err),
+              FolderCliOutcome::same);
+    EXPECT_TRUE(out.data().endsWith("\n[=] \"new\\x0Aline\"\n")) << out.data().constData();
+    EXPECT_EQ(out.data().count('\n'), 3);
+}

@@ -6,6 +6,7 @@
 #include "platform/user_runtime_folder.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFuture>
@@ -156,8 +157,8 @@ TEST_F(ShellChannel, DecidesEachRequestLine)
 {
     start();
     const QByteArray t = token();
-    const ShellRequest open{ShellAction::open, "  a.txt ", "b.txt"};
-    const ShellRequest merge{ShellAction::merge, "l", "r", "o", "x"};
+    const ShellRequest open{ShellAction::open, "  /w/a.txt ", "/w/b.txt"};
+    const ShellRequest merge{ShellAction::merge, "/l", "/r", "/o", "/x"};
     const QByteArray good = encodeRequestLine(open, nonceA, t);
     QByteArray tampered = good;
     tampered.replace("b.txt", "c.txt");
@@ -175,8 +176,17 @@ TEST_F(ShellChannel, DecidesEachRequestLine)
         {tampered, false},
         {noNonce, false},
         {encodeRequestLine(open, "short", t), false},
-        {encodeRequestLine({ShellAction::open, "a", ""}, nonceA, t), false},
-        {encodeRequestLine({ShellAction::merge, "l", "r", "o", " "}, nonceA, t), false},
+        {encodeRequestLine({ShellAction::open, "/a", ""}, nonceA, t), false},
+        {encodeRequestLine({ShellAction::merge, "/l", "/r", "/o", " "}, nonceA, t), false},
+        // A relative path would name a file in the listener's working folder.
+        {encodeRequestLine({ShellAction::open, "a.txt", "/w/b.txt"}, nonceA, t), false},
+        {encodeRequestLine({ShellAction::open, "/w/a.txt", "./b.txt"}, nonceA, t), false},
+        {encodeRequestLine({ShellAction::merge, "/l", "/r", "b", "/o"}, nonceA, t), false},
+        {encodeRequestLine({ShellAction::merge, "/l", "/r", "/b", "out.txt"}, nonceA, t), false},
+        {encodeRequestLine({ShellAction::merge, "/l", "r", "/b", "/o"}, nonceA, t), false},
+        // Remote locations name no local folder.
+        {encodeRequestLine({ShellAction::merge, "scp://h/l", "ada@h:r", "/b", "/o"}, nonceA, t),
+         true},
         {R"({"action":"OPEN","left":"a","right":"b","nonce":")" + nonceA + R"(","mac":"00"})",
          false},
         {R"({"action":"open","left":1,"right":"b","nonce":")" + nonceA + R"(","mac":"00"})", false},
@@ -191,21 +201,45 @@ TEST_F(ShellChannel, DecidesEachRequestLine)
     for (const Case &c : cases)
         EXPECT_EQ(listener.decideLine(c.line.trimmed()).accepted, c.accepted) << c.line.constData();
     const auto decision = listener.decideLine(good.trimmed());
-    EXPECT_EQ(decision.left, QStringLiteral("a.txt"));
+    EXPECT_EQ(decision.left, QStringLiteral("/w/a.txt"));
     EXPECT_EQ(decision.nonce, nonceA);
+}
+
+TEST(ShellRequestPaths, SenderMakesLocalPathsAbsolute)
+{
+    const QString here = QDir::currentPath();
+    const struct
+    {
+        QString path;
+        QString sent;
+    } cases[] = {
+        {"out.txt", here + "/out.txt"},
+        {"./sub/out.txt", here + "/sub/out.txt"},
+        // ".." stays: with a link in the path, folding it would name another file.
+        {"../x/out.txt", here + "/../x/out.txt"},
+        {"/abs/out.txt", "/abs/out.txt"},
+        {"scp://host/out.txt", "scp://host/out.txt"},
+        {"ada@host:out.txt", "ada@host:out.txt"},
+        {"", ""},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(absoluteRequestPath(c.path), c.sent) << c.path.toStdString();
+        EXPECT_TRUE(c.sent.isEmpty() || isRequestPath(c.sent)) << c.sent.toStdString();
+    }
 }
 
 TEST_F(ShellChannel, OneAnsweredRequestPerConnection)
 {
     start();
     const QByteArray open =
-        encodeRequestLine({ShellAction::open, " a.txt", "b.txt "}, nonceA, token());
+        encodeRequestLine({ShellAction::open, " /a.txt", "/b.txt "}, nonceA, token());
     EXPECT_EQ(exchange(open + open), encodeAcknowledgementLine(true, token(), nonceA));
     EXPECT_TRUE(acknowledgementVerified(exchange(open).trimmed(), token(), nonceA));
-    EXPECT_EQ(opened, (QList<std::pair<QString, QString>>{{"a.txt", "b.txt"}, {"a.txt", "b.txt"}}));
+    EXPECT_EQ(opened,
+              (QList<std::pair<QString, QString>>{{"/a.txt", "/b.txt"}, {"/a.txt", "/b.txt"}}));
     // A line without end beyond the cap is refused without being read further.
     EXPECT_EQ(exchange(QByteArray(maxShellRequestBytes + 10, 'x')), QByteArray("{\"ok\":false}\n"));
-    EXPECT_EQ(exchange(encodeRequestLine({ShellAction::open, "a", "b"}, nonceA, "wrong")),
+    EXPECT_EQ(exchange(encodeRequestLine({ShellAction::open, "/a", "/b"}, nonceA, "wrong")),
               QByteArray("{\"ok\":false}\n"));
     EXPECT_EQ(opened.size(), 2);
 }
@@ -225,7 +259,10 @@ TEST_F(ShellChannel, HandedOffMergeEndsWithTheOutcome)
         EXPECT_EQ(result, code);
     }
     EXPECT_EQ(merges.size(), 3);
-    EXPECT_EQ(merges.first(), (MergeRequest{"b", "l", "r", "o"}));
+    // The sender made the paths absolute against its own working folder.
+    const QDir here = QDir::current();
+    EXPECT_EQ(merges.first(), (MergeRequest{here.filePath("b"), here.filePath("l"),
+                                            here.filePath("r"), here.filePath("o")}));
 
     const std::optional<int> stopped = handOff([this] {
         if (finishes.isEmpty())

@@ -1,6 +1,7 @@
 #include "app/core/app_settings.h"
 #include "app/core/app_state.h"
 #include "app/core/tab_manager.h"
+#include "app/core/workspace_file.h"
 #include "app/core/write_guard.h"
 #include "engine/app_log.h"
 #include "state_test_support.h"
@@ -180,22 +181,43 @@ TEST_F(AppStateFixture, SingleLaunchPathOpensFileTabWithEmptyRight)
     EXPECT_TRUE(tabs.tabs().first().rightPath.isEmpty());
 }
 
-TEST_F(AppStateFixture, RestoreOfferNeedsReadableAutosaveAndNoLaunchPaths)
+TEST_F(AppStateFixture, RestoreOfferNeedsAReadableAutosave)
 {
     const QString autosave = tabs.autosavePath();
     writeFile("autosave.quorvane", "{broken");
     EXPECT_FALSE(makeState()->restoreOfferPending());
 
     writeFile("autosave.quorvane", R"({"version":1,"tabs":[{"type":"file"}]})");
-    AppLaunch launch;
-    launch.paths = QStringList{"/a.txt"};
-    EXPECT_FALSE(makeState(launch)->restoreOfferPending());
-
     auto state = makeState();
     EXPECT_TRUE(state->restoreOfferPending());
     EXPECT_TRUE(state->takeRestoreOffer());
     EXPECT_FALSE(state->takeRestoreOffer());
     EXPECT_TRUE(QFile::exists(autosave));
+}
+
+// A start with paths autosaves its own tab over the file soon after: the
+// tabs the file held are offered all the same, as they were at the start,
+// and a restore keeps the new tab.
+TEST_F(AppStateFixture, StartWithPathsStillOffersTheAutosaveItReplaces)
+{
+    writeFile("autosave.quorvane",
+              R"({"version":1,"activeIndex":0,"tabs":[{"type":"file","leftPath":"/old/a.txt",)"
+              R"("rightPath":"/old/b.txt"}]})");
+    AppLaunch launch;
+    launch.paths = QStringList{"/new/a.txt", "/new/b.txt"};
+    auto state = makeState(launch);
+    EXPECT_TRUE(state->restoreOfferPending());
+    tabs.autosave();
+    tabs.waitForAutosaveWrites();
+    ASSERT_TRUE(state->offeredWorkspace());
+    ASSERT_EQ(state->offeredWorkspace()->tabs.size(), 1);
+    EXPECT_EQ(state->offeredWorkspace()->tabs.first().leftPath, "/old/a.txt");
+
+    state->restoreOfferedWorkspace();
+    ASSERT_EQ(tabs.tabs().size(), 2);
+    EXPECT_EQ(tabs.tabs().at(0).leftPath, "/old/a.txt");
+    EXPECT_EQ(tabs.tabs().at(1).leftPath, "/new/a.txt");
+    EXPECT_EQ(tabs.activeIndex(), 1);
 }
 
 TEST_F(AppStateFixture, RelaysTabChangesUntilDisposed)

@@ -94,6 +94,56 @@ INSTANTIATE_TEST_SUITE_P(
                       std::nullopt}),
     CaseName());
 
+// Numbers a settings file may hold, fitted to the displays at start.
+TEST(WindowGeometryTest, PlacementFitsTheAvailableAreas)
+{
+    const QList<QRectF> one{{0, 0, 1920, 1040}};
+    const QList<QRectF> two{{0, 0, 1920, 1040}, {1920, 200, 1280, 984}};
+    const auto at = [](double x, double y) { return std::optional<QPointF>(QPointF(x, y)); };
+    const struct
+    {
+        const char *name;
+        QList<QRectF> areas;
+        QSizeF size;
+        std::optional<QPointF> position;
+        QSizeF fittedSize;
+        std::optional<QPointF> fittedPosition;
+    } cases[] = {
+        {"fits", one, {900, 500}, at(10, 20), {900, 500}, at(10, 20)},
+        {"far off every screen", one, {900, 500}, at(-40000, 90000), {900, 500}, std::nullopt},
+        {"only its right edge shows", one, {900, 500}, at(-880, 20), {900, 500}, std::nullopt},
+        {"title bar above the screen", one, {900, 500}, at(100, -300), {900, 500}, std::nullopt},
+        {"partly off, still taken by its bar",
+         one,
+         {900, 500},
+         at(1800, 20),
+         {900, 500},
+         at(1800, 20)},
+        {"on the second screen", two, {900, 500}, at(2000, 300), {900, 500}, at(2000, 300)},
+        {"in the gap above the second screen",
+         two,
+         {900, 500},
+         at(2000, 50),
+         {900, 500},
+         std::nullopt},
+        {"negative size", one, {-900, -5}, std::nullopt, {1200, 800}, std::nullopt},
+        {"larger than every screen", one, {3000, 2000}, std::nullopt, {1920, 1040}, std::nullopt},
+        {"below the minimum", one, {100, 50}, at(10, 20), {820, 400}, at(10, 20)},
+        {"no display: size only", {}, {-1, 2000}, at(-40000, 5), {1200, 2000}, at(-40000, 5)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        WindowPlacement placement;
+        placement.size = c.size;
+        placement.position = c.position;
+        placement.centred = !c.position;
+        const WindowPlacement fitted = fitWindowPlacement(placement, c.areas);
+        EXPECT_EQ(fitted.size, c.fittedSize);
+        EXPECT_EQ(fitted.position, c.fittedPosition);
+        EXPECT_EQ(fitted.centred, !c.fittedPosition);
+    }
+}
+
 TEST(WindowGeometryTest, StoredGeometryRoundTrip)
 {
     TempStore store;

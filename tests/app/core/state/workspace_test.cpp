@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 #include <pwd.h>
@@ -314,5 +315,66 @@ TEST(PreferencesStoreTest, SettingsFileIsOwnerOnly)
         EXPECT_TRUE(ownerOnly(path)) << path.toStdString();
         EXPECT_EQ(QSettings(path, QSettings::IniFormat).value(prefKeys::pathHistory).toString(),
                   R"(["/a"])");
+    }
+}
+
+// A settings file that is a link is written through only to the user's own
+// regular file; any other target is left as it was.
+TEST(PreferencesStoreTest, LinkedSettingsFileIsWrittenOnlyToTheUsersOwnFile)
+{
+    TempStore store;
+    const QString own = store.path("own.ini");
+    const QString foreign = store.path("foreign.ini");
+    writeFile(own, "[General]\nx=1\n");
+    writeFile(foreign, "[General]\nx=1\n");
+    const auto readFile = [](const QString &path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const bool root = ::getuid() == 0;
+    if (root) {
+        const passwd *nobody = ::getpwnam("nobody");
+        ASSERT_EQ(::chown(QFile::encodeName(foreign).constData(), nobody->pw_uid, nobody->pw_gid),
+                  0);
+    }
+    QFile::setPermissions(foreign, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
+                                       QFile::ReadOther);
+    QDir().mkpath(store.path("folder"));
+    const struct
+    {
+        const char *name;
+        QString target;
+        bool writtenThrough;
+    } cases[] = {
+        {"own file", own, true},
+        {"another user's file", foreign, !root},
+        {"a folder", store.path("folder"), false},
+        {"nothing", store.path("missing.ini"), false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString link = store.path("link.ini");
+        QFile::remove(link);
+        ASSERT_TRUE(QFile::link(c.target, link));
+        const QByteArray before = readFile(c.target);
+        const QFile::Permissions mode = QFile::permissions(c.target);
+        {
+            const std::unique_ptr<QSettings> settings =
+                openPreferencesStoreAt(link, QSettings::IniFormat);
+            EXPECT_EQ(preferencesLinkRefusal(link).has_value(), !c.writtenThrough);
+            if (!before.isEmpty()) {
+                EXPECT_EQ(settings->value("x").toString(), QStringLiteral("1"));
+            }
+            settings->setValue("y", 2);
+            settings->sync();
+        }
+        EXPECT_TRUE(QFileInfo(link).isSymLink());
+        if (c.writtenThrough) {
+            EXPECT_EQ(QSettings(c.target, QSettings::IniFormat).value("y").toInt(), 2);
+            continue;
+        }
+        EXPECT_EQ(readFile(c.target), before);
+        EXPECT_EQ(QFile::permissions(c.target), mode);
+        EXPECT_EQ(QFileInfo::exists(c.target), !before.isEmpty() || QFileInfo(c.target).isDir());
     }
 }

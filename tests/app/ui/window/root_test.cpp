@@ -8,6 +8,8 @@
 #include "app/ui/licences.h"
 
 #include <QFile>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -48,14 +50,25 @@ TEST_F(RootTest, StateIsReadyForTheCallbackAndAPendingAutosaveIsDroppedAtDisposa
     EXPECT_FALSE(QFile::exists(autosavePath()));
 }
 
+// A size that fits the test's display (the window opens no larger than it).
+QSize sizeOnTheDisplay()
+{
+    return QGuiApplication::primaryScreen()
+        ->availableGeometry()
+        .size()
+        .boundedTo(QSize(900, 500))
+        .expandedTo(QSize(820, 400));
+}
+
 TEST_F(RootTest, WindowGeometryIsRestoredAndMovesAreSavedDebounced)
 {
-    writeWindowGeometry(*m_store, QSizeF(900, 500), QPointF(40, 60),
+    const QSize stored = sizeOnTheDisplay();
+    writeWindowGeometry(*m_store, stored, QPointF(40, 60),
                         screenConfigSignature(currentDisplays()));
     AppRoot root(m_store.get(), AppLaunch{});
     HomeScreen *window = root.homeWindow();
     restoreWindowGeometry(window, m_store.get());
-    EXPECT_EQ(window->size(), QSize(900, 500));
+    EXPECT_EQ(window->size(), stored);
     EXPECT_EQ(window->pos(), QPoint(40, 60));
     EXPECT_EQ(window->minimumSize(), QSize(820, 400));
 
@@ -64,18 +77,32 @@ TEST_F(RootTest, WindowGeometryIsRestoredAndMovesAreSavedDebounced)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     window->resize(1000, 600);
     EXPECT_TRUE(window->isGeometrySavePending());
-    EXPECT_EQ(readStoredWindowGeometry(*m_store).width, std::optional<double>(900))
+    EXPECT_EQ(readStoredWindowGeometry(*m_store).width, std::optional<double>(stored.width()))
         << "nothing is written before the pause";
+}
+
+// Stored numbers that no display can show are mended before the window opens.
+TEST_F(RootTest, GeometryOffEveryDisplayOpensCentredOnOne)
+{
+    writeWindowGeometry(*m_store, QSizeF(-900, -5), QPointF(-40000, 90000),
+                        screenConfigSignature(currentDisplays()));
+    AppRoot root(m_store.get(), AppLaunch{});
+    HomeScreen *window = root.homeWindow();
+    restoreWindowGeometry(window, m_store.get());
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_GE(window->width(), 820);
+    EXPECT_GE(window->height(), 400);
+    EXPECT_TRUE(area.contains(window->geometry().center()));
 }
 
 TEST_F(RootTest, OtherArrangementOfDisplaysOpensCentredAtTheSavedSize)
 {
-    writeWindowGeometry(*m_store, QSizeF(900, 500), QPointF(3000, 60),
-                        QStringLiteral("2:1x1@1.0,1x1@1.0"));
+    const QSize stored = sizeOnTheDisplay();
+    writeWindowGeometry(*m_store, stored, QPointF(3000, 60), QStringLiteral("2:1x1@1.0,1x1@1.0"));
     AppRoot root(m_store.get(), AppLaunch{});
     HomeScreen *window = root.homeWindow();
     restoreWindowGeometry(window, m_store.get());
-    EXPECT_EQ(window->size(), QSize(900, 500));
+    EXPECT_EQ(window->size(), stored);
     EXPECT_NE(window->pos(), QPoint(3000, 60));
 }
 

@@ -1,8 +1,10 @@
 #include "views/documents/hex/binary_compare_view.h"
 
+#include "app/core/file_bytes.h"
 #include "app/ui/file_tab.h"
 #include "app/ui/progress_panel.h"
 #include "app/ui/snack_bar.h"
+#include "engine/text_decoding.h"
 #include "l10n/app_localizations.h"
 #include "tests/app/ui/elements/elements_test_support.h"
 #include "tests/views/documents/hex/byte_runs.h"
@@ -14,8 +16,11 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QTest>
+#include <QThreadPool>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <memory>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace quorvane;
@@ -379,4 +384,40 @@ TEST(BinaryCompareViewFocus, TheRowsTakeTheKeysWhenTheyShow)
     s.press(Qt::Key_F7);
     ASSERT_TRUE(s.hex().caret().has_value());
     EXPECT_EQ(s.hex().caret()->index, 3);
+}
+
+// Pipes as the sides of a file tab: nothing may wait in open() for a writer
+// that never comes, or the program could not end when the window closes.
+TEST(BinaryCompareViewTest, PipesAsSidesBlockNoWorker)
+{
+    registerBinaryViewer();
+    Screen s(QByteArray("a"), QByteArray("b"));
+    const QString left = s.t.path(QStringLiteral("p1"));
+    const QString right = s.t.path(QStringLiteral("p2"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(left).constData(), 0600), 0);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(right).constData(), 0600), 0);
+    // Whatever may still wait in open() is let go at the end, pass or fail.
+    const auto release = [&] {
+        for (const QString &pipe : {left, right}) {
+            const int fd = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0)
+                ::close(fd);
+        }
+    };
+    EXPECT_FALSE(readTextFile(left));
+    EXPECT_FALSE(isTextFile(left));
+    EXPECT_FALSE(readFileBytesOrNull(left));
+    s.t.tabs->addTab(left, right, QStringLiteral("t"), ComparisonType::file);
+    {
+        FileTabView tab(s.tab().id, s.t.state.get(), nullptr, nullptr);
+        tab.resize(800, 500);
+        tab.show();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return tab.viewType() == FileViewType::binary; }, 5000));
+        if (auto *view = qobject_cast<BinaryCompareView *>(tab.viewer())) {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !view->loading(); }, 5000));
+            EXPECT_TRUE(view->error().has_value());
+        }
+    }
+    EXPECT_TRUE(QThreadPool::globalInstance()->waitForDone(10000));
+    release();
 }

@@ -6,6 +6,7 @@
 #include <QBuffer>
 #include <QFile>
 #include <QImageReader>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -45,6 +46,87 @@ TEST(DecodeImageBytesTest, RefusesWhatIsNoImageOrTooLarge)
     EXPECT_EQ(decodeErrorKind(pngHeader20000), ImageLoadErrorKind::tooLarge);
     // A truncated file of a sane size is the decoder's error.
     EXPECT_EQ(decodeErrorKind(pngHeader200), ImageLoadErrorKind::decodeFailed);
+}
+
+quint32 crc32Of(const QByteArray &bytes)
+{
+    quint32 crc = 0xFFFFFFFFu;
+    for (const char byte : bytes) {
+        crc ^= uchar(byte);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+QByteArray bigEndian32(quint32 value)
+{
+    const char bytes[] = {char(value >> 24), char(value >> 16), char(value >> 8), char(value)};
+    return QByteArray(bytes, 4);
+}
+
+QByteArray pngChunk(const QByteArray &type, const QByteArray &data)
+{
+    return bigEndian32(quint32(data.size())) + type + data + bigEndian32(crc32Of(type + data));
+}
+
+// A valid 1 × 1 PNG with `count` compressed text chunks that inflate to
+// `textBytes` each.
+QByteArray pngWithTexts(int count, int textBytes)
+{
+    const QByteArray pixels = qCompress(QByteArray(5, '\0'), 9).mid(4); // the zlib stream
+    QByteArray png = QByteArray::fromHex("89504e470d0a1a0a") +
+                     pngChunk("IHDR", QByteArray::fromHex("00000001000000010806000000"));
+    const QByteArray text =
+        QByteArray("k\0\0", 3) + qCompress(QByteArray(textBytes, 'a'), 9).mid(4);
+    for (int i = 0; i < count; ++i)
+        png += pngChunk("zTXt", text);
+    return png + pngChunk("IDAT", pixels) + pngChunk("IEND", {});
+}
+
+// Files of a few bytes or kilobytes that once took gigabytes to open: each is
+// decoded in a process of its own with at most 1.5 GiB of address space, and
+// must stay far below that.
+TEST(DecodeImageBytesTest, CraftedSmallFilesStayInBoundedMemory)
+{
+#ifndef QUORVANE_IMAGE_DECODE_PROBE
+    GTEST_SKIP() << "no decoding probe in a sanitizer build";
+#else
+    // Screen 1 × 1, one frame of 65535 × 65535, 43 bytes in all.
+    const QByteArray gif = QByteArray("GIF89a\x01\x00\x01\x00\x00\x00\x00", 13) +
+                           QByteArray("\x2c\x00\x00\x00\x00\xff\xff\xff\xff\x00", 10) +
+                           QByteArray("\x02\x10", 2) + QByteArray(16, '\x44') +
+                           QByteArray("\x00\x3b", 2);
+    ASSERT_EQ(gif.size(), 43);
+    const struct
+    {
+        const char *name;
+        QByteArray bytes;
+        QByteArray outcome;
+    } cases[] = {
+        {"frame.gif", gif, "error tooLarge"},
+        {"texts200.png", pngWithTexts(200, 5 << 20), "ok 1x1"},
+        {"texts100.png", pngWithTexts(100, 5 << 20), "ok 1x1"},
+    };
+    QTemporaryDir dir;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_LT(c.bytes.size(), 1100 * 1024);
+        QFile file(dir.filePath(c.name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(c.bytes);
+        file.close();
+        QProcess probe;
+        probe.start(QUORVANE_IMAGE_DECODE_PROBE, {file.fileName(), "1536"});
+        ASSERT_TRUE(probe.waitForFinished(120000));
+        const QList<QByteArray> lines = probe.readAllStandardOutput().split('\n');
+        ASSERT_EQ(probe.exitStatus(), QProcess::NormalExit);
+        ASSERT_GE(lines.size(), 2);
+        EXPECT_EQ(lines[0], c.outcome);
+        ASSERT_TRUE(lines[1].startsWith("maxrss "));
+        EXPECT_LT(lines[1].mid(7).toLongLong(), 256) << "MiB at the peak";
+    }
+#endif
 }
 
 TEST(DecodeImageBytesTest, DecodesTheFormatsOfThePlugins)

@@ -220,6 +220,25 @@ TEST_F(ArchiveCompareViewTest, FailedExtractionShowsTheErrorAndRetryFailsTheSame
     EXPECT_TRUE(extractionFolders().isEmpty());
 }
 
+// Two archives each within the cap may not pass it together.
+TEST_F(ArchiveCompareViewTest, OneByteCapCoversBothSides)
+{
+    const QList<FixtureEntry> entries{{QStringLiteral("a.bin"), QByteArray(3000, 'a')}};
+    const QString left = zip(QStringLiteral("left.zip"), entries);
+    const QString right = zip(QStringLiteral("right.zip"), entries);
+    show(left, right).state().limits.maxTotalBytes = 5000;
+    ASSERT_TRUE(failed());
+    EXPECT_EQ(view->extractionErrorLabel()->text(),
+              QStringLiteral("Failed to extract archive: Failed to extract \"%1\": The archives "
+                             "expand to more than 5000 bytes together")
+                  .arg(right));
+    view.reset();
+    EXPECT_TRUE(extractionFolders().isEmpty());
+    // Within the cap together, they compare.
+    show(left, right).state().limits.maxTotalBytes = 6000;
+    ASSERT_TRUE(compared());
+}
+
 TEST_F(ArchiveCompareViewTest, ClosingDuringExtractionRemovesTheFolderWhenTheWorkerEnds)
 {
     QList<FixtureEntry> many;

@@ -156,13 +156,18 @@ TEST_F(GitTextsTest, AConflictOpensAThreeWayMergeOverTheWorkingFile)
 }
 
 // Repositories that run a program of their own when git obeys their
-// configuration: each writes a marker file when its program runs.
+// configuration: each program writes its own marker file when it runs.
 TEST_F(GitTextsTest, ReadingAHostileRepositoryRunsNothingAndLocksNothing)
 {
-    const QString marker = repo.file("../marker-" + QFileInfo(repo.path()).fileName());
-    // One program as the file-system monitor (it answers nothing), one as the
-    // filter (it passes its input through).
-    const auto makeScript = [&](const QString &name, const QByteArray &tail) {
+    const QString stem = repo.file("../marker-" + QFileInfo(repo.path()).fileName());
+    const QStringList markers{stem + "-monitor", stem + "-filter", stem + "-eq", stem + "-sub"};
+    const auto removeMarkers = [&] {
+        for (const QString &marker : markers)
+            QFile::remove(marker);
+    };
+    // The file-system monitor answers nothing, the filters pass their input through.
+    const auto makeScript = [&](const QString &name, const QString &marker,
+                                const QByteArray &tail) {
         const QString script = repo.file(".git/" + name);
         QFile out(script);
         EXPECT_TRUE(out.open(QIODevice::WriteOnly));
@@ -172,32 +177,53 @@ TEST_F(GitTextsTest, ReadingAHostileRepositoryRunsNothingAndLocksNothing)
                                           QFileDevice::ExeOwner);
         return script;
     };
-    const QString monitor = makeScript("monitor.sh", "exit 1\n");
-    const QString filter = makeScript("filter.sh", "cat\n");
-    repo.write(".gitattributes", "*.dat filter=x\n");
+    const QString monitor = makeScript("monitor.sh", markers[0], "exit 1\n");
+    const QString filter = makeScript("filter.sh", markers[1], "cat\n");
+    const QString eqFilter = makeScript("eq.sh", markers[2], "cat\n");
+    const QString subFilter = makeScript("sub.sh", markers[3], "cat\n");
+    // A submodule with a filter only its own configuration defines.
+    repo.write("sub/.gitattributes", "*.sub filter=subevil\n");
+    repo.write("sub/a.sub", "data\n");
+    repo.git({"init", "-q", "-b", "main"}, "sub");
+    repo.git({"add", "-A"}, "sub");
+    repo.git({"commit", "-q", "-m", "sub"}, "sub");
+    repo.git({"submodule", "add", "-q", "./sub", "sub"});
+    // A filter whose name holds "=", which a "-c" switch would split there.
+    repo.write(".gitattributes", "*.dat filter=x\n*.eq filter=a=b\n");
     repo.write("a.dat", "data\n");
+    repo.write("a.eq", "data\n");
     repo.commitAll("first");
     repo.git({"config", "core.fsmonitor", monitor});
     repo.git({"config", "filter.x.clean", filter});
     repo.git({"config", "filter.x.smudge", filter});
     repo.git({"config", "filter.x.required", "true"});
-    QFile::remove(marker);
-    // Touch the filtered file so that a status would clean it again.
-    repo.write("a.dat", "data changed\n");
+    repo.git({"config", "filter.a=b.clean", eqFilter});
+    repo.git({"config", "filter.subevil.clean", subFilter}, "sub");
+    removeMarkers();
+    // Change the filtered files, keeping their sizes, so that a status must
+    // clean them again to tell.
+    repo.write("a.dat", "dat2\n");
+    repo.write("a.eq", "dat2\n");
+    repo.write("sub/a.sub", "dat2\n");
 
-    // The fixture is hostile: plain git runs its programs.
+    // The fixture is hostile: plain git runs each of its programs.
     repo.git({"status", "--porcelain"});
-    ASSERT_TRUE(QFileInfo::exists(marker)) << "the fixture ran nothing";
-    QFile::remove(marker);
+    for (const QString &marker : markers)
+        ASSERT_TRUE(QFileInfo::exists(marker))
+            << "the fixture ran nothing: " << marker.toStdString();
+    removeMarkers();
 
     const QString rev = repo.head();
-    EXPECT_EQ(gitWorkingTreeStatus(repo.path()), (QList<GitFileChange>{{"M", "a.dat", {}}}));
+    EXPECT_EQ(gitWorkingTreeStatus(repo.path()),
+              (QList<GitFileChange>{{"M", "a.dat", {}}, {"M", "a.eq", {}}}));
     EXPECT_TRUE(gitShowFile(repo.path(), "HEAD", "a.dat"));
     gitChangedFiles(repo.path(), rev + "^", rev);
     gitLog(repo.path(), "HEAD");
     gitCommitDetail(repo.path(), rev);
     gitBranches(repo.path());
     loadChangeTexts(repo.path(), gitWorkingTreeRevision, {"M", "a.dat", {}});
-    EXPECT_FALSE(QFileInfo::exists(marker));
+    loadChangeTexts(repo.path(), gitWorkingTreeRevision, {"M", "a.eq", {}});
+    for (const QString &marker : markers)
+        EXPECT_FALSE(QFileInfo::exists(marker)) << marker.toStdString();
     EXPECT_FALSE(QFileInfo::exists(repo.file(".git/index.lock")));
 }
