@@ -1,5 +1,6 @@
 #include "app/core/headless_command.h"
 #include "app/core/launch_options.h"
+#include "app/core/private_temporaries.h"
 #include "app/core/remote_fetch_cli.h"
 #include "engine/app_log.h"
 #include "frontends/registration/built_in_front_ends.h"
@@ -7,6 +8,7 @@
 #include "main/windowed_entry.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QLibrary>
 #include <QStringList>
 
@@ -93,6 +95,8 @@ int runHeadless(int &argc, char **argv)
     if (!hadNoGlib)
         qunsetenv("QT_NO_GLIB");
     quorvane::configureLogging(true);
+    quorvane::removePrivateTemporariesOnSignals();
+    quorvane::removeStalePrivateTemporaries(QDir::tempPath());
     LazyRemoteFetcher fetcher(QCoreApplication::applicationDirPath() +
                               QStringLiteral("/quorvane_remote_cli"));
     const int code =

@@ -1,6 +1,7 @@
 #include "main/windowed_entry.h"
 
 #include "app/core/launch_options.h"
+#include "app/core/private_temporaries.h"
 #include "app/core/shell_request_sender.h"
 #include "app/ui/licences.h"
 #include "app/ui/settings/settings_screen.h"
@@ -84,5 +85,7 @@ extern "C" Q_DECL_EXPORT int quorvaneWindowedMain(int *argc, char **argv)
         if (handedOver)
             return *handedOver;
     }
+    // The screens register their folders in this module's own list.
+    quorvane::removePrivateTemporariesOnSignals();
     return quorvane::startWindowedApp(*argc, argv, arguments, mergeRequest);
 }

@@ -77,13 +77,27 @@ bool FolderWalkGuard::admitRoot(const QByteArray &path)
     return admitFolder(status.device, status.inode, path);
 }
 
+namespace {
+
+// Whether the walk reaches `path` from inside `folder`.
+bool isBelow(const QByteArray &path, const QByteArray &folder)
+{
+    return path.size() > folder.size() && path.startsWith(folder) &&
+           (folder.endsWith('/') || path.at(folder.size()) == '/');
+}
+
+} // namespace
+
 bool FolderWalkGuard::admitFolder(quint64 device, quint64 inode, const QByteArray &path)
 {
-    const std::pair<quint64, quint64> id{device, inode};
-    const auto it = m_shown.constFind(id);
-    if (it != m_shown.constEnd())
-        return *it == path;
-    m_shown.insert(id, path);
+    QList<QByteArray> &paths = m_shown[{device, inode}];
+    for (const QByteArray &shown : paths) {
+        if (shown == path)
+            return true; // the same level listed afresh
+        if (isBelow(path, shown))
+            return false;
+    }
+    paths.append(path);
     return true;
 }
 
@@ -92,8 +106,7 @@ void FolderWalkGuard::admit(ListedFolderEntry &entry, const QByteArray &folder)
     if (entry.kind != FileKind::folder ||
         admitFolder(entry.device, entry.inode, folder + '/' + entry.name))
         return;
-    // A second arrival: the link to it (or the folder mounted twice) is
-    // listed as a link, not walked again.
+    // A way back into one of its own ancestors: listed as a link, not entered.
     entry.kind = FileKind::symlink;
     if (!entry.link)
         entry.link = QByteArray();
@@ -190,7 +203,7 @@ private:
             const QString relative = prefix.isEmpty() ? name : prefix + QLatin1Char('/') + name;
             const QByteArray leftPath = pair.left ? left + '/' + pair.left->name : QByteArray();
             const QByteArray rightPath = pair.right ? right + '/' + pair.right->name : QByteArray();
-            // Each real folder is walked once per side, in walk order.
+            // A link back to an ancestor ends there; any other folder is walked.
             if (pair.left)
                 m_leftShown.admit(*pair.left, left);
             if (pair.right)

@@ -73,36 +73,36 @@ int compareEntitiesDirsFirst(const ListedFolderEntry &a, const ListedFolderEntry
 bool sameSpecialEntry(const ListedFolderEntry &left, const ListedFolderEntry &right);
 
 // The real folders (device and inode) one side of a walk has shown, each with
-// the path it was shown at, so that each is entered once: a second arrival
-// elsewhere (a link loop, two links to one folder) is turned into a link that
-// is compared by its target and never descended into. The same folder listed
-// again at the same path (a level compared afresh) is no second arrival.
+// the paths it was shown at, so that the walk ends at a cycle: a folder met
+// below a path it was shown at (a link back to one of its own ancestors) is
+// turned into a link that is compared by its target and never descended into.
+// Any other arrival, at a folder reached before elsewhere (two links to one
+// folder, the folder itself after a link to it), is a folder at its own path
+// and walked there too; the entry caps bound such walks.
 class FolderWalkGuard
 {
 public:
-    // Marks a root folder shown; false when it was shown elsewhere already.
+    // Marks a root folder shown; false when it lies below a path it was shown at.
     bool admitRoot(const QByteArray &path);
-    // Marks a listed folder of `folder` shown, or turns a second arrival into a link.
+    // Marks a listed folder of `folder` shown, or turns a way back into a link.
     void admit(ListedFolderEntry &entry, const QByteArray &folder);
-    // Marks a folder known by its identity shown at path; false when it was
-    // shown elsewhere already.
+    // Marks a folder known by its identity shown at path; false when path lies
+    // below a path it was shown at already.
     bool admitFolder(quint64 device, quint64 inode, const QByteArray &path);
 
 private:
-    QHash<std::pair<quint64, quint64>, QByteArray> m_shown;
+    QHash<std::pair<quint64, quint64>, QList<QByteArray>> m_shown;
 };
 
 // Lists both folders level by level (an empty path means "no such side") and
-// matches entries by their raw names. Folder links are followed, but each real
-// folder is walked once per side: a second arrival at a folder already walked
-// (mostly through a link) is listed as a link, compared by its target, so
-// neither cycles nor links that point to the same folder many times multiply
-// the walk. Entries
-// that are neither files nor folders (pipes, sockets, devices, links that lead
-// nowhere) are compared by their kind, device and link target, never opened.
-// A folder that cannot be listed is an entry with its error, counted as
-// modified, and the walk goes on; a root that cannot be listed, and more than
-// maxEntries entries, throw HeadlessError. Names are printed names.
+// matches entries by their raw names. Folder links are followed, and every path
+// is walked as what it is there; only a link back to one of its own ancestors
+// (a cycle) is listed as a link, compared by its target. Entries that are
+// neither files nor folders (pipes, sockets, devices, links that lead nowhere)
+// are compared by their kind, device and link target, never opened. A folder
+// that cannot be listed is an entry with its error, counted as modified, and the
+// walk goes on; a root that cannot be listed, and more than maxEntries entries,
+// throw HeadlessError. Names are printed names.
 QList<FolderWalkEntry> walkDirectories(const QString &leftFolder, const QString &rightFolder,
                                        const QString &prefix = QString(),
                                        int maxEntries = maxFolderWalkEntries);

@@ -2,6 +2,7 @@
 
 #include "app/core/location_secrets.h"
 #include "app/core/path_classification.h"
+#include "app/core/private_temporaries.h"
 #include "engine/text_decoding.h"
 
 #include <QDateTime>
@@ -237,6 +238,8 @@ QString CliTemporaryFiles::add(const QString &name, const QByteArray &bytes)
         throw RemoteFetchFailure(QStringLiteral("cannot create a temporary file: ") +
                                  file->errorString());
     const QString path = file->fileName();
+    // Removed on a signal too, also while the other side is still being fetched.
+    registerPrivateTemporary(path);
     m_files.push_back(std::move(file));
     QTemporaryFile &stored = *m_files.back();
     if (stored.write(bytes) != bytes.size() || !stored.flush())
@@ -256,8 +259,11 @@ QStringList CliTemporaryFiles::paths() const
 
 void CliTemporaryFiles::removeAll()
 {
-    for (auto &file : m_files)
+    for (auto &file : m_files) {
+        const QString path = file->fileName();
         file->remove(); // errors are ignored: nothing more can be done on the way out
+        forgetPrivateTemporary(path);
+    }
     m_files.clear();
 }
 

@@ -606,12 +606,16 @@ void writeDocumentLines(const QString &path, const QStringList &lines,
     writeFileBytes(path, encodeDocumentLines(original, lines, chosenEncoding));
 }
 
-void saveDocument(AppState &state, const QString &path)
+void saveDocument(AppState &state, const QString &path,
+                  const std::optional<TextFileFormat> &newFileFormat)
 {
     const std::optional<QStringList> lines = state.documentLines(path);
     if (!lines)
         return;
-    writeDocumentLines(path, *lines);
+    if (newFileFormat && !QFileInfo::exists(path))
+        writeFileBytes(path, encodeTextLines(*lines, *newFileFormat));
+    else
+        writeDocumentLines(path, *lines);
     state.discardDocument(path);
 }
 

@@ -77,8 +77,10 @@ void writeDocumentLines(const QString &path, const QStringList &lines,
                         const std::optional<QString> &chosenEncoding = std::nullopt);
 
 // Saves the in-memory document of path, then drops it with its undo entries
-// and cached results. Nothing without a document; on failure the document stays
-// and the error is thrown.
-void saveDocument(AppState &state, const QString &path);
+// and cached results. A file that does not exist yet is written in
+// newFileFormat when one is given. Nothing without a document; on failure the
+// document stays and the error is thrown.
+void saveDocument(AppState &state, const QString &path,
+                  const std::optional<TextFileFormat> &newFileFormat = std::nullopt);
 
 } // namespace quorvane

@@ -4,6 +4,7 @@
 #include "app/core/app_state.h"
 #include "app/core/launch_options.h"
 #include "app/core/preferences_store.h"
+#include "app/core/private_temporaries.h"
 #include "app/core/shell_request_listener.h"
 #include "app/core/tab_manager.h"
 #include "app/ui/app_root.h"
@@ -15,8 +16,10 @@
 #include "platform/exe_path_registry.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFont>
 #include <QSettings>
+#include <QThreadPool>
 #include <QTimer>
 
 namespace quorvane {
@@ -136,6 +139,8 @@ int startWindowedApp(int &argc, char **argv, const QStringList &arguments,
                      const std::optional<MergeRequest> &mergeRequest)
 {
     QApplication app(argc, argv);
+    // What a killed run left in the temporary folder goes, away from the event loop.
+    QThreadPool::globalInstance()->start([] { removeStalePrivateTemporaries(QDir::tempPath()); });
     QApplication::setApplicationName(QStringLiteral("Quorvane"));
     QApplication::setOrganizationName(QStringLiteral("Quorvane"));
     QApplication::setApplicationVersion(QStringLiteral("1.1.0"));

@@ -49,7 +49,7 @@ struct DirEntry
 QByteArray nativePathOfEntry(const DirEntry &entry);
 
 // Neither a file nor a folder (a pipe, socket, device, a link that leads
-// nowhere or to a folder shown elsewhere): compared by kind, never opened.
+// nowhere or back to a folder above it): compared by kind, never opened.
 bool isSpecialEntry(const DirEntry &entry);
 
 // The one-level listings of both roots.

@@ -428,7 +428,7 @@ DirTask deepCompareLevel(DirEntryList &left, DirEntryList &right, quint64 genera
     return result;
 }
 
-// A folder shown elsewhere already becomes a link to it, never descended into.
+// A link back to one of its own ancestors becomes a link, never descended into.
 void admitEntry(DirEntry &entry, FolderWalkGuard &guard)
 {
     if (entry.kind != FileKind::folder ||

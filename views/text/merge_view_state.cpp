@@ -469,6 +469,22 @@ void MergeViewState::redo()
     stepHistory(false);
 }
 
+TextFileFormat MergeViewState::newOutputFormat() const
+{
+    for (const Side side : {base, left}) {
+        const QString path = sidePath(side);
+        if (path.isEmpty())
+            continue;
+        if (const std::optional<QByteArray> bytes = m_state.editedBytesOf(path))
+            return detectTextFileFormat(*bytes);
+        if (isRemoteLocation(path))
+            continue;
+        if (const std::optional<TextFileFormat> format = readTextFileFormat(path))
+            return *format;
+    }
+    return {};
+}
+
 void MergeViewState::saveOutput()
 {
     QString target = isRemoteLocation(m_tab.outputPath) ? QString() : m_tab.outputPath;
@@ -484,7 +500,9 @@ void MergeViewState::saveOutput()
     else
         m_state.setDocumentLines(target, lines);
     try {
-        WriteGuard::run({target}, [this, &target] { saveDocument(m_state, target); });
+        const TextFileFormat format = newOutputFormat();
+        WriteGuard::run({target},
+                        [this, &target, &format] { saveDocument(m_state, target, format); });
     } catch (const QuorvaneError &error) {
         emit notice(texts::errorWithDetail(error.message()), 3000, true);
         return;

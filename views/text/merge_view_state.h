@@ -19,6 +19,8 @@ class QWidget;
 
 namespace quorvane {
 
+struct TextFileFormat;
+
 class AppState;
 class FolderWatch;
 class RemoteSourceAccess;
@@ -111,6 +113,9 @@ private:
     void changeRows(QList<MergeRow> rows);
     void stepHistory(bool back);
     void storeOutput(const QStringList &lines);
+    // How an output file that does not exist yet is written: as the base is, else
+    // as the left side is.
+    TextFileFormat newOutputFormat() const;
     bool isOwnOutput(const QString &path) const;
     void watchSide(Side side);
     void onSideFolderEvent(Side side, const QList<FolderEvent> &events);

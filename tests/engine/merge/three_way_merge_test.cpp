@@ -88,18 +88,19 @@ TEST(ThreeWayMerge, Scenarios)
          "A,B,C,Y,E",
          {"u 1,1,1 A|A|A -", "L 2,2,2 B|X|B 0", "u 3,3,3 C|C|C -", "R 4,4,4 D|D|Y 1",
           "u 5,5,5 E|E|E -"}},
-        {"adjacent changes share a chunk",
+        // Touching changes of both sides are one change of each: a conflict.
+        {"adjacent changes conflict",
          "A,B,C",
          "A,X,C",
          "A,B,Y",
-         {"u 1,1,1 A|A|A -", "L 2,2,2 B|X|B 0", "R 3,3,3 C|C|Y 0"}},
+         {"u 1,1,1 A|A|A -", "! 2,2,2 B|X|B 0", "! 3,3,3 C|C|Y 0"}},
         {"addition at start", "B", "A,B", "B", {"L -,1,- -|A|- 0", "u 1,2,1 B|B|B -"}},
         {"addition at end", "A", "A", "A,Z", {"u 1,1,1 A|A|A -", "R -,-,2 -|-|Z 0"}},
         {"insertions on both sides at the end",
          "A",
          "A,X,Z",
          "A,Y",
-         {"u 1,1,1 A|A|A -", "! -,2,2 -|X|Y 0", "L -,3,- -|Z|- 0"}},
+         {"u 1,1,1 A|A|A -", "! -,2,2 -|X|Y 0", "! -,3,- -|Z|- 0"}},
         {"empty base", "", "a", "b", {"! -,1,1 -|a|b 0"}},
         {"empty everywhere", "", "", "", {}},
     };
@@ -121,10 +122,11 @@ TEST(ThreeWayMerge, EmptyFileIsOneEmptyLine)
 
 TEST(ThreeWayMerge, InputOptionsDoNotChangeTheMerge)
 {
-    MergeInput input{lines("a,B"), lines("A,B"), lines("a,b"), {}};
+    MergeInput input{lines("a,m,B"), lines("A,m,B"), lines("a,m,b"), {}};
     input.options = input.options.copyWith({.ignoreCase = true, .detectMoves = true});
     const MergeResult result = threeWayMerge(input);
-    EXPECT_EQ(describe(result), QStringList({"L 1,1,1 a|A|a 0", "R 2,2,2 B|B|b 0"}));
+    EXPECT_EQ(describe(result),
+              QStringList({"L 1,1,1 a|A|a 0", "u 2,2,2 m|m|m -", "R 3,3,3 B|B|b 1"}));
     EXPECT_EQ(result, threeWayMerge(input.baseLines, input.leftLines, input.rightLines));
 }
 
@@ -220,29 +222,26 @@ std::vector<ConflictRegion> mergeConflicts(const MergeResult &result)
 } // namespace
 
 // Real small files merged by git: the rows must conflict where git does, with the same
-// text on each side, except where the merge rows deliberately keep finer ownership.
+// text on each side.
 TEST(ThreeWayMerge, AgreesWithGitOnConflictRegions)
 {
     const struct
     {
         const char *name;
-        int gitOnlyConflicts; // conflicts git reports that the rows resolve, see below
-        bool slides = false;  // the same region, placed one repeated line apart
+        bool slides = false; // the same region, placed one repeated line apart
     } cases[] = {
-        {"separate_functions", 0},
-        {"same_line_differs", 0},
-        {"same_edit_both", 0},
-        // git joins changes that touch (line 10 on the left, line 11 on the right) into
-        // one conflict; the rows give each line to the side that changed it
-        // (leftChanged, rightChanged in one chunk), which merges without a conflict.
-        {"adjacent_lines", 1},
+        {"separate_functions"},
+        {"same_line_differs"},
+        {"same_edit_both"},
+        // Line 10 changed on the left, line 11 on the right: they touch.
+        {"adjacent_lines"},
         // A deleted function can be placed a line earlier or later ("}" and the blank
         // line repeat around it): git's diff slides it down, the histogram diff up. The
         // regions hold the same lines.
-        {"delete_vs_edit", 0, true},
-        {"both_insert_differently", 0},
-        {"two_conflicts", 0},
-        {"insert_at_start_and_end", 0},
+        {"delete_vs_edit", true},
+        {"both_insert_differently"},
+        {"two_conflicts"},
+        {"insert_at_start_and_end"},
     };
     const QDir data(QStringLiteral(QUORVANE_TEST_DATA_DIR "/merge"));
     for (const auto &c : cases) {
@@ -262,12 +261,8 @@ TEST(ThreeWayMerge, AgreesWithGitOnConflictRegions)
                 return regions;
             };
             EXPECT_EQ(sorted(ours), sorted(git)) << c.name;
-        } else if (c.gitOnlyConflicts == 0) {
-            EXPECT_EQ(ours, git) << c.name;
         } else {
-            EXPECT_EQ(git.size(), ours.size() + c.gitOnlyConflicts) << c.name;
-            for (const MergeRow &row : result.rows)
-                EXPECT_NE(row.state, ThreeWayStatus::conflict) << c.name;
+            EXPECT_EQ(ours, git) << c.name;
         }
     }
 }

@@ -582,7 +582,7 @@ TEST(FolderCompare, RemoteListingsCompareBySizeOnly)
     EXPECT_EQ(entryNamed(left, "d")->children.front().status, same); // not propagated
 }
 
-TEST(FolderCompare, LinkLoopsAndRepeatedLinksEndAndAreNotDescended)
+TEST(FolderCompare, LinkLoopsEndAndOtherLinkedFoldersAreWalked)
 {
     TwoTrees trees;
     trees.writeBoth("a/f.txt", "1", "1");
@@ -606,11 +606,67 @@ TEST(FolderCompare, LinkLoopsAndRepeatedLinksEndAndAreNotDescended)
             EXPECT_EQ(linkBack->kind, FileKind::symlink);
             EXPECT_TRUE(linkBack->children.empty());
             EXPECT_EQ(linkBack->status, same);
+            // A second way into a is no cycle: a folder there, walked like a.
             DirEntry *twice = entryNamed(*side, "twice");
-            EXPECT_FALSE(twice->isDirectory);
-            EXPECT_TRUE(twice->children.empty());
+            EXPECT_TRUE(twice->isDirectory);
+            ASSERT_NE(entryAt(*side, "twice/f.txt"), nullptr);
+            EXPECT_EQ(entryAt(*side, "twice/loop")->isDirectory, run != Walk::deep);
         }
         EXPECT_EQ(entryNamed(listed.left, "a")->status, same);
+    }
+}
+
+// Every path is listed as what it is there, as `diff -rq` compares it: a folder met
+// after a link to it is a folder, walked and compared at its own path.
+TEST(FolderCompare, FoldersReachedThroughLinksAreComparedAtEachPath)
+{
+    const struct
+    {
+        const char *name;
+        std::function<void(const TwoTrees &)> make;
+        std::vector<std::pair<const char *, DiffStatus>> expected; // on both sides
+    } cases[] = {
+        {"links that swap the folders they lead to",
+         [](const TwoTrees &t) {
+             t.writeBoth("x/f", "one\n", "two\n");
+             t.writeBoth("y/f", "two\n", "one\n");
+             for (bool onLeft : {true, false}) {
+                 const QByteArray side = QFile::encodeName(t.side(onLeft));
+                 ::symlink(onLeft ? "x" : "y", (side + "/a").constData());
+                 ::symlink(onLeft ? "y" : "x", (side + "/b").constData());
+             }
+         },
+         {{"a", same},
+          {"a/f", same},
+          {"b/f", same},
+          {"x", modified},
+          {"x/f", modified},
+          {"y/f", modified}}},
+        {"a link met before the folder it leads to",
+         [](const TwoTrees &t) {
+             t.writeBoth("zdir/f", "1\n", "2\n");
+             for (bool onLeft : {true, false})
+                 ::symlink("zdir", (QFile::encodeName(t.side(onLeft)) + "/alink").constData());
+         },
+         {{"alink", modified}, {"alink/f", modified}, {"zdir", modified}, {"zdir/f", modified}}},
+    };
+    for (const auto &c : cases) {
+        for (Walk run : wholeTree) {
+            SCOPED_TRACE(c.name);
+            SCOPED_TRACE(int(run));
+            TwoTrees trees;
+            c.make(trees);
+            Listed listed = listRoots(trees);
+            compareTrees(run, listed, trees);
+            for (DirEntryList *side : {&listed.left, &listed.right}) {
+                for (const auto &[path, status] : c.expected) {
+                    DirEntry *entry = entryAt(*side, QString::fromUtf8(path));
+                    ASSERT_NE(entry, nullptr) << path;
+                    EXPECT_EQ(entry->status, status) << path;
+                    EXPECT_EQ(entry->isDirectory, !QByteArray(path).contains("/f")) << path;
+                }
+            }
+        }
     }
 }
 

@@ -333,6 +333,58 @@ TEST_F(MergeStateTest, SaveKeepsTheLineEndingAndIsNoOutsideChange)
     EXPECT_EQ(merge->runNumber(), runs);
 }
 
+namespace {
+
+QByteArray utf16(const QString &text, bool littleEndian)
+{
+    QByteArray bytes;
+    for (const QChar c : text) {
+        const char low = char(c.unicode() & 0xFF);
+        const char high = char(c.unicode() >> 8);
+        bytes += littleEndian ? QByteArray{&low, 1} + QByteArray{&high, 1}
+                              : QByteArray{&high, 1} + QByteArray{&low, 1};
+    }
+    return bytes;
+}
+
+} // namespace
+
+// A new output file is written as the base is written; an output that exists keeps its
+// own way (the line ending test above).
+TEST_F(MergeStateTest, NewOutputTakesTheBasesEncodingMarkAndLineEnding)
+{
+    const QString base = QStringLiteral("s\u00e9 a\nb\nc\n");
+    const QString left = QStringLiteral("s\u00e9 a\nL\u00fc\nc\n");
+    const QString right = QStringLiteral("s\u00e9 a\nb\nc\nd\u00df\n");
+    const QString merged = QStringLiteral("s\u00e9 a\nL\u00fc\nc\nd\u00df\n");
+    const auto crlf = [](QString text) { return text.replace(QLatin1Char('\n'), "\r\n"); };
+    const QByteArray utf8Mark("\xEF\xBB\xBF");
+    const struct
+    {
+        const char *name;
+        std::function<QByteArray(const QString &)> encode;
+    } cases[] = {
+        {"UTF-8", [](const QString &t) { return t.toUtf8(); }},
+        {"UTF-8 with a byte-order mark", [&](const QString &t) { return utf8Mark + t.toUtf8(); }},
+        {"Latin-1", [](const QString &t) { return t.toLatin1(); }},
+        {"UTF-16 LE", [](const QString &t) { return QByteArray("\xFF\xFE") + utf16(t, true); }},
+        {"UTF-16 BE", [](const QString &t) { return QByteArray("\xFE\xFF") + utf16(t, false); }},
+        {"UTF-8, CRLF", [&](const QString &t) { return crlf(t).toUtf8(); }},
+        {"UTF-16 LE, CRLF",
+         [&](const QString &t) { return QByteArray("\xFF\xFE") + utf16(crlf(t), true); }},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        writeSides(c.encode(base), c.encode(left), c.encode(right));
+        const QString out = path("out") + QString::number(++n) + QStringLiteral(".txt");
+        openFiles(out);
+        ASSERT_TRUE(settle()) << c.name;
+        ASSERT_EQ(merge->unresolvedCount(), 0) << c.name;
+        merge->saveOutput();
+        EXPECT_EQ(readBytes(out), c.encode(merged)) << c.name;
+    }
+}
+
 TEST_F(MergeStateTest, SaveWithoutOutputPathAsksForOne)
 {
     writeConflict();

@@ -1,5 +1,6 @@
 #include "views/folder/archive/archive_extraction.h"
 
+#include "app/core/private_temporaries.h"
 #include "engine/app_log.h"
 #include "views/folder/archive/archive_error.h"
 #include "views/folder/archive/archive_kind.h"
@@ -326,6 +327,7 @@ extractArchiveToTemp(const QString &archivePath, std::shared_ptr<ArchiveExtracti
         }
         dir.setAutoRemove(false);
         const QString folder = dir.path();
+        registerPrivateTemporary(folder);
         try {
             result.extractedBytes = extractArchiveJob({archivePath, folder, limits},
                                                       control ? control->cancelFlag() : nullptr);
@@ -350,6 +352,7 @@ void deleteArchiveTempDir(const std::optional<QString> &folder)
     if (!folder || folder->isEmpty())
         return;
     QDir(*folder).removeRecursively();
+    forgetPrivateTemporary(*folder);
 }
 
 } // namespace quorvane

@@ -2,6 +2,7 @@
 
 #include "app/core/app_state.h"
 #include "app/core/file_bytes.h"
+#include "app/core/private_temporaries.h"
 #include "engine/text_decoding.h"
 #include "views/folder/git/git_runner.h"
 
@@ -28,6 +29,8 @@ QString exportRoot()
     static const std::unique_ptr<QTemporaryDir> root = [] {
         auto dir = std::make_unique<QTemporaryDir>(QDir::tempPath() +
                                                    QStringLiteral("/quorvane_run_XXXXXX"));
+        if (dir->isValid())
+            registerPrivateTemporary(dir->path());
         return dir;
     }();
     return root->isValid() ? root->path() : QString();

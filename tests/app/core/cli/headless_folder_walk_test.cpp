@@ -5,9 +5,12 @@
 #include "cli_test_files.h"
 
 #include <QLocalServer>
+#include <QProcess>
+#include <QRegularExpression>
 
 #include <QBuffer>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -176,11 +179,11 @@ TEST_F(FolderWalk, EntriesThatAreNoFilesAreComparedByKindAndNeverOpened)
                                    "modified pipe-or-socket"}));
 }
 
-TEST_F(FolderWalk, EachRealFolderIsWalkedOnce)
+TEST_F(FolderWalk, LinkDagsAreWalkedAtEveryPathUpToTheEntryCap)
 {
-    // Each level links twice to the next one: without walking each folder
-    // once, 24 levels give 2^24 paths.
-    constexpr int levels = 24;
+    // Each level links twice to the next one: every path is walked, so 4 levels give
+    // 2 + 6 + 14 + 30 entries below the levels' own five.
+    constexpr int levels = 4;
     for (const QString &side : {left, right}) {
         for (int i = 0; i <= levels; ++i) {
             const QString level =
@@ -193,12 +196,137 @@ TEST_F(FolderWalk, EachRealFolderIsWalkedOnce)
         }
     }
     const QStringList entries = walk();
-    // Every level's folder once with its content, every other arrival a link.
-    EXPECT_EQ(entries.size(), 3 * levels + 1);
-    EXPECT_EQ(entries.mid(0, 4),
-              (QStringList{"same d00/", "same d00/x/", "same d00/x/x/", "same d00/x/x/x/"}));
-    EXPECT_TRUE(entries.contains("same d00/y"));
-    EXPECT_TRUE(entries.contains("same d01"));
+    EXPECT_EQ(entries.size(), 57);
+    EXPECT_EQ(entries.mid(0, 5), (QStringList{"same d00/", "same d00/x/", "same d00/x/x/",
+                                              "same d00/x/x/x/", "same d00/x/x/x/x/"}));
+    for (const char *entry : {"same d00/y/", "same d01/", "same d03/y/"})
+        EXPECT_TRUE(entries.contains(entry)) << entry;
+    // Links that multiply the paths end at the cap, as an error.
+    EXPECT_THROW(walkDirectories(left, right, QString(), 50), HeadlessError);
+}
+
+namespace {
+
+// The paths `diff -rq` reports (files that differ, entries on one side only), none when
+// it cannot run.
+std::optional<QStringList> diffRq(const QString &left, const QString &right)
+{
+    QProcess diff;
+    diff.start(QStringLiteral("diff"), {QStringLiteral("-rq"), left, right});
+    if (!diff.waitForFinished(60000) || diff.exitStatus() != QProcess::NormalExit ||
+        diff.exitCode() > 1)
+        return std::nullopt;
+    QStringList paths;
+    const QRegularExpression differ(QStringLiteral("^Files (.*) and (.*) differ$"));
+    const QRegularExpression only(QStringLiteral("^Only in (.*): (.*)$"));
+    const auto relative = [&](const QString &path) {
+        for (const QString &root : {left, right}) {
+            if (path == root)
+                return QString();
+            if (path.startsWith(root + QLatin1Char('/')))
+                return path.mid(root.size() + 1);
+        }
+        return path;
+    };
+    for (const QString &line : QString::fromUtf8(diff.readAllStandardOutput())
+                                   .split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        if (const auto m = differ.match(line); m.hasMatch()) {
+            paths << relative(m.captured(1));
+        } else if (const auto o = only.match(line); o.hasMatch()) {
+            const QString folder = relative(o.captured(1));
+            paths << (folder.isEmpty() ? o.captured(2) : folder + QLatin1Char('/') + o.captured(2));
+        }
+    }
+    paths.sort();
+    return paths;
+}
+
+// The walk's differences as `diff -rq` reports them: changed files, and one-sided
+// entries whose folder is on both sides.
+QStringList walkDifferences(const QList<FolderWalkEntry> &entries)
+{
+    QStringList paths;
+    QStringList oneSidedFolders;
+    for (const FolderWalkEntry &e : entries) {
+        const bool oneSided = e.status == DiffStatus::added || e.status == DiffStatus::removed;
+        const bool inside = std::any_of(oneSidedFolders.begin(), oneSidedFolders.end(),
+                                        [&](const QString &f) { return e.path.startsWith(f); });
+        if (inside)
+            continue;
+        if (oneSided) {
+            paths << e.path;
+            if (e.isDir)
+                oneSidedFolders << e.path + QLatin1Char('/');
+        } else if (!e.isDir && e.status != DiffStatus::same) {
+            paths << e.path;
+        }
+    }
+    paths.sort();
+    return paths;
+}
+
+} // namespace
+
+// Links to folders, followed as `diff -rq` follows them: each path is what it is there.
+TEST_F(FolderWalk, LinkedFoldersAreComparedAtEveryPathLikeDiff)
+{
+    const struct
+    {
+        const char *name;
+        std::function<void()> make;
+        QStringList differences;
+    } cases[] = {
+        {"links that swap the folders they lead to",
+         [&] {
+             writeFile(left, "x/f", "one\n");
+             writeFile(left, "y/f", "two\n");
+             writeFile(right, "x/f", "two\n");
+             writeFile(right, "y/f", "one\n");
+             linkRaw("x", left, "a");
+             linkRaw("y", left, "b");
+             linkRaw("y", right, "a");
+             linkRaw("x", right, "b");
+         },
+         {"x/f", "y/f"}},
+        {"a link met before the folder it leads to",
+         [&] {
+             writeFile(left, "zdir/f", "1\n");
+             writeFile(right, "zdir/f", "2\n");
+             linkRaw("zdir", left, "alink");
+             linkRaw("zdir", right, "alink");
+         },
+         {"alink/f", "zdir/f"}},
+        {"two links to one folder",
+         [&] {
+             writeFile(left, "d/f", "1\n");
+             writeFile(right, "d/f", "2\n");
+             writeFile(left, "d/only", "x\n");
+             for (const QString &side : {left, right}) {
+                 linkRaw("d", side, "p");
+                 linkRaw("../d", makeFolder(side, "sub"), "q");
+             }
+         },
+         {"d/f", "d/only", "p/f", "p/only", "sub/q/f", "sub/q/only"}},
+        {"a link to a folder against the folder itself",
+         [&] {
+             writeFile(left, "real/f", "1\n");
+             writeFile(right, "real/f", "1\n");
+             writeFile(right, "other/f", "1\n");
+             linkRaw("real", left, "other");
+         },
+         {}},
+    };
+    for (const auto &c : cases) {
+        QDir(left).removeRecursively();
+        QDir(right).removeRecursively();
+        makeFolder(dir.path(), "left");
+        makeFolder(dir.path(), "right");
+        c.make();
+        EXPECT_EQ(walkDifferences(walkDirectories(left, right)), c.differences) << c.name;
+        if (const std::optional<QStringList> byDiff = diffRq(left, right)) {
+            EXPECT_EQ(*byDiff, c.differences) << c.name;
+        }
+    }
 }
 
 TEST_F(FolderWalk, TooManyEntriesIsAnError)
