@@ -55,6 +55,8 @@ public:
 
     void runMerge();
     QString cacheKey() const;
+    // Where the merged text is kept: the output path, or a key of this tab's own.
+    QString outputKey() const;
     bool sidesAvailable() const;
     bool isSideAvailable(const QString &path) const;
     void onRemoteSourcesChanged();
@@ -112,6 +114,7 @@ private:
     void stepHistory(bool back);
     void storeOutput(const QStringList &lines);
     bool isOwnOutput(const QString &path) const;
+
     void watchSide(Side side);
     void onSideFolderEvent(Side side, const QList<FolderEvent> &events);
     void rerunUnlessOwnWrite(Side side);
