@@ -500,6 +500,9 @@ StartPathPanel::StartPathPanel(AppState *state, QWidget *parent)
         connect(row->field(), &QLineEdit::returnPressed, this, &StartPathPanel::submit);
     }
     connect(m_compare, &QAbstractButton::clicked, this, &StartPathPanel::submit);
+    // Tab goes from path to path to the button; the browse buttons come after.
+    setTabOrder(m_left->field(), m_right->field());
+    setTabOrder(m_right->field(), m_compare);
     retranslate();
     updateCompareEnabled();
 }

@@ -98,6 +98,18 @@ public:
     }
 
 protected:
+    // The menu's current entry, reached by the keys or the pointer, is marked:
+    // a widget entry gets no highlight of the menu's own.
+    void paintEvent(QPaintEvent *) override
+    {
+        const auto *menu = qobject_cast<QMenu *>(parentWidget());
+        if (!menu || menu->activeAction() != m_action)
+            return;
+        const AppPalette &pal = AppPalette::of(palette());
+        QPainter painter(this);
+        painter.fillRect(rect(), fadedColor(pal.accent, 0.16));
+        painter.fillRect(QRect(0, 0, 3, height()), pal.accent);
+    }
     void mouseReleaseEvent(QMouseEvent *event) override
     {
         if (event->button() == Qt::LeftButton && m_action->isEnabled()) {
@@ -535,6 +547,12 @@ QMenu *IgnoreOptionsBar::openAlgorithmMenu()
         });
         menu->addAction(action);
     }
+    connect(menu, &QMenu::hovered, menu, [menu] {
+        for (QAction *action : menu->actions()) {
+            if (auto *widgetAction = qobject_cast<QWidgetAction *>(action))
+                widgetAction->defaultWidget()->update();
+        }
+    });
     menu->popup(m_algorithm->mapToGlobal(QPoint(0, 0)));
     return menu;
 }

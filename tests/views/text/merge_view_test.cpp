@@ -1,6 +1,7 @@
 #include "views/text/merge_view.h"
 
 #include "app/ui/app_palette.h"
+#include "app/ui/ellipsis_text.h"
 #include "app/ui/source_header_bar.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_scope.h"
