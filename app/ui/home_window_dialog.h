@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QAbstractButton>
 #include <QPointer>
 #include <QWidget>
 #include <functional>
@@ -8,7 +9,7 @@
 class QVBoxLayout;
 class QHBoxLayout;
 class QLabel;
-class QAbstractButton;
+
 
 namespace quorvane {
 

@@ -236,7 +236,7 @@ void PopupMenu::popupBelow(QWidget *anchor)
         at.setY(std::max(at.y(), area.top()));
     }
     move(at);
-    m_current = anchor->hasFocus() && !m_entries.isEmpty() ? 0 : -1;
+    m_current = anchor->window()->focusWidget() == anchor && !m_entries.isEmpty() ? 0 : -1;
     show();
     setFocus();
 }

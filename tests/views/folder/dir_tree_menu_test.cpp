@@ -116,15 +116,17 @@ protected:
             QTest::keyClick(list.renameField(), Qt::Key_Escape);
             return Acted{(leftSide ? row.left : row.right)->path, leftSide};
         }
-        QTest::qWaitFor([&] { return acted.has_value(); }, 5000);
+        if (!QTest::qWaitFor([&] { return acted.has_value(); }, 5000))
+            return std::nullopt;
         return acted;
     }
 };
 
 TEST_F(DirTreeMenuTest, RightClickActsOnTheEntryUnderThePointer)
 {
-    if (qEnvironmentVariable("QT_SCALE_FACTOR") == QLatin1String("2"))
+    if (qEnvironmentVariable("QT_SCALE_FACTOR") == QLatin1String("2")) {
         ASSERT_EQ(list.devicePixelRatioF(), 2.0);
+    }
     const QList<DirRow> &rows = list.state().filteredRows();
     ASSERT_EQ(rows.size(), 13);
     QScrollBar *bar = list.verticalScrollBar();

@@ -386,9 +386,11 @@ TEST_F(MergeViewTest, AnEmptyTabsBarsShowEachPathAsSoonAsItIsSet)
     view = std::make_unique<MergeView>(*parts.state, nullptr, remote, *parts.tabs->currentTab());
     view->resize(900, 700);
     view->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    QApplication::setActiveWindow(view.get());
     SourceHeaderBar *leftBar = view->pathBar(MergeViewState::left);
     leftBar->startEditing();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(leftBar->pathField()->hasFocus());
     QTest::keyClicks(leftBar->pathField(), path("left.txt"));
     QTest::keyClick(leftBar->pathField(), Qt::Key_Return);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !leftBar->isEditing(); }, 5000));
