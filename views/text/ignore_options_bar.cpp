@@ -4,6 +4,7 @@
 #include "app/ui/app_palette.h"
 #include "app/ui/plain_text_button.h"
 #include "engine/language_for_path.h"
+#include "l10n/localization_scope.h"
 #include "views/text/text_view_texts.h"
 
 #include <QCheckBox>
@@ -421,6 +422,8 @@ IgnoreOptionsBar::IgnoreOptionsBar(OptionsHandler onOptionsChanged, FlagsHandler
     clear->setFont(elementFont(10, QFont::DemiBold));
     m_clearAnchors = clear;
     m_viewOptions = make("viewOptionsChip", texts::optionsChip(), texts::optionsChipTooltip());
+    connect(&LocalizationScope::instance(), &LocalizationScope::localeChanged, this,
+            &IgnoreOptionsBar::retranslate);
 
     auto divider = [this, layout] {
         layout->addSpacing(8);
@@ -506,6 +509,25 @@ void IgnoreOptionsBar::chooseAlgorithm(DiffAlgorithm algorithm)
     const std::optional<QString> language =
         algorithm == DiffAlgorithm::semantic ? semanticLanguage() : std::nullopt;
     m_onOptionsChanged(m_options.copyWith({.algorithm = algorithm, .semanticLanguage = language}));
+}
+
+void IgnoreOptionsBar::retranslate()
+{
+    m_case->setToolTip(texts::ignoreCaseTooltip());
+    m_lineEndings->setToolTip(texts::ignoreLineEndingsTooltip());
+    m_trailing->setToolTip(texts::ignoreTrailingWhitespaceTooltip());
+    m_allWhitespace->setToolTip(texts::ignoreAllWhitespaceTooltip());
+    m_moves->setText(texts::movesChip());
+    m_moves->setToolTip(texts::movesTooltip());
+    m_clearAnchors->setText(texts::clearAnchorsButton());
+    m_clearAnchors->setToolTip(texts::clearAnchorsTooltip());
+    m_viewOptions->setText(texts::optionsChip());
+    m_viewOptions->setToolTip(texts::optionsChipTooltip());
+    m_algorithm->setText(algorithmLabel(m_options.algorithm));
+    for (QWidget *chip :
+         {static_cast<QWidget *>(m_moves), static_cast<QWidget *>(m_clearAnchors),
+          static_cast<QWidget *>(m_viewOptions), static_cast<QWidget *>(m_algorithm)})
+        chip->updateGeometry();
 }
 
 QMenu *IgnoreOptionsBar::openAlgorithmMenu()
