@@ -758,6 +758,13 @@ void DirTreeList::placeRenameField()
         m_renameField = new QLineEdit(viewport());
         m_renameField->setObjectName(QStringLiteral("renameField"));
         m_renameField->setFrame(true);
+        // The theme's field padding and text size are for full-height fields:
+        // in a row they would leave no room for the name.
+        const AppPalette &palette = paletteOf(this);
+        m_renameField->setStyleSheet(
+            QStringLiteral("QLineEdit#renameField { padding: 0 4px; font-size: 12px;"
+                           " border: 1px solid %1; border-radius: 3px; }")
+                .arg(palette.accent.name()));
         connect(m_renameField, &QLineEdit::returnPressed, this, [this] { finishRename(true); });
         connect(m_renameField, &QLineEdit::editingFinished, this, [this] { finishRename(true); });
     }

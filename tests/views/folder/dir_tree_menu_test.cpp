@@ -1,5 +1,7 @@
 #include "views/folder/dir_tree_list.h"
 
+#include "app/ui/app_palette.h"
+#include "app/ui/app_root.h"
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QLineEdit>
@@ -189,6 +191,23 @@ TEST_F(DirTreeMenuTest, MenuKeyOpensTheMenuOfTheFocusedCell)
     menu->close();
     ASSERT_TRUE(QTest::qWaitFor([&] { return acted.has_value(); }, 5000));
     EXPECT_EQ(*acted, (Acted{QStringLiteral("/B/only3.txt"), false}));
+}
+
+TEST_F(DirTreeMenuTest, TheRenameFieldFitsItsRowUnderTheThemesSheet)
+{
+    // The window's sheet gives fields a padding meant for full-height fields.
+    const QString before = qApp->styleSheet();
+    qApp->setStyleSheet(themeStyleSheet(AppPalette::light()));
+    const QList<DirRow> &rows = list.state().filteredRows();
+    list.startRename(rows.at(4), true); // alpha.txt
+    QLineEdit *field = list.renameField();
+    ASSERT_TRUE(field && field->isVisible());
+    EXPECT_TRUE(list.rowRect(4).contains(field->geometry()));
+    EXPECT_LE(field->sizeHint().height(), field->height());
+    EXPECT_EQ(field->font().pixelSize(), 12);
+    EXPECT_EQ(field->text(), QStringLiteral("alpha.txt"));
+    QTest::keyClick(field, Qt::Key_Escape);
+    qApp->setStyleSheet(before);
 }
 
 } // namespace
