@@ -85,6 +85,8 @@ std::optional<RemoteCredential> RemoteSourceManager::credentialFor(const QString
 
 std::optional<TrustedHost> RemoteSourceManager::trustedHostFor(const QString &host) const
 {
+    if (const auto it = m_sessionTrustedHosts.constFind(host); it != m_sessionTrustedHosts.constEnd())
+        return *it;
     if (const auto it = m_trustedHosts.constFind(host); it != m_trustedHosts.constEnd())
         return *it;
     return std::nullopt;
@@ -199,6 +201,7 @@ void RemoteSourceManager::saveTrustedHost(const TrustedHost &entry, Done done)
 void RemoteSourceManager::removeTrustedHost(const QString &host, Done done)
 {
     m_trustedHosts.remove(host);
+    m_sessionTrustedHosts.remove(host);
     storeRemove(trustedHostEntryKey(host), [this, done](const std::optional<QString> &error) {
         emit changed();
         finished(done, error);
@@ -250,12 +253,16 @@ std::optional<TlsPolicy> RemoteSourceManager::tlsPolicyFor(const QString &host)
         // An entry without a digest (added in the settings) trusts the first
         // certificate it meets and keeps that one from now on.
         QPointer<RemoteSourceManager> self(this);
-        policy->certificateAccepted = [self, entry](const QString &sha256) {
+        const bool forSession = m_sessionTrustedHosts.contains(host);
+        policy->certificateAccepted = [self, entry, forSession](const QString &sha256) {
             if (!self)
                 return;
             TrustedHost recorded = *entry;
             recorded.sha256 = sha256;
-            self->saveTrustedHost(recorded);
+            if (forSession)
+                self->m_sessionTrustedHosts.insert(recorded.host, recorded);
+            else
+                self->saveTrustedHost(recorded);
         };
     }
     return policy;
@@ -613,7 +620,11 @@ void RemoteSourceManager::attemptFailed(std::shared_ptr<Fetch> fetch,
             }
             fetch->asked = true;
             fetch->credential = answer->credential;
-            if (answer->trustedHost)
+            // A trust for this session stays in memory; only one for the
+            // device goes to the store.
+            if (answer->trustedHost && answer->rememberScope != RememberScope::device)
+                self->m_sessionTrustedHosts.insert(answer->trustedHost->host, *answer->trustedHost);
+            else if (answer->trustedHost)
                 self->saveTrustedHost(
                     *answer->trustedHost, [self, fetch](const std::optional<QString> &storeError) {
                         if (self && storeError)

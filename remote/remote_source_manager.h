@@ -83,6 +83,7 @@ public:
     const QHash<QString, RemoteCredential> &sessionCredentials() const { return m_session; }
     const QHash<QString, RemoteCredential> &savedCredentials() const { return m_saved; }
     const QHash<QString, TrustedHost> &trustedHosts() const { return m_trustedHosts; }
+    // The one trusted for this session, else the saved one, else none.
     std::optional<TrustedHost> trustedHostFor(const QString &host) const;
     // In character-code order, so upper case comes before lower case.
     QStringList savedCredentialKeysSorted() const;
@@ -173,6 +174,8 @@ private:
     QHash<QString, RemoteCredential> m_session;
     QHash<QString, RemoteCredential> m_saved;
     QHash<QString, TrustedHost> m_trustedHosts;
+    // Trusted in the credential dialog for this run only; never stored.
+    QHash<QString, TrustedHost> m_sessionTrustedHosts;
 
     QSet<QString> m_directorySides;
     QHash<QString, RemoteFetchState> m_fetchStates;

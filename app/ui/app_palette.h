@@ -52,4 +52,9 @@ struct AppPalette
     static bool isDark(const QPalette &themePalette);
 };
 
+// The contrast of two opaque colours, from 1 to 21 (the web content guidelines' measure).
+double contrastRatio(const QColor &a, const QColor &b);
+// White or black, whichever reads better on the colour: text on a status colour.
+QColor readableTextOn(const QColor &background);
+
 } // namespace quorvane

@@ -339,7 +339,7 @@ void FileTabView::rebuild()
 void FileTabView::refreshEditedMarks()
 {
     const auto editedMark = [this](const QString &path) {
-        return !isRemoteLocation(path) &&
+        return !path.isEmpty() && !isRemoteLocation(path) &&
                (m_state->hasDocument(path) || m_state->hasEditedBytes(path));
     };
     m_leftBar->setEdited(editedMark(m_tab.leftPath));

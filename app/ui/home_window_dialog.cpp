@@ -174,6 +174,8 @@ PlainTextButton *OverlayDialog::addButton(const QString &label, const QColor &co
     connect(button, &QAbstractButton::clicked, this, [this, result] { done(result); });
     buttonRow()->addWidget(button);
     m_buttons.append(button);
+    if (weight)
+        m_defaultButton = button;
     return button;
 }
 
@@ -182,6 +184,7 @@ AccentButton *OverlayDialog::addAccentButton(const QString &label, int result)
     auto *button = new AccentButton(label, m_card);
     connect(button, &QAbstractButton::clicked, this, [this, result] { done(result); });
     buttonRow()->addWidget(button);
+    m_defaultButton = button;
     return button;
 }
 
@@ -245,6 +248,9 @@ void OverlayDialog::keyPressEvent(QKeyEvent *event)
     event->accept();
     if (event->key() == Qt::Key_Escape)
         done(kDismissed);
+    else if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+             m_defaultButton && m_defaultButton->isEnabled())
+        m_defaultButton->click();
 }
 
 } // namespace quorvane

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QAbstractButton>
 #include <QPointer>
 #include <QWidget>
 #include <functional>
@@ -8,6 +9,7 @@
 class QVBoxLayout;
 class QHBoxLayout;
 class QLabel;
+
 
 namespace quorvane {
 
@@ -53,6 +55,9 @@ public:
     // The filled primary button of the row, ending the dialog with its result.
     AccentButton *addAccentButton(const QString &label, int result);
     QList<PlainTextButton *> buttons() const { return m_buttons; }
+    // The button Enter presses when the focus is on no button: the row's
+    // emphasised one (bold or filled).
+    QAbstractButton *defaultButton() const { return m_defaultButton; }
     PlainTextButton *button(const QString &label) const;
 
     // The dialog open over a window, or null.
@@ -78,6 +83,7 @@ private:
     QVBoxLayout *m_cardLayout;
     QHBoxLayout *m_buttonRow = nullptr;
     QList<PlainTextButton *> m_buttons;
+    QPointer<QAbstractButton> m_defaultButton;
     QPointer<QWidget> m_host;
     bool m_dismissible = true;
     bool m_reusable = false;

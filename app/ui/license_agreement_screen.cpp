@@ -190,7 +190,12 @@ void LicenseAgreementScreen::paintEvent(QPaintEvent *)
 void LicenseAgreementScreen::keyPressEvent(QKeyEvent *event)
 {
     // No key leaves the page, and none reaches the window's shortcuts under it.
+    // Enter accepts, as the emphasised button does; a focused button takes
+    // its own Enter before the page sees it.
     event->accept();
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        m_accept->isEnabled() && m_accept->isVisible())
+        m_accept->click();
 }
 
 void LicenseAgreementScreen::changeEvent(QEvent *event)

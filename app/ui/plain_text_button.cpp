@@ -4,6 +4,8 @@
 #include "app/ui/window_painting.h"
 
 #include <QApplication>
+#include <QFocusEvent>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -94,6 +96,47 @@ void HoverButton::setHovered(bool hovered)
     if (m_fade)
         m_fade->setOn(hovered);
     update();
+}
+
+bool HoverButton::event(QEvent *event)
+{
+    const bool handled = QAbstractButton::event(event);
+    // Over whatever the button painted, so every kind shows its focus alike.
+    if (event->type() == QEvent::Paint && showsFocusRing()) {
+        QPainter painter(this);
+        paintFocusRing(painter, rect(), paletteOf(this).accent);
+    }
+    return handled;
+}
+
+void HoverButton::keyPressEvent(QKeyEvent *event)
+{
+    // Enter presses a button like Space does.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        !event->isAutoRepeat() && isEnabled()) {
+        event->accept();
+        click();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
+}
+
+void HoverButton::focusInEvent(QFocusEvent *event)
+{
+    // A window coming back keeps the focus as it was shown before.
+    if (event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason)
+        m_keyboardFocus = event->reason() != Qt::MouseFocusReason;
+    QAbstractButton::focusInEvent(event);
+}
+
+void paintFocusRing(QPainter &painter, const QRectF &rect, const QColor &accent)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(accent, 2));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(rect.adjusted(1, 1, -1, -1), 4, 4);
+    painter.restore();
 }
 
 void HoverButton::enterEvent(QEvent *event)

@@ -70,17 +70,27 @@ public:
     qreal hoverLevel() const;
     // Test hook: the pointer entering or leaving without a real pointer.
     void setHovered(bool hovered);
+    // Whether the focus ring shows: focus reached by the keyboard or the program.
+    bool showsFocusRing() const { return hasFocus() && m_keyboardFocus; }
 
 protected:
+    bool event(QEvent *event) override;
     void enterEvent(QEvent *event) override;
     void leaveEvent(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
     // The overlay opacity of a state layer: pressed, focused, hovered, or 0.
     qreal stateLayerOpacity() const;
 
 private:
     bool m_hovered = false;
+    bool m_keyboardFocus = false;
     HoverFade *m_fade = nullptr;
 };
+
+// The ring every focusable painted element draws around itself while it has
+// the keyboard focus.
+void paintFocusRing(QPainter &painter, const QRectF &rect, const QColor &accent);
 
 // A borderless text button; its text and state layers take `color` (muted text by default).
 class PlainTextButton : public HoverButton

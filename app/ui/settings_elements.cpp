@@ -297,7 +297,9 @@ void SettingsDropdown::restyle()
     if (m_styling)
         return;
     m_styling = true;
-    const AppPalette &pal = paletteOf(this);
+    // The theme as the parent has it: this box's own sheet sets its text colour,
+    // so its own palette would tell the theme it was styled for.
+    const AppPalette &pal = paletteOf(parentWidget() ? parentWidget() : this);
     const QString border =
         m_underline
             ? QStringLiteral("border: none; border-bottom: 1px solid %1;").arg(cssColor(pal.border))
@@ -321,7 +323,7 @@ void SettingsDropdown::restyle()
 void SettingsDropdown::changeEvent(QEvent *event)
 {
     QComboBox::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange)
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ParentChange)
         restyle();
 }
 

@@ -66,7 +66,8 @@ void SnackBar::paintEvent(QPaintEvent *)
     p.setPen(QPen(pal.border, 1));
     p.setBrush(m_background.value_or(pal.surface));
     p.drawRoundedRect(box, 6, 6);
-    p.setPen(pal.primaryText);
+    // On a status colour the theme's text colour may not read: white or black does.
+    p.setPen(m_background ? readableTextOn(*m_background) : pal.primaryText);
     p.setFont(font());
     const QFontMetrics fm(font());
     p.drawText(rect().adjusted(16, 0, -16, 0), Qt::AlignCenter,

@@ -7,6 +7,7 @@
 #include "app/ui/app_palette.h"
 #include "app/ui/file_drop_target.h"
 #include "app/ui/plain_text_button.h"
+#include "app/ui/settings_elements.h"
 #include "app/ui/source_header_bar.h"
 #include "app/ui/window_painting.h"
 #include "l10n/app_localizations.h"
@@ -479,7 +480,7 @@ StartPathPanel::StartPathPanel(AppState *state, QWidget *parent)
     , m_left(new StartPathRow(QStringLiteral("L"), this))
     , m_right(new StartPathRow(QStringLiteral("R"), this))
     , m_compare(new AccentButton(QString(), this))
-    , m_hint(new QLabel(this))
+    , m_hint(new RoleLabel(QString(), &AppPalette::mutedText, 11, QFont::Normal, this))
 {
     setFixedWidth(460);
     auto *column = new QVBoxLayout(this);
@@ -492,7 +493,6 @@ StartPathPanel::StartPathPanel(AppState *state, QWidget *parent)
     m_compare->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     column->addWidget(m_compare);
     column->addSpacing(10);
-    m_hint->setFont(elementFont(11));
     m_hint->setAlignment(Qt::AlignCenter);
     column->addWidget(m_hint);
     for (StartPathRow *row : {m_left, m_right}) {
@@ -500,6 +500,9 @@ StartPathPanel::StartPathPanel(AppState *state, QWidget *parent)
         connect(row->field(), &QLineEdit::returnPressed, this, &StartPathPanel::submit);
     }
     connect(m_compare, &QAbstractButton::clicked, this, &StartPathPanel::submit);
+    // Tab goes from path to path to the button; the browse buttons come after.
+    setTabOrder(m_left->field(), m_right->field());
+    setTabOrder(m_right->field(), m_compare);
     retranslate();
     updateCompareEnabled();
 }
@@ -509,7 +512,6 @@ void StartPathPanel::retranslate()
     const AppLocalizations &l10n = AppLocalizations::of(this);
     m_compare->setText(l10n.compareAction());
     m_hint->setText(l10n.orDropFilesAnywhere());
-    setTextColor(m_hint, AppPalette::of(palette()).mutedText);
     m_left->retranslate();
     m_right->retranslate();
 }
@@ -541,11 +543,10 @@ RecentComparisonList::RecentComparisonList(const QList<RecentComparison> &recent
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     if (recent.isEmpty()) {
-        auto *empty = new QLabel(AppLocalizations::of(this).noRecentComparisons(), this);
+        auto *empty = new RoleLabel(AppLocalizations::of(this).noRecentComparisons(),
+                                    &AppPalette::mutedText, 12, QFont::Normal, this);
         empty->setObjectName(QStringLiteral("noRecentComparisons"));
-        empty->setFont(elementFont(12));
         empty->setAlignment(Qt::AlignCenter);
-        setTextColor(empty, AppPalette::of(palette()).mutedText);
         outer->addWidget(empty, 0, Qt::AlignHCenter);
         return;
     }
@@ -664,7 +665,8 @@ StartScreen::StartScreen(AppState *state, QWidget *parent)
     m_column->addSpacing(24);
     m_column->addWidget(new WordMark(m_backdrop), 0, Qt::AlignHCenter);
     m_column->addSpacing(8);
-    m_tagLine = new QLabel(m_backdrop);
+    // Labels of a palette role take the new colour on every theme change.
+    m_tagLine = new RoleLabel(QString(), &AppPalette::mutedText, 13, QFont::Normal, m_backdrop);
     m_tagLine->setFont(elementFont(13, QFont::Normal, 1));
     m_column->addWidget(m_tagLine, 0, Qt::AlignHCenter);
     m_column->addSpacing(18);
@@ -699,7 +701,6 @@ void StartScreen::retranslate()
 {
     const AppLocalizations &l10n = AppLocalizations::of(this);
     m_tagLine->setText(l10n.compareFilesFoldersAndMore());
-    setTextColor(m_tagLine, AppPalette::of(palette()).mutedText);
     static_cast<FeatureChips *>(m_chips)->retranslate();
     m_panel->retranslate();
     m_toggle->setText(l10n.recentComparisonsTitle());

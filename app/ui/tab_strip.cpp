@@ -48,7 +48,8 @@ TabCloseButton::TabCloseButton(QWidget *parent)
     : HoverButton(parent)
 {
     setFixedSize(kCloseSize, kCloseSize);
-    setFocusPolicy(Qt::NoFocus);
+    // Reached by Tab, never taken by a click from the field being typed in.
+    setFocusPolicy(Qt::TabFocus);
 }
 
 void TabCloseButton::paintEvent(QPaintEvent *)
@@ -169,7 +170,8 @@ NewTabButton::NewTabButton(QWidget *parent)
     : HoverButton(parent, 120)
 {
     setFixedSize(36, 32);
-    setFocusPolicy(Qt::NoFocus);
+    // Reached by Tab, never taken by a click from the field being typed in.
+    setFocusPolicy(Qt::TabFocus);
 }
 
 void NewTabButton::paintEvent(QPaintEvent *)

@@ -10,6 +10,8 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScreen>
+#include <algorithm>
 #include <QVBoxLayout>
 
 namespace quorvane {
@@ -112,7 +114,8 @@ HeaderActionButton::HeaderActionButton(char16_t icon, int iconSize, bool dropDow
     , m_iconSize(iconSize)
     , m_dropDown(dropDown)
 {
-    setFocusPolicy(Qt::NoFocus);
+    // Reached by Tab, never taken by a click from the field being typed in.
+    setFocusPolicy(Qt::TabFocus);
 }
 
 void HeaderActionButton::setLabel(const QString &label)
@@ -177,7 +180,8 @@ HoverIconButton::HoverIconButton(char16_t icon, int side, int iconSize, QWidget 
     , m_iconSize(iconSize)
 {
     setFixedSize(side, side);
-    setFocusPolicy(Qt::NoFocus);
+    // Reached by Tab, never taken by a click from the field being typed in.
+    setFocusPolicy(Qt::TabFocus);
 }
 
 void HoverIconButton::paintEvent(QPaintEvent *)
@@ -223,9 +227,27 @@ PopupMenu::PopupMenu(const QVector<MenuEntry> &entries, QWidget *parent)
 void PopupMenu::popupBelow(QWidget *anchor)
 {
     const QPoint bottomLeft = anchor->mapToGlobal(QPoint(0, anchor->height()));
-    move(bottomLeft + QPoint(-kMenuShadowMargin, 4 - kMenuShadowMargin));
+    QPoint at = bottomLeft + QPoint(-kMenuShadowMargin, 4 - kMenuShadowMargin);
+    if (const QScreen *screen = anchor->screen()) {
+        const QRect area = screen->availableGeometry();
+        if (at.y() + height() > area.bottom() + 1)
+            at.setY(anchor->mapToGlobal(QPoint()).y() - 4 - height() + kMenuShadowMargin);
+        at.setX(std::clamp(at.x(), area.left(), std::max(area.left(), area.right() + 1 - width())));
+        at.setY(std::max(at.y(), area.top()));
+    }
+    move(at);
+    m_current = anchor->window()->focusWidget() == anchor && !m_entries.isEmpty() ? 0 : -1;
     show();
     setFocus();
+}
+
+int PopupMenu::rowAt(const QPoint &pos) const
+{
+    const QRect rows(kMenuShadowMargin, kMenuShadowMargin + 8, width() - 2 * kMenuShadowMargin,
+                     kMenuRowHeight * int(m_entries.size()));
+    if (!rows.contains(pos))
+        return -1;
+    return (pos.y() - rows.top()) / kMenuRowHeight;
 }
 
 void PopupMenu::choose(const QString &value)
@@ -269,13 +291,14 @@ void PopupMenu::paintEvent(QPaintEvent *)
     p.setBrush(pal.surface);
     p.drawRoundedRect(card.adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
 
-    const QPoint cursor = mapFromGlobal(QCursor::pos());
     p.setFont(menuFont());
     for (int i = 0; i < m_entries.size(); ++i) {
         const QRectF row(card.left(), card.top() + 8 + i * kMenuRowHeight, card.width(),
                          kMenuRowHeight);
-        if (row.contains(cursor) && underMouse())
-            p.fillRect(row, fadedColor(pal.primaryText, 0.06));
+        if (i == m_current) {
+            p.fillRect(row, fadedColor(pal.accent, 0.16));
+            p.fillRect(QRectF(row.left(), row.top(), 3, row.height()), pal.accent);
+        }
         drawIcon(p,
                  QRectF(row.left() + kMenuPadX, row.center().y() - kMenuIconSize / 2.0,
                         kMenuIconSize, kMenuIconSize),
@@ -288,26 +311,51 @@ void PopupMenu::paintEvent(QPaintEvent *)
 
 void PopupMenu::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_Escape) {
+    const int count = int(m_entries.size());
+    switch (event->key()) {
+    case Qt::Key_Escape:
         close();
         return;
+    case Qt::Key_Down:
+    case Qt::Key_Up:
+        if (count > 0) {
+            const int step = event->key() == Qt::Key_Down ? 1 : -1;
+            m_current = m_current < 0 ? (step > 0 ? 0 : count - 1) : (m_current + step + count) % count;
+            update();
+        }
+        return;
+    case Qt::Key_Home:
+    case Qt::Key_End:
+        if (count > 0) {
+            m_current = event->key() == Qt::Key_Home ? 0 : count - 1;
+            update();
+        }
+        return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        if (m_current >= 0 && m_current < count)
+            choose(m_entries[m_current].value);
+        return;
+    default:
+        break;
     }
     QFrame::keyPressEvent(event);
 }
 
-void PopupMenu::mouseMoveEvent(QMouseEvent *)
+void PopupMenu::mouseMoveEvent(QMouseEvent *event)
 {
-    update();
+    const int row = rowAt(event->pos());
+    if (row != m_current) {
+        m_current = row;
+        update();
+    }
 }
 
 void PopupMenu::mouseReleaseEvent(QMouseEvent *event)
 {
-    const int row = (event->pos().y() - kMenuShadowMargin - 8) / kMenuRowHeight;
-    const bool inCard =
-        QRect(kMenuShadowMargin, kMenuShadowMargin + 8, width() - 2 * kMenuShadowMargin,
-              kMenuRowHeight * int(m_entries.size()))
-            .contains(event->pos());
-    if (inCard && row >= 0 && row < m_entries.size())
+    const int row = rowAt(event->pos());
+    if (row >= 0 && row < m_entries.size())
         choose(m_entries[row].value);
 }
 

@@ -96,8 +96,12 @@ class PopupMenu : public QFrame
 public:
     PopupMenu(const QVector<MenuEntry> &entries, QWidget *parent);
 
-    // Opens 4 pixels below the anchor, aligned with its left edge.
+    // Opens 4 pixels below the anchor, aligned with its left edge as far as
+    // the screen allows; above it when there is no room below. Opened from a
+    // focused anchor (the keyboard), the first entry is current.
     void popupBelow(QWidget *anchor);
+    // The entry Up, Down and Enter act on, and that is highlighted; -1 for none.
+    int currentIndex() const { return m_current; }
     // Chooses an entry as a click would (tests, keyboard).
     void choose(const QString &value);
     QStringList values() const;
@@ -113,7 +117,10 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
+    int rowAt(const QPoint &pos) const;
+
     QVector<MenuEntry> m_entries;
+    int m_current = -1;
 };
 
 // The top bar of the home window.

@@ -7,6 +7,7 @@
 #include "app/ui/window_painting.h"
 #include "l10n/app_localizations.h"
 
+#include <QApplication>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -250,6 +251,27 @@ void TutorialOverlay::makeBubble(const QVector<TourStep> &steps, int step)
     connect(m_bubble, &TourBubble::skipClicked, this, &TutorialOverlay::skipRequested);
     placeBubble();
     m_bubble->show();
+    // The keyboard goes to the bubble too: the window under it is dimmed.
+    m_bubble->nextButton()->setFocus(Qt::OtherFocusReason);
+}
+
+bool TutorialOverlay::focusNextPrevChild(bool next)
+{
+    // Tab and Shift+Tab go round the bubble's controls and never leave it.
+    if (!m_bubble)
+        return true;
+    QList<QWidget *> chain;
+    for (QWidget *w : m_bubble->findChildren<QWidget *>()) {
+        if (w->isVisibleTo(m_bubble) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus))
+            chain << w;
+    }
+    if (chain.isEmpty())
+        return true;
+    const int count = int(chain.size());
+    int index = int(chain.indexOf(QApplication::focusWidget()));
+    index = index < 0 ? (next ? 0 : count - 1) : (index + (next ? 1 : -1) + count) % count;
+    chain.at(index)->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
 }
 
 void TutorialOverlay::fadeOut(TourBubble *old)

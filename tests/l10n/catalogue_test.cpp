@@ -50,8 +50,19 @@ TEST(Catalogue, HoldsEveryMessageWithItsParametersInCallOrder)
     // that both sides of a remote pair must be listable folders, what the
     // stand-in for the remote-source manager says, the text screen's note that
     // lines were paired by position, and the panel of a screen that is not part
-    // of this build with the names of the screens.
+    // of this build with the names of the screens; the folder screen's
+    // confirmations that name the entries and their side, and its notice that
+    // a copy into an archive was undone.
     QSet<QString> expected = {QStringLiteral("deleteAction"),
+                              QStringLiteral("deleteNamedLeft"),
+                              QStringLiteral("deleteNamedRight"),
+                              QStringLiteral("deleteItemsLeft"),
+                              QStringLiteral("deleteItemsRight"),
+                              QStringLiteral("overwriteNamedLeft"),
+                              QStringLiteral("overwriteNamedRight"),
+                              QStringLiteral("overwriteItemsLeft"),
+                              QStringLiteral("overwriteItemsRight"),
+                              QStringLiteral("archiveNotSaved"),
                               QStringLiteral("remoteFoldersMustBeListable"),
                               QStringLiteral("remoteSourcesUnavailable"),
                               QStringLiteral("linesPairedByPosition"),
@@ -76,7 +87,7 @@ TEST(Catalogue, HoldsEveryMessageWithItsParametersInCallOrder)
         EXPECT_EQ(AppLocalizations::messageKey(*id), key);
         EXPECT_EQ(AppLocalizations::parameterNames(*id), fields) << key.toStdString();
     }
-    EXPECT_EQ(expected.size(), 436);
+    EXPECT_EQ(expected.size(), 445);
     for (int i = 0; i < kMessageCount; ++i) {
         const QString key = AppLocalizations::messageKey(static_cast<MessageId>(i));
         EXPECT_TRUE(expected.contains(key)) << "unexpected message " << key.toStdString();

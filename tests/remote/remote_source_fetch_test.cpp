@@ -205,11 +205,12 @@ TEST_F(RemoteSourceFetchTest, AnUntrustedCertificateIsShownAndOnlyATrustChoiceRe
     EXPECT_EQ(manager->fetchStateOf(side).errorKind, RemoteFetchErrorKind::tlsUntrusted);
     EXPECT_EQ(manager->credentialFor(credentialKey(*parseRemoteLocation(side))), bearer);
 
-    // "Allow self-signed" for the certificate shown: stored, and the retry loads.
+    // "Allow self-signed" for the certificate shown, for this device: stored,
+    // and the retry loads.
     ScriptedPrompt trust;
     const TrustedHost host{QStringLiteral("127.0.0.1"), TlsTrustMode::allowSelfSigned,
                            peerValue("QUORVANE_PEER_NGINX_SELF_SIGNED_SHA256"), std::nullopt};
-    trust.answers = {CredentialPromptResult{NoCredential{}, RememberScope::session, host}};
+    trust.answers = {CredentialPromptResult{NoCredential{}, RememberScope::device, host}};
     // The bearer credential is remembered now, so the first attempt goes out with it.
     fetch(side, trust.prompt());
     ASSERT_EQ(trust.asked.size(), 1);
@@ -217,6 +218,30 @@ TEST_F(RemoteSourceFetchTest, AnUntrustedCertificateIsShownAndOnlyATrustChoiceRe
     EXPECT_EQ(manager->trustedHostFor(QStringLiteral("127.0.0.1")), host);
     EXPECT_TRUE(store.entries.contains(QStringLiteral("tls::127.0.0.1")));
     EXPECT_EQ(lines(side).first(), QStringLiteral("alpha"));
+}
+
+TEST_F(RemoteSourceFetchTest, ATrustForThisSessionWritesNothingToTheStore)
+{
+    const QString side = QStringLiteral("https://127.0.0.1:%1/files/text.txt")
+                             .arg(peerValue("QUORVANE_PEER_NGINX_SELF_SIGNED_PORT"));
+    // A store that refuses every write would turn any attempt into an error.
+    store.failWrites = true;
+    ScriptedPrompt trust;
+    const TrustedHost host{QStringLiteral("127.0.0.1"), TlsTrustMode::allowSelfSigned,
+                           peerValue("QUORVANE_PEER_NGINX_SELF_SIGNED_SHA256"), std::nullopt};
+    trust.answers = {CredentialPromptResult{NoCredential{}, RememberScope::session, host}};
+    fetch(side, trust.prompt());
+    EXPECT_EQ(manager->fetchStateOf(side).phase, RemoteFetchPhase::success)
+        << manager->fetchStateOf(side).errorMessage.toStdString();
+    EXPECT_EQ(lines(side).first(), QStringLiteral("alpha"));
+    EXPECT_TRUE(store.entries.isEmpty());
+    EXPECT_EQ(manager->trustedHostFor(QStringLiteral("127.0.0.1")), host);
+    EXPECT_TRUE(manager->trustedHosts().isEmpty()); // not listed as saved
+    // Fetched again, the session's trust serves without asking.
+    ScriptedPrompt none;
+    fetch(side, none.prompt());
+    EXPECT_TRUE(none.asked.isEmpty());
+    EXPECT_EQ(manager->fetchStateOf(side).phase, RemoteFetchPhase::success);
 }
 
 TEST_F(RemoteSourceFetchTest, ATrustedHostTheStoreRefusesSaysSoAndStillServesTheFetch)
@@ -227,7 +252,7 @@ TEST_F(RemoteSourceFetchTest, ATrustedHostTheStoreRefusesSaysSoAndStillServesThe
     ScriptedPrompt trust;
     const TrustedHost host{QStringLiteral("127.0.0.1"), TlsTrustMode::allowSelfSigned,
                            peerValue("QUORVANE_PEER_NGINX_SELF_SIGNED_SHA256"), std::nullopt};
-    trust.answers = {CredentialPromptResult{NoCredential{}, RememberScope::session, host}};
+    trust.answers = {CredentialPromptResult{NoCredential{}, RememberScope::device, host}};
     fetch(side, trust.prompt());
     const RemoteFetchState end = manager->fetchStateOf(side);
     EXPECT_EQ(end.phase, RemoteFetchPhase::error);

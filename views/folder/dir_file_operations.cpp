@@ -98,6 +98,29 @@ void removeBelow(const QString &folder, int depth)
         throw QStringLiteral("%1: the folder could not be removed").arg(folder);
 }
 
+// At most this many names are listed in a confirmation; the count says the rest.
+constexpr int maxListedNames = 8;
+
+// What a confirmation asks about entries of one side: the entry itself when
+// there is one, else the count with the first names below it. Names are the
+// paths below the side's root, as the tree shows them.
+QString confirmationText(const QString &root, const QStringList &paths,
+                         const std::function<QString(const QString &)> &one,
+                         const std::function<QString(int)> &several)
+{
+    QStringList names;
+    for (const QString &path : paths)
+        names << QDir::cleanPath(QDir(root).relativeFilePath(path));
+    if (names.size() == 1)
+        return one(names.first());
+    QString text = several(int(names.size())) + QStringLiteral("\n");
+    for (int i = 0; i < names.size() && i < maxListedNames; ++i)
+        text += QStringLiteral("\n") + names.at(i);
+    if (names.size() > maxListedNames)
+        text += QStringLiteral("\n\u2026");
+    return text;
+}
+
 ConfirmDialog &confirmDialog()
 {
     static ConfirmDialog dialog = &DirFileOperations::showConfirmDialog;
@@ -278,7 +301,7 @@ void DirFileOperations::copyToOtherSide(const DirRow &row, bool fromLeft)
     struct Planned
     {
         CopyPlan plan;
-        int existing = 0;
+        QStringList existing;
         std::optional<QString> error;
     };
     ++m_running;
@@ -306,10 +329,22 @@ void DirFileOperations::copyToOtherSide(const DirRow &row, bool fromLeft)
             m_state->load();
             return;
         }
-        const bool overwrite = planned.existing > 0;
-        if (overwrite && !confirmDialog()(m_dialogParent, texts.confirmOverwrite(),
-                                          texts.targetsWillBeOverwritten(planned.existing),
-                                          texts.overwrite(), false))
+        const bool overwrite = !planned.existing.isEmpty();
+        const bool toLeft = !records.first().toRight;
+        if (overwrite &&
+            !confirmDialog()(
+                m_dialogParent, texts.confirmOverwrite(),
+                confirmationText(
+                    toLeft ? m_state->tab.leftPath : m_state->tab.rightPath, planned.existing,
+                    [&](const QString &name) {
+                        return toLeft ? texts.overwriteNamedLeft(name)
+                                      : texts.overwriteNamedRight(name);
+                    },
+                    [&](int count) {
+                        return toLeft ? texts.overwriteItemsLeft(count)
+                                      : texts.overwriteItemsRight(count);
+                    }),
+                texts.overwrite(), false))
             return;
         if (!m_list)
             return;
@@ -330,7 +365,9 @@ void DirFileOperations::copyToOtherSide(const DirRow &row, bool fromLeft)
         connect(copying, &QFutureWatcherBase::finished, this,
                 [this, copying, ticker, records, generation] {
                     copying->deleteLater();
-                    ticker->deleteLater();
+                    // Gone before the busy text is cleared: a tick still due
+                    // would show the last path again and keep the list busy.
+                    delete ticker;
                     --m_running;
                     const std::optional<QString> error = copying->result();
                     setBusyText(std::nullopt);
@@ -380,7 +417,7 @@ void DirFileOperations::copyToOtherSide(const DirRow &row, bool fromLeft)
         }
         for (const CopyPair &pair : planned.plan.pairs) {
             if (pathExists(pair.targetPath) && !QFileInfo(pair.targetPath).isDir())
-                ++planned.existing;
+                planned.existing << pair.targetPath;
         }
         return planned;
     }));
@@ -392,6 +429,7 @@ void DirFileOperations::deleteEntries(const DirRow &row, bool leftSide)
         return;
     const QList<DirRow> rows = actedOnRows(row);
     QList<DeleteItem> items;
+    QStringList paths; // as the tree shows them
     for (const DirRow &acted : rows) {
         const DirEntry *entry = leftSide ? acted.left : acted.right;
         if (!entry)
@@ -399,12 +437,21 @@ void DirFileOperations::deleteEntries(const DirRow &row, bool leftSide)
         // Each side as the kind it is; a link to a folder goes as a link.
         const bool folder = entry->isDirectory && !entry->linkTarget;
         items.append({folder, QFile::decodeName(nativePathOfEntry(*entry))});
+        paths << entry->path;
     }
     if (items.isEmpty())
         return;
     const AppLocalizations &texts = AppLocalizations::current();
-    if (!confirmDialog()(m_dialogParent, texts.confirmDelete(),
-                         texts.permanentlyDeleteItems(items.size()), texts.deleteAction(), true))
+    const QString question = confirmationText(
+        leftSide ? m_state->tab.leftPath : m_state->tab.rightPath, paths,
+        [&](const QString &name) {
+            return leftSide ? texts.deleteNamedLeft(name) : texts.deleteNamedRight(name);
+        },
+        [&](int count) {
+            return leftSide ? texts.deleteItemsLeft(count) : texts.deleteItemsRight(count);
+        });
+    if (!confirmDialog()(m_dialogParent, texts.confirmDelete(), question, texts.deleteAction(),
+                         true))
         return;
     if (!m_list)
         return;

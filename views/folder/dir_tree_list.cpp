@@ -758,6 +758,13 @@ void DirTreeList::placeRenameField()
         m_renameField = new QLineEdit(viewport());
         m_renameField->setObjectName(QStringLiteral("renameField"));
         m_renameField->setFrame(true);
+        // The theme's field padding and text size are for full-height fields:
+        // in a row they would leave no room for the name.
+        const AppPalette &palette = paletteOf(this);
+        m_renameField->setStyleSheet(
+            QStringLiteral("QLineEdit#renameField { padding: 0 4px; font-size: 12px;"
+                           " border: 1px solid %1; border-radius: 3px; }")
+                .arg(palette.accent.name()));
         connect(m_renameField, &QLineEdit::returnPressed, this, [this] { finishRename(true); });
         connect(m_renameField, &QLineEdit::editingFinished, this, [this] { finishRename(true); });
     }
@@ -970,6 +977,13 @@ bool DirTreeList::viewportEvent(QEvent *event)
     // The arrows show their own tooltips after a shorter wait.
     if (event->type() == QEvent::ToolTip)
         return true;
+    // The event's position is the viewport's own: the rows are found from it
+    // as the pointer's clicks find them, below the column titles.
+    if (event->type() == QEvent::ContextMenu) {
+        const auto *menuEvent = static_cast<QContextMenuEvent *>(event);
+        showContextMenuAt(menuEvent->pos(), menuEvent->globalPos());
+        return true;
+    }
     return QAbstractScrollArea::viewportEvent(event);
 }
 
@@ -991,18 +1005,31 @@ void DirTreeList::keyPressEvent(QKeyEvent *event)
 
 void DirTreeList::contextMenuEvent(QContextMenuEvent *event)
 {
-    const QPoint pos = viewport()->mapFrom(this, event->pos());
-    const std::optional<int> index = rowIndexAt(pos);
+    // Events of the viewport come through viewportEvent; what arrives here was
+    // sent to the list itself: the menu key, or a click the header passed on.
+    if (event->reason() != QContextMenuEvent::Keyboard)
+        return;
+    const QList<DirRow> &rows = m_state.filteredRows();
+    const int index = m_state.anchorRow ? int(rows.indexOf(*m_state.anchorRow)) : -1;
+    if (index < 0)
+        return;
+    const QRect name = nameRect(index, m_state.focusSideLeft);
+    showContextMenuAt(name.bottomLeft(), viewport()->mapToGlobal(name.bottomLeft()));
+}
+
+void DirTreeList::showContextMenuAt(const QPoint &viewportPos, const QPoint &globalPos)
+{
+    const std::optional<int> index = rowIndexAt(viewportPos);
     if (!index)
         return;
     const int cell = cellWidth();
-    if (pos.x() >= cell && pos.x() < cell + copyColumnWidth)
+    if (viewportPos.x() >= cell && viewportPos.x() < cell + copyColumnWidth)
         return;
-    const bool leftSide = pos.x() < cell;
+    const bool leftSide = viewportPos.x() < cell;
     const DirRow row = m_state.filteredRows().at(*index);
     if (!(leftSide ? row.left : row.right) || m_state.isRenaming(row, leftSide))
         return;
-    showContextMenu(row, leftSide, event->globalPos());
+    showContextMenu(row, leftSide, globalPos);
 }
 
 } // namespace quorvane

@@ -127,6 +127,8 @@ public:
     // The context menu of a cell, built for the moment of the click.
     QMenu *buildContextMenu(const DirRow &row, bool leftSide, QWidget *parent);
     void showContextMenu(const DirRow &row, bool leftSide, const QPoint &globalPos);
+    // The menu of the cell under a viewport point, if any.
+    void showContextMenuAt(const QPoint &viewportPos, const QPoint &globalPos);
 
     // The clock of click timing, in milliseconds; tests set their own.
     void setClock(std::function<qint64()> clock) { m_clock = std::move(clock); }

@@ -4,6 +4,7 @@
 #include "app/ui/app_palette.h"
 #include "app/ui/plain_text_button.h"
 #include "engine/language_for_path.h"
+#include "l10n/localization_scope.h"
 #include "views/text/text_view_texts.h"
 
 #include <QCheckBox>
@@ -98,6 +99,18 @@ public:
     }
 
 protected:
+    // The menu's current entry, reached by the keys or the pointer, is marked:
+    // a widget entry gets no highlight of the menu's own.
+    void paintEvent(QPaintEvent *) override
+    {
+        const auto *menu = qobject_cast<QMenu *>(parentWidget());
+        if (!menu || menu->activeAction() != m_action)
+            return;
+        const AppPalette &pal = AppPalette::of(palette());
+        QPainter painter(this);
+        painter.fillRect(rect(), fadedColor(pal.accent, 0.16));
+        painter.fillRect(QRect(0, 0, 3, height()), pal.accent);
+    }
     void mouseReleaseEvent(QMouseEvent *event) override
     {
         if (event->button() == Qt::LeftButton && m_action->isEnabled()) {
@@ -409,6 +422,8 @@ IgnoreOptionsBar::IgnoreOptionsBar(OptionsHandler onOptionsChanged, FlagsHandler
     clear->setFont(elementFont(10, QFont::DemiBold));
     m_clearAnchors = clear;
     m_viewOptions = make("viewOptionsChip", texts::optionsChip(), texts::optionsChipTooltip());
+    connect(&LocalizationScope::instance(), &LocalizationScope::localeChanged, this,
+            &IgnoreOptionsBar::retranslate);
 
     auto divider = [this, layout] {
         layout->addSpacing(8);
@@ -496,6 +511,25 @@ void IgnoreOptionsBar::chooseAlgorithm(DiffAlgorithm algorithm)
     m_onOptionsChanged(m_options.copyWith({.algorithm = algorithm, .semanticLanguage = language}));
 }
 
+void IgnoreOptionsBar::retranslate()
+{
+    m_case->setToolTip(texts::ignoreCaseTooltip());
+    m_lineEndings->setToolTip(texts::ignoreLineEndingsTooltip());
+    m_trailing->setToolTip(texts::ignoreTrailingWhitespaceTooltip());
+    m_allWhitespace->setToolTip(texts::ignoreAllWhitespaceTooltip());
+    m_moves->setText(texts::movesChip());
+    m_moves->setToolTip(texts::movesTooltip());
+    m_clearAnchors->setText(texts::clearAnchorsButton());
+    m_clearAnchors->setToolTip(texts::clearAnchorsTooltip());
+    m_viewOptions->setText(texts::optionsChip());
+    m_viewOptions->setToolTip(texts::optionsChipTooltip());
+    m_algorithm->setText(algorithmLabel(m_options.algorithm));
+    for (QWidget *chip :
+         {static_cast<QWidget *>(m_moves), static_cast<QWidget *>(m_clearAnchors),
+          static_cast<QWidget *>(m_viewOptions), static_cast<QWidget *>(m_algorithm)})
+        chip->updateGeometry();
+}
+
 QMenu *IgnoreOptionsBar::openAlgorithmMenu()
 {
     auto *menu = new QMenu(this);
@@ -535,6 +569,12 @@ QMenu *IgnoreOptionsBar::openAlgorithmMenu()
         });
         menu->addAction(action);
     }
+    connect(menu, &QMenu::hovered, menu, [menu] {
+        for (QAction *action : menu->actions()) {
+            if (auto *widgetAction = qobject_cast<QWidgetAction *>(action))
+                widgetAction->defaultWidget()->update();
+        }
+    });
     menu->popup(m_algorithm->mapToGlobal(QPoint(0, 0)));
     return menu;
 }

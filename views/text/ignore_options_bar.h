@@ -110,6 +110,8 @@ protected:
 
 private:
     void chooseAlgorithm(DiffAlgorithm algorithm);
+    // The labels and tips again, in the language now in effect.
+    void retranslate();
 
     OptionsHandler m_onOptionsChanged;
     FlagsHandler m_onViewFlagsChanged;

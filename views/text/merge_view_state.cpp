@@ -144,6 +144,8 @@ void MergeViewState::update(const ComparisonTab &tab)
         runMerge();
     else
         scheduleRemoteFetch();
+    // The bars show a path as soon as it is set, before any merge can run.
+    emit changed();
 }
 
 void MergeViewState::end()
@@ -162,9 +164,18 @@ void MergeViewState::end()
     ++m_runNumber;
 }
 
+QString MergeViewState::outputKey() const
+{
+    // Without an output file the merged text must not sit under the empty
+    // path, where every empty side of every tab would find it as an edit.
+    if (m_tab.outputPath.isEmpty())
+        return QStringLiteral("quorvane-merge-output:") + m_tab.id;
+    return m_tab.outputPath;
+}
+
 bool MergeViewState::isOwnOutput(const QString &path) const
 {
-    return path == m_tab.outputPath && m_ownOutputSerial && m_state.hasDocument(path) &&
+    return path == outputKey() && m_ownOutputSerial && m_state.hasDocument(path) &&
            m_documentSerials.value(path) == *m_ownOutputSerial;
 }
 
@@ -302,8 +313,8 @@ void MergeViewState::merge(quint64 run, const std::array<QStringList, 3> &sides)
 void MergeViewState::storeOutput(const QStringList &lines)
 {
     m_state.setMergeConflictsLeft(m_tab.id, m_unresolvedCount > 0);
-    m_state.setDocumentLines(m_tab.outputPath, lines);
-    m_ownOutputSerial = m_documentSerials.value(m_tab.outputPath);
+    m_state.setDocumentLines(outputKey(), lines);
+    m_ownOutputSerial = m_documentSerials.value(outputKey());
 }
 
 void MergeViewState::showRows(QList<MergeRow> rows)
@@ -415,7 +426,7 @@ void MergeViewState::changeSidePath(const std::optional<QString> &newBase,
 
 void MergeViewState::changeRows(QList<MergeRow> rows)
 {
-    recordEdit(m_state, m_tab.outputPath, mergeOutputLines(m_rows));
+    recordEdit(m_state, outputKey(), mergeOutputLines(m_rows));
     m_undoRows.append({m_rows});
     if (m_undoRows.size() > maxUndoEntries)
         m_undoRows.removeFirst();
@@ -439,13 +450,13 @@ void MergeViewState::stepHistory(bool back)
     if (!entry)
         return;
     const auto keep = back ? pushUndo : pushRedo;
-    if (entry->path != m_tab.outputPath) {
+    if (entry->path != outputKey()) {
         keep(m_state, entry->path, entry->lines);
         return;
     }
     const auto save = back ? pushRedo : pushUndo;
-    if (auto current = m_state.documentLines(m_tab.outputPath))
-        save(m_state, m_tab.outputPath, *current);
+    if (auto current = m_state.documentLines(outputKey()))
+        save(m_state, outputKey(), *current);
     // The rows go back with the document, so the table, the count and a save agree.
     QList<Snapshot> &from = back ? m_undoRows : m_redoRows;
     QList<Snapshot> &to = back ? m_redoRows : m_undoRows;

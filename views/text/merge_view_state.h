@@ -57,6 +57,8 @@ public:
 
     void runMerge();
     QString cacheKey() const;
+    // Where the merged text is kept: the output path, or a key of this tab's own.
+    QString outputKey() const;
     bool sidesAvailable() const;
     bool isSideAvailable(const QString &path) const;
     void onRemoteSourcesChanged();
@@ -117,6 +119,7 @@ private:
     // as the left side is.
     TextFileFormat newOutputFormat() const;
     bool isOwnOutput(const QString &path) const;
+
     void watchSide(Side side);
     void onSideFolderEvent(Side side, const QList<FolderEvent> &events);
     void rerunUnlessOwnWrite(Side side);

@@ -1,5 +1,6 @@
 #include "views/text/toolbar_chips.h"
 
+#include "l10n/localization_scope.h"
 #include "views/text/delayed_tooltip.h"
 #include "views/text/diff_view_colours.h"
 #include "views/text/text_view_texts.h"
@@ -108,8 +109,13 @@ ExportButton::ExportButton(QWidget *parent)
     : ToolbarChipButton(toolbarIcons::fileUpload, 13, false, parent)
 {
     setObjectName(QStringLiteral("exportButton"));
-    setText(texts::exportLabel());
-    setToolTipText(texts::exportLabel());
+    const auto retranslate = [this] {
+        setText(texts::exportLabel());
+        setToolTipText(texts::exportLabel());
+        updateGeometry();
+    };
+    retranslate();
+    connect(&LocalizationScope::instance(), &LocalizationScope::localeChanged, this, retranslate);
 }
 
 NavIconButton::NavIconButton(char32_t icon, QWidget *parent)

@@ -255,7 +255,7 @@ SettingsScreen::SettingsScreen(AppState *state, AppSettings *settings,
     , m_services(std::move(services))
     , m_header(new HeaderBar(this))
     , m_back(new HoverIconButton(settingsIcons::arrowBack, 32, 18))
-    , m_title(new QLabel)
+    , m_title(new RoleLabel(QString(), &AppPalette::primaryText, 13, QFont::DemiBold))
     , m_scroll(new QScrollArea)
 {
     setObjectName(QStringLiteral("settingsScreen"));
@@ -267,7 +267,6 @@ SettingsScreen::SettingsScreen(AppState *state, AppSettings *settings,
     bar->setContentsMargins(8, 0, 16, 0);
     bar->setSpacing(8);
     bar->addWidget(m_back);
-    m_title->setFont(elementFont(13, QFont::DemiBold));
     bar->addWidget(m_title);
     bar->addStretch(1);
     page->addWidget(m_header);
@@ -313,7 +312,6 @@ void SettingsScreen::buildContent()
     const AppLocalizations &l10n = AppLocalizations::current();
     m_back->setToolTip(l10n.back());
     m_title->setText(l10n.settings());
-    setTextColor(m_title, paletteOf(this).primaryText);
     m_sectionTitles.clear();
     m_themeChips.clear();
     m_shownProfiles.reset();

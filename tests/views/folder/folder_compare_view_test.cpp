@@ -437,8 +437,9 @@ TEST_F(FileOperationsTest, CopiesTable)
         QStringList asked;
         QList<std::pair<QString, QByteArray>> files; // relative path, content
     };
-    const QString one = QStringLiteral("Confirm Overwrite: 1 target already exists and will be "
-                                       "overwritten.");
+    // Every confirmation names what it overwrites and on which side.
+    const QString one = QStringLiteral("Confirm Overwrite: \"a.txt\" already exists on the right "
+                                       "side and will be overwritten.");
     const QList<Case> cases = {
         {"one-sided file by the arrow, no dialog",
          nullptr,
@@ -467,7 +468,8 @@ TEST_F(FileOperationsTest, CopiesTable)
                                t.cellPoint(t.rowIndex("b.txt"), true));
              t.menuAction(QStringLiteral("b.txt"), true, QStringLiteral("Copy"));
          },
-         {QStringLiteral("Confirm Overwrite: 2 targets already exist and will be overwritten.")},
+         {QStringLiteral("Confirm Overwrite: 2 targets already exist on the right side and will "
+                         "be overwritten.\n\na.txt\nb.txt")},
          {{"R/a.txt", "x"}, {"R/b.txt", "1"}}},
         {"a left-only file two deep lands in folders made for it",
          [](FileOperationsTest &t) { t.write(QStringLiteral("L/p/q/f.txt"), "f"); },
@@ -494,7 +496,8 @@ TEST_F(FileOperationsTest, CopiesTable)
              t.write(QStringLiteral("R/pair/extra.txt"), "e");
          },
          [](FileOperationsTest &t) { t.clickArrow(QStringLiteral("pair"), false); },
-         {one},
+         {QStringLiteral("Confirm Overwrite: \"pair/diff.txt\" already exists on the right side "
+                         "and will be overwritten.")},
          {{"R/pair/diff.txt", "1"}, {"R/pair/same.txt", "s"}, {"R/pair/extra.txt", "e"}}},
         {"declining the overwrite changes nothing",
          nullptr,
@@ -570,8 +573,8 @@ TEST_F(FileOperationsTest, DeleteConfirmsAndRemovesFromDiskAndTree)
     menuAction(QStringLiteral("c.txt"), false, QStringLiteral("Delete"));
     ASSERT_TRUE(idle());
     EXPECT_EQ(title, QStringLiteral("Confirm Delete"));
-    EXPECT_EQ(message, QStringLiteral("Confirm Delete|Permanently delete 1 item? This cannot be "
-                                      "undone.|"));
+    EXPECT_EQ(message, QStringLiteral("Confirm Delete|Permanently delete \"c.txt\" on the right "
+                                      "side? This cannot be undone.|"));
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("R/c.txt")));
     ASSERT_TRUE(waitFor([&] { return rowIndex("c.txt") < 0; }));
 

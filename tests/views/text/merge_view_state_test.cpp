@@ -85,6 +85,24 @@ TEST_F(MergeStateTest, RunShowsProgressThenRowsAndStoresTheOutput)
     EXPECT_FALSE(merge->errorText());
 }
 
+TEST_F(MergeStateTest, WithoutAnOutputFileTheMergedTextIsNoEditOfTheEmptyPath)
+{
+    writeConflict();
+    openFiles(QString());
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(merge->unresolvedCount(), 1);
+    // An empty side of any tab would read as edited otherwise.
+    EXPECT_FALSE(parts.state->hasDocument(QString()));
+    EXPECT_EQ(parts.state->documentLines(merge->outputKey()), conflictOutput);
+    // Resolving and undoing still go through the kept text.
+    merge->applyResolution(0, AcceptMode::left);
+    EXPECT_EQ(merge->unresolvedCount(), 0);
+    merge->undo();
+    EXPECT_EQ(merge->unresolvedCount(), 1);
+    EXPECT_EQ(parts.state->documentLines(merge->outputKey()), conflictOutput);
+    EXPECT_FALSE(parts.state->hasDocument(QString()));
+}
+
 TEST_F(MergeStateTest, MissingBaseFailsAndKeepsThePreviousRows)
 {
     writeConflict();

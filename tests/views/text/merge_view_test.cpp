@@ -1,6 +1,8 @@
 #include "views/text/merge_view.h"
 
 #include "app/ui/app_palette.h"
+#include "app/ui/ellipsis_text.h"
+#include "app/ui/source_header_bar.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_scope.h"
 #include "tests/views/text/merge_test_support.h"
@@ -375,6 +377,31 @@ TEST_F(MergeViewTest, SaveWithoutOutputAsksWithItsTitle)
     EXPECT_EQ(name, QStringLiteral("merged.txt"));
     EXPECT_EQ(QDir(parts.dir.path()).entryList({"*.txt"}).size(), 3);
     MergeView::setSavePathPicker({});
+}
+
+TEST_F(MergeViewTest, AnEmptyTabsBarsShowEachPathAsSoonAsItIsSet)
+{
+    writeFile(path("left.txt"), "b\n");
+    parts.tabs->addThreeWayTab(QString(), QString(), QString(), QString());
+    view = std::make_unique<MergeView>(*parts.state, nullptr, remote, *parts.tabs->currentTab());
+    view->resize(900, 700);
+    view->show();
+    QApplication::setActiveWindow(view.get());
+    SourceHeaderBar *leftBar = view->pathBar(MergeViewState::left);
+    leftBar->startEditing();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(leftBar->pathField()->hasFocus());
+    QTest::keyClicks(leftBar->pathField(), path("left.txt"));
+    QTest::keyClick(leftBar->pathField(), Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !leftBar->isEditing(); }, 5000));
+    EXPECT_EQ(leftBar->path(), path("left.txt"));
+    EXPECT_EQ(leftBar->pathText()->text(), path("left.txt"));
+    EXPECT_TRUE(leftBar->pathText()->isVisible());
+    // The other bars stay empty and unmarked.
+    for (MergeViewState::Side side : {MergeViewState::base, MergeViewState::right}) {
+        EXPECT_TRUE(view->pathBar(side)->path().isEmpty());
+        EXPECT_FALSE(view->pathBar(side)->badge()->isVisible());
+    }
 }
 
 TEST_F(MergeViewTest, ErrorPanelAndEmptyTable)

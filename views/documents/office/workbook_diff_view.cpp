@@ -4,6 +4,7 @@
 #include "app/ui/plain_text_button.h"
 #include "l10n/app_localizations.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -15,6 +16,7 @@
 #include <QTableView>
 #include <QTextLayout>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 namespace quorvane {
 
@@ -260,7 +262,26 @@ SheetGrid::SheetGrid(std::shared_ptr<const WorkbookComparison> comparison, const
     // one afterwards would take minutes.
     m_table->setModel(m_model);
     column->addWidget(m_table, 1);
+    m_table->viewport()->installEventFilter(this);
     applyColors();
+}
+
+bool SheetGrid::eventFilter(QObject *watched, QEvent *event)
+{
+    // Shift turns the wheel sideways, as in other grids; a wheel that already
+    // turns sideways needs no help.
+    if (watched == m_table->viewport() && event->type() == QEvent::Wheel) {
+        auto *wheel = static_cast<QWheelEvent *>(event);
+        if ((wheel->modifiers() & Qt::ShiftModifier) && wheel->angleDelta().x() == 0 &&
+            wheel->angleDelta().y() != 0) {
+            QScrollBar *bar = m_table->horizontalScrollBar();
+            const int notches = wheel->angleDelta().y();
+            const int step = bar->singleStep() * QApplication::wheelScrollLines();
+            bar->setValue(bar->value() - notches * step / 120);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void SheetGrid::applyColors()

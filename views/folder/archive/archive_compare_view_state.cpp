@@ -274,28 +274,42 @@ void ArchiveCompareViewState::repackNext()
         QMutexLocker lock(&share->mutex);
         share->running = true;
     }
-    auto *watcher = new QFutureWatcher<QStringList>(this);
+    // Each failure: the archive and the error.
+    using Failures = QList<std::pair<QString, QString>>;
+    auto *watcher = new QFutureWatcher<Failures>(this);
     connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
         watcher->deleteLater();
         m_repacking = false;
-        const QStringList errors = watcher->result();
+        const Failures failures = watcher->result();
         if (m_disposed)
             return;
-        if (!errors.isEmpty() && onNotice)
-            onNotice(errors.join(QLatin1Char('\n')), 4000, true);
+        if (!failures.isEmpty()) {
+            m_repackFailed = true;
+            QStringList lines;
+            for (const auto &[archive, error] : failures)
+                lines << AppLocalizations::current().archiveNotSaved(archive, error);
+            if (onNotice)
+                onNotice(lines.join(QLatin1Char('\n')), 4000, true);
+        }
         if (m_repackRight || m_repackLeft) {
             repackNext();
             return;
         }
         saving = false;
+        // The extraction folder holds a copy its archive does not: extracting
+        // again shows what the archives hold.
+        if (std::exchange(m_repackFailed, false)) {
+            load();
+            return;
+        }
         changed();
     });
     // One after the other in one worker: right first, as the sides were asked.
     watcher->setFuture(QtConcurrent::run([steps, share] {
-        QStringList errors;
+        Failures failures;
         for (const Step &step : steps) {
             if (const std::optional<QString> error = repackArchiveNow(step.folder, step.archive))
-                errors << *error;
+                failures.append({step.archive, *error});
         }
         QStringList orphans;
         {
@@ -305,7 +319,7 @@ void ArchiveCompareViewState::repackNext()
         }
         for (const QString &folder : orphans)
             deleteArchiveTempDir(folder);
-        return errors;
+        return failures;
     }));
 }
 

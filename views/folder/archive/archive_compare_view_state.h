@@ -91,6 +91,7 @@ private:
     bool m_repackRight = false;
     bool m_repackLeft = false;
     bool m_repacking = false;
+    bool m_repackFailed = false;
     std::shared_ptr<ArchiveRepackShare> m_repackShare;
 };
 

@@ -203,6 +203,28 @@ TEST(IdenticalNoticeTest, SnackBarOrExitingDialog)
     setProgramExitHandler(nullptr);
 }
 
+TEST(SnackBarTest, AnErrorNoticeReadsOnItsStatusColourInBothThemes)
+{
+    for (const bool dark : {false, true}) {
+        const AppPalette &pal = AppPalette::forBrightness(dark);
+        QWidget window;
+        window.setPalette(themePalette(pal));
+        window.resize(600, 400);
+        window.show();
+        SnackBar *bar = showSnackBar(&window, QStringLiteral("Copy failed: x.tgz"), 3000,
+                                     pal.removedStrong);
+        ASSERT_NE(bar, nullptr);
+        const QImage shot = bar->grab().toImage();
+        // The best-contrasting pixel inside the box is the text's.
+        double best = 1;
+        for (int y = 4; y < shot.height() - 4; ++y) {
+            for (int x = 8; x < shot.width() - 8; ++x)
+                best = std::max(best, contrastRatio(shot.pixelColor(x, y), pal.removedStrong));
+        }
+        EXPECT_GE(best, 4.5) << (dark ? "dark" : "light");
+    }
+}
+
 TEST(DiagnosticsTest, CopiesTheLogAndSaysSo)
 {
     appLog::resetForTests();

@@ -29,13 +29,13 @@ const Swatch kSwatches[] = {
     {&AppPalette::cyan, "cyan", 0xFF22D3EE, 0xFF22D3EE},
     {&AppPalette::addedFill, "addedFill", 0x2A22C55E, 0xFFDCFCE7},
     {&AppPalette::addedStrong, "addedStrong", 0xFF16A34A, 0xFF15803D},
-    {&AppPalette::addedText, "addedText", 0xFF4ADE80, 0xFF15803D},
+    {&AppPalette::addedText, "addedText", 0xFF4ADE80, 0xFF166534},
     {&AppPalette::removedFill, "removedFill", 0x2AEF4444, 0xFFFEE2E2},
     {&AppPalette::removedStrong, "removedStrong", 0xFFDC2626, 0xFFB91C1C},
-    {&AppPalette::removedText, "removedText", 0xFFF87171, 0xFFB91C1C},
+    {&AppPalette::removedText, "removedText", 0xFFF87171, 0xFF991B1B},
     {&AppPalette::modifiedFill, "modifiedFill", 0x2AF59E0B, 0xFFFEF3C7},
     {&AppPalette::modifiedStrong, "modifiedStrong", 0xFFD97706, 0xFFB45309},
-    {&AppPalette::modifiedText, "modifiedText", 0xFFFBBF24, 0xFFB45309},
+    {&AppPalette::modifiedText, "modifiedText", 0xFFFBBF24, 0xFF92400E},
     {&AppPalette::movedFill, "movedFill", 0x1A64748B, 0xFFE2E8F0},
     {&AppPalette::movedStrong, "movedStrong", 0xFF64748B, 0xFF475569},
     {&AppPalette::movedText, "movedText", 0xFF94A3B8, 0xFF334155},
@@ -81,3 +81,54 @@ TEST(AppPalette, OfFollowsTheThemeBrightness)
     EXPECT_EQ(&AppPalette::of(lightTheme), &AppPalette::light());
     EXPECT_EQ(&AppPalette::forBrightness(true), &AppPalette::dark());
 }
+
+namespace {
+
+// A translucent colour laid over an opaque one.
+QColor over(const QColor &top, const QColor &bottom, double alpha = -1)
+{
+    const double a = alpha >= 0 ? alpha : top.alphaF();
+    return QColor::fromRgbF(top.redF() * a + bottom.redF() * (1 - a),
+                            top.greenF() * a + bottom.greenF() * (1 - a),
+                            top.blueF() * a + bottom.blueF() * (1 - a));
+}
+
+TEST(AppPalette, TextOnEveryStatusColourMeetsTheContrastOfAA)
+{
+    EXPECT_NEAR(contrastRatio(Qt::white, Qt::black), 21.0, 1e-9);
+    EXPECT_NEAR(contrastRatio(QColor(44, 45, 58), QColor(185, 28, 28)), 2.1, 0.05);
+    struct Family
+    {
+        const char *name;
+        QColor AppPalette::*fill;
+        QColor AppPalette::*strong;
+        QColor AppPalette::*text;
+    };
+    const Family families[] = {
+        {"added", &AppPalette::addedFill, &AppPalette::addedStrong, &AppPalette::addedText},
+        {"removed", &AppPalette::removedFill, &AppPalette::removedStrong, &AppPalette::removedText},
+        {"modified", &AppPalette::modifiedFill, &AppPalette::modifiedStrong,
+         &AppPalette::modifiedText},
+        {"moved", &AppPalette::movedFill, &AppPalette::movedStrong, &AppPalette::movedText},
+        {"merge left", &AppPalette::mergeLeftFill, &AppPalette::mergeLeftStrong,
+         &AppPalette::mergeLeftText},
+        {"merge right", &AppPalette::mergeRightFill, &AppPalette::mergeRightStrong,
+         &AppPalette::mergeRightText},
+    };
+    for (const bool dark : {false, true}) {
+        const AppPalette &p = AppPalette::forBrightness(dark);
+        for (const Family &f : families) {
+            const std::string where = std::string(dark ? "dark " : "light ") + f.name;
+            // A notice on the strong colour.
+            EXPECT_GE(contrastRatio(readableTextOn(p.*f.strong), p.*f.strong), 4.5) << where;
+            for (const QColor &ground : {p.background, p.surface}) {
+                // Row text on the fill, badge text on its tint of the strong colour.
+                EXPECT_GE(contrastRatio(p.*f.text, over(p.*f.fill, ground)), 4.5) << where;
+                EXPECT_GE(contrastRatio(p.*f.text, over(p.*f.strong, ground, 0.15)), 4.5)
+                    << where;
+            }
+        }
+    }
+}
+
+} // namespace

@@ -7,6 +7,7 @@
 #include "app/ui/tutorial_overlay.h"
 #include "l10n/localization_scope.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
@@ -115,6 +116,26 @@ TEST_F(AgreementTest, KeysNeitherCloseThePageNorReachTheWindow)
     EXPECT_TRUE(page()->isVisible());
     EXPECT_TRUE(tabs().isEmpty());
     EXPECT_TRUE(m_exitCodes.isEmpty());
+}
+
+TEST_F(AgreementTest, EnterAcceptsAndOnAFocusedDeclineDeclines)
+{
+    build();
+    startUp();
+    ASSERT_NE(page(), nullptr);
+    QTRY_VERIFY(page()->hasText());
+    page()->declineButton()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(page()->declineButton(), Qt::Key_Return);
+    EXPECT_EQ(m_exitCodes, QList<int>{0});
+    restart();
+    startUp();
+    ASSERT_NE(page(), nullptr);
+    QTRY_VERIFY(page()->hasText());
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : page(),
+                    Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(page(), nullptr);
+    EXPECT_TRUE(m_settings->eulaAccepted());
 }
 
 TEST_F(AgreementTest, ButtonsFollowTheLanguageWhileTitleStaysEnglish)

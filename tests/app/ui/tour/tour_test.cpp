@@ -12,6 +12,7 @@
 #include "views/text/text_compare_view.h"
 #include "views/text/text_viewer_registration.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -92,6 +93,27 @@ TEST_F(TourTest, FirstStepDimsTheWholeWindowAndHasNoBack)
     QTRY_COMPARE_WITH_TIMEOUT(bubble()->pos(),
                               QPoint((1000 - 340) / 2, 700 - 24 - bubble()->height()), 30000);
     EXPECT_EQ(bubble()->width(), 340);
+}
+
+TEST_F(TourTest, TheKeyboardStaysInTheBubble)
+{
+    startTour();
+    ASSERT_NE(bubble(), nullptr);
+    m_window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_window.get()));
+    EXPECT_EQ(QApplication::focusWidget(), bubble()->nextButton());
+    for (int i = 0; i < 6; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), i % 2 ? Qt::Key_Backtab : Qt::Key_Tab);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        ASSERT_TRUE(QApplication::focusWidget());
+        EXPECT_TRUE(bubble()->isAncestorOf(QApplication::focusWidget()))
+            << QApplication::focusWidget()->metaObject()->className();
+    }
+    // Enter on the focused Next goes on.
+    bubble()->nextButton()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(bubble()->nextButton(), Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(step(), std::optional<int>(1));
 }
 
 TEST_F(TourTest, WalkThroughOpensAndClosesOnlyItsOwnSample)

@@ -4,11 +4,13 @@
 #include "app/core/shell_request_listener.h"
 #include "app/core/workspace_file.h"
 #include "app/ui/home_window_dialog.h"
+#include "app/ui/plain_text_button.h"
 #include "app/ui/windowed_app.h"
 
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTcpSocket>
+#include <QApplication>
 #include <QTest>
 
 namespace quorvane::testing {
@@ -66,6 +68,38 @@ INSTANTIATE_TEST_SUITE_P(Cases, RestoreOffer,
                          ::testing::Values(RestoreCase{"restore", "Restore", 2},
                                            RestoreCase{"start fresh", "Start fresh", 0},
                                            RestoreCase{"dismissed", nullptr, 0}));
+
+TEST_F(WindowFixture, EnterPressesTheFocusedButtonOfTheOfferElseItsEmphasisedOne)
+{
+    // Enter with the focus on the dialog itself: "Restore", the emphasised answer.
+    writeAutosave(tempPath(QStringLiteral("autosave.quorvane")), 2);
+    build();
+    m_window->startUp();
+    OverlayDialog *offer = openDialog();
+    ASSERT_NE(offer, nullptr);
+    ASSERT_EQ(offer->defaultButton(),
+              static_cast<QAbstractButton *>(offer->button(QStringLiteral("Restore"))));
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : offer,
+                    Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(openDialog(), nullptr);
+    EXPECT_EQ(tabs().size(), 2);
+
+}
+
+TEST_F(WindowFixture, EnterOnAFocusedButtonOfTheOfferPressesThatOne)
+{
+    writeAutosave(tempPath(QStringLiteral("autosave.quorvane")), 2);
+    build();
+    m_window->startUp();
+    OverlayDialog *offer = openDialog();
+    ASSERT_NE(offer, nullptr);
+    offer->button(QStringLiteral("Start fresh"))->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(offer->button(QStringLiteral("Start fresh")), Qt::Key_Enter);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(openDialog(), nullptr);
+    EXPECT_TRUE(tabs().isEmpty());
+}
 
 TEST_F(WindowFixture, NoOfferWithLaunchPathsOrWithoutAutosave)
 {

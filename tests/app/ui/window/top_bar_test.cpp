@@ -4,7 +4,9 @@
 #include "app/ui/home_window_dialog.h"
 #include "app/ui/top_bar.h"
 
+#include <QApplication>
 #include <QFile>
+#include <QScreen>
 #include <QPointer>
 #include <QTest>
 
@@ -66,8 +68,11 @@ TEST_F(TopBarTest, MenusOpenBelowTheirButtonWithTheirEntries)
     const QPoint buttonBottomLeft =
         header()->moreButton()->mapToGlobal(QPoint(0, header()->moreButton()->height()));
     // The card starts at the button's left edge, 4 pixels below it (the frame adds a shadow
-    // margin).
-    EXPECT_EQ(more->geometry().topLeft() + QPoint(8, 8), buttonBottomLeft + QPoint(0, 4));
+    // margin), unless that would run past the screen's right edge.
+    const QRect area = header()->screen()->availableGeometry();
+    const QPoint aligned = buttonBottomLeft + QPoint(-8, 4 - 8);
+    EXPECT_EQ(more->geometry().topLeft(),
+              QPoint(std::min(aligned.x(), area.right() + 1 - more->width()), aligned.y()));
     more->close();
 
     PopupMenu *workspace = openMenuOf(header()->workspaceButton());
@@ -237,6 +242,90 @@ TEST_F(TopBarTest, GearOpensTheSettingsPageOverTheWindow)
     page->close();
     QTest::keyClick(m_window.get(), Qt::Key_T, Qt::ControlModifier);
     EXPECT_EQ(tabs().size(), 1) << "closing the page returns the keys to the window";
+}
+
+// Tab from wherever the focus is until it reaches the widget; false when it never does.
+::testing::AssertionResult tabTo(QWidget *target)
+{
+    QStringList visited;
+    for (int i = 0; i < 80; ++i) {
+        // The window's own focus: a closed menu may leave no window active
+        // here, unlike on a desktop.
+        QWidget *focus = target->window()->focusWidget();
+        if (focus == target)
+            return ::testing::AssertionSuccess();
+        visited << (focus ? QString::fromLatin1(focus->metaObject()->className()) + QLatin1Char('/') +
+                                focus->objectName()
+                          : QStringLiteral("none"));
+        QTest::keyClick(focus ? focus : target->window(), Qt::Key_Tab);
+    }
+    visited.removeDuplicates();
+    return ::testing::AssertionFailure() << visited.join(QLatin1Char(' ')).toStdString();
+}
+
+TEST_F(TopBarTest, KeyboardAloneOpensAMergeTheHelpMenuAndSettings)
+{
+    m_window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_window.get()));
+    // More, then Down and Enter: the merge.
+    ASSERT_TRUE(tabTo(header()->moreButton()));
+    EXPECT_TRUE(header()->moreButton()->showsFocusRing());
+    QTest::keyClick(header()->moreButton(), Qt::Key_Return);
+    PopupMenu *menu = header()->openMenu();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->currentIndex(), 0);
+    QTest::keyClick(menu, Qt::Key_Down);
+    QTest::keyClick(menu, Qt::Key_Up);
+    QTest::keyClick(menu, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(tabs().size(), 1);
+    EXPECT_TRUE(tabs()[0].isThreeWayTab());
+
+    // Help, by Space this time, lists its entries with the first one current.
+    ASSERT_TRUE(tabTo(header()->helpButton()));
+    QTest::keyClick(header()->helpButton(), Qt::Key_Space);
+    ASSERT_NE(header()->openMenu(), nullptr);
+    EXPECT_EQ(header()->openMenu()->currentIndex(), 0);
+    QTest::keyClick(header()->openMenu(), Qt::Key_Escape);
+    QCoreApplication::processEvents();
+
+    // The gear.
+    QPointer<QWidget> page;
+    registerSettingsPage([&page](QWidget *) {
+        page = new QWidget;
+        return page.data();
+    });
+    ASSERT_TRUE(tabTo(header()->settingsButton()));
+    QTest::keyClick(header()->settingsButton(), Qt::Key_Enter);
+    registerSettingsPage({});
+    ASSERT_TRUE(page);
+    EXPECT_TRUE(page->isVisible());
+    page->close();
+}
+
+TEST_F(TopBarTest, AMenuKeepsToTheScreenAndPaintsItsCurrentEntry)
+{
+    // The window at the screen's right edge: the menu moves left to stay on it.
+    const QRect area = m_window->screen()->availableGeometry();
+    m_window->move(area.right() - m_window->frameGeometry().width() + 1, area.top());
+    QCoreApplication::processEvents();
+    header()->helpButton()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(header()->helpButton(), Qt::Key_Return);
+    PopupMenu *menu = header()->openMenu();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_LE(menu->geometry().right(), area.right());
+    EXPECT_GE(menu->geometry().left(), area.left());
+    // The current entry is marked in the accent colour: its row differs from the next one.
+    const QImage image = menu->grab().toImage();
+    const auto rowColor = [](const QImage &shot, int row) {
+        return shot.pixelColor(13, 8 + 8 + 48 * row + 4);
+    };
+    EXPECT_NE(rowColor(image, 0), rowColor(image, 1));
+    QTest::keyClick(menu, Qt::Key_Down);
+    const QImage moved = menu->grab().toImage();
+    EXPECT_EQ(rowColor(moved, 1), rowColor(image, 0));
+    EXPECT_EQ(rowColor(moved, 0), rowColor(image, 1));
+    menu->close();
 }
 
 } // namespace

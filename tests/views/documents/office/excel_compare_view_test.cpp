@@ -15,6 +15,7 @@
 #include <QScrollBar>
 #include <QTableView>
 #include <QTest>
+#include <QWheelEvent>
 #include <gtest/gtest.h>
 
 using namespace quorvane;
@@ -191,6 +192,25 @@ TEST(ExcelCompareView, PathEditedInASourceBarComparesAnew)
     EXPECT_EQ(s.view->generation(), before + 1);
     s.settle();
     EXPECT_EQ(s.view->result()->diff.modified, 1);
+}
+
+TEST(ExcelCompareView, ShiftWheelScrollsTheGridSideways)
+{
+    const QString wide = row(1, numberCell(QStringLiteral("ZZ1"), QStringLiteral("1")));
+    ExcelScreen s(workbook({{"S", wide}}), workbook({{"S", wide}}));
+    SheetPage *page = s.view->workbookView()->currentPage();
+    ASSERT_TRUE(page && page->leftGrid());
+    QTableView *table = page->leftGrid()->table();
+    QScrollBar *across = table->horizontalScrollBar();
+    ASSERT_GT(across->maximum(), 0);
+    const int down = table->verticalScrollBar()->value();
+    const QPoint at = table->viewport()->rect().center();
+    // One notch away from the user, as a wheel gives it.
+    QWheelEvent wheel(at, table->viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120),
+                      Qt::NoButton, Qt::ShiftModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(table->viewport(), &wheel);
+    EXPECT_GT(across->value(), 0);
+    EXPECT_EQ(table->verticalScrollBar()->value(), down);
 }
 
 TEST(ExcelCompareView, HugeSheetBuildsOnlyWhatShows)

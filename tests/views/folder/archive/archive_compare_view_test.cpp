@@ -278,7 +278,8 @@ TEST_F(ArchiveCompareViewTest, CopyToTheRightRepacksTheRightZipOnly)
 
 TEST_F(ArchiveCompareViewTest, RepackFailuresShowTheNoticeAndLeaveTheArchive)
 {
-    // Between two TAR archives the copy stays in the folder.
+    // Between two TAR archives the copy is undone: the tree shows what the
+    // archives hold, and the notice names the archive.
     {
         const QString left = zip(QStringLiteral("left.tar"),
                                  {{QStringLiteral("a.txt"), "a"}, {QStringLiteral("b.txt"), "b"}},
@@ -291,9 +292,16 @@ TEST_F(ArchiveCompareViewTest, RepackFailuresShowTheNoticeAndLeaveTheArchive)
         copyToRight(QStringLiteral("b.txt"));
         ASSERT_TRUE(waitFor([this] { return !snackText().isEmpty(); }));
         EXPECT_EQ(snackText(),
-                  QStringLiteral("Re-packing is only supported for ZIP/JAR archives, got: tar"));
+                  QStringLiteral("\"%1\" was not saved, so the copy was undone: Re-packing is "
+                                 "only supported for ZIP/JAR archives, got: tar")
+                      .arg(right));
         ASSERT_TRUE(compared());
-        EXPECT_EQ(rows(), (QStringList{QStringLiteral("a.txt 0"), QStringLiteral("b.txt 0")}));
+        EXPECT_EQ(rows(), (QStringList{QStringLiteral("a.txt 0"), QStringLiteral("b.txt 2")}));
+        // Nothing stays busy: the arrows work and F5 compares again.
+        EXPECT_TRUE(view->treeList()->isIdle());
+        EXPECT_TRUE(view->treeList()->copyArrowEnabled(
+            view->treeList()->state().filteredRows().at(rowIndex(QStringLiteral("b.txt"))),
+            false));
         EXPECT_EQ(readAll(right), rightBytes);
         view.reset();
     }
@@ -318,7 +326,7 @@ TEST_F(ArchiveCompareViewTest, RepackFailuresShowTheNoticeAndLeaveTheArchive)
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     EXPECT_EQ(readAll(right), rightBytes);
     EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{QStringLiteral("right.zip")});
-    EXPECT_EQ(rows(), (QStringList{QStringLiteral("m.txt 1"), QStringLiteral("n.txt 0")}));
+    EXPECT_EQ(rows(), (QStringList{QStringLiteral("m.txt 1"), QStringLiteral("n.txt 2")}));
 }
 
 TEST_F(ArchiveCompareViewTest, ArchiveTabsGetThisScreen)
