@@ -595,8 +595,15 @@ void RemoteSourceManager::attemptFailed(std::shared_ptr<Fetch> fetch,
     CredentialPromptRequest request{fetch->source, fetch->asked, std::nullopt};
     const bool untrusted = error.kind() == RemoteFetchErrorKind::tlsUntrusted;
     if (untrusted && error.certificateSha256)
-        request.certificate =
-            PresentedCertificate{*error.certificateSha256, error.certificateSubject.value_or("")};
+        request.certificate = PresentedCertificate{
+            *error.certificateSha256, error.certificateSubject.value_or(QString()),
+            error.certificateIssuer.value_or(QString()), error.certificateValidFrom,
+            error.certificateValidUntil};
+    if (untrusted) {
+        const std::optional<TrustedHost> entry =
+            trustedHostFor(std::get<HttpSource>(fetch->source).uri.host());
+        request.pinMismatch = entry && entry->mode == TlsTrustMode::pinSha256;
+    }
     // While the prompt is open the side counts as fetching for a watch, and
     // cancelling the side drops the answer.
     fetch->token = std::make_shared<CancelToken>();

@@ -23,6 +23,9 @@ struct PresentedCertificate
 {
     QString sha256; // lower-case hexadecimal SHA-256 of the DER form
     QString subject;
+    QString issuer;
+    std::optional<QDateTime> validFrom;
+    std::optional<QDateTime> validUntil;
     friend bool operator==(const PresentedCertificate &, const PresentedCertificate &) = default;
 };
 
@@ -34,6 +37,8 @@ struct CredentialPromptRequest
     bool isRetry = false;
     // After an untrusted certificate: the one the server presented.
     std::optional<PresentedCertificate> certificate;
+    // The certificate was refused because it does not match the host's pin.
+    bool pinMismatch = false;
 };
 
 // The user's answer; none when the prompt was cancelled.

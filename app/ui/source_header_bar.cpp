@@ -165,13 +165,19 @@ QString remoteFetchErrorText(const RemoteFetchState &state)
     const AppLocalizations &l10n = AppLocalizations::current();
     switch (*state.errorKind) {
     case RemoteFetchErrorKind::notFound:
-        return l10n.notFoundWithCode(state.httpStatus.value_or(404));
+        // Only HTTP speaks in status codes; the other protocols keep their own words.
+        if (state.httpStatus || state.errorMessage.isEmpty())
+            return l10n.notFoundWithCode(state.httpStatus.value_or(404));
+        return state.errorMessage;
     case RemoteFetchErrorKind::unauthorized:
         return l10n.authenticationFailed();
     case RemoteFetchErrorKind::connectionRefused:
         return l10n.connectionRefused();
     case RemoteFetchErrorKind::hostKeyMismatch:
-        return l10n.hostKeyMismatch();
+        // The message names the key expected and the key offered.
+        if (state.errorMessage.isEmpty())
+            return l10n.hostKeyMismatch();
+        return l10n.hostKeyMismatch() + QStringLiteral(": ") + state.errorMessage;
     case RemoteFetchErrorKind::tlsUntrusted:
         return l10n.certificateNotTrusted();
     case RemoteFetchErrorKind::timeout:

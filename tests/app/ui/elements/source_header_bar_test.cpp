@@ -132,6 +132,14 @@ TEST_F(HeaderBarTest, ErrorMessagesByKind)
     const Case cases[] = {
         {failure(RemoteFetchErrorKind::notFound), "Not found (404)"},
         {failure(RemoteFetchErrorKind::notFound, 410), "Not found (410)"},
+        // The other protocols' own wording, and both keys of a changed host key.
+        {failure(RemoteFetchErrorKind::notFound, {}, QStringLiteral("File not found (550)")),
+         "File not found (550)"},
+        {failure(RemoteFetchErrorKind::hostKeyMismatch, {},
+                 QStringLiteral("host key for h:22 has changed (expected SHA256:a, got "
+                                "SHA256:b); refusing to connect")),
+         "Host key mismatch - possible MITM: host key for h:22 has changed (expected SHA256:a, "
+         "got SHA256:b); refusing to connect"},
         {failure(RemoteFetchErrorKind::unauthorized), "Authentication failed"},
         {failure(RemoteFetchErrorKind::tooLarge),
          "File too large - 50 MB limit for remote sources"},
