@@ -162,6 +162,8 @@ public:
 private:
     struct Fetch;
     void askThenAttempt(std::shared_ptr<Fetch> fetch);
+    void ask(std::shared_ptr<Fetch> fetch, const CredentialPromptRequest &request,
+             PromptAnswer answer);
     void attempt(std::shared_ptr<Fetch> fetch);
     void attemptFailed(std::shared_ptr<Fetch> fetch, const RemoteFetchException &error);
     void finishFetch(std::shared_ptr<Fetch> fetch);
@@ -182,6 +184,9 @@ private:
     QSet<QString> m_directorySides;
     QHash<QString, RemoteFetchState> m_fetchStates;
     QHash<QString, CancelTokenPtr> m_activeFetches;
+    // The fetches whose prompt is open: another fetch of the side joins it instead of
+    // opening a second dialog.
+    QHash<QString, std::shared_ptr<Fetch>> m_prompting;
     QHash<QString, std::shared_ptr<WatchTicker>> m_watches;
     QHash<QString, RemoteStat> m_lastStats;
     // The remote sides the open tabs show; a side that leaves it is let go.

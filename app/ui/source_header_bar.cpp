@@ -160,6 +160,9 @@ QString pickLocalFolder(QWidget *parent, const QString &startFolder)
 
 QString remoteFetchErrorText(const RemoteFetchState &state)
 {
+    // A fetched side whose credential or trusted host was not kept on the device.
+    if (state.phase == RemoteFetchPhase::success)
+        return state.errorMessage;
     if (!state.errorKind)
         return QString();
     const AppLocalizations &l10n = AppLocalizations::current();
@@ -526,7 +529,8 @@ void SourceHeaderBar::refresh()
     m_progress->setColors(pal.accent, pal.deepBackground);
     m_progress->setValue(state.progress > 0 ? std::optional<double>(state.progress) : std::nullopt);
 
-    const bool failed = remote && state.phase == RemoteFetchPhase::error;
+    const bool failed = remote && (state.phase == RemoteFetchPhase::error ||
+                                   (fetched && !state.errorMessage.isEmpty()));
     m_errorRow->setVisible(failed);
     if (failed) {
         m_errorLabel->setText(remoteFetchErrorText(state));

@@ -256,7 +256,8 @@ TEST_F(RemoteSourceFetchTest, ATrustedHostTheStoreRefusesSaysSoAndStillServesThe
     trust.answers = {CredentialPromptResult{NoCredential{}, RememberScope::session, host}};
     fetch(side, trust.prompt());
     const RemoteFetchState end = manager->fetchStateOf(side);
-    EXPECT_EQ(end.phase, RemoteFetchPhase::error);
+    EXPECT_EQ(end.phase, RemoteFetchPhase::success);
+    EXPECT_FALSE(end.errorKind);
     EXPECT_TRUE(end.errorMessage.startsWith(
         QLatin1String("The trusted host could not be saved to this device: ")))
         << end.errorMessage.toStdString();
@@ -317,7 +318,8 @@ TEST_F(RemoteSourceFetchTest, ADeviceAnswerTheStoreRefusesStillServesTheFetchAnd
         basicAnswer(peerValue("QUORVANE_PEER_NGINX_BASIC_PASSWORD"), RememberScope::device)};
     fetch(side, prompt.prompt());
     const RemoteFetchState end = manager->fetchStateOf(side);
-    EXPECT_EQ(end.phase, RemoteFetchPhase::error);
+    EXPECT_EQ(end.phase, RemoteFetchPhase::success);
+    EXPECT_FALSE(end.errorKind);
     EXPECT_TRUE(end.errorMessage.startsWith(
         QLatin1String("The credential could not be saved to this device: ")))
         << end.errorMessage.toStdString();

@@ -148,6 +148,13 @@ TEST_F(HeaderBarTest, ErrorMessagesByKind)
         {failure(RemoteFetchErrorKind::cancelled), ""},
         {failure(RemoteFetchErrorKind::isDirectory), ""},
         {phase(RemoteFetchPhase::error), ""},
+        // Fetched, but the credential was not kept: said as such, not as a failed fetch.
+        {[] {
+             RemoteFetchState s = phase(RemoteFetchPhase::success);
+             s.errorMessage = QStringLiteral("The credential could not be saved to this device: x");
+             return s;
+         }(),
+         "The credential could not be saved to this device: x"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(remoteFetchErrorText(c.state), QString::fromUtf8(c.expected));
