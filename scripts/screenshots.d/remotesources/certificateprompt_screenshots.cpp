@@ -6,6 +6,7 @@
 #include "app/ui/app_palette.h"
 #include "app/ui/app_root.h"
 #include "remote/dialogs/remote_source_dialog.h"
+#include "screenshot_support.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -16,33 +17,7 @@
 #include <cstdio>
 
 using namespace quorvane;
-
-namespace {
-
-class NoStore : public SecretStore
-{
-public:
-    void readAll(ReadDone done) override
-    {
-        QTimer::singleShot(0, [done] { done({}, std::nullopt); });
-    }
-    void write(const QString &, const QString &, Done done) override
-    {
-        QTimer::singleShot(0, [done] { done(std::nullopt); });
-    }
-    void remove(const QString &, Done done) override
-    {
-        QTimer::singleShot(0, [done] { done(std::nullopt); });
-    }
-};
-
-void settle()
-{
-    for (int i = 0; i < 20; ++i)
-        QCoreApplication::processEvents();
-}
-
-} // namespace
+using namespace quorvane::screenshots;
 
 int main(int argc, char **argv)
 {
@@ -59,7 +34,7 @@ int main(int argc, char **argv)
     TabManager tabs(&store);
     tabs.setAutosavePath(dir.filePath(QStringLiteral("autosave.quorvane")));
     AppState state(&tabs, &store, AppLaunch{});
-    NoStore secrets;
+    SampleStore secrets;
     RemoteSourceManager manager(state, &secrets);
 
     // The request the window's dialog would get, straight from the real refusal.
