@@ -47,6 +47,10 @@ public:
     // "allow self-signed" can trust exactly that one.
     std::optional<QString> certificateSha256;
     std::optional<QString> certificateSubject;
+    // Shown beside it before the user trusts it.
+    std::optional<QString> certificateIssuer;
+    std::optional<QDateTime> certificateValidFrom;
+    std::optional<QDateTime> certificateValidUntil;
 
     static RemoteFetchException cancelled();
     static RemoteFetchException timedOut();

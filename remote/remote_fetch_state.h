@@ -16,6 +16,8 @@ struct RemoteFetchState
     RemoteFetchPhase phase = RemoteFetchPhase::idle;
     double progress = 0;
     std::optional<RemoteFetchErrorKind> errorKind;
+    // The error's text; on a success, what went wrong beside the fetch (a credential
+    // or trusted host the device store refused).
     QString errorMessage;
     std::optional<int> httpStatus;
     std::optional<RemoteContentKind> contentKind;

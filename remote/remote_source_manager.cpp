@@ -472,6 +472,16 @@ void RemoteSourceManager::fetchSide(const QString &side, CredentialPrompt prompt
             done();
         return;
     }
+    // One request, one dialog: a fetch of a side whose prompt is open waits for it.
+    if (const std::shared_ptr<Fetch> asking = m_prompting.value(side)) {
+        if (done)
+            asking->done = [first = std::move(asking->done), done = std::move(done)] {
+                if (first)
+                    first();
+                done();
+            };
+        return;
+    }
     if (const CancelTokenPtr running = m_activeFetches.take(side))
         running->cancel();
 
@@ -496,32 +506,44 @@ void RemoteSourceManager::fetchSide(const QString &side, CredentialPrompt prompt
         attempt(fetch);
 }
 
+void RemoteSourceManager::ask(std::shared_ptr<Fetch> fetch, const CredentialPromptRequest &request,
+                              PromptAnswer answer)
+{
+    m_prompting.insert(fetch->side, fetch);
+    QPointer<RemoteSourceManager> self(this);
+    fetch->prompt(request, [self, fetch, answer = std::move(answer)](
+                               std::optional<CredentialPromptResult> result) {
+        if (self && self->m_prompting.value(fetch->side) == fetch)
+            self->m_prompting.remove(fetch->side);
+        answer(std::move(result));
+    });
+}
+
 void RemoteSourceManager::askThenAttempt(std::shared_ptr<Fetch> fetch)
 {
     QPointer<RemoteSourceManager> self(this);
-    fetch->prompt(CredentialPromptRequest{fetch->source, false, std::nullopt},
-                  [self, fetch](std::optional<CredentialPromptResult> answer) {
-                      if (!self || fetch->token->isCancelled())
-                          return self ? self->finishFetch(fetch) : void();
-                      if (!answer) {
-                          self->m_activeFetches.remove(fetch->side);
-                          self->setFetchState(fetch->side, RemoteFetchState::idleState());
-                          return self->finishFetch(fetch);
-                      }
-                      fetch->asked = true;
-                      fetch->credential = answer->credential;
-                      self->rememberCredential(
-                          fetch->key, answer->credential, answer->rememberScope,
-                          [self, fetch](const std::optional<QString> &error) {
-                              if (!self)
-                                  return;
-                              if (error)
-                                  fetch->storeError = credentialNotSaved(*error);
-                              if (fetch->token->isCancelled())
-                                  return self->finishFetch(fetch);
-                              self->attempt(fetch);
-                          });
-                  });
+    ask(fetch, CredentialPromptRequest{fetch->source, false, std::nullopt},
+        [self, fetch](std::optional<CredentialPromptResult> answer) {
+            if (!self || fetch->token->isCancelled())
+                return self ? self->finishFetch(fetch) : void();
+            if (!answer) {
+                self->m_activeFetches.remove(fetch->side);
+                self->setFetchState(fetch->side, RemoteFetchState::idleState());
+                return self->finishFetch(fetch);
+            }
+            fetch->asked = true;
+            fetch->credential = answer->credential;
+            self->rememberCredential(fetch->key, answer->credential, answer->rememberScope,
+                                     [self, fetch](const std::optional<QString> &error) {
+                                         if (!self)
+                                             return;
+                                         if (error)
+                                             fetch->storeError = credentialNotSaved(*error);
+                                         if (fetch->token->isCancelled())
+                                             return self->finishFetch(fetch);
+                                         self->attempt(fetch);
+                                     });
+        });
 }
 
 void RemoteSourceManager::attempt(std::shared_ptr<Fetch> fetch)
@@ -561,12 +583,11 @@ void RemoteSourceManager::attempt(std::shared_ptr<Fetch> fetch)
                     RemoteFetchState state = stateOf(RemoteFetchPhase::success, 1);
                     state.contentType = result.contentType.value_or(QString());
                     state.contentKind = kind;
-                    if (fetch->storeError) {
-                        // The content is there, but the user chose to keep the
-                        // credential or the trusted host on this device and it
-                        // is not kept there.
-                        state = errorState(RemoteFetchErrorKind::unknown, *fetch->storeError);
-                    }
+                    // The content is there, but the user chose to keep the credential or
+                    // the trusted host on this device and it is not kept there: the side
+                    // is fetched and says so.
+                    if (fetch->storeError)
+                        state.errorMessage = *fetch->storeError;
                     self->setFetchState(fetch->side, state);
                     self->finishFetch(fetch);
                 });
@@ -602,15 +623,22 @@ void RemoteSourceManager::attemptFailed(std::shared_ptr<Fetch> fetch,
     CredentialPromptRequest request{fetch->source, fetch->asked, std::nullopt};
     const bool untrusted = error.kind() == RemoteFetchErrorKind::tlsUntrusted;
     if (untrusted && error.certificateSha256)
-        request.certificate =
-            PresentedCertificate{*error.certificateSha256, error.certificateSubject.value_or("")};
+        request.certificate = PresentedCertificate{
+            *error.certificateSha256, error.certificateSubject.value_or(QString()),
+            error.certificateIssuer.value_or(QString()), error.certificateValidFrom,
+            error.certificateValidUntil};
+    if (untrusted) {
+        const std::optional<TrustedHost> entry =
+            trustedHostFor(std::get<HttpSource>(fetch->source).uri.host());
+        request.pinMismatch = entry && entry->mode == TlsTrustMode::pinSha256;
+    }
     // While the prompt is open the side counts as fetching for a watch, and
     // cancelling the side drops the answer.
     fetch->token = std::make_shared<CancelToken>();
     m_activeFetches.insert(side, fetch->token);
     QPointer<RemoteSourceManager> self(this);
-    fetch->prompt(
-        request, [self, fetch, error, untrusted](std::optional<CredentialPromptResult> answer) {
+    ask(fetch, request,
+        [self, fetch, error, untrusted](std::optional<CredentialPromptResult> answer) {
             if (!self || fetch->token->isCancelled())
                 return self ? self->finishFetch(fetch) : void();
             self->m_activeFetches.remove(fetch->side);
@@ -662,6 +690,7 @@ void RemoteSourceManager::finishFetch(std::shared_ptr<Fetch> fetch)
 
 void RemoteSourceManager::cancelFetch(const QString &side)
 {
+    m_prompting.remove(side);
     if (const CancelTokenPtr running = m_activeFetches.take(side))
         running->cancel();
     setFetchState(side, RemoteFetchState::idleState());
@@ -670,6 +699,7 @@ void RemoteSourceManager::cancelFetch(const QString &side)
 void RemoteSourceManager::forgetLocation(const QString &side)
 {
     stopWatch(side);
+    m_prompting.remove(side);
     if (const CancelTokenPtr running = m_activeFetches.take(side))
         running->cancel();
     m_fetchStates.remove(side);
@@ -828,6 +858,7 @@ void RemoteSourceManager::dispose()
     m_disposed = true;
     disconnect(&m_appState, nullptr, this, nullptr);
     m_watches.clear();
+    m_prompting.clear();
     // Fetches still running end without telling screens that are going away.
     disconnect(this, &RemoteSourceAccess::changed, nullptr, nullptr);
 }

@@ -23,6 +23,9 @@ struct PresentedCertificate
 {
     QString sha256; // lower-case hexadecimal SHA-256 of the DER form
     QString subject;
+    QString issuer;
+    std::optional<QDateTime> validFrom;
+    std::optional<QDateTime> validUntil;
     friend bool operator==(const PresentedCertificate &, const PresentedCertificate &) = default;
 };
 
@@ -34,6 +37,8 @@ struct CredentialPromptRequest
     bool isRetry = false;
     // After an untrusted certificate: the one the server presented.
     std::optional<PresentedCertificate> certificate;
+    // The certificate was refused because it does not match the host's pin.
+    bool pinMismatch = false;
 };
 
 // The user's answer; none when the prompt was cancelled.
@@ -158,6 +163,8 @@ public:
 private:
     struct Fetch;
     void askThenAttempt(std::shared_ptr<Fetch> fetch);
+    void ask(std::shared_ptr<Fetch> fetch, const CredentialPromptRequest &request,
+             PromptAnswer answer);
     void attempt(std::shared_ptr<Fetch> fetch);
     void attemptFailed(std::shared_ptr<Fetch> fetch, const RemoteFetchException &error);
     void finishFetch(std::shared_ptr<Fetch> fetch);
@@ -180,6 +187,9 @@ private:
     QSet<QString> m_directorySides;
     QHash<QString, RemoteFetchState> m_fetchStates;
     QHash<QString, CancelTokenPtr> m_activeFetches;
+    // The fetches whose prompt is open: another fetch of the side joins it instead of
+    // opening a second dialog.
+    QHash<QString, std::shared_ptr<Fetch>> m_prompting;
     QHash<QString, std::shared_ptr<WatchTicker>> m_watches;
     QHash<QString, RemoteStat> m_lastStats;
     // The remote sides the open tabs show; a side that leaves it is let go.

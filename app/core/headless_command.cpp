@@ -4,6 +4,7 @@
 #include "app/core/headless_error.h"
 #include "app/core/headless_folder_walk.h"
 #include "app/core/headless_options.h"
+#include "app/core/location_secrets.h"
 #include "app/core/path_classification.h"
 #include "engine/hex_diff_rows.h"
 #include "engine/text_comparison.h"
@@ -173,7 +174,13 @@ bool compareFilesForCli(const QString &leftPath, const QString &rightPath, Headl
                         const DiffOptions &options, QIODevice &out, QIODevice &err,
                         const QString &leftName, const QString &rightName)
 {
-    // Paths are printed as given and opened through a name Qt can open.
+    // Paths are printed as given and opened through a name Qt can open; a remote side
+    // is printed as the location typed, without its secrets, never as its private copy.
+    const auto shown = [](const QString &path, const QString &typed) {
+        return isRemoteLocation(typed) ? withoutLocationSecrets(typed) : path;
+    };
+    const QString leftShown = shown(leftPath, leftName);
+    const QString rightShown = shown(rightPath, rightName);
     const OpenablePath leftOpenable(leftPath);
     const OpenablePath rightOpenable(rightPath);
     const QString &leftOpen = leftOpenable.path();
@@ -201,10 +208,9 @@ bool compareFilesForCli(const QString &leftPath, const QString &rightPath, Headl
         if (compared.pairedByPosition)
             write(err, QStringLiteral("note: %1 and %2: the files differ too much to align; lines "
                                       "are paired by position\n")
-                           .arg(leftName.isEmpty() ? leftPath : leftName,
-                                rightName.isEmpty() ? rightPath : rightName));
+                           .arg(leftShown, rightShown));
         const QList<DiffRow> &rows = *compared.rows;
-        writeTextDiffOutput(rows, leftPath, rightPath, format, out,
+        writeTextDiffOutput(rows, leftShown, rightShown, format, out,
                             patchEncodingOf(leftOpen, compared.left),
                             patchEncodingOf(rightOpen, compared.right));
         const bool identical = std::all_of(rows.begin(), rows.end(), [](const DiffRow &row) {
@@ -222,7 +228,7 @@ bool compareFilesForCli(const QString &leftPath, const QString &rightPath, Headl
         throw HeadlessError(cannotRead(rightPath));
     HexDiffRowReader rows(left, right);
     try {
-        return writeBinaryDiffOutput(rows, leftPath, rightPath, format, out);
+        return writeBinaryDiffOutput(rows, leftShown, rightShown, format, out);
     } catch (const HexReadError &error) {
         throw HeadlessError(
             cannotRead(error.kind() == HexReadErrorKind::left ? leftPath : rightPath));

@@ -160,18 +160,27 @@ QString pickLocalFolder(QWidget *parent, const QString &startFolder)
 
 QString remoteFetchErrorText(const RemoteFetchState &state)
 {
+    // A fetched side whose credential or trusted host was not kept on the device.
+    if (state.phase == RemoteFetchPhase::success)
+        return state.errorMessage;
     if (!state.errorKind)
         return QString();
     const AppLocalizations &l10n = AppLocalizations::current();
     switch (*state.errorKind) {
     case RemoteFetchErrorKind::notFound:
-        return l10n.notFoundWithCode(state.httpStatus.value_or(404));
+        // Only HTTP speaks in status codes; the other protocols keep their own words.
+        if (state.httpStatus || state.errorMessage.isEmpty())
+            return l10n.notFoundWithCode(state.httpStatus.value_or(404));
+        return state.errorMessage;
     case RemoteFetchErrorKind::unauthorized:
         return l10n.authenticationFailed();
     case RemoteFetchErrorKind::connectionRefused:
         return l10n.connectionRefused();
     case RemoteFetchErrorKind::hostKeyMismatch:
-        return l10n.hostKeyMismatch();
+        // The message names the key expected and the key offered.
+        if (state.errorMessage.isEmpty())
+            return l10n.hostKeyMismatch();
+        return l10n.hostKeyMismatch() + QStringLiteral(": ") + state.errorMessage;
     case RemoteFetchErrorKind::tlsUntrusted:
         return l10n.certificateNotTrusted();
     case RemoteFetchErrorKind::timeout:
@@ -520,7 +529,8 @@ void SourceHeaderBar::refresh()
     m_progress->setColors(pal.accent, pal.deepBackground);
     m_progress->setValue(state.progress > 0 ? std::optional<double>(state.progress) : std::nullopt);
 
-    const bool failed = remote && state.phase == RemoteFetchPhase::error;
+    const bool failed = remote && (state.phase == RemoteFetchPhase::error ||
+                                   (fetched && !state.errorMessage.isEmpty()));
     m_errorRow->setVisible(failed);
     if (failed) {
         m_errorLabel->setText(remoteFetchErrorText(state));

@@ -24,7 +24,12 @@ OverlayDialog *showHostKeyPrompt(QWidget *context, const HostKeyPromptRequest &r
     // Trust is given only by the button, never by a stray click beside the card.
     dialog->setDismissible(false);
     dialog->addTitle(l.hostKeyPromptTitle(), QFont::Normal);
-    dialog->addBody(l.hostKeyPromptBody(request.host, request.port), QStringLiteral("mutedText"));
+    dialog->addBody(
+        request.otherKnownKeyTypes.isEmpty()
+            ? l.hostKeyPromptBody(request.host, request.port)
+            : l.hostKeyPromptOtherTypesBody(request.host, request.port,
+                                            request.otherKnownKeyTypes.join(QStringLiteral(", "))),
+        QStringLiteral("mutedText"));
 
     auto *key = new QWidget;
     auto *layout = new QVBoxLayout(key);

@@ -124,13 +124,23 @@ RemoteSourceDialog::RemoteSourceDialog(const CredentialPromptRequest &request, Q
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
-    if (request.isRetry) {
-        m_retryNote =
-            new RoleLabel(l.authenticationFailedCheckCredentials(), &AppPalette::removedStrong, 12);
+    // Why the dialog is back: a refused credential, or a certificate that is not
+    // trusted (one that fails its pin says so).
+    QString retryText;
+    if (request.pinMismatch)
+        retryText = l.certificatePinMismatch();
+    else if (request.certificate)
+        retryText = l.certificateNotTrusted();
+    else if (request.isRetry)
+        retryText = l.authenticationFailedCheckCredentials();
+    if (!retryText.isEmpty()) {
+        m_retryNote = new RoleLabel(retryText, &AppPalette::removedStrong, 12);
         m_retryNote->setObjectName(QStringLiteral("retryNote"));
         m_retryNote->setWordWrap(true);
         column->addWidget(m_retryNote);
     }
+    if (request.certificate)
+        addCertificateInfo(*request.certificate, column);
     std::visit(
         [&](const auto &source) {
             using T = std::decay_t<decltype(source)>;
@@ -324,23 +334,33 @@ void RemoteSourceDialog::buildConnectionSecurity(QVBoxLayout *column)
     group->addChoice(
         QStringLiteral("customCa"), l.trustCustomCa(),
         {withBrowse(addField(QStringLiteral("caPemPath"), l.caBundlePathHint(), false))});
-    QList<QWidget *> presented;
-    if (m_request.certificate) {
-        // What "allow self-signed" trusts: this certificate and no other.
-        const PresentedCertificate &certificate = *m_request.certificate;
-        // The digest in two halves: one line of it is wider than the dialog.
-        const QString digest =
-            certificate.sha256.left(32) + QLatin1Char('\n') + certificate.sha256.mid(32);
-        m_certificateInfo = mutedNote(l.presentedCertificate(certificate.subject) +
-                                          QLatin1Char('\n') + l.certificateDigest(digest),
-                                      11);
-        m_certificateInfo->setObjectName(QStringLiteral("presentedCertificate"));
-        m_certificateInfo->setFont(monoFont(11));
-        m_certificateInfo->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        presented << m_certificateInfo;
-    }
-    group->addChoice(QStringLiteral("allowSelfSigned"), l.allowSelfSigned(), presented);
+    // "Allow self-signed" trusts the certificate shown above and no other.
+    group->addChoice(QStringLiteral("allowSelfSigned"), l.allowSelfSigned());
     group->select(QStringLiteral("systemDefault"));
+}
+
+void RemoteSourceDialog::addCertificateInfo(const PresentedCertificate &certificate,
+                                            QVBoxLayout *column)
+{
+    const AppLocalizations &l = AppLocalizations::of(this);
+    const auto when = [](const std::optional<QDateTime> &time) {
+        return time && time->isValid() ? time->toUTC().toString(Qt::ISODate) : QStringLiteral("?");
+    };
+    // The digest in two halves: one line of it is wider than the dialog.
+    const QString digest =
+        certificate.sha256.left(32) + QLatin1Char('\n') + certificate.sha256.mid(32);
+    QStringList lines{l.presentedCertificate(certificate.subject)};
+    if (!certificate.issuer.isEmpty())
+        lines << l.certificateIssuer(certificate.issuer);
+    if (certificate.validFrom || certificate.validUntil)
+        lines << l.certificateValidity(when(certificate.validFrom), when(certificate.validUntil));
+    lines << l.certificateDigest(digest);
+    m_certificateInfo = mutedNote(lines.join(QLatin1Char('\n')), 11);
+    m_certificateInfo->setObjectName(QStringLiteral("presentedCertificate"));
+    m_certificateInfo->setFont(monoFont(11));
+    m_certificateInfo->setWordWrap(true);
+    m_certificateInfo->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    column->addWidget(m_certificateInfo);
 }
 
 QString RemoteSourceDialog::text(const QString &name) const

@@ -92,6 +92,7 @@ private:
     void buildAzure(QVBoxLayout *column);
     void buildGcs(QVBoxLayout *column);
     void buildConnectionSecurity(QVBoxLayout *column);
+    void addCertificateInfo(const PresentedCertificate &certificate, QVBoxLayout *column);
     RemoteCredential credential() const;
     std::optional<TrustedHost> trustedHost() const;
 

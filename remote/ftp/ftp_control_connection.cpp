@@ -116,6 +116,8 @@ std::unique_ptr<FtpControlConnection> FtpControlConnection::connectFtp(const QSt
     // so that nobody else can take the data connection over.
     QSslConfiguration config = socket.sslConfiguration();
     config.setSslOption(QSsl::SslOptionDisableSessionPersistence, false);
+    if (environmentTrustStore())
+        config.setCaCertificates(defaultTrustWithEnvironment(config.caCertificates()));
     socket.setSslConfiguration(config);
     socket.setPeerVerifyName(host);
 
@@ -143,11 +145,9 @@ std::unique_ptr<FtpControlConnection> FtpControlConnection::connectFtp(const QSt
                                    QString::number(auth.code) + QLatin1Char(')'));
         connection->startTls(ftpConnectTimeoutMs);
     }
-    try {
-        connection->command(QStringLiteral("OPTS UTF8 ON"));
-    } catch (const FtpException &) {
-        // Servers without UTF-8 support are served all the same.
-    }
+    // A refusal is a reply like any other, so servers without UTF-8 support are served
+    // all the same; a server that does not answer at all ends the login here.
+    connection->command(QStringLiteral("OPTS UTF8 ON"));
     return connection;
 }
 

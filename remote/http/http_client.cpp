@@ -7,6 +7,8 @@
 #include <QSslConfiguration>
 #include <QStringList>
 
+#include <functional>
+
 namespace quorvane {
 
 namespace {
@@ -14,16 +16,34 @@ namespace {
 QMutex timeoutsMutex;
 HttpTimeouts currentTimeouts;
 
-QString subjectOf(const QSslCertificate &certificate)
+QString distinguishedName(const QList<QByteArray> &attributes,
+                          const std::function<QStringList(const QByteArray &)> &values)
 {
     QStringList parts;
-    for (const QByteArray &attribute : certificate.subjectInfoAttributes()) {
-        const QStringList values = certificate.subjectInfo(attribute);
-        if (!values.isEmpty())
+    for (const QByteArray &attribute : attributes) {
+        const QStringList found = values(attribute);
+        if (!found.isEmpty())
             parts << QString::fromLatin1(attribute) + QLatin1Char('=') +
-                         values.join(QLatin1Char(','));
+                         found.join(QLatin1Char(','));
     }
     return parts.join(QStringLiteral(", "));
+}
+
+QString subjectOf(const QSslCertificate &certificate)
+{
+    return distinguishedName(certificate.subjectInfoAttributes(),
+                             [&](const QByteArray &a) { return certificate.subjectInfo(a); });
+}
+
+QString issuerOf(const QSslCertificate &certificate)
+{
+    return distinguishedName(certificate.issuerInfoAttributes(),
+                             [&](const QByteArray &a) { return certificate.issuerInfo(a); });
+}
+
+QString pinMismatchReason()
+{
+    return QStringLiteral("The server certificate does not match the pinned digest");
 }
 
 } // namespace
@@ -60,6 +80,9 @@ void HttpClient::prepare(QNetworkRequest &request) const
         configuration.setCaCertificates({});
     } else if (m_policy && m_policy->trustStore) {
         configuration.setCaCertificates(*m_policy->trustStore);
+    } else if (environmentTrustStore()) {
+        configuration.setCaCertificates(
+            defaultTrustWithEnvironment(configuration.caCertificates()));
     }
     request.setSslConfiguration(configuration);
 }
@@ -83,6 +106,11 @@ void HttpClient::decideOnCertificate(QNetworkReply *reply, const QList<QSslError
             reply->ignoreSslErrors(errors);
             return;
         }
+        // With a pin no authority is asked, so the chain's own errors would hide the
+        // one reason that counts.
+        refusedReason = pinMismatchReason();
+        recordRefused(certificate);
+        return;
     } else if (m_policy && m_policy->allowSelfSigned && !m_policy->trustStore &&
                !digest.isEmpty()) {
         if (!m_policy->acceptedSha256) {
@@ -101,10 +129,26 @@ void HttpClient::decideOnCertificate(QNetworkReply *reply, const QList<QSslError
         reasons << error.errorString();
     reasons.removeDuplicates();
     refusedReason = reasons.join(QStringLiteral("; "));
-    if (!digest.isEmpty()) {
-        refusedSha256 = digest;
-        refusedSubject = subjectOf(certificate);
-    }
+    if (!digest.isEmpty())
+        recordRefused(certificate);
+}
+
+void HttpClient::recordRefused(const QSslCertificate &certificate)
+{
+    refusedSha256 = certificateSha256(certificate);
+    refusedSubject = subjectOf(certificate);
+    refusedIssuer = issuerOf(certificate);
+    refusedValidFrom = certificate.effectiveDate().toUTC();
+    refusedValidUntil = certificate.expiryDate().toUTC();
+}
+
+void HttpClient::describeRefusedCertificate(RemoteFetchException &error) const
+{
+    error.certificateSha256 = refusedSha256;
+    error.certificateSubject = refusedSubject;
+    error.certificateIssuer = refusedIssuer;
+    error.certificateValidFrom = refusedValidFrom;
+    error.certificateValidUntil = refusedValidUntil;
 }
 
 bool HttpClient::acceptsEncryptedConnection(QNetworkReply *reply)
@@ -114,11 +158,9 @@ bool HttpClient::acceptsEncryptedConnection(QNetworkReply *reply)
     const QSslCertificate certificate = reply->sslConfiguration().peerCertificate();
     if (certificateMatchesPin(certificate, *m_policy->pinnedSha256))
         return true;
-    refusedReason = QStringLiteral("The server certificate does not match the pinned digest");
-    if (!certificate.isNull()) {
-        refusedSha256 = certificateSha256(certificate);
-        refusedSubject = subjectOf(certificate);
-    }
+    refusedReason = pinMismatchReason();
+    if (!certificate.isNull())
+        recordRefused(certificate);
     return false;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "remote/http/tls_policy.h"
+#include "remote/remote_fetch.h"
 
 #include <QSslError>
 #include <QString>
@@ -37,9 +38,16 @@ public:
     // The server certificate of the last refused handshake and why it was refused.
     std::optional<QString> refusedSha256;
     std::optional<QString> refusedSubject;
+    std::optional<QString> refusedIssuer;
+    std::optional<QDateTime> refusedValidFrom;
+    std::optional<QDateTime> refusedValidUntil;
     QString refusedReason;
+    // The refused certificate's details onto an error.
+    void describeRefusedCertificate(RemoteFetchException &error) const;
 
 private:
+    void recordRefused(const QSslCertificate &certificate);
+
     std::unique_ptr<QNetworkAccessManager> m_network;
     std::optional<TlsPolicy> m_policy;
 };

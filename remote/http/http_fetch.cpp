@@ -1,6 +1,7 @@
 #include "remote/http/http_fetch.h"
 
 #include "app/core/location_secrets.h"
+#include "remote/http/http_body_reader.h"
 
 #include <QLocale>
 #include <QNetworkAccessManager>
@@ -36,6 +37,9 @@ bool sameOrigin(const QUrl &a, const QUrl &b)
            a.port(defaultPort(a)) == b.port(defaultPort(b));
 }
 
+// What the network thread may hold of a body before this thread took it.
+constexpr qint64 replyBufferSize = 256 * 1024;
+
 bool isRedirect(int status)
 {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
@@ -47,41 +51,6 @@ std::optional<QString> rawHeader(QNetworkReply *reply, const char *name)
         return std::nullopt;
     return QString::fromLatin1(reply->rawHeader(name));
 }
-
-// The body of one response: appended chunk by chunk into one buffer, with the
-// size limit counted on what arrives (also when the length was not declared or
-// the body was compressed) and progress only against a declared length.
-class ResponseBodyReader
-{
-public:
-    ResponseBodyReader(std::optional<qint64> declaredLength, ProgressCallback progress)
-        : m_declaredLength(declaredLength)
-        , m_progress(std::move(progress))
-    {
-    }
-
-    // False once the body passed the limit.
-    bool append(const QByteArray &chunk)
-    {
-        m_received += chunk.size();
-        if (m_received > remoteSizeLimit) {
-            m_bytes.clear();
-            return false;
-        }
-        m_bytes += chunk;
-        if (m_progress && m_declaredLength && *m_declaredLength > 0)
-            m_progress(std::clamp(double(m_received) / double(*m_declaredLength), 0.0, 1.0));
-        return true;
-    }
-
-    QByteArray take() { return std::move(m_bytes); }
-
-private:
-    std::optional<qint64> m_declaredLength;
-    ProgressCallback m_progress;
-    qint64 m_received = 0;
-    QByteArray m_bytes;
-};
 
 RemoteFetchException statusError(int status, const QString &reason)
 {
@@ -146,6 +115,9 @@ private:
         QNetworkRequest request(url);
         request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                              QNetworkRequest::ManualRedirectPolicy);
+        // Asked for here, so the network layer hands the body over as it came and the
+        // reader counts the decoded bytes against the limit.
+        request.setRawHeader("Accept-Encoding", HttpBodyReader::acceptedEncodings());
         for (const auto &[name, value] : m_request.headers)
             request.setRawHeader(name, value);
         if (sameOrigin(url, m_origin))
@@ -155,6 +127,9 @@ private:
         m_method = method;
         m_headSeen = false;
         m_reply = m_client->network().sendCustomRequest(request, method);
+        // The network thread stops reading the socket while this much waits here, so a
+        // server faster than this thread cannot fill the memory.
+        m_reply->setReadBufferSize(replyBufferSize);
         connect(m_reply, &QNetworkReply::sslErrors, this,
                 [this, reply = m_reply](const QList<QSslError> &errors) {
                     m_client->decideOnCertificate(reply, errors);
@@ -202,7 +177,12 @@ private:
                                              QStringLiteral("File too large")));
         if (!m_readBody)
             return complete();
-        m_body.emplace(m_response.declaredLength, m_progress);
+        try {
+            m_body.emplace(m_response.declaredLength, m_reply->rawHeader("Content-Encoding"),
+                           m_progress);
+        } catch (const RemoteFetchException &error) {
+            return fail(error);
+        }
         m_idleTimer.start(httpTimeouts().idleMilliseconds);
         onBody();
     }
@@ -239,9 +219,13 @@ private:
         m_idleTimer.start(httpTimeouts().idleMilliseconds);
         if (m_cancel && m_cancel->isCancelled())
             return;
-        if (!m_body->append(chunk))
-            fail(RemoteFetchException(RemoteFetchErrorKind::tooLarge,
-                                      QStringLiteral("File too large")));
+        try {
+            if (!m_body->append(chunk))
+                fail(RemoteFetchException(RemoteFetchErrorKind::tooLarge,
+                                          QStringLiteral("File too large")));
+        } catch (const RemoteFetchException &error) {
+            fail(error);
+        }
     }
 
     void onFinished()
@@ -267,14 +251,9 @@ private:
         const QNetworkReply::NetworkError code = m_reply->error();
         const QString text = errorTextWithoutSecrets(m_reply->errorString(), m_request.secrets);
         if (code == QNetworkReply::SslHandshakeFailedError) {
-            RemoteFetchException error(
-                RemoteFetchErrorKind::tlsUntrusted,
-                m_client->refusedReason.isEmpty()
-                    ? text
-                    : errorTextWithoutSecrets(m_client->refusedReason, m_request.secrets));
-            error.certificateSha256 = m_client->refusedSha256;
-            error.certificateSubject = m_client->refusedSubject;
-            return error;
+            return untrustedCertificate(m_client->refusedReason.isEmpty()
+                                            ? m_reply->errorString()
+                                            : m_client->refusedReason);
         }
         if (code == QNetworkReply::TimeoutError)
             return RemoteFetchException::timedOut();
@@ -291,8 +270,7 @@ private:
     {
         RemoteFetchException error(RemoteFetchErrorKind::tlsUntrusted,
                                    errorTextWithoutSecrets(reason, m_request.secrets));
-        error.certificateSha256 = m_client->refusedSha256;
-        error.certificateSubject = m_client->refusedSubject;
+        m_client->describeRefusedCertificate(error);
         return error;
     }
 
@@ -316,8 +294,13 @@ private:
     {
         if (m_completed)
             return;
-        if (m_body)
-            m_response.body = m_body->take();
+        if (m_body) {
+            try {
+                m_response.body = m_body->take();
+            } catch (const RemoteFetchException &error) {
+                return fail(error);
+            }
+        }
         finish(RemoteOutcome<HttpResponse>(std::move(m_response)));
     }
 
@@ -355,7 +338,7 @@ private:
     bool m_completed = false;
     int m_redirects = 0;
     HttpResponse m_response;
-    std::optional<ResponseBodyReader> m_body;
+    std::optional<HttpBodyReader> m_body;
 };
 
 void exchange(std::unique_ptr<HttpClient> client, HttpRequest request, bool readBody,

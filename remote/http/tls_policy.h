@@ -38,5 +38,11 @@ bool certificateMatchesPin(const QSslCertificate &certificate, const QString &pi
 // Adds the certificates of a PEM file to the store; false on an unreadable file
 // or a file without a valid certificate.
 bool trustPemFile(QList<QSslCertificate> &store, const QString &path);
+// The authorities of SSL_CERT_FILE (one PEM bundle) and SSL_CERT_DIR (folders of PEM
+// files, separated by ':'), which OpenSSL's own tools trust, with the system's own
+// beside them; none when neither variable is set.
+std::optional<QList<QSslCertificate>> environmentTrustStore();
+// The configured authorities with those of the environment added.
+QList<QSslCertificate> defaultTrustWithEnvironment(const QList<QSslCertificate> &configured);
 
 } // namespace quorvane

@@ -172,7 +172,8 @@ QStringList KnownHostsStore::knownKeyTypes(const QString &host, int port)
             types << line.keyType;
     }
     const auto it = m_session.constFind(host + QLatin1Char(':') + QString::number(port));
-    if (types.isEmpty() && it != m_session.constEnd())
+    // A session key exists only where known_hosts has none this client can check.
+    if (it != m_session.constEnd() && !types.contains(it->keyType))
         types << it->keyType;
     return types;
 }
@@ -182,9 +183,11 @@ void KnownHostsStore::verify(const QString &host, int port, const SshHostKey &ke
 {
     const QString keyText = host + QLatin1Char(':') + QString::number(port);
     const QString fingerprint = hostKeyFingerprint(key.blob);
+    QStringList otherTypes;
     {
         QMutexLocker lock(&m_mutex);
         const QList<KnownHostsLine> lines = file().linesFor(host, port);
+        const QStringList verifiable = sshVerifiableHostKeyTypes();
         const KnownHostsLine *expected = nullptr;
         bool matched = false;
         for (const KnownHostsLine &line : lines) {
@@ -195,6 +198,13 @@ void KnownHostsStore::verify(const QString &host, int port, const SshHostKey &ke
                                        QStringLiteral("host key for %1 is revoked (%2); "
                                                       "refusing to connect")
                                            .arg(keyText, fingerprint));
+                continue;
+            }
+            // A key of a type this client cannot check says nothing about the key the
+            // server showed: it is neither a match nor a change.
+            if (!verifiable.contains(line.keyType)) {
+                if (!otherTypes.contains(line.keyType))
+                    otherTypes << line.keyType;
                 continue;
             }
             matched = matched || same;
@@ -216,12 +226,20 @@ void KnownHostsStore::verify(const QString &host, int port, const SshHostKey &ke
         }
     }
     // Unknown host: never trusted unseen.
+    if ((!prompt || !*prompt) && !otherTypes.isEmpty())
+        throw SshException(
+            SshErrorKind::hostKey,
+            QStringLiteral("known_hosts lists %1 only with key types this client "
+                           "cannot verify (%2); the server offered %3 %4; add "
+                           "that key to known_hosts to connect")
+                .arg(keyText, otherTypes.join(QStringLiteral(", ")), key.keyType(), fingerprint));
     if (!prompt || !*prompt)
         throw SshException(SshErrorKind::hostKey,
                            QStringLiteral("host key for %1 is not known (%2); add it to "
                                           "known_hosts to connect")
                                .arg(keyText, fingerprint));
-    const HostKeyDecision decision = (*prompt)({host, port, key.keyType(), fingerprint});
+    const HostKeyDecision decision =
+        (*prompt)({host, port, key.keyType(), fingerprint, otherTypes});
     if (decision != HostKeyDecision::trustForSession)
         throw SshHostKeyPromptCancelled();
     QMutexLocker lock(&m_mutex);

@@ -59,6 +59,9 @@ struct HostKeyPromptRequest
     int port = 22;
     QString keyType;
     QString fingerprint;
+    // Set when known_hosts lists the host, but only with keys of these types, which
+    // this client cannot check: the host counts as unknown.
+    QStringList otherKnownKeyTypes;
 };
 
 // Asks the user about a host known_hosts does not list. It may be called from the

@@ -114,7 +114,9 @@ std::unique_ptr<SshConnection> connectSshSource(const SshSource &source,
                                                 const SshConnectOptions &options)
 {
     auto connection = connectSsh(source.host, source.port, check, options);
+    SshSocketReader &reader = connection->transport().reader();
     try {
+        reader.setDeadline(connection->handshakeLeftMs());
         if (const auto *password = std::get_if<SshPasswordCredential>(&credential)) {
             connection->authenticate(source.user, password->password);
         } else if (const auto *keyFile = std::get_if<SshKeyCredential>(&credential)) {
@@ -129,6 +131,7 @@ std::unique_ptr<SshConnection> connectSshSource(const SshSource &source,
         connection->close();
         throw;
     }
+    reader.setDeadline(-1);
     return connection;
 }
 

@@ -13,9 +13,11 @@ constexpr qint64 maxPendingWrite = 4 * 1024 * 1024;
 
 } // namespace
 
-SshConnection::SshConnection(std::unique_ptr<SshTransport> transport, SshKexResult kex)
+SshConnection::SshConnection(std::unique_ptr<SshTransport> transport, SshKexResult kex,
+                             qint64 handshakeLeftMs)
     : m_transport(std::move(transport))
     , m_kex(std::move(kex))
+    , m_handshakeLeftMs(handshakeLeftMs)
 {
 }
 
@@ -95,17 +97,23 @@ std::unique_ptr<SshTransport> openSshSocket(const QString &host, int port,
 }
 
 std::unique_ptr<SshConnection> connectSshOver(std::unique_ptr<SshTransport> transport,
-                                              const QString &host, int port, SshHostKeyCheck &check)
+                                              const QString &host, int port, SshHostKeyCheck &check,
+                                              int handshakeTimeoutMs)
 {
     try {
+        SshSocketReader &reader = transport->reader();
+        reader.setDeadline(handshakeTimeoutMs);
         transport->exchangeVersions();
         SshKexResult kex =
             transport->keyExchange(sshHostKeyAlgorithms(check.knownKeyTypes(host, port)));
+        // The clock stops while the user looks at a host-key prompt.
+        const qint64 left = reader.deadlineRemaining();
+        reader.setDeadline(-1);
         // Checked after NEWKEYS and before anything protected is sent: a refused key
         // closes the socket without another byte.
         check.verify(host, port, kex.hostKey);
         transport->installCiphers(std::move(kex.clientToServer), std::move(kex.serverToClient));
-        return std::make_unique<SshConnection>(std::move(transport), std::move(kex));
+        return std::make_unique<SshConnection>(std::move(transport), std::move(kex), left);
     } catch (...) {
         transport->close();
         throw;
@@ -115,7 +123,8 @@ std::unique_ptr<SshConnection> connectSshOver(std::unique_ptr<SshTransport> tran
 std::unique_ptr<SshConnection> connectSsh(const QString &host, int port, SshHostKeyCheck &check,
                                           const SshConnectOptions &options)
 {
-    return connectSshOver(openSshSocket(host, port, options), host, port, check);
+    return connectSshOver(openSshSocket(host, port, options), host, port, check,
+                          options.handshakeTimeoutMs);
 }
 
 } // namespace quorvane

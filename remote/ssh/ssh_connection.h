@@ -32,6 +32,9 @@ struct SshConnectOptions
     int connectTimeoutMs = 30000;
     // Once connected, a read that sees no byte for this long fails as a time-out.
     int idleTimeoutMs = SshSocketReader::defaultIdleTimeoutMs;
+    // The handshake as a whole (identification, key exchange, authentication) ends
+    // within this long; the time the user takes over a host-key prompt does not count.
+    int handshakeTimeoutMs = 30000;
 };
 
 // A connection whose both directions are protected and whose host key was accepted; not
@@ -40,7 +43,8 @@ struct SshConnectOptions
 class SshConnection
 {
 public:
-    SshConnection(std::unique_ptr<SshTransport> transport, SshKexResult kex);
+    SshConnection(std::unique_ptr<SshTransport> transport, SshKexResult kex,
+                  qint64 handshakeLeftMs = -1);
     ~SshConnection();
 
     SshTransport &transport() { return *m_transport; }
@@ -49,10 +53,13 @@ public:
     void authenticate(const QString &user, const QString &password);
     void authenticate(const QString &user, const SshPrivateKey &key);
     void close();
+    // What is left of the handshake's time for the authentication (-1: no bound).
+    qint64 handshakeLeftMs() const { return m_handshakeLeftMs; }
 
 private:
     std::unique_ptr<SshTransport> m_transport;
     SshKexResult m_kex;
+    qint64 m_handshakeLeftMs;
 };
 
 // A transport over a TCP connection to host and port (TCP_NODELAY on).
@@ -63,7 +70,7 @@ std::unique_ptr<SshConnection> connectSsh(const QString &host, int port, SshHost
                                           const SshConnectOptions &options = {});
 // The same over a transport that is already open (a test's own stream, for example).
 std::unique_ptr<SshConnection> connectSshOver(std::unique_ptr<SshTransport> transport,
-                                              const QString &host, int port,
-                                              SshHostKeyCheck &check);
+                                              const QString &host, int port, SshHostKeyCheck &check,
+                                              int handshakeTimeoutMs = -1);
 
 } // namespace quorvane

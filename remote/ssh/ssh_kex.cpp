@@ -133,6 +133,15 @@ QStringList sshHostKeyAlgorithms(const QStringList &knownKeyTypes)
     return known + rest;
 }
 
+QStringList sshVerifiableHostKeyTypes()
+{
+    QStringList types;
+    for (const QString &algorithm : names(hostKeyAlgorithmTable))
+        if (!types.contains(hostKeyTypeOfAlgorithm(algorithm)))
+            types << hostKeyTypeOfAlgorithm(algorithm);
+    return types;
+}
+
 SshKexInit buildKexInit(const QStringList &hostKeyAlgorithms)
 {
     SshKexInit k;

@@ -54,6 +54,8 @@ QStringList sshCipherAlgorithms();
 // The host-key algorithms to offer: those of the key types the host is known by first,
 // then the rest, each group in the client's order.
 QStringList sshHostKeyAlgorithms(const QStringList &knownKeyTypes = {});
+// The key types whose host keys this client can check ("ssh-ed25519", "ssh-rsa").
+QStringList sshVerifiableHostKeyTypes();
 
 // Markers of the strict key exchange in the kex algorithm lists.
 inline constexpr char kStrictKexClient[] = "kex-strict-c-v00@openssh.com";

@@ -2,12 +2,29 @@
 
 #include "remote/ssh/ssh_exception.h"
 
+#include <algorithm>
+
 namespace quorvane {
 
 void SshSocketReader::setWaitAction(WaitAction wait, int idleTimeoutMs)
 {
     m_wait = std::move(wait);
     m_idleTimeoutMs = idleTimeoutMs;
+}
+
+void SshSocketReader::setDeadline(qint64 milliseconds)
+{
+    if (milliseconds < 0) {
+        m_deadline.reset();
+        return;
+    }
+    m_deadline.emplace(milliseconds);
+    m_deadlineMs = milliseconds;
+}
+
+qint64 SshSocketReader::deadlineRemaining() const
+{
+    return m_deadline ? m_deadline->remainingTime() : -1;
 }
 
 void SshSocketReader::add(const QByteArray &chunk)
@@ -29,25 +46,37 @@ void SshSocketReader::onDone()
     m_done = true;
 }
 
-void SshSocketReader::waitForMore()
+void SshSocketReader::waitForMore(const QDeadlineTimer &progress)
 {
     if (m_error)
         throw SshException(SshErrorKind::connection, *m_error);
     if (m_done || !m_wait)
         throw SshException(SshErrorKind::connection,
                            QStringLiteral("connection closed by remote host"));
+    if (m_deadline && m_deadline->hasExpired())
+        throw SshException(SshErrorKind::timeout,
+                           QStringLiteral("the server did not complete the handshake within %1 s")
+                               .arg(m_deadlineMs / 1000.0));
+    if (progress.hasExpired())
+        throw SshException(SshErrorKind::timeout,
+                           QStringLiteral("the server sends too slowly: one read took over %1 s")
+                               .arg(m_idleTimeoutMs / 1000.0));
+    qint64 wait = progress.remainingTime();
+    if (m_deadline)
+        wait = std::min(wait, m_deadline->remainingTime());
     const qsizetype before = m_buffered;
-    m_wait(m_idleTimeoutMs);
-    if (m_buffered == before && !m_error && !m_done)
+    m_wait(int(std::max<qint64>(wait, 1)));
+    if (m_buffered == before && !m_error && !m_done && wait >= m_idleTimeoutMs)
         throw SshException(
             SshErrorKind::timeout,
-            QStringLiteral("the server sent nothing for %1 s").arg(m_idleTimeoutMs / 1000));
+            QStringLiteral("the server sent nothing for %1 s").arg(m_idleTimeoutMs / 1000.0));
 }
 
 QByteArray SshSocketReader::read(qsizetype count)
 {
+    const QDeadlineTimer progress(m_idleTimeoutMs);
     while (m_buffered < count)
-        waitForMore();
+        waitForMore(progress);
     QByteArray out;
     out.reserve(count);
     while (out.size() < count) {

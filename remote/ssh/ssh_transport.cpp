@@ -20,6 +20,9 @@ QString disconnectText(const QByteArray &payload)
     }
 }
 
+// Servers may greet with text before their identification line, but not endlessly.
+constexpr int maxLinesBeforeIdentification = 1024;
+
 void expectMessage(const QByteArray &payload, quint8 number, const char *error)
 {
     if (payload.isEmpty() || quint8(payload[0]) != number)
@@ -118,7 +121,13 @@ void SshTransport::exchangeVersions()
     m_write((m_clientVersion + QStringLiteral("\r\n")).toLatin1());
     // Servers may send other lines before their identification line.
     QString line;
+    int lines = 0;
     do {
+        if (++lines > maxLinesBeforeIdentification)
+            throw SshException(SshErrorKind::protocol,
+                               QStringLiteral("the server sent more than %1 lines and no SSH "
+                                              "identification")
+                                   .arg(maxLinesBeforeIdentification));
         line = m_reader.readLine();
     } while (!line.startsWith(QLatin1String("SSH-")));
     m_serverVersion = line;

@@ -1,8 +1,9 @@
 #include "cli_process.h"
+#include "tests/remote/hostile_peer.h"
 
 #include <QCryptographicHash>
-#include <QRegularExpression>
 
+using namespace quorvane;
 using namespace quorvane::cli_process;
 
 namespace {
@@ -13,7 +14,7 @@ QString peer(const char *name)
 }
 
 // One remote comparison and what it must print, byte for byte. In the expected
-// texts "{tmp}" stands for the temporary copy of the fetched side.
+// texts "{remote}" stands for the remote location of the case.
 struct RemoteCase
 {
     const char *name;
@@ -27,6 +28,31 @@ struct RemoteCase
 class CliRemote : public ProgramFixture
 {
 protected:
+    struct PeakRun
+    {
+        RunResult run;
+        qint64 peakKiB = 0;
+    };
+
+    // A headless run whose peak resident set is measured by a small parent that
+    // waits for it and reads its children's usage.
+    PeakRun runMeasured(const QStringList &arguments)
+    {
+        const QString report = root.path() + QStringLiteral("/peak.txt");
+        const QString measure = QStringLiteral(
+            "import resource, subprocess, sys\n"
+            "code = subprocess.call(sys.argv[2:])\n"
+            "open(sys.argv[1], 'w').write(str(resource.getrusage(resource.RUSAGE_CHILDREN)"
+            ".ru_maxrss))\n"
+            "sys.exit(code)\n");
+        PeakRun result;
+        result.run =
+            run(QStringList{QStringLiteral("-c"), measure, report, programPath()} + arguments,
+                headlessEnvironment(), QString(), QStringLiteral("python3"));
+        result.peakKiB = readAll(report).trimmed().toLongLong();
+        return result;
+    }
+
     void check(const QList<RemoteCase> &cases)
     {
         for (const RemoteCase &c : cases) {
@@ -42,32 +68,21 @@ protected:
                 QStringList{QStringLiteral("--headless"), QStringLiteral("compare")} + c.arguments,
                 env);
             EXPECT_EQ(r.code, c.code);
-            expectWithCopy(r.out, c.out);
+            expectWithCopy(r.out, c.out, c.arguments);
             EXPECT_EQ(r.err.toStdString(), c.err.toStdString());
             // Every way out removes the copies.
             EXPECT_EQ(QDir(temp).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
         }
     }
 
-    // Compares the output with the expected text, "{tmp}" matching the path of a
-    // temporary copy named after the remote file.
-    void expectWithCopy(const QByteArray &actual, const QByteArray &expected)
+    // Compares the output with the expected text, "{remote}" standing for the remote
+    // location as it was typed: the output never names the private copy.
+    void expectWithCopy(const QByteArray &actual, QByteArray expected, const QStringList &arguments)
     {
-        const QList<QByteArray> parts = expected.split('{');
-        QString pattern = QStringLiteral("^");
-        for (int i = 0; i < parts.size(); ++i) {
-            QByteArray part = parts.at(i);
-            if (i > 0) {
-                EXPECT_TRUE(part.startsWith("tmp}"));
-                part = part.mid(4);
-                pattern += QRegularExpression::escape(temp) +
-                           QStringLiteral("/quorvane_[0-9]+_[A-Za-z0-9]{6}_[A-Za-z0-9._-]+");
-            }
-            pattern += QRegularExpression::escape(QString::fromUtf8(part));
-        }
-        pattern += QLatin1Char('$');
-        EXPECT_TRUE(QRegularExpression(pattern).match(QString::fromUtf8(actual)).hasMatch())
-            << "actual: " << actual.toStdString() << "\nexpected: " << expected.toStdString();
+        for (const QString &argument : arguments)
+            if (argument.contains(QLatin1String("://")))
+                expected.replace("{remote}", argument.toUtf8());
+        EXPECT_EQ(actual.toStdString(), expected.toStdString());
     }
 
     // The user's known_hosts in the run's home folder.
@@ -105,12 +120,12 @@ TEST_F(CliRemote, HttpSides)
         {"equal",
          {base + "/files/text.txt", "a.txt", "--exit-code"},
          0,
-         "--- {tmp}\n+++ a.txt\n",
+         "--- {remote}\n+++ a.txt\n",
          ""},
         {"different",
          {base + "/files/text.txt", "b.txt", "--exit-code"},
          1,
-         "--- {tmp}\n+++ b.txt\n@@ -1,3 +1,2 @@\n alpha\n-beta\n gamma\n",
+         "--- {remote}\n+++ b.txt\n@@ -1,3 +1,2 @@\n alpha\n-beta\n gamma\n",
          ""},
         {"missing", {base + "/missing.txt", "a.txt"}, 2, "", fail + "/missing.txt: Not found\n"},
         {"secrets of the location",
@@ -127,12 +142,12 @@ TEST_F(CliRemote, HttpSides)
         {"basic header",
          {base + "/auth/text.txt", "a.txt", "--exit-code", "--auth-header", basic},
          0,
-         "--- {tmp}\n+++ a.txt\n",
+         "--- {remote}\n+++ a.txt\n",
          ""},
         {"header from the environment",
          {"a.txt", base + "/auth/text.txt", "--exit-code"},
          0,
-         "--- a.txt\n+++ {tmp}\n",
+         "--- a.txt\n+++ {remote}\n",
          "",
          {{"QUORVANE_AUTH_HEADER", "X-Other: 1," + basic}}},
         {"server error",
@@ -148,7 +163,12 @@ TEST_F(CliRemote, HttpSides)
         {"the limit exactly",
          {base + "/files/limit.bin", "limit.bin", "--exit-code"},
          0,
-         "Binary files {tmp} and limit.bin are identical\n",
+         "Binary files {remote} and limit.bin are identical\n",
+         ""},
+        {"the header names the location without its secrets",
+         {"http://u:pw@127.0.0.1:" + port + "/files/text.txt?sv=1&sig=abc", "a.txt", "--exit-code"},
+         0,
+         "--- http://u@127.0.0.1:" + port.toUtf8() + "/files/text.txt?sv=1\n+++ a.txt\n",
          ""},
         // The left side was fetched; the right one fails, and the left copy goes.
         {"second side fails",
@@ -168,6 +188,55 @@ TEST_F(CliRemote, HttpSides)
             "",
             "Error: failed to fetch " + selfSigned.toUtf8() +
                 ": The certificate is self-signed, and untrusted\n"}});
+
+    // A private authority is trusted from the environment, as OpenSSL's tools do.
+    const QString signedByCa = QStringLiteral("https://127.0.0.1:") +
+                               peer("QUORVANE_PEER_NGINX_CA_PORT") +
+                               QStringLiteral("/files/text.txt");
+    const QString caPem = peer("QUORVANE_PEER_NGINX_CA_PEM");
+    const QString caFolder = makeDir(QStringLiteral("authorities"));
+    writeFile(caFolder + QStringLiteral("/private-ca.pem"), readAll(caPem));
+    check({
+        {"private authority unknown",
+         {signedByCa, "a.txt"},
+         2,
+         "",
+         "Error: failed to fetch " + signedByCa.toUtf8() +
+             ": The issuer certificate of a locally looked up certificate could not be found; No "
+             "certificates could be verified\n"},
+        {"SSL_CERT_FILE",
+         {signedByCa, "a.txt", "--exit-code"},
+         0,
+         "--- {remote}\n+++ a.txt\n",
+         "",
+         {{"SSL_CERT_FILE", caPem}}},
+        {"SSL_CERT_DIR",
+         {signedByCa, "a.txt", "--exit-code"},
+         0,
+         "--- {remote}\n+++ a.txt\n",
+         "",
+         {{"SSL_CERT_DIR", QStringLiteral("/nonexistent:") + caFolder}}},
+    });
+}
+
+// Servers that never end a body: the fetch stops at the limit with little memory.
+TEST_F(CliRemote, EndlessBodiesStopAtTheLimit)
+{
+    file("small.txt", "small\n");
+    for (const char *mode : {"http-chunked", "http-close", "http-gzip-bomb"}) {
+        SCOPED_TRACE(mode);
+        testpeer::HostilePeer server{QString::fromLatin1(mode)};
+        ASSERT_NE(server.port(), 0) << "python3 is needed for the test peers";
+        const QString location = QStringLiteral("http://127.0.0.1:%1/x.bin").arg(server.port());
+        const PeakRun r = runMeasured({QStringLiteral("--headless"), QStringLiteral("compare"),
+                                       location, QStringLiteral("small.txt")});
+        EXPECT_EQ(r.run.code, 2);
+        EXPECT_EQ(r.run.err.toStdString(),
+                  ("Error: failed to fetch " + location + ": File too large\n").toStdString());
+        // The limit is 50 MiB; the body buffer may hold it once, and no more.
+        EXPECT_GT(r.peakKiB, 0);
+        EXPECT_LT(r.peakKiB, (50 + 60) * 1024) << "peak resident set in KiB";
+    }
 }
 
 TEST_F(CliRemote, LocationsTheCommandLineCannotFetch)
@@ -218,18 +287,18 @@ TEST_F(CliRemote, SftpSides)
         {"right password",
          {byPassword + "/etc/os-release", "os-release", "--exit-code", "--ssh-password", password},
          0,
-         "--- {tmp}\n+++ os-release\n",
+         "--- {remote}\n+++ os-release\n",
          ""},
         {"password from the environment",
          {byPassword + "/etc/os-release", "os-release", "--exit-code"},
          0,
-         "--- {tmp}\n+++ os-release\n",
+         "--- {remote}\n+++ os-release\n",
          "",
          {{"QUORVANE_SSH_PASSWORD", password}}},
         {"the option before the environment",
          {byPassword + "/etc/os-release", "os-release", "--exit-code", "--ssh-password", password},
          0,
-         "--- {tmp}\n+++ os-release\n",
+         "--- {remote}\n+++ os-release\n",
          "",
          {{"QUORVANE_SSH_PASSWORD", "wrong"}}},
         {"wrong password",
@@ -261,7 +330,7 @@ TEST_F(CliRemote, SftpSides)
          {QStringLiteral("scp://") + keyUser + '@' + hostAndPort + "/etc/os-release", "os-release",
           "--exit-code", "--ssh-key", key},
          0,
-         "--- {tmp}\n+++ os-release\n",
+         "--- {remote}\n+++ os-release\n",
          ""},
         {"encrypted key without passphrase",
          {byKey + "/etc/os-release", "os-release", "--ssh-key", protectedKey},
@@ -280,12 +349,12 @@ TEST_F(CliRemote, SftpSides)
          {byKey + "/etc/os-release", "os-release", "--exit-code", "--ssh-key", protectedKey,
           "--ssh-passphrase", passphrase},
          0,
-         "--- {tmp}\n+++ os-release\n",
+         "--- {remote}\n+++ os-release\n",
          ""},
         {"passphrase from the environment",
          {byKey + "/etc/os-release", "os-release", "--exit-code", "--ssh-key", protectedKey},
          0,
-         "--- {tmp}\n+++ os-release\n",
+         "--- {remote}\n+++ os-release\n",
          "",
          {{"QUORVANE_SSH_PASSPHRASE", passphrase}}},
         {"classic PEM key",
@@ -325,6 +394,25 @@ TEST_F(CliRemote, SftpHostKeys)
     check({{"unknown host", arguments, 2, "",
             fail + " is not known (" + serverKey.toUtf8() +
                 "); add it to known_hosts to connect\n"}});
+
+    // The server's real key, but of a type this client does not verify: not a change,
+    // an unknown host that the command line refuses with what it found.
+    const QString ecdsaBlob = peer("QUORVANE_PEER_SSHD_ECDSA_BLOB");
+    if (ecdsaBlob.isEmpty())
+        GTEST_SKIP() << "needs the sshd peer's ECDSA host key (QUORVANE_PEER_SSHD_ECDSA_BLOB)";
+    knownHosts(("[127.0.0.1]:" + port + " ecdsa-sha2-nistp256 " + ecdsaBlob + "\n").toUtf8());
+    check({{"only another key type", arguments, 2, "",
+            "Error: failed to fetch " + location.toUtf8() +
+                ": known_hosts lists 127.0.0.1:" + port.toUtf8() +
+                " only with key types this client cannot verify (ecdsa-sha2-nistp256); the "
+                "server offered ssh-ed25519 " +
+                serverKey.toUtf8() + "; add that key to known_hosts to connect\n"}});
+    // With a key of a type it can verify beside it, that one decides.
+    knownHosts(("[127.0.0.1]:" + port + " ecdsa-sha2-nistp256 " + ecdsaBlob +
+                "\n[127.0.0.1]:" + port + " ssh-rsa " + peer("QUORVANE_PEER_SSHD_RSA_BLOB") + "\n")
+                   .toUtf8());
+    check({{"known by its RSA key", arguments + QStringList{"--exit-code"}, 0,
+            ("--- " + location + "\n+++ os-release\n").toUtf8(), ""}});
 }
 
 TEST_F(CliRemote, FtpSides)
@@ -340,7 +428,7 @@ TEST_F(CliRemote, FtpSides)
         {"anonymous",
          {base + "/pub/a.txt", "a.txt", "--exit-code"},
          0,
-         "--- {tmp}\n+++ a.txt\n",
+         "--- {remote}\n+++ a.txt\n",
          ""},
         {"missing",
          {base + "/pub/none.txt", "a.txt"},
@@ -371,7 +459,7 @@ TEST_F(CliRemote, FtpSides)
         cases.append({"password from the environment",
                       {mine, "mine.txt", "--exit-code", "--ftp-user", user},
                       0,
-                      "--- {tmp}\n+++ mine.txt\n",
+                      "--- {remote}\n+++ mine.txt\n",
                       "",
                       {{"QUORVANE_FTP_PASSWORD", peer("QUORVANE_PEER_FTP_PASSWORD")}}});
     }
@@ -393,11 +481,11 @@ TEST_F(CliRemote, ObjectStoreSides)
          QStringList{bucket + "/hello.txt", "hello.txt", "--exit-code", "--aws-secret-key",
                      secret} +
              keys,
-         0, "--- {tmp}\n+++ hello.txt\n", ""},
+         0, "--- {remote}\n+++ hello.txt\n", ""},
         {"secret key from the environment",
          QStringList{"hello.txt", bucket + "/hello.txt", "--exit-code"} + keys,
          0,
-         "--- hello.txt\n+++ {tmp}\n",
+         "--- hello.txt\n+++ {remote}\n",
          "",
          {{"QUORVANE_AWS_SECRET_KEY", secret}}},
         {"missing object",

@@ -202,6 +202,13 @@ TEST_F(RemoteSourceFetchTest, AnUntrustedCertificateIsShownAndOnlyATrustChoiceRe
               peerValue("QUORVANE_PEER_NGINX_SELF_SIGNED_SHA256"));
     EXPECT_TRUE(
         refuse.asked[0].certificate->subject.contains(QLatin1String("quorvane-self-signed")));
+    // Self-signed: its issuer is itself; the peer's certificates are valid for two days.
+    EXPECT_EQ(refuse.asked[0].certificate->issuer, refuse.asked[0].certificate->subject);
+    ASSERT_TRUE(refuse.asked[0].certificate->validFrom && refuse.asked[0].certificate->validUntil);
+    EXPECT_EQ(
+        refuse.asked[0].certificate->validFrom->daysTo(*refuse.asked[0].certificate->validUntil),
+        2);
+    EXPECT_FALSE(refuse.asked[0].pinMismatch);
     EXPECT_EQ(manager->fetchStateOf(side).errorKind, RemoteFetchErrorKind::tlsUntrusted);
     EXPECT_EQ(manager->credentialFor(credentialKey(*parseRemoteLocation(side))), bearer);
 
@@ -244,6 +251,25 @@ TEST_F(RemoteSourceFetchTest, ATrustForThisSessionWritesNothingToTheStore)
     EXPECT_EQ(manager->fetchStateOf(side).phase, RemoteFetchPhase::success);
 }
 
+TEST_F(RemoteSourceFetchTest, APinThatDoesNotMatchIsReportedAsSuch)
+{
+    const QString side = QStringLiteral("https://127.0.0.1:%1/files/text.txt")
+                             .arg(peerValue("QUORVANE_PEER_NGINX_SELF_SIGNED_PORT"));
+    const TrustedHost wrongPin{QStringLiteral("127.0.0.1"), TlsTrustMode::pinSha256,
+                               QString(64, QLatin1Char('0')), std::nullopt};
+    ScriptedPrompt prompt;
+    prompt.answers = {CredentialPromptResult{NoCredential{}, RememberScope::session, wrongPin}};
+    fetch(side, prompt.prompt());
+    ASSERT_EQ(prompt.asked.size(), 2);
+    EXPECT_FALSE(prompt.asked[0].pinMismatch);
+    EXPECT_TRUE(prompt.asked[1].pinMismatch);
+    ASSERT_TRUE(prompt.asked[1].certificate);
+    EXPECT_EQ(prompt.asked[1].certificate->sha256,
+              peerValue("QUORVANE_PEER_NGINX_SELF_SIGNED_SHA256"));
+    // The second prompt was cancelled: the side is left as it was.
+    EXPECT_EQ(manager->fetchStateOf(side).phase, RemoteFetchPhase::idle);
+}
+
 TEST_F(RemoteSourceFetchTest, ATrustedHostTheStoreRefusesSaysSoAndStillServesTheFetch)
 {
     const QString side = QStringLiteral("https://127.0.0.1:%1/files/text.txt")
@@ -255,7 +281,8 @@ TEST_F(RemoteSourceFetchTest, ATrustedHostTheStoreRefusesSaysSoAndStillServesThe
     trust.answers = {CredentialPromptResult{NoCredential{}, RememberScope::device, host}};
     fetch(side, trust.prompt());
     const RemoteFetchState end = manager->fetchStateOf(side);
-    EXPECT_EQ(end.phase, RemoteFetchPhase::error);
+    EXPECT_EQ(end.phase, RemoteFetchPhase::success);
+    EXPECT_FALSE(end.errorKind);
     EXPECT_TRUE(end.errorMessage.startsWith(
         QLatin1String("The trusted host could not be saved to this device: ")))
         << end.errorMessage.toStdString();
@@ -316,7 +343,8 @@ TEST_F(RemoteSourceFetchTest, ADeviceAnswerTheStoreRefusesStillServesTheFetchAnd
         basicAnswer(peerValue("QUORVANE_PEER_NGINX_BASIC_PASSWORD"), RememberScope::device)};
     fetch(side, prompt.prompt());
     const RemoteFetchState end = manager->fetchStateOf(side);
-    EXPECT_EQ(end.phase, RemoteFetchPhase::error);
+    EXPECT_EQ(end.phase, RemoteFetchPhase::success);
+    EXPECT_FALSE(end.errorKind);
     EXPECT_TRUE(end.errorMessage.startsWith(
         QLatin1String("The credential could not be saved to this device: ")))
         << end.errorMessage.toStdString();

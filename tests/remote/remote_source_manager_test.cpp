@@ -249,3 +249,28 @@ TEST_F(RemoteSourceManagerTest, StoredContentIsTextOrBinaryByTypeAndBytes)
     EXPECT_EQ(state->editedBytesOf(side), binary.bytes);
     EXPECT_FALSE(state->hasDocument(side));
 }
+
+// A second fetch of a side while its prompt is open joins the first: one request, one
+// dialog, and both callers hear the end.
+TEST_F(RemoteSourceManagerTest, AFetchWhosePromptIsOpenIsJoinedNotAskedTwice)
+{
+    for (const char *location : {"scp://u@127.0.0.1/x.txt", "ftp://127.0.0.1/x.txt"}) {
+        SCOPED_TRACE(location);
+        const QString side = QString::fromLatin1(location);
+        QList<PromptAnswer> open;
+        const CredentialPrompt prompt = [&](const CredentialPromptRequest &, PromptAnswer answer) {
+            open << answer;
+        };
+        int ended = 0;
+        manager->fetchSide(side, prompt, [&] { ++ended; });
+        manager->fetchSide(side, prompt, [&] { ++ended; });
+        ASSERT_EQ(open.size(), 1);
+        open.takeFirst()(std::nullopt);
+        EXPECT_EQ(ended, 2);
+        // Answered: the next fetch asks again.
+        manager->fetchSide(side, prompt, [&] { ++ended; });
+        ASSERT_EQ(open.size(), 1);
+        open.takeFirst()(std::nullopt);
+        EXPECT_EQ(ended, 3);
+    }
+}

@@ -9,6 +9,7 @@
 #include "app/ui/app_root.h"
 #include "remote/dialogs/remote_source_dialog.h"
 #include "remote/dialogs/remote_sources_settings_section.h"
+#include "screenshot_support.h"
 
 #include <QApplication>
 #include <QDir>
@@ -19,32 +20,9 @@
 #include <cstdio>
 
 using namespace quorvane;
+using namespace quorvane::screenshots;
 
 namespace {
-
-// Keeps the sample entries in memory only.
-class SampleStore : public SecretStore
-{
-public:
-    void readAll(ReadDone done) override
-    {
-        QTimer::singleShot(0, [done] { done({}, std::nullopt); });
-    }
-    void write(const QString &, const QString &, Done done) override
-    {
-        QTimer::singleShot(0, [done] { done(std::nullopt); });
-    }
-    void remove(const QString &, Done done) override
-    {
-        QTimer::singleShot(0, [done] { done(std::nullopt); });
-    }
-};
-
-void settle()
-{
-    for (int i = 0; i < 20; ++i)
-        QCoreApplication::processEvents();
-}
 
 bool save(QWidget &widget, const QString &out, const QString &name, bool dark)
 {

@@ -61,6 +61,19 @@ TEST(HostKeyPrompt, ShowsTheHostTheKeyAndBothAnswers)
                         "build.example.org:2222 is not listed in your known_hosts file.")));
     EXPECT_FALSE(dialog->isDismissible());
 
+    // Known only by keys of a type the client cannot check: the prompt says which.
+    HostKeyPromptRequest otherTypes = request();
+    otherTypes.otherKnownKeyTypes = QStringList{QStringLiteral("ecdsa-sha2-nistp256")};
+    QPointer<OverlayDialog> other = showHostKeyPrompt(window.widget.get(), otherTypes);
+    const auto *otherBody = other->findChild<QLabel *>(QStringLiteral("dialogBody"));
+    ASSERT_TRUE(otherBody);
+    EXPECT_TRUE(otherBody->property("plainText")
+                    .toString()
+                    .startsWith(QStringLiteral(
+                        "Your known_hosts file lists build.example.org:2222 only with key types "
+                        "this program cannot verify (ecdsa-sha2-nistp256).")));
+    other->done(int(HostKeyDecision::cancel));
+
     struct Case
     {
         const char *button;

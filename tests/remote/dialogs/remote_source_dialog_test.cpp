@@ -238,16 +238,36 @@ TEST(RemoteSourceDialog, ATrustedHostOnlyForHttpsAndOnlyWithAValue)
     EXPECT_FALSE(http->group(QStringLiteral("tlsChoice")));
     EXPECT_FALSE(http->answer().trustedHost);
 
-    // After an untrusted certificate the dialog shows it, and trusts that one alone.
-    const PresentedCertificate cert{QStringLiteral("0a1b2c"), QStringLiteral("CN=self")};
+    // After an untrusted certificate the dialog shows it before any choice is made, and
+    // trusts that one alone.
+    const PresentedCertificate cert{QStringLiteral("0a1b2c"), QStringLiteral("CN=self"),
+                                    QStringLiteral("CN=Issuer"),
+                                    QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5), Qt::UTC),
+                                    QDateTime(QDate(2027, 6, 7), QTime(8, 9, 10), Qt::UTC)};
     auto shown = dialogFor(QStringLiteral("https://example.org/x.txt"), false, cert);
     ASSERT_TRUE(shown->certificateInfo());
+    EXPECT_FALSE(shown->certificateInfo()->isHidden());
+    EXPECT_EQ(shown->group(QStringLiteral("tlsChoice"))->selected(),
+              QStringLiteral("systemDefault"));
+    EXPECT_EQ(shown->certificateInfo()->text(),
+              QStringLiteral("Certificate presented: CN=self\nIssued by: CN=Issuer\nValid from "
+                             "2026-01-02T03:04:05Z until 2027-06-07T08:09:10Z\nSHA-256: 0a1b2c\n"));
+    ASSERT_TRUE(shown->retryNote());
+    EXPECT_EQ(shown->retryNote()->text(),
+              QStringLiteral("Certificate not trusted - the server's HTTPS certificate could not "
+                             "be verified"));
     shown->group(QStringLiteral("tlsChoice"))->choice(QStringLiteral("allowSelfSigned"))->click();
-    EXPECT_TRUE(shown->certificateInfo()->isVisible());
-    EXPECT_TRUE(shown->certificateInfo()->text().contains(QLatin1String("CN=self")));
-    EXPECT_TRUE(shown->certificateInfo()->text().contains(QLatin1String("0a1b2c")));
     EXPECT_EQ(shown->answer().trustedHost,
               (TrustedHost{host, TlsTrustMode::allowSelfSigned, cert.sha256, {}}));
+
+    // A pin that does not match is reported as such, not as a refused credential.
+    CredentialPromptRequest pinned{*parseRemoteLocation(QStringLiteral("https://example.org/x")),
+                                   true, cert};
+    pinned.pinMismatch = true;
+    RemoteSourceDialog pinDialog(pinned);
+    ASSERT_TRUE(pinDialog.retryNote());
+    EXPECT_EQ(pinDialog.retryNote()->text(),
+              QStringLiteral("The server's certificate does not match the pinned SHA-256."));
 }
 
 TEST(RemoteSourceDialog, TheRetryNoteComesFirst)

@@ -1,5 +1,6 @@
 #include "remote/ftp/ftp_control_connection.h"
 #include "remote/ftp/ftp_fetch.h"
+#include "tests/remote/hostile_peer.h"
 
 #include <QEventLoop>
 #include <QFile>
@@ -352,6 +353,26 @@ TEST_F(FtpPeerTest, ListingAMissingFolderIsNotFound)
         EXPECT_EQ(error.kind(), RemoteFetchErrorKind::notFound);
         EXPECT_EQ(error.message(), QStringLiteral("No such directory (550)"));
     }
+}
+
+// A server silent after its greeting: the first command's time-out ends the login,
+// and nothing is sent after it.
+TEST(FtpSilentServer, OneTimeOutEndsTheLogin)
+{
+    testpeer::HostilePeer server(QStringLiteral("ftp-silent"));
+    ASSERT_NE(server.port(), 0) << "python3 is needed for the test peers";
+    try {
+        auto connection =
+            FtpControlConnection::connectFtp(QStringLiteral("127.0.0.1"), server.port(), false);
+        connection->login(QStringLiteral("anonymous"), QStringLiteral("guest"));
+        ADD_FAILURE() << "the login went through";
+    } catch (const FtpException &error) {
+        EXPECT_EQ(error.kind(), FtpErrorKind::timeout);
+        EXPECT_EQ(error.message(), QStringLiteral("Control reply timed out"));
+    }
+    const QByteArray sent = server.output();
+    EXPECT_TRUE(sent.startsWith("OPTS UTF8 ON\r\n")) << sent.constData();
+    EXPECT_FALSE(sent.contains("USER")) << sent.constData();
 }
 
 } // namespace

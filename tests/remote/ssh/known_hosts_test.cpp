@@ -202,10 +202,22 @@ TEST(KnownHostsAgainstSshd, fileEntriesDecide)
          QStringLiteral("%1 ssh-ed25519 %2").arg(host, other),
          changed.arg(port, hostKeyFingerprint(ed25519Blob('o')), edFp),
          {}},
+        // Not a change: a key of a type this client cannot check makes the host unknown.
         {"only an unverifiable type",
          QStringLiteral("%1 ecdsa-sha2-nistp256 %2").arg(host, ecdsa),
-         changed.arg(port, hostKeyFingerprint(QByteArray::fromBase64(ecdsa.toLatin1())), edFp),
+         QStringLiteral("known_hosts lists 127.0.0.1:%1 only with key types this client cannot "
+                        "verify (ecdsa-sha2-nistp256); the server offered ssh-ed25519 %2; add "
+                        "that key to known_hosts to connect")
+             .arg(port, edFp),
          {}},
+        {"an unverifiable type beside a changed key",
+         QStringLiteral("%1 ecdsa-sha2-nistp256 %2\n%1 ssh-ed25519 %3").arg(host, ecdsa, other),
+         changed.arg(port, hostKeyFingerprint(ed25519Blob('o')), edFp),
+         {}},
+        {"an unverifiable type beside the RSA key",
+         QStringLiteral("%1 ecdsa-sha2-nistp256 %2\n%1 ssh-rsa %3").arg(host, ecdsa, rsa),
+         {},
+         QStringLiteral("rsa-sha2-512")},
         {"rsa only",
          QStringLiteral("%1 ssh-rsa %2").arg(host, rsa),
          {},
@@ -251,6 +263,25 @@ TEST(KnownHostsAgainstSshd, unknownHostsAndThePrompt)
     EXPECT_EQ(asked[0].port, port);
     EXPECT_EQ(asked[0].keyType, QStringLiteral("ssh-ed25519"));
     EXPECT_EQ(asked[0].fingerprint, edFp);
+
+    // Known only by a key of another type: asked like an unknown host, with the types.
+    {
+        TemporaryHome ecdsaHome(QStringLiteral("[127.0.0.1]:%1 ecdsa-sha2-nistp256 %2\n")
+                                    .arg(port)
+                                    .arg(sshdPeer("ECDSA_BLOB")));
+        KnownHostsStore ecdsaStore;
+        QList<HostKeyPromptRequest> ecdsaAsked;
+        KnownHostsCheck ecdsaCheck(ecdsaStore, [&](const HostKeyPromptRequest &request) {
+            ecdsaAsked << request;
+            return HostKeyDecision::trustForSession;
+        });
+        EXPECT_NO_THROW(connectSsh(QStringLiteral("127.0.0.1"), port, ecdsaCheck));
+        EXPECT_NO_THROW(connectSsh(QStringLiteral("127.0.0.1"), port, ecdsaCheck));
+        ASSERT_EQ(ecdsaAsked.size(), 1);
+        EXPECT_EQ(ecdsaAsked[0].fingerprint, edFp);
+        EXPECT_EQ(ecdsaAsked[0].otherKnownKeyTypes,
+                  QStringList{QStringLiteral("ecdsa-sha2-nistp256")});
+    }
 
     // Trusted for the run: the second connection asks nobody.
     answer = HostKeyDecision::trustForSession;

@@ -3,6 +3,7 @@
 #include "remote/ssh/ssh_kex.h"
 #include "remote/ssh/ssh_wire.h"
 
+#include "tests/remote/hostile_peer.h"
 #include "tests/remote/ssh/ssh_test_support.h"
 #include "tests/remote/ssh/sshd_peer.h"
 
@@ -167,6 +168,43 @@ TEST(SshAgainstSshd, linesBeforeTheIdentificationAreSkipped)
     auto connection = connectSsh(QStringLiteral("127.0.0.1"), server.port(), check);
     EXPECT_TRUE(connection->transport().serverVersion().startsWith(QLatin1String("SSH-2.0-")));
     EXPECT_EQ(check.calls, 1);
+}
+
+// Servers that never finish the handshake, or feed it a byte at a time, are cut off.
+TEST(SshConnect, endlessAndTricklingServers)
+{
+    struct Case
+    {
+        const char *mode;
+        int idleTimeoutMs;
+        int handshakeTimeoutMs;
+        SshErrorKind kind;
+        QString message;
+    };
+    const Case cases[] = {
+        {"ssh-lines", 30000, 30000, SshErrorKind::protocol,
+         QStringLiteral("the server sent more than 1024 lines and no SSH identification")},
+        {"ssh-trickle", 30000, 1500, SshErrorKind::timeout,
+         QStringLiteral("the server did not complete the handshake within 1.5 s")},
+        {"ssh-trickle", 3000, 60000, SshErrorKind::timeout,
+         QStringLiteral("the server sends too slowly: one read took over 3 s")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.message.toStdString());
+        testpeer::HostilePeer server(QLatin1String(c.mode));
+        ASSERT_NE(server.port(), 0) << "python3 is needed for the test peers";
+        AcceptingCheck check;
+        SshConnectOptions options;
+        options.idleTimeoutMs = c.idleTimeoutMs;
+        options.handshakeTimeoutMs = c.handshakeTimeoutMs;
+        try {
+            connectSsh(QStringLiteral("127.0.0.1"), server.port(), check, options);
+            ADD_FAILURE();
+        } catch (const SshException &e) {
+            EXPECT_EQ(e.kind(), c.kind);
+            EXPECT_EQ(e.message(), c.message);
+        }
+    }
 }
 
 TEST(SshConnect, versionLinesAndSocketFailures)

@@ -132,6 +132,14 @@ TEST_F(HeaderBarTest, ErrorMessagesByKind)
     const Case cases[] = {
         {failure(RemoteFetchErrorKind::notFound), "Not found (404)"},
         {failure(RemoteFetchErrorKind::notFound, 410), "Not found (410)"},
+        // The other protocols' own wording, and both keys of a changed host key.
+        {failure(RemoteFetchErrorKind::notFound, {}, QStringLiteral("File not found (550)")),
+         "File not found (550)"},
+        {failure(RemoteFetchErrorKind::hostKeyMismatch, {},
+                 QStringLiteral("host key for h:22 has changed (expected SHA256:a, got "
+                                "SHA256:b); refusing to connect")),
+         "Host key mismatch - possible MITM: host key for h:22 has changed (expected SHA256:a, "
+         "got SHA256:b); refusing to connect"},
         {failure(RemoteFetchErrorKind::unauthorized), "Authentication failed"},
         {failure(RemoteFetchErrorKind::tooLarge),
          "File too large - 50 MB limit for remote sources"},
@@ -140,6 +148,13 @@ TEST_F(HeaderBarTest, ErrorMessagesByKind)
         {failure(RemoteFetchErrorKind::cancelled), ""},
         {failure(RemoteFetchErrorKind::isDirectory), ""},
         {phase(RemoteFetchPhase::error), ""},
+        // Fetched, but the credential was not kept: said as such, not as a failed fetch.
+        {[] {
+             RemoteFetchState s = phase(RemoteFetchPhase::success);
+             s.errorMessage = QStringLiteral("The credential could not be saved to this device: x");
+             return s;
+         }(),
+         "The credential could not be saved to this device: x"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(remoteFetchErrorText(c.state), QString::fromUtf8(c.expected));
