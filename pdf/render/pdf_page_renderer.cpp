@@ -13,6 +13,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace quorvane {
 
@@ -128,6 +129,68 @@ void paintImage(QPainter &painter, const PdfImageItem &item, const std::optional
                           QRectF(0, 0, image->width(), image->height()));
     }
     painter.restore();
+}
+
+// Bytes the recorded picture of one page may take. A picture stores every path
+// whole, about twenty bytes an element, and its buffer doubles as it grows; a
+// real page records a few megabytes.
+constexpr qint64 kPdfPagePictureBound = qint64(192) << 20;
+constexpr qint64 kPictureBytesPerElement = 20;
+constexpr qint64 kPictureBytesPerCommand = 64;
+
+qint64 recordedPathBytes(const PdfPath &path)
+{
+    return kPictureBytesPerCommand + qint64(path.ops().size()) * kPictureBytesPerElement;
+}
+
+// What recording the list would take, images decoded as given.
+qint64 pictureBytes(const PdfDisplayList &list, const QHash<int, std::optional<QImage>> &images)
+{
+    qint64 total = 0;
+    for (int i = 0; i < list.items.size(); ++i) {
+        const PdfDisplayItem &item = list.items[i];
+        if (const auto *run = std::get_if<PdfTextRun>(&item)) {
+            if (run->glyphCacheIndex < 0 || run->glyphCacheIndex >= list.glyphCaches.size())
+                continue;
+            const PdfGlyphCache &cache = list.glyphCaches[run->glyphCacheIndex];
+            for (const PdfPlacedGlyph &glyph : run->glyphs) {
+                const auto it = cache.outlines.constFind(glyph.glyphId);
+                if (glyph.glyphId != 0 && it != cache.outlines.constEnd())
+                    total += recordedPathBytes(*it);
+            }
+        } else if (const auto *paint = std::get_if<PdfPathPaint>(&item)) {
+            total += recordedPathBytes(paint->path) *
+                     ((paint->fillColor ? 1 : 0) + (paint->strokeColor ? 1 : 0));
+        } else if (const auto *clip = std::get_if<PdfClipPush>(&item)) {
+            total += recordedPathBytes(clip->path);
+        } else if (const auto found = images.constFind(i); found != images.constEnd() && *found) {
+            total += kPictureBytesPerCommand + (*found)->sizeInBytes();
+        }
+        if (total > kPdfPagePictureBound)
+            break;
+    }
+    return total;
+}
+
+// Runs the drawing on a painter of the device and ends it. Ending a recording
+// allocates, and a failure in QPainter's destructor would end the process: the
+// painter ends inside the try, and one whose ending failed as well is let go
+// rather than destroyed, so that only the page fails.
+template <typename Draw> void paintOn(QPaintDevice *device, Draw &&draw)
+{
+    auto painter = std::make_unique<QPainter>(device);
+    try {
+        draw(*painter);
+        painter->end();
+    } catch (...) {
+        try {
+            if (painter->isActive())
+                painter->end();
+        } catch (...) {
+            static_cast<void>(painter.release());
+        }
+        throw;
+    }
 }
 
 [[noreturn]] void failWith(const QString &prefix, int pageIndex, const std::exception *error)
@@ -273,9 +336,12 @@ PdfRenderedPage paintPdfDisplayList(const PdfDisplayList &displayList)
             images.insert(i, decodePdfImage(*image));
     }
 
+    if (pictureBytes(displayList, images) > kPdfPagePictureBound)
+        throw PdfRenderException(
+            QStringLiteral("The page needs more memory to draw than its bound allows."));
+
     PdfRenderedPage out;
-    {
-        QPainter painter(&out.picture);
+    paintOn(&out.picture, [&](QPainter &painter) {
         painter.setRenderHint(QPainter::Antialiasing);
         painter.translate(0, displayList.height);
         painter.scale(1, -1);
@@ -301,7 +367,7 @@ PdfRenderedPage paintPdfDisplayList(const PdfDisplayList &displayList)
         }
         for (; openClips > 0; --openClips)
             painter.restore();
-    }
+    });
     for (const PdfDisplayItem &item : displayList.items) {
         if (const auto *run = std::get_if<PdfTextRun>(&item)) {
             if (auto text = textItemFromRun(*run, displayList.pageIndex, displayList.height))
@@ -327,10 +393,11 @@ QImage rasterizePdfPage(const QPicture &picture, const QSizeF &pageSize, double 
                      std::max(1, int(std::ceil(pageSize.height() * pixelsPerPoint))));
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
     image.fill(background);
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.scale(pixelsPerPoint, pixelsPerPoint);
-    painter.drawPicture(0, 0, picture);
+    paintOn(&image, [&](QPainter &painter) {
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.scale(pixelsPerPoint, pixelsPerPoint);
+        painter.drawPicture(0, 0, picture);
+    });
     return image;
 }
 
