@@ -428,9 +428,11 @@ std::optional<PdfDeviceColor> PdfColorSpace::colorOf(const QVector<double> &c) c
     return pdfColorByCount(c);
 }
 
-PdfDeviceColor PdfColorSpace::initialColor() const
+std::optional<PdfDeviceColor> PdfColorSpace::initialColor() const
 {
     switch (m_kind) {
+    case Kind::pattern:
+        return std::nullopt;
     case Kind::cmyk:
         return cmyk(0, 0, 0, 1);
     case Kind::tint:

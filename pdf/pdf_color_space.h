@@ -27,8 +27,9 @@ public:
     // space does not decide; none for a pattern (patterns are not drawn) or an
     // operand count the space cannot read.
     std::optional<PdfDeviceColor> colorOf(const QVector<double> &components) const;
-    // The space's initial colour, set by cs/CS.
-    PdfDeviceColor initialColor() const;
+    // The space's initial colour, set by cs/CS; none for a pattern, which
+    // leaves the colour as it was.
+    std::optional<PdfDeviceColor> initialColor() const;
 
     struct Function;
 

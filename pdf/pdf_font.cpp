@@ -170,8 +170,8 @@ int PdfSimpleFont::glyphIdOf(int code, const std::optional<QByteArray> &name,
             return id;
         // A font with only the Macintosh subtable is reached through the Mac OS
         // Roman code of the glyph's name; codes without a name go as they are.
-        const std::optional<int> mac = name ? macRomanCodeOf(*name) : std::nullopt;
-        return nonZero(program.glyphIdForMacCode(mac.value_or(code)));
+        const std::optional<int> mac = name ? macRomanCodeOf(*name) : std::optional<int>(code);
+        return mac ? nonZero(program.glyphIdForMacCode(*mac)) : 0;
     }
     if (m_program.cff)
         return name ? nonZero(m_program.cff->glyphIdForName(*name)) : 0;

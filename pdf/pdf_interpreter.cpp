@@ -428,14 +428,16 @@ void PdfPageInterpreter::dispatchOperator(const QByteArray &op, const QVector<Pd
          [](I &i, const Operands &o) {
              if (const PdfOperand *name = lastOf(o, PdfOperand::Kind::name)) {
                  i.m_state.fillSpace = i.colorSpaceNamed(name->bytes);
-                 i.m_state.fillColor = i.m_state.fillSpace->initialColor();
+                 if (const auto initial = i.m_state.fillSpace->initialColor())
+                     i.m_state.fillColor = *initial;
              }
          }},
         {"CS",
          [](I &i, const Operands &o) {
              if (const PdfOperand *name = lastOf(o, PdfOperand::Kind::name)) {
                  i.m_state.strokeSpace = i.colorSpaceNamed(name->bytes);
-                 i.m_state.strokeColor = i.m_state.strokeSpace->initialColor();
+                 if (const auto initial = i.m_state.strokeSpace->initialColor())
+                     i.m_state.strokeColor = *initial;
              }
          }},
         {"sc", [](I &i, const Operands &o) { i.setColor(false, o); }},
