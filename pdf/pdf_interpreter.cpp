@@ -760,6 +760,9 @@ void PdfPageInterpreter::emitRun(QVector<PdfPlacedGlyph> glyphs)
     run.color = m_state.fillColor;
     run.glyphCacheIndex = m_state.font ? glyphCacheFor(m_state.font) : -1;
     run.alpha = m_state.fillAlpha;
+    if (const auto *simple = dynamic_cast<const PdfSimpleFont *>(m_state.font.get());
+        simple && simple->encoding().nameFor(32) == QByteArray("space"))
+        run.spaceEms = simple->widthOf(32) / 1000;
     appendItem(std::move(run), 0);
 }
 

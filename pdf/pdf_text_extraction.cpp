@@ -50,6 +50,15 @@ std::optional<PdfTextItem> textItemFromRun(const PdfTextRun &run, int pageIndex,
         return std::nullopt;
     PdfTextItem item;
     item.pageIndex = pageIndex;
+    // The direction of the first glyph's baseline on the displayed page (y down).
+    const PdfMatrix &m = run.glyphs.first().matrix;
+    const double dx = m.a, dy = -m.b;
+    item.emSize = std::hypot(dx, dy);
+    item.spaceWidth = run.spaceEms * item.emSize;
+    if (item.emSize > 0) {
+        const double turns = std::atan2(dy, dx) / (M_PI / 2);
+        item.quarterTurns = int(std::lround(turns) % 4 + 4) % 4;
+    }
     item.text = text.mid(start, end - start);
     item.charBoxes = boxes.mid(start, end - start);
     item.bounds = item.charBoxes.first();

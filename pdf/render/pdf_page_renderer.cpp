@@ -389,8 +389,14 @@ QPainterPath buildCanvasPath(const PdfPath &path, bool evenOdd,
 QImage rasterizePdfPage(const QPicture &picture, const QSizeF &pageSize, double pixelsPerPoint,
                         const QColor &background)
 {
-    const QSize size(std::max(1, int(std::ceil(pageSize.width() * pixelsPerPoint))),
-                     std::max(1, int(std::ceil(pageSize.height() * pixelsPerPoint))));
+    // A side past this is no page a screen shows; it also keeps the conversion to
+    // int defined for media boxes of any size.
+    constexpr double kMaxRasterSide = 32767;
+    const auto side = [&](double points) {
+        const double pixels = std::ceil(points * pixelsPerPoint);
+        return !(pixels >= 1) ? 1 : int(std::min(pixels, kMaxRasterSide));
+    };
+    const QSize size(side(pageSize.width()), side(pageSize.height()));
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
     image.fill(background);
     paintOn(&image, [&](QPainter &painter) {
