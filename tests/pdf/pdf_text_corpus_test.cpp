@@ -17,6 +17,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QTextStream>
+#include <memory>
 
 using namespace quorvane;
 
@@ -82,6 +83,16 @@ QString variant(const QString &source, const QString &label)
         run(qpdf,
             {QStringLiteral("--qdf"), QStringLiteral("--object-streams=disable"), original, path});
     return path;
+}
+
+// A report of a corpus test in the build folder, opened for writing.
+std::unique_ptr<QFile> openReport(const QString &name)
+{
+    const QString folder = QStringLiteral(QUORVANE_BINARY_DIR "/pdf_text_corpus");
+    QDir().mkpath(folder);
+    auto file = std::make_unique<QFile>(folder + QLatin1Char('/') + name);
+    file->open(QIODevice::WriteOnly | QIODevice::Text);
+    return file;
 }
 
 PdfExtraction extractFile(const QString &path)
@@ -167,11 +178,10 @@ double sharedShare(const QHash<uint, int> &a, const QHash<uint, int> &b)
 
 TEST(PdfTextCorpus, CharactersMatchPdftotext)
 {
-    const QString reportPath = QStringLiteral(QUORVANE_BINARY_DIR "/pdf_text_corpus/report.md");
-    QDir().mkpath(QFileInfo(reportPath).path());
-    QFile reportFile(reportPath);
-    ASSERT_TRUE(reportFile.open(QIODevice::WriteOnly | QIODevice::Text));
-    QTextStream report(&reportFile);
+    const auto reportFile = openReport(QStringLiteral("report.md"));
+    ASSERT_TRUE(reportFile->isOpen());
+    const QString reportPath = reportFile->fileName();
+    QTextStream report(reportFile.get());
     report << "# Extraction against pdftotext -raw\n\n"
            << "A page passes when the shared non-whitespace characters (NFKC, as a multiset) "
               "make up at least 98% of the larger side.\n\n";
@@ -276,11 +286,10 @@ TEST(PdfTextCorpus, WordsMatchPdftotextInReadingOrder)
     // Per file, the words of the comparison's lines against pdftotext's reading
     // order, page by page: twice the common subsequence over both counts, over
     // the pages whose fonts the reader reads.
-    const QString reportPath = QStringLiteral(QUORVANE_BINARY_DIR "/pdf_text_corpus/words.md");
-    QDir().mkpath(QFileInfo(reportPath).path());
-    QFile reportFile(reportPath);
-    ASSERT_TRUE(reportFile.open(QIODevice::WriteOnly | QIODevice::Text));
-    QTextStream report(&reportFile);
+    const auto reportFile = openReport(QStringLiteral("words.md"));
+    ASSERT_TRUE(reportFile->isOpen());
+    const QString reportPath = reportFile->fileName();
+    QTextStream report(reportFile.get());
     report << "# Word order against pdftotext\n\n| file | pages | words | agreement "
               "|\n|---|---|---|---|\n";
     QList<double> agreements;

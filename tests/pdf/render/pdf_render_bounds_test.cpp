@@ -65,15 +65,6 @@ ChildOutcome renderInChild(const QByteArray &pdf)
     return out;
 }
 
-QByteArray repeated(const QByteArray &piece, int times)
-{
-    QByteArray out;
-    out.reserve(piece.size() * times);
-    for (int i = 0; i < times; ++i)
-        out += piece;
-    return out;
-}
-
 TEST(PdfRenderBounds, PagesBuiltToExhaustTheRendererFailAloneWithTheirMessage)
 {
 #ifdef __SANITIZE_ADDRESS__
@@ -99,12 +90,14 @@ TEST(PdfRenderBounds, PagesBuiltToExhaustTheRendererFailAloneWithTheirMessage)
         QByteArray pdf;
         const char *expected;
     } cases[] = {
-        {"a million glyphs", pagePdf("BT /F1 1 Tf " + repeated("(aaaaaaaaaa) Tj ", 100'000) + "ET"),
+        {"a million glyphs",
+         pagePdf("BT /F1 1 Tf " + QByteArray("(aaaaaaaaaa) Tj ").repeated(100'000) + "ET"),
          "PdfRenderException: Failed to render page 0: PdfRenderException: The page needs more "
          "memory to draw than its bound allows."},
         {"forms that draw each other", pagePdf("/X Do", "[0 0 200 200]", 0, forms),
          "PdfWorkBudgetException: The page needs more work than its budget allows."},
-        {"a 5 MB hex string", pagePdf("BT /F1 1 Tf <" + repeated("41", 2'500'000) + "> Tj ET"),
+        {"a 5 MB hex string",
+         pagePdf("BT /F1 1 Tf <" + QByteArray("41").repeated(2'500'000) + "> Tj ET"),
          "PdfPageMemoryException: The page needs more memory than its bound allows."},
     };
     for (const auto &c : cases) {
@@ -122,8 +115,8 @@ TEST(PdfRenderBounds, RealPagesStayWithinTheBounds)
         {10, {"/Type /XObject /Subtype /Form /BBox [0 0 10 10]", "0 0 1 1 re f"}},
     };
     const QByteArray content = "BT /F1 10 Tf 20 180 Td " +
-                               repeated("(The quick brown fox) Tj 0 -1 Td ", 500) + "ET " +
-                               repeated("1 0 0 1 0.1 0 cm /X Do ", 500);
+                               QByteArray("(The quick brown fox) Tj 0 -1 Td ").repeated(500) +
+                               "ET " + QByteArray("1 0 0 1 0.1 0 cm /X Do ").repeated(500);
     const ChildOutcome outcome = renderInChild(pagePdf(content, "[0 0 200 200]", 0, form));
     EXPECT_TRUE(outcome.exited);
     EXPECT_EQ(outcome.text, "rendered");
