@@ -1,5 +1,6 @@
-// Renders every page of a PDF file at 72 dpi the way a pane does (interpret,
-// decode images, record the picture, draw it into an image) and optionally
+// Renders every page of a PDF file at 72 dpi the way a pane's workers do
+// (interpret, decode images, record the picture and draw the list into an image
+// beside it) and optionally
 // writes the pages as PNG files. Not part of the product: pdf_render.sh times it
 // against pdftoppm, one whole process per file.
 //
@@ -58,8 +59,9 @@ int main(int argc, char **argv)
     std::atomic<int> failed = 0;
     const auto renderOne = [&](int i) {
         try {
-            const PdfRenderedPage page = document.renderPageNow(i);
-            const QImage image = rasterizePdfPage(page.picture, document.pageSizes[i], 1);
+            // The raster as the pane's workers ask for it, drawn beside the picture.
+            const PdfRenderedPage page = document.renderPageNow(i, 1);
+            const QImage &image = page.raster;
             if (!out.isEmpty())
                 image.save(
                     QStringLiteral("%1/page-%2.png").arg(out).arg(i + 1, 4, 10, QLatin1Char('0')));

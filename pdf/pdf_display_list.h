@@ -32,6 +32,9 @@ struct PdfTextRun
     PdfDeviceColor color;
     int glyphCacheIndex = -1; // -1: no outlines (extraction, or no program)
     double alpha = 1;
+    // The font's space in text space ems (its width of code 32 where that is a
+    // space); 0 when the font does not say.
+    double spaceEms = 0;
     QString toString() const;
 };
 

@@ -5,6 +5,7 @@
 #include "pdf/pdf_fallback_fonts.h"
 #include "pdf/pdf_font_encoding.h"
 #include "pdf/pdf_glyph_names.h"
+#include "pdf/pdf_standard_fonts.h"
 #include "pdf/pdf_truetype_font.h"
 #include "pdf/pdf_xref.h"
 
@@ -39,6 +40,23 @@ char32_t firstCodePoint(const QString &text)
 int nonZero(const std::optional<int> &id)
 {
     return id.value_or(0);
+}
+
+// The Mac OS Roman code of a glyph name, the way into a font's (1,0) subtable.
+std::optional<int> macRomanCodeOf(const QByteArray &name)
+{
+    static const QHash<QByteArray, int> codes = [] {
+        QHash<QByteArray, int> out;
+        const PdfEncoding &mac = pdfBaseEncoding("MacRomanEncoding");
+        for (int code = 0; code < 256; ++code) {
+            if (const auto &glyph = mac.nameFor(code))
+                out.insert(*glyph, code);
+        }
+        return out;
+    }();
+    if (const auto it = codes.constFind(name); it != codes.constEnd())
+        return it.value();
+    return std::nullopt;
 }
 
 // The program of a descriptor; bad data leaves the font without one.
@@ -111,6 +129,9 @@ std::shared_ptr<const PdfSimpleFont> loadSimpleFont(const PdfDictionary &font, P
         f.m_program = programOrNone(descriptor, xref);
         builtIn = builtInFontEncoding(*d, xref, f.m_program);
     }
+    // Symbol and ZapfDingbats read through their own encoding, not the standard one.
+    if (!builtIn)
+        builtIn = standardBuiltInEncoding(baseFontName);
     f.m_encoding = buildPdfEncoding(font.get("Encoding"), xref, builtIn ? &*builtIn : nullptr);
     if (!f.m_widths)
         f.m_standardMetrics = standardFontMetrics(baseFontName);
@@ -145,7 +166,12 @@ int PdfSimpleFont::glyphIdOf(int code, const std::optional<QByteArray> &name,
         // Symbolic fonts map their codes into the private area at 0xF000.
         if (const int id = nonZero(program.glyphIdForCode(code + 0xF000)))
             return id;
-        return nonZero(program.glyphIdForCode(code));
+        if (const int id = nonZero(program.glyphIdForCode(code)))
+            return id;
+        // A font with only the Macintosh subtable is reached through the Mac OS
+        // Roman code of the glyph's name; codes without a name go as they are.
+        const std::optional<int> mac = name ? macRomanCodeOf(*name) : std::optional<int>(code);
+        return mac ? nonZero(program.glyphIdForMacCode(*mac)) : 0;
     }
     if (m_program.cff)
         return name ? nonZero(m_program.cff->glyphIdForName(*name)) : 0;

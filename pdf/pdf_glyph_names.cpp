@@ -266,6 +266,14 @@ constexpr NameValue kGlyphNames[] = {
     {"apple", 0xF8FF},
 };
 
+struct GlyphListEntry
+{
+    const char *name;
+    char16_t units[4]; // zero-padded
+};
+
+#include "pdf/pdf_glyph_list.inc"
+
 struct NameFold
 {
     const char *name;
@@ -309,13 +317,25 @@ constexpr NameFold kAccentFolds[] = {
     {"lcommaaccent", "l"}, {"Kcommaaccent", "K"},  {"kcommaaccent", "k"},
 };
 
-const QHash<QByteArray, char16_t> &glyphTable()
+// The names above first, where they choose between two meanings; then the
+// public glyph list, for the Greek, Cyrillic, Hebrew, Arabic, accented Latin and
+// mathematical glyphs of real fonts.
+const QHash<QByteArray, QString> &glyphTable()
 {
-    static const QHash<QByteArray, char16_t> table = [] {
-        QHash<QByteArray, char16_t> t;
-        t.reserve(int(std::size(kGlyphNames)));
+    static const QHash<QByteArray, QString> table = [] {
+        QHash<QByteArray, QString> t;
+        t.reserve(int(std::size(kGlyphNames) + std::size(kGlyphList)));
         for (const NameValue &entry : kGlyphNames)
-            t.insert(QByteArray(entry.name), entry.value);
+            t.insert(QByteArray(entry.name), QString(QChar(entry.value)));
+        for (const GlyphListEntry &entry : kGlyphList) {
+            const QByteArray name(entry.name);
+            if (t.contains(name))
+                continue;
+            qsizetype length = 0;
+            while (length < 4 && entry.units[length] != 0)
+                ++length;
+            t.insert(name, QString(reinterpret_cast<const QChar *>(entry.units), length));
+        }
         return t;
     }();
     return table;
@@ -373,7 +393,7 @@ QString glyphNameToUnicode(const QByteArray &name)
         return {};
     const auto &table = glyphTable();
     if (auto it = table.constFind(name); it != table.constEnd())
-        return QString(QChar(it.value()));
+        return it.value();
     if (name.contains('_')) {
         QString joined;
         for (const QByteArray &part : name.split('_'))

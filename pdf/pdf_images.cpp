@@ -130,7 +130,8 @@ void PdfPageInterpreter::drawImageXObject(const PdfStream &stream)
     item.matrix = m_state.ctm;
     item.fillColor = m_state.fillColor;
     item.fillAlpha = m_state.fillAlpha;
-    m_out->append(std::move(item));
+    const qint64 dataBytes = item.data.size();
+    appendItem(std::move(item), dataBytes);
 }
 
 std::pair<PdfImageColorSpace, std::optional<QByteArray>>
@@ -317,7 +318,8 @@ void PdfPageInterpreter::readInlineImage(PdfLexer &lexer)
     item.matrix = m_state.ctm;
     item.fillColor = m_state.fillColor;
     item.fillAlpha = m_state.fillAlpha;
-    m_out->append(std::move(item));
+    const qint64 dataBytes = item.data.size();
+    appendItem(std::move(item), dataBytes);
 }
 
 } // namespace quorvane

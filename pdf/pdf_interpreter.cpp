@@ -1,5 +1,6 @@
 #include "pdf/pdf_interpreter.h"
 
+#include "pdf/pdf_color_space.h"
 #include "pdf/pdf_filters.h"
 #include "pdf/pdf_font.h"
 #include "pdf/pdf_font_program.h"
@@ -32,6 +33,14 @@ namespace {
 // Operands kept while no operator comes.
 constexpr qsizetype kMaxPendingOperands = 100000;
 
+// What one placed glyph costs in the display list, its text included.
+constexpr qint64 kGlyphBytes = qint64(sizeof(PdfPlacedGlyph)) + 32;
+
+qint64 pathBytes(const PdfPath &path)
+{
+    return qint64(path.ops().size()) * qint64(sizeof(PdfPathOp));
+}
+
 std::shared_ptr<const PdfDictionary> asDictionaryPtr(const PdfObjectPtr &object)
 {
     if (!object || !object->asDictionary())
@@ -61,26 +70,6 @@ void mapPoint(const PdfMatrix &m, double x, double y, double &outX, double &outY
 {
     outX = m.a * x + m.c * y + m.e;
     outY = m.b * x + m.d * y + m.f;
-}
-
-// The colour given by the numeric operands of sc/scn, by their count.
-std::optional<PdfDeviceColor> colorByCount(const QVector<PdfOperand> &operands)
-{
-    QList<double> numbers;
-    for (const PdfOperand &operand : operands) {
-        if (operand.kind == PdfOperand::Kind::number)
-            numbers.append(operand.number);
-    }
-    switch (numbers.size()) {
-    case 1:
-        return gray(numbers[0]);
-    case 3:
-        return PdfDeviceColor{numbers[0], numbers[1], numbers[2]};
-    case 4:
-        return cmyk(numbers[0], numbers[1], numbers[2], numbers[3]);
-    default:
-        return std::nullopt;
-    }
 }
 
 } // namespace
@@ -142,7 +131,7 @@ PdfDisplayList PdfPageInterpreter::interpretPage(const PdfPage &page, int pageIn
 void PdfPageInterpreter::closeOpenClips()
 {
     for (; m_openClips > 0; --m_openClips)
-        m_out->append(PdfClipPop{});
+        appendItem(PdfClipPop{}, 0);
 }
 
 void PdfPageInterpreter::spendWork(qint64 units)
@@ -150,6 +139,19 @@ void PdfPageInterpreter::spendWork(qint64 units)
     m_shared->workLeft -= units;
     if (m_shared->workLeft < 0)
         throw PdfWorkBudgetException();
+}
+
+void PdfPageInterpreter::spendMemory(qint64 bytes)
+{
+    m_shared->memoryLeft -= bytes;
+    if (m_shared->memoryLeft < 0)
+        throw PdfPageMemoryException();
+}
+
+void PdfPageInterpreter::appendItem(PdfDisplayItem item, qint64 bytes)
+{
+    spendMemory(qint64(sizeof(PdfDisplayItem)) + bytes);
+    m_out->append(std::move(item));
 }
 
 PdfOperand PdfPageInterpreter::readOperand(PdfLexer &lexer, const PdfToken &token, int depth)
@@ -342,7 +344,7 @@ void PdfPageInterpreter::dispatchOperator(const QByteArray &op, const QVector<Pd
                  i.m_state = i.m_stateStack.takeLast();
              const int saved = i.m_clipDepthStack.isEmpty() ? 0 : i.m_clipDepthStack.takeLast();
              for (; i.m_openClips > saved; --i.m_openClips)
-                 i.m_out->append(PdfClipPop{});
+                 i.appendItem(PdfClipPop{}, 0);
          }},
         {"cm",
          [](I &i, const Operands &o) {
@@ -392,44 +394,56 @@ void PdfPageInterpreter::dispatchOperator(const QByteArray &op, const QVector<Pd
              i.m_clipPending = true;
              i.m_clipEvenOdd = true;
          }},
-        {"g", [](I &i, const Operands &o) { i.m_state.fillColor = gray(num(o, 0)); }},
-        {"G", [](I &i, const Operands &o) { i.m_state.strokeColor = gray(num(o, 0)); }},
+        {"g",
+         [](I &i, const Operands &o) {
+             i.m_state.fillColor = gray(num(o, 0));
+             i.m_state.fillSpace = nullptr;
+         }},
+        {"G",
+         [](I &i, const Operands &o) {
+             i.m_state.strokeColor = gray(num(o, 0));
+             i.m_state.strokeSpace = nullptr;
+         }},
         {"rg",
          [](I &i, const Operands &o) {
              i.m_state.fillColor = {num(o, 0), num(o, 1), num(o, 2)};
+             i.m_state.fillSpace = nullptr;
          }},
         {"RG",
          [](I &i, const Operands &o) {
              i.m_state.strokeColor = {num(o, 0), num(o, 1), num(o, 2)};
+             i.m_state.strokeSpace = nullptr;
          }},
         {"k",
          [](I &i, const Operands &o) {
              i.m_state.fillColor = cmyk(num(o, 0), num(o, 1), num(o, 2), num(o, 3));
+             i.m_state.fillSpace = nullptr;
          }},
         {"K",
          [](I &i, const Operands &o) {
              i.m_state.strokeColor = cmyk(num(o, 0), num(o, 1), num(o, 2), num(o, 3));
+             i.m_state.strokeSpace = nullptr;
          }},
-        {"sc",
+        {"cs",
          [](I &i, const Operands &o) {
-             if (const auto color = colorByCount(o))
-                 i.m_state.fillColor = *color;
+             if (const PdfOperand *name = lastOf(o, PdfOperand::Kind::name)) {
+                 i.m_state.fillSpace = i.colorSpaceNamed(name->bytes);
+                 if (const auto initial = i.m_state.fillSpace->initialColor())
+                     i.m_state.fillColor = *initial;
+             }
          }},
-        {"scn",
+        {"CS",
          [](I &i, const Operands &o) {
-             if (const auto color = colorByCount(o))
-                 i.m_state.fillColor = *color;
+             if (const PdfOperand *name = lastOf(o, PdfOperand::Kind::name)) {
+                 i.m_state.strokeSpace = i.colorSpaceNamed(name->bytes);
+                 if (const auto initial = i.m_state.strokeSpace->initialColor())
+                     i.m_state.strokeColor = *initial;
+             }
          }},
-        {"SC",
-         [](I &i, const Operands &o) {
-             if (const auto color = colorByCount(o))
-                 i.m_state.strokeColor = *color;
-         }},
-        {"SCN",
-         [](I &i, const Operands &o) {
-             if (const auto color = colorByCount(o))
-                 i.m_state.strokeColor = *color;
-         }},
+        {"sc", [](I &i, const Operands &o) { i.setColor(false, o); }},
+        {"scn", [](I &i, const Operands &o) { i.setColor(false, o); }},
+        {"SC", [](I &i, const Operands &o) { i.setColor(true, o); }},
+        {"SCN", [](I &i, const Operands &o) { i.setColor(true, o); }},
         {"BT",
          [](I &i, const Operands &) {
              i.m_textMatrix = i.m_textLineMatrix = PdfMatrix::identity();
@@ -600,10 +614,10 @@ void PdfPageInterpreter::paint(bool fill, bool stroke, bool evenOdd)
             const double determinant = std::abs(m.a * m.d - m.b * m.c);
             item.lineWidth = m_state.lineWidth * (determinant > 0 ? std::sqrt(determinant) : 1);
         }
-        m_out->append(std::move(item));
+        appendItem(std::move(item), pathBytes(m_path));
     }
     if (!m_path.isEmpty() && m_clipPending) {
-        m_out->append(PdfClipPush{m_path, m_clipEvenOdd});
+        appendItem(PdfClipPush{m_path, m_clipEvenOdd}, pathBytes(m_path));
         ++m_openClips;
     }
     m_path = PdfPath();
@@ -625,6 +639,43 @@ void PdfPageInterpreter::applyExtGState(const QByteArray &name)
         m_state.fillAlpha = ca->doubleValue();
     if (const PdfNumber *strokeAlpha = m_xref->resolve(state->get("CA"))->asNumber())
         m_state.strokeAlpha = strokeAlpha->doubleValue();
+}
+
+std::shared_ptr<const PdfColorSpace> PdfPageInterpreter::colorSpaceNamed(const QByteArray &name)
+{
+    // Device names stand for themselves; others are entries of the resources.
+    const bool device =
+        name == "DeviceGray" || name == "DeviceRGB" || name == "DeviceCMYK" || name == "Pattern";
+    const std::pair<const PdfDictionary *, QByteArray> key{device ? nullptr : m_resources.get(),
+                                                           name};
+    if (const auto found = m_shared->colorSpaces.constFind(key);
+        found != m_shared->colorSpaces.constEnd())
+        return found->second;
+    PdfObjectPtr object = std::make_shared<PdfName>(name);
+    if (!device) {
+        if (const PdfDictionary *spaces =
+                m_xref->resolve(m_resources->get("ColorSpace"))->asDictionary();
+            spaces && spaces->containsKey(name))
+            object = spaces->get(name);
+    }
+    std::shared_ptr<const PdfColorSpace> space = PdfColorSpace::fromObject(object, *m_xref);
+    m_shared->colorSpaces.insert(key, {device ? nullptr : m_resources, space});
+    return space;
+}
+
+void PdfPageInterpreter::setColor(bool stroke, const QVector<PdfOperand> &operands)
+{
+    QVector<double> components;
+    for (const PdfOperand &operand : operands) {
+        if (operand.kind == PdfOperand::Kind::number)
+            components.append(operand.number);
+    }
+    const std::shared_ptr<const PdfColorSpace> &space =
+        stroke ? m_state.strokeSpace : m_state.fillSpace;
+    const std::optional<PdfDeviceColor> color =
+        space ? space->colorOf(components) : pdfColorByCount(components);
+    if (color)
+        (stroke ? m_state.strokeColor : m_state.fillColor) = *color;
 }
 
 int PdfPageInterpreter::glyphCacheFor(const std::shared_ptr<const PdfFont> &font)
@@ -651,6 +702,9 @@ void PdfPageInterpreter::showString(const QByteArray &bytes, QVector<PdfPlacedGl
     if (!font)
         return;
     const int cacheIndex = glyphCacheFor(font);
+    // Every byte may be a glyph; the bound is checked before decoding, so that a
+    // string of millions of codes fails before it takes the memory.
+    spendMemory(bytes.size() * kGlyphBytes);
     const QList<PdfGlyph> decoded = font->decodeGlyphs(bytes);
     spendWork(decoded.size());
     const bool simple = font->isSimple();
@@ -661,9 +715,11 @@ void PdfPageInterpreter::showString(const QByteArray &bytes, QVector<PdfPlacedGl
         const PdfMatrix m = scale * m_textMatrix * s.ctm;
         if (cacheIndex >= 0) {
             PdfGlyphCache &cache = m_shared->glyphCaches[cacheIndex];
-            if (!cache.outlines.contains(glyph.glyphId))
-                cache.outlines.insert(glyph.glyphId,
-                                      font->outlineProgram()->glyphOutline(glyph.glyphId));
+            if (!cache.outlines.contains(glyph.glyphId)) {
+                PdfPath outline = font->outlineProgram()->glyphOutline(glyph.glyphId);
+                spendMemory(pathBytes(outline));
+                cache.outlines.insert(glyph.glyphId, std::move(outline));
+            }
         }
         const double corners[4][2] = {{0, -0.2}, {w, -0.2}, {0, 0.8}, {w, 0.8}};
         PdfRect bounds;
@@ -704,7 +760,10 @@ void PdfPageInterpreter::emitRun(QVector<PdfPlacedGlyph> glyphs)
     run.color = m_state.fillColor;
     run.glyphCacheIndex = m_state.font ? glyphCacheFor(m_state.font) : -1;
     run.alpha = m_state.fillAlpha;
-    m_out->append(std::move(run));
+    if (const auto *simple = dynamic_cast<const PdfSimpleFont *>(m_state.font.get());
+        simple && simple->encoding().nameFor(32) == QByteArray("space"))
+        run.spaceEms = simple->widthOf(32) / 1000;
+    appendItem(std::move(run), 0);
 }
 
 void PdfPageInterpreter::moveTextLine(double tx, double ty)
@@ -749,10 +808,13 @@ void PdfPageInterpreter::drawForm(const PdfStream &stream)
     if (!resources)
         resources = m_resources;
     auto cached = m_shared->formContents.constFind(&stream);
-    if (cached == m_shared->formContents.constEnd())
-        cached = m_shared->formContents.insert(&stream,
-                                               applyPdfFilters(stream, m_xref->resolver()).data);
+    if (cached == m_shared->formContents.constEnd()) {
+        QByteArray decoded = applyPdfFilters(stream, m_xref->resolver()).data;
+        spendMemory(decoded.size());
+        cached = m_shared->formContents.insert(&stream, std::move(decoded));
+    }
     const QByteArray content = cached.value();
+    spendWork(kPdfFormWork);
 
     m_stateStack.append(m_state);
     m_state.ctm = matrix * m_state.ctm;

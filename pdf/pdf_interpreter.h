@@ -13,6 +13,7 @@
 
 namespace quorvane {
 
+class PdfColorSpace;
 class PdfFont;
 class PdfFontCache;
 class PdfLexer;
@@ -48,6 +49,9 @@ struct PdfGraphicsState
     double lineWidth = 1;
     PdfDeviceColor fillColor;
     PdfDeviceColor strokeColor;
+    // Set by cs/CS; none: the operands are read by their count.
+    std::shared_ptr<const PdfColorSpace> fillSpace;
+    std::shared_ptr<const PdfColorSpace> strokeSpace;
     double fillAlpha = 1;
     double strokeAlpha = 1;
 };
@@ -55,6 +59,12 @@ struct PdfGraphicsState
 // Operators run and glyphs placed on one page, forms included. A form that
 // draws itself several times per level would otherwise run exponentially often.
 inline constexpr qint64 kPdfPageWorkBudget = 20'000'000;
+// Work charged for each form drawn, beyond its operators: setting a form up costs
+// far more than one operator, and forms that draw each other multiply.
+inline constexpr qint64 kPdfFormWork = 256;
+// Bytes one page's display list, glyph outlines and decoded forms may take. Real
+// pages stay below a few megabytes.
+inline constexpr qint64 kPdfPageMemoryBound = qint64(256) << 20;
 
 // The page ran past its work budget; fails the page like bad data.
 class PdfWorkBudgetException : public PdfException
@@ -63,6 +73,17 @@ public:
     PdfWorkBudgetException()
         : PdfException("PdfWorkBudgetException", PdfErrorKind::format,
                        QStringLiteral("The page needs more work than its budget allows."))
+    {
+    }
+};
+
+// The page needs more memory than its bound; fails the page like bad data.
+class PdfPageMemoryException : public PdfException
+{
+public:
+    PdfPageMemoryException()
+        : PdfException("PdfPageMemoryException", PdfErrorKind::format,
+                       QStringLiteral("The page needs more memory than its bound allows."))
     {
     }
 };
@@ -82,6 +103,13 @@ public:
         QList<PdfGlyphCache> glyphCaches;
         bool renderMode = false;
         qint64 workLeft = kPdfPageWorkBudget;
+        qint64 memoryLeft = kPdfPageMemoryBound;
+        // Colour spaces read, by the resources (none for device names) and the
+        // name; the value keeps the resources alive, so that no other takes
+        // their address.
+        QHash<std::pair<const PdfDictionary *, QByteArray>,
+              std::pair<std::shared_ptr<const PdfDictionary>, std::shared_ptr<const PdfColorSpace>>>
+            colorSpaces;
         // Decoded form contents: a form drawn many times is decoded once.
         QHash<const PdfStream *, QByteArray> formContents;
     };
@@ -90,7 +118,8 @@ public:
                                 std::shared_ptr<PdfFontCache> fontCache = nullptr,
                                 bool renderMode = false, qint64 workBudget = kPdfPageWorkBudget);
 
-    // Raises what the layers below raise, and PdfWorkBudgetException.
+    // Raises what the layers below raise, PdfWorkBudgetException and
+    // PdfPageMemoryException.
     PdfDisplayList interpretPage(const PdfPage &page, int pageIndex);
 
     // The colour space kind of an image, with the RGB palette of indexed ones.
@@ -107,6 +136,8 @@ private:
     PdfOperand readDictionary(PdfLexer &lexer, int depth);
 
     void spendWork(qint64 units);
+    void spendMemory(qint64 bytes);
+    void appendItem(PdfDisplayItem item, qint64 bytes);
     void moveTo(double x, double y);
     void lineTo(double x, double y);
     void curveTo(double x1, double y1, double x2, double y2, double x3, double y3);
@@ -115,6 +146,8 @@ private:
     void startIfNeeded();
     void paint(bool fill, bool stroke, bool evenOdd);
     void applyExtGState(const QByteArray &name);
+    std::shared_ptr<const PdfColorSpace> colorSpaceNamed(const QByteArray &name);
+    void setColor(bool stroke, const QVector<PdfOperand> &operands);
     void showString(const QByteArray &bytes, QVector<PdfPlacedGlyph> &glyphs);
     void emitRun(QVector<PdfPlacedGlyph> glyphs);
     void moveTextLine(double tx, double ty);

@@ -2,6 +2,8 @@
 
 #include "pdf/pdf_glyph_names.h"
 
+#include <QSet>
+
 namespace quorvane {
 
 namespace {
@@ -12,30 +14,58 @@ struct NameWidth
     int width;
 };
 
+struct CodeName
+{
+    int code;
+    const char *name;
+};
+
 #include "pdf_standard_widths.inc"
 
-template <size_t N> QHash<QByteArray, double> widthTable(const NameWidth (&entries)[N])
+template <size_t N>
+QHash<QByteArray, double> widthTable(const NameWidth (&entries)[N], bool everyName = false)
 {
     // The URW faces carry many glyphs the core fonts lack; only the Latin names
-    // the core fonts have are kept, so other names fall back to the missing width
-    // as they would with the core fonts.
+    // the core fonts have are kept (those of the base encodings, and minus), so
+    // other names fall back to the missing width as they would with the core
+    // fonts. The symbol faces keep all of theirs.
+    static const QSet<QByteArray> coreNames = [] {
+        QSet<QByteArray> names{"minus"};
+        for (const char *encoding : {"StandardEncoding", "WinAnsiEncoding", "MacRomanEncoding"}) {
+            for (const auto &name : pdfBaseEncoding(encoding).names) {
+                if (name)
+                    names.insert(*name);
+            }
+        }
+        return names;
+    }();
     QHash<QByteArray, double> table;
     for (const NameWidth &entry : entries) {
         const QByteArray name(entry.name);
-        if (!glyphNameToUnicode(name).isEmpty() || foldAccent(name))
+        if (everyName || coreNames.contains(name) || foldAccent(name))
             table.insert(name, entry.width);
     }
     return table;
 }
 
-enum class Widths { helvetica, helveticaBold, timesRoman, timesBold, timesItalic, timesBoldItalic };
+enum class Widths {
+    helvetica,
+    helveticaBold,
+    timesRoman,
+    timesBold,
+    timesItalic,
+    timesBoldItalic,
+    symbol,
+    dingbats
+};
 
 const QHash<QByteArray, double> *widthsOf(Widths which)
 {
     static const QHash<QByteArray, double> tables[] = {
-        widthTable(kHelveticaWidths),   widthTable(kHelveticaBoldWidths),
-        widthTable(kTimesRomanWidths),  widthTable(kTimesBoldWidths),
-        widthTable(kTimesItalicWidths), widthTable(kTimesBoldItalicWidths),
+        widthTable(kHelveticaWidths),    widthTable(kHelveticaBoldWidths),
+        widthTable(kTimesRomanWidths),   widthTable(kTimesBoldWidths),
+        widthTable(kTimesItalicWidths),  widthTable(kTimesBoldItalicWidths),
+        widthTable(kSymbolWidths, true), widthTable(kDingbatsWidths, true),
     };
     return &tables[int(which)];
 }
@@ -61,9 +91,37 @@ const BaseFontRow kBaseFonts[] = {
       "CourierNewPSMT", "CourierNewPS-BoldMT", "CourierNewPS-ItalicMT",
       "CourierNewPS-BoldItalicMT"},
      std::nullopt},
+    {{"Symbol", "SymbolMT"}, Widths::symbol},
+    {{"ZapfDingbats", "ZapfDingbatsITC", "Dingbats"}, Widths::dingbats},
 };
 
+template <size_t N> PdfEncoding encodingTable(const CodeName (&entries)[N])
+{
+    PdfEncoding encoding;
+    for (const CodeName &entry : entries) {
+        if (entry.code >= 0 && entry.code < 256)
+            encoding.names[size_t(entry.code)] = QByteArray(entry.name);
+    }
+    return encoding;
+}
+
 constexpr double kCourierWidth = 600;
+
+} // namespace
+
+namespace {
+
+const BaseFontRow *baseFontRow(const QString &baseFont)
+{
+    const QString name = normalizeBaseFontName(baseFont);
+    for (const BaseFontRow &row : kBaseFonts) {
+        for (const char *candidate : row.names) {
+            if (candidate && name == QLatin1String(candidate))
+                return &row;
+        }
+    }
+    return nullptr;
+}
 
 } // namespace
 
@@ -111,15 +169,24 @@ QString normalizeBaseFontName(const QString &name)
 
 std::optional<PdfStandardFontMetrics> standardFontMetrics(const QString &baseFont)
 {
-    const QString name = normalizeBaseFontName(baseFont);
-    for (const BaseFontRow &row : kBaseFonts) {
-        for (const char *candidate : row.names) {
-            if (candidate && name == QLatin1String(candidate)) {
-                return row.widths ? PdfStandardFontMetrics::table(widthsOf(*row.widths))
-                                  : PdfStandardFontMetrics::fixed(kCourierWidth);
-            }
-        }
-    }
+    const BaseFontRow *row = baseFontRow(baseFont);
+    if (!row)
+        return std::nullopt;
+    return row->widths ? PdfStandardFontMetrics::table(widthsOf(*row->widths))
+                       : PdfStandardFontMetrics::fixed(kCourierWidth);
+}
+
+std::optional<PdfEncoding> standardBuiltInEncoding(const QString &baseFont)
+{
+    static const PdfEncoding symbol = encodingTable(kSymbolEncoding);
+    static const PdfEncoding dingbats = encodingTable(kDingbatsEncoding);
+    const BaseFontRow *row = baseFontRow(baseFont);
+    if (!row || !row->widths)
+        return std::nullopt;
+    if (*row->widths == Widths::symbol)
+        return symbol;
+    if (*row->widths == Widths::dingbats)
+        return dingbats;
     return std::nullopt;
 }
 

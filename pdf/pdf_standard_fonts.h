@@ -1,5 +1,7 @@
 #pragma once
 
+#include "pdf/pdf_encoding.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QString>
@@ -30,9 +32,13 @@ private:
 // capital letters and "+").
 QString normalizeBaseFontName(const QString &name);
 
-// The metrics of Helvetica, Times and Courier under their own and their common
-// TrueType names; none for every other name.
+// The metrics of Helvetica, Times, Courier, Symbol and ZapfDingbats under their
+// own and their common TrueType names; none for every other name.
 std::optional<PdfStandardFontMetrics> standardFontMetrics(const QString &baseFont);
+
+// The encoding Symbol and ZapfDingbats carry themselves, which a font dictionary
+// naming no encoding means; none for every other name.
+std::optional<PdfEncoding> standardBuiltInEncoding(const QString &baseFont);
 
 enum class SubstituteFamily { sans, serif, mono };
 QString toString(SubstituteFamily family);

@@ -10,14 +10,21 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <limits>
 #include <memory>
 
 namespace quorvane {
 
 namespace {
 
-constexpr double kSameLineTop = 10; // tops further apart start a new line
+// Baselines closer than this share of the smaller em are one line.
+constexpr double kSameBaselineShare = 0.5;
 constexpr double kSameLineGap = 25; // a gap wider than this starts a new line
+// A gap of more than this share of the font's space is a space.
+constexpr double kSpaceShare = 0.5;
+constexpr double kDefaultSpaceEms = 0.25;
+// Of the left lines beside a right column, at most this share may reach into it.
+constexpr double kColumnCrossingShare = 0.1;
 constexpr double kMinimumColumnGap = 15;
 constexpr int kMinimumColumnLines = 3;
 constexpr double kHeaderFooterBand = 0.07;
@@ -190,6 +197,167 @@ void placeOneSidedRuns(QList<DiffRow> &rows, const QList<PdfTextLine> &leftLines
     }
 }
 
+// A text item seen in the frame of its own direction: turned so that its text
+// runs left to right with y down, as the reader reads it.
+struct FramedItem
+{
+    const PdfTextItem *item = nullptr;
+    PdfTextBox box;
+    double baseline = 0;
+    double em = 0;
+};
+
+PdfTextBox turnedBack(const PdfTextBox &box, int quarterTurns)
+{
+    // A quarter turn counter-clockwise (y down) per turn takes the text upright.
+    auto turn = [&](double x, double y) -> std::pair<double, double> {
+        switch (quarterTurns) {
+        case 1:
+            return {y, -x};
+        case 2:
+            return {-x, -y};
+        case 3:
+            return {-y, x};
+        default:
+            return {x, y};
+        }
+    };
+    const auto [x0, y0] = turn(box.left, box.top);
+    const auto [x1, y1] = turn(box.right, box.bottom);
+    return {std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1)};
+}
+
+FramedItem framed(const PdfTextItem &item)
+{
+    FramedItem out;
+    out.item = &item;
+    out.box = turnedBack(item.bounds, item.quarterTurns);
+    const double height = out.box.bottom - out.box.top;
+    out.em = item.emSize > 0 ? item.emSize : height;
+    // Character boxes reach a fifth of an em below the baseline.
+    out.baseline = out.box.bottom - 0.2 * height;
+    return out;
+}
+
+// Whether a space stands between two neighbours of one line: their gap against
+// the font's space (a quarter em where the font does not say).
+bool spaceBetween(const FramedItem &before, const FramedItem &after)
+{
+    if (before.item->text.back().isSpace() || after.item->text.front().isSpace())
+        return false;
+    const double space =
+        before.item->spaceWidth > 0 ? before.item->spaceWidth : kDefaultSpaceEms * before.em;
+    return after.box.left - before.box.right > kSpaceShare * space;
+}
+
+struct FramedLine
+{
+    QList<FramedItem> items; // left to right
+    PdfTextBox box;
+    qsizetype band = 0; // the first item's index in the page's baseline order
+};
+
+// Whether the lines split at x into two columns: enough lines on each side,
+// standing side by side, the left ones ending before the right column begins.
+bool isColumnSplit(const QList<FramedLine> &lines, double split)
+{
+    double rightStart = std::numeric_limits<double>::max();
+    double rightTop = std::numeric_limits<double>::max(), rightBottom = -rightTop;
+    int rightCount = 0;
+    for (const FramedLine &line : lines) {
+        if (line.box.left < split)
+            continue;
+        ++rightCount;
+        rightStart = std::min(rightStart, line.box.left);
+        rightTop = std::min(rightTop, line.box.top);
+        rightBottom = std::max(rightBottom, line.box.bottom);
+    }
+    int beside = 0, crossing = 0;
+    for (const FramedLine &line : lines) {
+        if (line.box.left >= split || line.box.bottom < rightTop || line.box.top > rightBottom)
+            continue;
+        ++beside;
+        crossing += line.box.right > rightStart ? 1 : 0;
+    }
+    return rightCount >= kMinimumColumnLines && beside >= kMinimumColumnLines &&
+           crossing <= kColumnCrossingShare * beside;
+}
+
+// The lines of one page and direction in reading order: items grouped by
+// baseline and ordered left to right, a line split where a gap is a column's,
+// and side-by-side columns read one after the other.
+QList<PdfTextLine> readingOrderLines(int pageIndex, QList<FramedItem> items, double width)
+{
+    std::stable_sort(items.begin(), items.end(), [](const FramedItem &a, const FramedItem &b) {
+        return a.baseline < b.baseline;
+    });
+    QList<FramedLine> lines;
+    for (qsizetype k = 0; k < items.size();) {
+        // One baseline: items within half the smaller em of the first one's.
+        qsizetype end = k + 1;
+        while (end < items.size() && items[end].baseline - items[k].baseline <=
+                                         kSameBaselineShare * std::min(items[k].em, items[end].em))
+            ++end;
+        QList<FramedItem> band = items.mid(k, end - k);
+        std::stable_sort(band.begin(), band.end(), [](const FramedItem &a, const FramedItem &b) {
+            return a.box.left < b.box.left;
+        });
+        for (const FramedItem &item : std::as_const(band)) {
+            if (lines.isEmpty() || lines.last().band != k ||
+                item.box.left > lines.last().box.right + kSameLineGap) {
+                lines.append(FramedLine{{item}, item.box, k});
+                continue;
+            }
+            FramedLine &line = lines.last();
+            line.items.append(item);
+            line.box.left = std::min(line.box.left, item.box.left);
+            line.box.top = std::min(line.box.top, item.box.top);
+            line.box.right = std::max(line.box.right, item.box.right);
+            line.box.bottom = std::max(line.box.bottom, item.box.bottom);
+        }
+        k = end;
+    }
+
+    // Columns: the widest gap between line starts in the middle of the page,
+    // taken only where lines on both sides of it stand side by side and the
+    // left ones end before the right ones begin (a centred title is no column).
+    QList<double> starts;
+    for (const FramedLine &line : std::as_const(lines))
+        starts.append(line.box.left);
+    std::sort(starts.begin(), starts.end());
+    starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
+    double bestGap = 0;
+    double split = 0;
+    const double origin = starts.isEmpty() ? 0 : std::min(0.0, starts.first());
+    for (int k = 1; k < starts.size(); ++k) {
+        const double gap = starts[k] - starts[k - 1];
+        const double at = starts[k] - origin;
+        if (gap > bestGap && at > 0.3 * width && at < 0.75 * width) {
+            split = (starts[k - 1] + starts[k]) / 2;
+            bestGap = gap;
+        }
+    }
+    if (bestGap >= kMinimumColumnGap && isColumnSplit(lines, split)) {
+        QList<FramedLine> left, right;
+        for (const FramedLine &line : std::as_const(lines))
+            (line.box.left < split ? left : right).append(line);
+        lines = left + right;
+    }
+
+    QList<PdfTextLine> out;
+    for (const FramedLine &line : std::as_const(lines)) {
+        PdfTextLine textLine{pageIndex, {}, {}};
+        for (qsizetype k = 0; k < line.items.size(); ++k) {
+            if (k > 0 && spaceBetween(line.items[k - 1], line.items[k]))
+                textLine.text += QLatin1Char(' ');
+            textLine.text += line.items[k].item->text;
+            textLine.items.append(*line.items[k].item);
+        }
+        out.append(std::move(textLine));
+    }
+    return out;
+}
+
 } // namespace
 
 LineDiffResult diffPdfLines(const QList<PdfTextLine> &leftLines,
@@ -252,60 +420,17 @@ QList<PdfTextLine> buildPdfTextLines(const QList<QList<PdfTextItem>> &pages,
     for (int i = 0; i < pages.size(); ++i) {
         if (pages[i].isEmpty())
             continue;
-        const double width = i < pageSizes.size() ? pageSizes[i].width() : 595;
-        QList<PdfTextItem> items = pages[i];
-        std::stable_sort(items.begin(), items.end(),
-                         [](const PdfTextItem &a, const PdfTextItem &b) {
-                             if (a.bounds.top != b.bounds.top)
-                                 return a.bounds.top < b.bounds.top;
-                             return a.bounds.left < b.bounds.left;
-                         });
-        QList<PdfTextLine> lines;
-        double rightmost = 0;
-        for (const PdfTextItem &item : std::as_const(items)) {
-            const bool newLine =
-                lines.isEmpty() ||
-                item.bounds.top > lines.last().items.first().bounds.top + kSameLineTop ||
-                item.bounds.left > rightmost + kSameLineGap;
-            if (newLine) {
-                lines.append(PdfTextLine{i, {item}, item.text});
-                rightmost = std::max(0.0, item.bounds.right);
-            } else {
-                PdfTextLine &line = lines.last();
-                line.items.append(item);
-                line.text += QLatin1Char(' ') + item.text;
-                rightmost = std::max(rightmost, item.bounds.right);
+        const QSizeF size = i < pageSizes.size() ? pageSizes[i] : QSizeF(595, 842);
+        // Each direction of text is read in its own frame, upright text first.
+        for (int turns = 0; turns < 4; ++turns) {
+            QList<FramedItem> items;
+            for (const PdfTextItem &item : pages[i]) {
+                if (item.quarterTurns == turns)
+                    items.append(framed(item));
             }
+            if (!items.isEmpty())
+                out += readingOrderLines(i, items, turns % 2 ? size.height() : size.width());
         }
-
-        // Columns: the widest gap between line starts in the middle of the page.
-        QList<double> starts;
-        for (const PdfTextLine &line : std::as_const(lines))
-            starts.append(line.items.first().bounds.left);
-        std::sort(starts.begin(), starts.end());
-        starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
-        double bestGap = 0;
-        double split = 0;
-        for (int k = 1; k < starts.size(); ++k) {
-            const double gap = starts[k] - starts[k - 1];
-            if (gap > bestGap && starts[k] > 0.3 * width && starts[k] < 0.75 * width) {
-                split = (starts[k - 1] + starts[k]) / 2;
-                bestGap = gap;
-            }
-        }
-        if (split > 0 && bestGap >= kMinimumColumnGap) {
-            QList<PdfTextLine> left, right;
-            for (const PdfTextLine &line : std::as_const(lines))
-                (line.items.first().bounds.left < split ? left : right).append(line);
-            auto byTop = [](const PdfTextLine &a, const PdfTextLine &b) {
-                return a.items.first().bounds.top < b.items.first().bounds.top;
-            };
-            std::stable_sort(left.begin(), left.end(), byTop);
-            std::stable_sort(right.begin(), right.end(), byTop);
-            if (left.size() >= kMinimumColumnLines && right.size() >= kMinimumColumnLines)
-                lines = left + right;
-        }
-        out += lines;
     }
     if (ignoreHeadersFooters) {
         QList<PdfTextLine> body;

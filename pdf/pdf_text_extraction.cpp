@@ -25,20 +25,99 @@ bool isTrimmedSpace(char16_t c)
 
 constexpr int kGarbledSampleSize = 400;
 
+// The combining form of a spacing accent, or 0.
+char16_t combiningAccent(const QString &text)
+{
+    if (text.size() != 1)
+        return 0;
+    switch (text[0].unicode()) {
+    case 0x0060:
+        return 0x0300;
+    case 0x00B4:
+        return 0x0301;
+    case 0x02C6:
+        return 0x0302;
+    case 0x02DC:
+        return 0x0303;
+    case 0x00AF:
+        return 0x0304;
+    case 0x02D8:
+        return 0x0306;
+    case 0x02D9:
+        return 0x0307;
+    case 0x00A8:
+        return 0x0308;
+    case 0x02DA:
+        return 0x030A;
+    case 0x02DD:
+        return 0x030B;
+    case 0x02C7:
+        return 0x030C;
+    case 0x00B8:
+        return 0x0327;
+    case 0x02DB:
+        return 0x0328;
+    default:
+        return 0;
+    }
+}
+
+struct PlacedText
+{
+    QString text;
+    PdfTextBox box;
+};
+
+// Whether the accent sits over (or under) the letter: they share most of the
+// accent's width.
+bool accentSitsOn(const PdfTextBox &accent, const PdfTextBox &letter)
+{
+    const double overlap =
+        std::min(accent.right, letter.right) - std::max(accent.left, letter.left);
+    return overlap > 0.5 * (accent.right - accent.left);
+}
+
+// TeX and other producers build accented letters from a spacing accent drawn
+// over the letter; a reader sees one letter, so the two become one.
+void composeAccents(QList<PlacedText> &glyphs)
+{
+    for (qsizetype i = 0; i < glyphs.size(); ++i) {
+        const char16_t mark = combiningAccent(glyphs[i].text);
+        if (!mark)
+            continue;
+        for (const qsizetype letter : {i + 1, i - 1}) {
+            if (letter < 0 || letter >= glyphs.size() || glyphs[letter].text.isEmpty() ||
+                glyphs[letter].text.back().isSpace() || combiningAccent(glyphs[letter].text) ||
+                !accentSitsOn(glyphs[i].box, glyphs[letter].box))
+                continue;
+            glyphs[letter].text =
+                (glyphs[letter].text + QChar(mark)).normalized(QString::NormalizationForm_C);
+            glyphs.removeAt(i);
+            --i;
+            break;
+        }
+    }
+}
+
 } // namespace
 
 std::optional<PdfTextItem> textItemFromRun(const PdfTextRun &run, int pageIndex, double pageHeight)
 {
-    QString text;
-    QVector<PdfTextBox> boxes;
+    QList<PlacedText> glyphs;
     for (const PdfPlacedGlyph &glyph : run.glyphs) {
         if (glyph.text.isEmpty())
             continue;
+        glyphs.append({glyph.text,
+                       {glyph.bounds.x0, pageHeight - glyph.bounds.y1, glyph.bounds.x1,
+                        pageHeight - glyph.bounds.y0}});
+    }
+    composeAccents(glyphs);
+    QString text;
+    QVector<PdfTextBox> boxes;
+    for (const PlacedText &glyph : std::as_const(glyphs)) {
         text += glyph.text;
-        const PdfTextBox box{glyph.bounds.x0, pageHeight - glyph.bounds.y1, glyph.bounds.x1,
-                             pageHeight - glyph.bounds.y0};
         for (qsizetype i = 0; i < glyph.text.size(); ++i)
-            boxes.append(box);
+            boxes.append(glyph.box);
     }
     int start = 0;
     int end = text.size();
@@ -50,6 +129,15 @@ std::optional<PdfTextItem> textItemFromRun(const PdfTextRun &run, int pageIndex,
         return std::nullopt;
     PdfTextItem item;
     item.pageIndex = pageIndex;
+    // The direction of the first glyph's baseline on the displayed page (y down).
+    const PdfMatrix &m = run.glyphs.first().matrix;
+    const double dx = m.a, dy = -m.b;
+    item.emSize = std::hypot(dx, dy);
+    item.spaceWidth = run.spaceEms * item.emSize;
+    if (item.emSize > 0) {
+        const double turns = std::atan2(dy, dx) / (M_PI / 2);
+        item.quarterTurns = int(std::lround(turns) % 4 + 4) % 4;
+    }
     item.text = text.mid(start, end - start);
     item.charBoxes = boxes.mid(start, end - start);
     item.bounds = item.charBoxes.first();

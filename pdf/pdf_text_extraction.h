@@ -28,6 +28,13 @@ struct PdfTextItem
     PdfTextBox bounds;             // the union of charBoxes
     QString text;                  // trimmed, never empty
     QVector<PdfTextBox> charBoxes; // one per UTF-16 code unit of text
+    // Which way the text runs on the displayed page, in quarter turns clockwise
+    // from left to right (0 to 3).
+    int quarterTurns = 0;
+    // One em of the font along the text, and its space, on the displayed page;
+    // the space is 0 when the font does not say.
+    double emSize = 0;
+    double spaceWidth = 0;
 };
 
 enum class PdfExtractionStatus { ok, garbledText };

@@ -10,6 +10,7 @@
 #include "pdf/pdf_xref.h"
 
 #include <QHash>
+#include <tuple>
 #include <vector>
 
 namespace quorvane {
@@ -35,25 +36,37 @@ int cmapRank(unsigned platform, unsigned encoding)
     return 0;
 }
 
-std::optional<TrueTypeCmap> chooseCmap(const PdfFontBytes &file, qsizetype table)
+std::optional<TrueTypeCmap> cmapAt(const PdfFontBytes &file, qsizetype subtable)
+{
+    if (subtable < 0 || !file.contains(subtable, 2))
+        return std::nullopt;
+    const int format = int(file.u16(subtable));
+    if (format != 0 && format != 4 && format != 6 && format != 12)
+        return std::nullopt;
+    return TrueTypeCmap(subtable, format);
+}
+
+// The Unicode (else the symbol) subtable, and the Macintosh Roman one, which
+// many producers' fonts carry alone.
+std::pair<std::optional<TrueTypeCmap>, std::optional<TrueTypeCmap>>
+chooseCmaps(const PdfFontBytes &file, qsizetype table)
 {
     const unsigned subtables = file.u16(table + 2);
     int bestRank = 0;
     qsizetype best = -1;
+    qsizetype mac = -1;
     for (unsigned i = 0; i < subtables; ++i) {
         const qsizetype record = table + 4 + qsizetype(i) * 8;
-        const int rank = cmapRank(file.u16(record), file.u16(record + 2));
+        const unsigned platform = file.u16(record), encoding = file.u16(record + 2);
+        const int rank = cmapRank(platform, encoding);
         if (rank > bestRank) {
             bestRank = rank;
             best = table + file.u32(record + 4);
         }
+        if (platform == 1 && encoding == 0 && mac < 0)
+            mac = table + file.u32(record + 4);
     }
-    if (best < 0)
-        return std::nullopt;
-    const int format = int(file.u16(best));
-    if (format != 0 && format != 4 && format != 12)
-        return std::nullopt;
-    return TrueTypeCmap(best, format);
+    return {cmapAt(file, best), cmapAt(file, mac)};
 }
 
 } // namespace
@@ -94,6 +107,13 @@ std::optional<int> TrueTypeCmap::glyphIdFor(const QByteArray &bytes, qint64 code
             return int((glyph + delta) & 0xFFFF);
         }
         return std::nullopt;
+    }
+    if (m_format == 6) {
+        const qint64 first = file.u16(table + 6);
+        if (code < first || code >= first + qint64(file.u16(table + 8)))
+            return std::nullopt;
+        const int glyph = int(file.u16(table + 10 + 2 * (code - first)));
+        return glyph == 0 ? std::nullopt : std::optional<int>(glyph);
     }
     // Format 12: groups in order of their first code.
     const quint32 groups = file.u32(table + 12);
@@ -167,7 +187,7 @@ TrueTypeFont parseTrueTypeFont(const QByteArray &bytes)
                                                : file.u16(loca + 2 * qsizetype(g)) * 2);
     font.m_glyfOffset = tables.value("glyf").offset;
     if (tables.contains("cmap"))
-        font.m_cmap = chooseCmap(file, tables.value("cmap").offset);
+        std::tie(font.m_cmap, font.m_macCmap) = chooseCmaps(file, tables.value("cmap").offset);
     return font;
 }
 
@@ -176,6 +196,13 @@ std::optional<int> TrueTypeFont::glyphIdForCode(qint64 code) const
     if (!m_cmap)
         return std::nullopt;
     return m_cmap->glyphIdFor(m_bytes, code);
+}
+
+std::optional<int> TrueTypeFont::glyphIdForMacCode(qint64 code) const
+{
+    if (!m_macCmap)
+        return std::nullopt;
+    return m_macCmap->glyphIdFor(m_bytes, code);
 }
 
 struct TrueTypeFont::Drawing

@@ -12,7 +12,7 @@ namespace quorvane {
 class PdfDictionary;
 class PdfXref;
 
-// The one character map subtable a font is read through (format 0, 4 or 12).
+// One character map subtable a font is read through (format 0, 4, 6 or 12).
 class TrueTypeCmap
 {
 public:
@@ -36,13 +36,17 @@ class TrueTypeFont : public PdfFontProgram
 public:
     int unitsPerEm() const override { return m_unitsPerEm; }
     PdfPath glyphOutline(int glyphId) const override;
+    // Through the Unicode subtable, else the symbol (3,0) one.
     std::optional<int> glyphIdForCode(qint64 code) const;
+    // Through the Macintosh Roman (1,0) subtable.
+    std::optional<int> glyphIdForMacCode(qint64 code) const;
 
     const QByteArray &bytes() const { return m_bytes; }
     const QVector<quint32> &glyphOffsets() const { return m_glyphOffsets; }
     int glyphCount() const { return int(m_glyphOffsets.size()) - 1; }
     qsizetype glyfOffset() const { return m_glyfOffset; }
     const std::optional<TrueTypeCmap> &cmap() const { return m_cmap; }
+    const std::optional<TrueTypeCmap> &macCmap() const { return m_macCmap; }
 
 private:
     friend TrueTypeFont parseTrueTypeFont(const QByteArray &bytes);
@@ -56,6 +60,7 @@ private:
     QVector<quint32> m_glyphOffsets;
     qsizetype m_glyfOffset = 0;
     std::optional<TrueTypeCmap> m_cmap;
+    std::optional<TrueTypeCmap> m_macCmap;
 };
 
 constexpr int kTrueTypeMaxCompositeDepth = 8;

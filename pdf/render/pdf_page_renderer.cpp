@@ -13,6 +13,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace quorvane {
 
@@ -64,29 +65,58 @@ QString pageText(int pageIndex)
     return QString::number(pageIndex);
 }
 
-void paintTextRun(QPainter &painter, const PdfTextRun &run, const QList<PdfGlyphCache> &caches)
+// The glyph outlines of a page as Qt paths in ems, each built once however
+// often the page shows it.
+class CanvasGlyphs
 {
-    if (run.glyphCacheIndex < 0 || run.glyphCacheIndex >= caches.size())
+public:
+    explicit CanvasGlyphs(const QList<PdfGlyphCache> &caches)
+        : m_caches(caches)
+    {
+    }
+    // None for a glyph without an outline.
+    const QPainterPath *path(int cacheIndex, int glyphId)
+    {
+        const auto key = std::pair(cacheIndex, glyphId);
+        auto found = m_paths.find(key);
+        if (found == m_paths.end()) {
+            std::optional<QPainterPath> path;
+            const PdfGlyphCache &cache = m_caches[cacheIndex];
+            const auto it = cache.outlines.constFind(glyphId);
+            if (it != cache.outlines.constEnd() && !it->isEmpty()) {
+                const double u = cache.unitsPerEm > 0 ? cache.unitsPerEm : 1000;
+                path = buildCanvasPath(*it, false, PdfMatrix{1 / u, 0, 0, 1 / u, 0, 0});
+            }
+            found = m_paths.insert(key, path);
+        }
+        return found->has_value() ? &**found : nullptr;
+    }
+
+private:
+    const QList<PdfGlyphCache> &m_caches;
+    QHash<std::pair<int, int>, std::optional<QPainterPath>> m_paths;
+};
+
+void paintTextRun(QPainter &painter, const PdfTextRun &run, qsizetype cacheCount,
+                  CanvasGlyphs &glyphs)
+{
+    if (run.glyphCacheIndex < 0 || run.glyphCacheIndex >= cacheCount)
         return;
-    const PdfGlyphCache &cache = caches[run.glyphCacheIndex];
-    const double u = cache.unitsPerEm > 0 ? cache.unitsPerEm : 1000;
     bool started = false;
     for (const PdfPlacedGlyph &glyph : run.glyphs) {
         // Glyph id 0 is what the fonts give for a code they found no glyph for; its
         // outline is the program's missing-glyph box, never text.
         if (glyph.glyphId == 0)
             continue;
-        const auto it = cache.outlines.constFind(glyph.glyphId);
-        if (it == cache.outlines.constEnd() || it->isEmpty())
+        const QPainterPath *path = glyphs.path(run.glyphCacheIndex, glyph.glyphId);
+        if (!path)
             continue;
         if (!started) {
             painter.setPen(Qt::NoPen);
             painter.setBrush(pdfPaintColor(run.color, run.alpha));
             started = true;
         }
-        const PdfMatrix &m = glyph.matrix;
-        painter.drawPath(
-            buildCanvasPath(*it, false, PdfMatrix{m.a / u, m.b / u, m.c / u, m.d / u, m.e, m.f}));
+        painter.drawPath(toTransform(glyph.matrix).map(*path));
     }
 }
 
@@ -130,6 +160,68 @@ void paintImage(QPainter &painter, const PdfImageItem &item, const std::optional
     painter.restore();
 }
 
+// Bytes the recorded picture of one page may take. A picture stores every path
+// whole, about twenty bytes an element, and its buffer doubles as it grows; a
+// real page records a few megabytes.
+constexpr qint64 kPdfPagePictureBound = qint64(192) << 20;
+constexpr qint64 kPictureBytesPerElement = 20;
+constexpr qint64 kPictureBytesPerCommand = 64;
+
+qint64 recordedPathBytes(const PdfPath &path)
+{
+    return kPictureBytesPerCommand + qint64(path.ops().size()) * kPictureBytesPerElement;
+}
+
+// What recording the list would take, images decoded as given.
+qint64 pictureBytes(const PdfDisplayList &list, const QHash<int, std::optional<QImage>> &images)
+{
+    qint64 total = 0;
+    for (int i = 0; i < list.items.size(); ++i) {
+        const PdfDisplayItem &item = list.items[i];
+        if (const auto *run = std::get_if<PdfTextRun>(&item)) {
+            if (run->glyphCacheIndex < 0 || run->glyphCacheIndex >= list.glyphCaches.size())
+                continue;
+            const PdfGlyphCache &cache = list.glyphCaches[run->glyphCacheIndex];
+            for (const PdfPlacedGlyph &glyph : run->glyphs) {
+                const auto it = cache.outlines.constFind(glyph.glyphId);
+                if (glyph.glyphId != 0 && it != cache.outlines.constEnd())
+                    total += recordedPathBytes(*it);
+            }
+        } else if (const auto *paint = std::get_if<PdfPathPaint>(&item)) {
+            total += recordedPathBytes(paint->path) *
+                     ((paint->fillColor ? 1 : 0) + (paint->strokeColor ? 1 : 0));
+        } else if (const auto *clip = std::get_if<PdfClipPush>(&item)) {
+            total += recordedPathBytes(clip->path);
+        } else if (const auto found = images.constFind(i); found != images.constEnd() && *found) {
+            total += kPictureBytesPerCommand + (*found)->sizeInBytes();
+        }
+        if (total > kPdfPagePictureBound)
+            break;
+    }
+    return total;
+}
+
+// Runs the drawing on a painter of the device and ends it. Ending a recording
+// allocates, and a failure in QPainter's destructor would end the process: the
+// painter ends inside the try, and one whose ending failed as well is let go
+// rather than destroyed, so that only the page fails.
+template <typename Draw> void paintOn(QPaintDevice *device, Draw &&draw)
+{
+    auto painter = std::make_unique<QPainter>(device);
+    try {
+        draw(*painter);
+        painter->end();
+    } catch (...) {
+        try {
+            if (painter->isActive())
+                painter->end();
+        } catch (...) {
+            static_cast<void>(painter.release());
+        }
+        throw;
+    }
+}
+
 [[noreturn]] void failWith(const QString &prefix, int pageIndex, const std::exception *error)
 {
     throw PdfRenderException(prefix + pageText(pageIndex) + QStringLiteral(": ") +
@@ -156,11 +248,7 @@ PdfRenderedPage renderRequest(const PdfRenderRequest &request)
         failWith(QStringLiteral("Failed to interpret page "), request.pageIndex, nullptr);
     }
     try {
-        PdfRenderedPage page = paintPdfDisplayList(list);
-        if (request.rasterScale > 0)
-            page.raster = rasterizePdfPage(page.picture, QSizeF(list.width, list.height),
-                                           request.rasterScale);
-        return page;
+        return paintPdfDisplayList(list, request.rasterScale);
     } catch (const std::exception &error) {
         failWith(QStringLiteral("Failed to render page "), request.pageIndex, &error);
     } catch (...) {
@@ -264,43 +352,88 @@ PdfDisplayList renderPdfPageInWorker(const PdfRenderRequest &request)
     return interpreter.interpretPage(document.pages()[request.pageIndex], request.pageIndex);
 }
 
-PdfRenderedPage paintPdfDisplayList(const PdfDisplayList &displayList)
+namespace {
+
+// Images are decoded before drawing starts, so drawing never waits.
+QHash<int, std::optional<QImage>> decodedImages(const PdfDisplayList &displayList)
 {
-    // Images are decoded before recording starts, so recording never waits.
     QHash<int, std::optional<QImage>> images;
     for (int i = 0; i < displayList.items.size(); ++i) {
         if (const auto *image = std::get_if<PdfImageItem>(&displayList.items[i]))
             images.insert(i, decodePdfImage(*image));
     }
+    return images;
+}
+
+// Draws the list on a painter whose user space is the displayed page in points
+// (origin top left, y down).
+void drawDisplayList(QPainter &painter, const PdfDisplayList &displayList,
+                     const QHash<int, std::optional<QImage>> &images, CanvasGlyphs &glyphs)
+{
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.translate(0, displayList.height);
+    painter.scale(1, -1);
+    int openClips = 0;
+    for (int i = 0; i < displayList.items.size(); ++i) {
+        const PdfDisplayItem &item = displayList.items[i];
+        if (const auto *run = std::get_if<PdfTextRun>(&item)) {
+            paintTextRun(painter, *run, displayList.glyphCaches.size(), glyphs);
+        } else if (const auto *paint = std::get_if<PdfPathPaint>(&item)) {
+            paintPathItem(painter, *paint);
+        } else if (const auto *clip = std::get_if<PdfClipPush>(&item)) {
+            painter.save();
+            painter.setClipPath(buildCanvasPath(clip->path, clip->evenOdd), Qt::IntersectClip);
+            ++openClips;
+        } else if (std::holds_alternative<PdfClipPop>(item)) {
+            if (openClips > 0) {
+                painter.restore();
+                --openClips;
+            }
+        } else if (const auto *image = std::get_if<PdfImageItem>(&item)) {
+            paintImage(painter, *image, images.value(i));
+        }
+    }
+    for (; openClips > 0; --openClips)
+        painter.restore();
+}
+
+QImage whiteSheet(const QSizeF &pageSize, double pixelsPerPoint, const QColor &background)
+{
+    // A side past this is no page a screen shows; it also keeps the conversion to
+    // int defined for media boxes of any size.
+    constexpr double kMaxRasterSide = 32767;
+    const auto side = [&](double points) {
+        const double pixels = std::ceil(points * pixelsPerPoint);
+        return !(pixels >= 1) ? 1 : int(std::min(pixels, kMaxRasterSide));
+    };
+    QImage image(QSize(side(pageSize.width()), side(pageSize.height())),
+                 QImage::Format_ARGB32_Premultiplied);
+    image.fill(background);
+    return image;
+}
+
+} // namespace
+
+PdfRenderedPage paintPdfDisplayList(const PdfDisplayList &displayList, double rasterScale)
+{
+    const QHash<int, std::optional<QImage>> images = decodedImages(displayList);
+    if (pictureBytes(displayList, images) > kPdfPagePictureBound)
+        throw PdfRenderException(
+            QStringLiteral("The page needs more memory to draw than its bound allows."));
 
     PdfRenderedPage out;
-    {
-        QPainter painter(&out.picture);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.translate(0, displayList.height);
-        painter.scale(1, -1);
-        int openClips = 0;
-        for (int i = 0; i < displayList.items.size(); ++i) {
-            const PdfDisplayItem &item = displayList.items[i];
-            if (const auto *run = std::get_if<PdfTextRun>(&item)) {
-                paintTextRun(painter, *run, displayList.glyphCaches);
-            } else if (const auto *paint = std::get_if<PdfPathPaint>(&item)) {
-                paintPathItem(painter, *paint);
-            } else if (const auto *clip = std::get_if<PdfClipPush>(&item)) {
-                painter.save();
-                painter.setClipPath(buildCanvasPath(clip->path, clip->evenOdd), Qt::IntersectClip);
-                ++openClips;
-            } else if (std::holds_alternative<PdfClipPop>(item)) {
-                if (openClips > 0) {
-                    painter.restore();
-                    --openClips;
-                }
-            } else if (const auto *image = std::get_if<PdfImageItem>(&item)) {
-                paintImage(painter, *image, images.value(i));
-            }
-        }
-        for (; openClips > 0; --openClips)
-            painter.restore();
+    CanvasGlyphs glyphs(displayList.glyphCaches);
+    paintOn(&out.picture,
+            [&](QPainter &painter) { drawDisplayList(painter, displayList, images, glyphs); });
+    // The raster is drawn from the list itself: playing the picture back would
+    // decode and checksum all of it again.
+    if (rasterScale > 0) {
+        out.raster =
+            whiteSheet(QSizeF(displayList.width, displayList.height), rasterScale, Qt::white);
+        paintOn(&out.raster, [&](QPainter &painter) {
+            painter.scale(rasterScale, rasterScale);
+            drawDisplayList(painter, displayList, images, glyphs);
+        });
     }
     for (const PdfDisplayItem &item : displayList.items) {
         if (const auto *run = std::get_if<PdfTextRun>(&item)) {
@@ -323,14 +456,12 @@ QPainterPath buildCanvasPath(const PdfPath &path, bool evenOdd,
 QImage rasterizePdfPage(const QPicture &picture, const QSizeF &pageSize, double pixelsPerPoint,
                         const QColor &background)
 {
-    const QSize size(std::max(1, int(std::ceil(pageSize.width() * pixelsPerPoint))),
-                     std::max(1, int(std::ceil(pageSize.height() * pixelsPerPoint))));
-    QImage image(size, QImage::Format_ARGB32_Premultiplied);
-    image.fill(background);
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.scale(pixelsPerPoint, pixelsPerPoint);
-    painter.drawPicture(0, 0, picture);
+    QImage image = whiteSheet(pageSize, pixelsPerPoint, background);
+    paintOn(&image, [&](QPainter &painter) {
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.scale(pixelsPerPoint, pixelsPerPoint);
+        painter.drawPicture(0, 0, picture);
+    });
     return image;
 }
 

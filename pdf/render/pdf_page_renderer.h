@@ -73,8 +73,9 @@ PdfRenderDocument openPdfRenderDocument(const QByteArray &bytes);
 // Interprets one page in render mode, on a document opened from the request.
 PdfDisplayList renderPdfPageInWorker(const PdfRenderRequest &request);
 
-// Records the display list into a picture, images decoded first.
-PdfRenderedPage paintPdfDisplayList(const PdfDisplayList &displayList);
+// Records the display list into a picture, images decoded first; with a raster
+// scale also draws it onto a white sheet at that many pixels per point.
+PdfRenderedPage paintPdfDisplayList(const PdfDisplayList &displayList, double rasterScale = 0);
 
 // The path's elements as a Qt path, each point mapped by the matrix when given.
 QPainterPath buildCanvasPath(const PdfPath &path, bool evenOdd,

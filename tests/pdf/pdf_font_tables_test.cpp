@@ -197,6 +197,18 @@ TEST(PdfGlyphNames, TableAgreesWithTheGlyphList)
         }
     }
     EXPECT_EQ(names + 1, 244);
+
+    // Beyond them, every name of the list reads as the list says, but for the
+    // private-use characters of one vendor's small capitals and figures.
+    int listed = 0;
+    for (auto it = reference.constBegin(); it != reference.constEnd(); ++it) {
+        const char16_t first = it.value().front().unicode();
+        if (seen.contains(it.key()) || (first >= 0xE000 && first <= 0xF8FF))
+            continue;
+        ++listed;
+        EXPECT_EQ(glyphNameToUnicode(it.key()), it.value()) << it.key().constData();
+    }
+    EXPECT_GT(listed, 3800);
 }
 
 TEST(PdfGlyphNames, Rules)
@@ -224,9 +236,14 @@ TEST(PdfGlyphNames, Rules)
         {"ffl", units({0xFB04})},
         {"apple", units({0xF8FF})},
         {"dotlessi", units({0x0131})},
-        {"nbspace", {}},
-        {"Gbreve", {}},
-        {"afii10017", {}},
+        {"nbspace", units({0x00A0})},
+        {"Gbreve", units({0x011E})},
+        {"rcaron", units({0x0159})},
+        {"afii10017", units({0x0410})},
+        {"alpha", units({0x03B1})},
+        {"integraltp", units({0x2320})},
+        {"dalethatafpatah", units({0x05D3, 0x05B2})},
+        {"Asmall", {}},
         {"f_i", QStringLiteral("fi")},
         {"f_f_i", QStringLiteral("ffi")},
         {"T_h.liga", QStringLiteral("Th")},
@@ -368,6 +385,8 @@ TEST(PdfStandardFonts, MetricsByName)
         {"Helvetica", nullptr, std::nullopt},
         {"Courier", "A", 600},
         {"CourierNewPS-BoldItalicMT", nullptr, 600},
+        {"Symbol", "alpha", 631},
+        {"ZapfDingbats", "a73", 761},
     };
     for (const Case &c : cases) {
         const auto metrics = standardFontMetrics(QString::fromLatin1(c.baseFont));
@@ -376,8 +395,8 @@ TEST(PdfStandardFonts, MetricsByName)
         EXPECT_EQ(metrics->widthOf(glyph), c.width)
             << c.baseFont << " " << (c.glyph ? c.glyph : "-");
     }
-    for (const char *none : {"abcdef+Helvetica", "Arial,Bold", "Symbol", "ZapfDingbats",
-                             "helvetica", "ABCDE+Helvetica"})
+    for (const char *none :
+         {"abcdef+Helvetica", "Arial,Bold", "helvetica", "ABCDE+Helvetica", "Wingdings"})
         EXPECT_FALSE(standardFontMetrics(QString::fromLatin1(none))) << none;
 }
 

@@ -228,6 +228,24 @@ TEST(PdfFont, EmbeddedProgramsGiveGlyphIds)
     EXPECT_EQ(idsOf(*unicodeFont, "AB"), (QList<int>{3, 0}));
     EXPECT_TRUE(unicodeFont->outlineProgram());
 
+    // A program with only the Macintosh subtable (many office and page-layout
+    // producers' fonts): a code goes through its glyph name to the Mac OS Roman
+    // code (adieresis is 0xE4 in WinAnsi, 0x8A in Mac OS Roman); without an
+    // encoding the code goes as it is.
+    QByteArray macCodes(256, 0);
+    macCodes[0x41] = 2;
+    macCodes[0x8A] = 3;
+    const QByteArray mac =
+        trueTypeProgram(4, cmapTable({{1, 0, be(0, 2) + be(262, 2) + be(0, 2) + macCodes}}));
+    const auto macFont =
+        fontOf({{{10, "<< /Subtype /TrueType /BaseFont /M /Encoding "
+                      "/WinAnsiEncoding /FontDescriptor << /FontFile2 11 0 R >> >>"}},
+                {{11, "", mac}}});
+    EXPECT_EQ(idsOf(*macFont, "A\xE4\x8A"), (QList<int>{2, 3, 0}));
+    EXPECT_EQ(textsOf(*macFont, "A\xE4"), (QStringList{"A", QStringLiteral("\u00E4")}));
+    const auto macSymbolic = fontOf({{{10, descriptor}}, {{11, "", mac}}});
+    EXPECT_EQ(idsOf(*macSymbolic, "A\x8A"), (QList<int>{2, 3}));
+
     // A FontFile2 without glyf gives no program; FontFile (Type 1) gives no outlines.
     auto noGlyf = trueTypeTables({});
     noGlyf.remove("glyf");
@@ -250,6 +268,39 @@ TEST(PdfFont, EmbeddedProgramsGiveGlyphIds)
     for (const QByteArray &program : {cff, sfnt({{"CFF ", cff}}, 0x4F54544F)}) {
         const auto font = fontOf({{{10, file3}}, {{11, "/Subtype /Type1C", program}}});
         EXPECT_EQ(idsOf(*font, "ABC"), (QList<int>{1, 2, 0}));
+    }
+}
+
+TEST(PdfFont, SymbolFontsReadThroughTheirOwnEncodings)
+{
+    struct Case
+    {
+        const char *font;
+        QByteArray shown;
+        QStringList texts;
+        QList<double> widths;
+    };
+    const Case cases[] = {
+        {"<< /Subtype /Type1 /BaseFont /ZapfDingbats >>",
+         "nl4",
+         {QStringLiteral("\u25A0"), QStringLiteral("\u25CF"), QStringLiteral("\u2714")},
+         {761, 791, 846}},
+        {"<< /Subtype /Type1 /BaseFont /Symbol >>",
+         "abS\xA5",
+         {QStringLiteral("\u03B1"), QStringLiteral("\u03B2"), QStringLiteral("\u03A3"),
+          QStringLiteral("\u221E")},
+         {631, 549, 592, 713}},
+        // A dictionary that names an encoding keeps it.
+        {"<< /Subtype /Type1 /BaseFont /Symbol /Encoding /WinAnsiEncoding >>",
+         "a",
+         {QStringLiteral("a")},
+         {0}},
+        {"<< /Subtype /Type1 /BaseFont /Helvetica >>", "n", {QStringLiteral("n")}, {556}},
+    };
+    for (const Case &c : cases) {
+        const auto font = fontOf({{{10, c.font}}, {}});
+        EXPECT_EQ(textsOf(*font, c.shown), c.texts) << c.font;
+        EXPECT_EQ(widthsOf(*font, c.shown), c.widths) << c.font;
     }
 }
 

@@ -335,6 +335,76 @@ TEST(PdfInterpreter, ColoursByOperandCountAndAlpha)
     EXPECT_EQ(stroked[0].strokeAlpha, 0.25);
 }
 
+TEST(PdfInterpreter, ColourSpacesGiveTheirColoursThroughAlternatesAndPalettes)
+{
+    // The spaces are a form's resources; functions 13 to 15 are streams.
+    const QByteArray spaces =
+        "/ColorSpace << "
+        "/Red [/Separation /Spot /DeviceCMYK << /FunctionType 2 /Domain [0 1] /C0 [0 0 0 0] "
+        "/C1 [0 1 1 0] /N 1 >>] "
+        "/Blue [/Separation /Spot /DeviceRGB 13 0 R] "
+        "/Sampled [/Separation /Spot /DeviceGray 14 0 R] "
+        "/Stitched [/Separation /Spot /DeviceGray << /FunctionType 3 /Domain [0 1] >>] "
+        "/Inks [/DeviceN [/A /B] /DeviceGray 15 0 R] "
+        "/Palette [/Indexed /DeviceRGB 1 <FF000000FF00>] "
+        "/Icc [/ICCBased 16 0 R] >>";
+    const QList<std::pair<qint64, std::pair<QByteArray, QByteArray>>> functions = {
+        {13,
+         {"/FunctionType 4 /Domain [0 1] /Range [0 1 0 1 0 1]",
+          "{ dup 0 mul exch dup 0 mul exch 1 mul }"}},
+        {14,
+         {"/FunctionType 0 /Domain [0 1] /Range [0 1] /Size [2] /BitsPerSample 8",
+          QByteArray("\xFF\x00", 2)}},
+        {15, {"/FunctionType 4 /Domain [0 1 0 1] /Range [0 1]", "{ add 1 exch sub }"}},
+        {16, {"/N 1", ""}},
+    };
+    struct Case
+    {
+        QByteArray colour;
+        PdfDeviceColor fill;
+    };
+    const Case cases[] = {
+        {"/Red cs 1 scn", {1, 0, 0}},
+        {"/Red cs 0.5 scn", {1, 0.5, 0.5}},
+        {"/Red cs", {1, 0, 0}}, // the initial tint is full ink
+        {"/Blue cs 0.5 scn", {0, 0, 0.5}},
+        {"/Sampled cs 1 scn", {0, 0, 0}},
+        {"/Sampled cs 0.25 scn", {0.75, 0.75, 0.75}},
+        {"/Stitched cs 1 scn", {0, 0, 0}}, // unread transform: ink on white
+        {"/Stitched cs 0.25 scn", {0.75, 0.75, 0.75}},
+        {"/Inks cs 0.2 0.3 scn", {0.5, 0.5, 0.5}},
+        {"/Palette cs 1 sc", {0, 1, 0}},
+        {"/Palette cs 7 sc", {0, 1, 0}},
+        {"/Icc cs 0.3 sc", {0.3, 0.3, 0.3}},
+        {"/DeviceCMYK cs", {0, 0, 0}},
+        {"/DeviceCMYK cs 0 0 0 0 sc", {1, 1, 1}},
+        {"1 0 0 rg /Pattern cs /P1 scn", {1, 0, 0}},
+        {"/Red cs 0 1 0 rg", {0, 1, 0}},
+        {"/Unknown cs 0.1 0.2 0.3 sc", {0.1, 0.2, 0.3}},
+    };
+    for (const Case &c : cases) {
+        QList<std::pair<qint64, std::pair<QByteArray, QByteArray>>> streams = functions;
+        streams.append({10,
+                        {"/Subtype /Form /BBox [0 0 1 1] /Resources << " + spaces + " >>",
+                         c.colour + " 0 0 1 1 re f"}});
+        const QList<PdfPathPaint> paints = run("/X Do", {}, streams).all<PdfPathPaint>();
+        ASSERT_EQ(paints.size(), 1) << c.colour.constData();
+        const PdfDeviceColor got = *paints[0].fillColor;
+        EXPECT_NEAR(got.r, c.fill.r, 1e-9) << c.colour.constData();
+        EXPECT_NEAR(got.g, c.fill.g, 1e-9) << c.colour.constData();
+        EXPECT_NEAR(got.b, c.fill.b, 1e-9) << c.colour.constData();
+    }
+    // The stroke colour has a space of its own.
+    QList<std::pair<qint64, std::pair<QByteArray, QByteArray>>> streams = functions;
+    streams.append({10,
+                    {"/Subtype /Form /BBox [0 0 1 1] /Resources << " + spaces + " >>",
+                     "/Red CS 1 SCN 0.5 g 0 0 m 1 1 l B"}});
+    const QList<PdfPathPaint> stroked = run("/X Do", {}, streams).all<PdfPathPaint>();
+    ASSERT_EQ(stroked.size(), 1);
+    EXPECT_EQ(*stroked[0].strokeColor, (PdfDeviceColor{1, 0, 0}));
+    EXPECT_EQ(*stroked[0].fillColor, (PdfDeviceColor{0.5, 0.5, 0.5}));
+}
+
 TEST(PdfInterpreter, LineWidthsFollowTheMatrix)
 {
     struct Case

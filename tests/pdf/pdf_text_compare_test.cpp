@@ -34,25 +34,78 @@ QStringList textsOf(const QList<PdfTextLine> &lines)
 
 const QList<QSizeF> kA4{QSizeF(595, 842)};
 
-TEST(PdfTextLines, ItemsJoinLinesByTopAndGap)
+// An item of the given height whose baseline lies a fifth of it above its bottom.
+PdfTextItem sized(const QString &text, double left, double baseline, double right, double em,
+                  double spaceWidth = 0)
+{
+    PdfTextItem out = item(text, left, baseline - 0.8 * em, right, baseline + 0.2 * em);
+    out.emSize = em;
+    out.spaceWidth = spaceWidth;
+    return out;
+}
+
+// The item turned a number of quarter turns clockwise about (cx, cy), as text
+// running down (1), upside down (2) or up (3) the page lies.
+PdfTextItem turned(PdfTextItem out, int quarterTurns, double cx, double cy)
+{
+    auto turn = [&](double x, double y) -> std::pair<double, double> {
+        double dx = x - cx, dy = y - cy;
+        for (int k = 0; k < quarterTurns; ++k)
+            std::tie(dx, dy) = std::pair(-dy, dx);
+        return {cx + dx, cy + dy};
+    };
+    const auto [x0, y0] = turn(out.bounds.left, out.bounds.top);
+    const auto [x1, y1] = turn(out.bounds.right, out.bounds.bottom);
+    out.bounds = {std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1)};
+    out.quarterTurns = quarterTurns;
+    return out;
+}
+
+TEST(PdfTextLines, WordsAsAReaderSeesThem)
 {
     struct Case
     {
+        const char *name;
         QList<PdfTextItem> items;
         QStringList lines;
     };
     const Case cases[] = {
-        {{item("a", 10, 100), item("b", 30, 108)}, {"a b"}},
-        {{item("a", 10, 100), item("b", 30, 111)}, {"a", "b"}},
-        // 26 right of the rightmost edge starts a new line on the same row.
-        {{item("a", 10, 100, 50), item("b", 76, 100)}, {"a", "b"}},
-        {{item("a", 10, 100, 50), item("b", 75, 100)}, {"a b"}},
-        // Sorted by top, then left; a join is measured from the line's first item.
-        {{item("c", 50, 105), item("b", 30, 100), item("a", 10, 100)}, {"a b c"}},
-        {{item("a", 10, 100), item("b", 30, 106), item("c", 50, 112)}, {"a b", "c"}},
+        {"a space's gap", {item("a", 10, 100), item("b", 30, 100)}, {"a b"}},
+        {"baselines within half an em", {item("a", 10, 100), item("b", 30, 104)}, {"a b"}},
+        {"baselines further apart", {item("a", 10, 100), item("b", 30, 106)}, {"a", "b"}},
+        {"a gap of 26 is a column's", {item("a", 10, 100, 50), item("b", 76, 100)}, {"a", "b"}},
+        {"a gap of 25 is not", {item("a", 10, 100, 50), item("b", 75, 100)}, {"a b"}},
+        {"two operators, one word",
+         {item("Set v", 10, 100, 60), item("ersion", 60, 100)},
+         {"Set version"}},
+        {"one operator per glyph",
+         {item("C", 10, 100, 18), item("o", 18, 100, 24), item("n", 24.5, 100, 30)},
+         {"Con"}},
+        {"against the font's space: below half of it",
+         {sized("pac", 10, 100, 40, 10, 3), sized("k", 41.4, 100, 46, 10, 3)},
+         {"pack"}},
+        {"against the font's space: above half of it",
+         {sized("pac", 10, 100, 40, 10, 3), sized("k", 41.6, 100, 46, 10, 3)},
+         {"pac k"}},
+        {"a space of its own", {item("a ", 10, 100, 30), item("b", 30, 100)}, {"a b"}},
+        {"left to right on one baseline, whatever the size",
+         {sized("Right", 60, 108, 100, 12), sized("Left", 10, 108, 50, 10)},
+         {"Left Right"}},
+        {"in any order", {item("c", 50, 102), item("b", 30, 100), item("a", 10, 101)}, {"a b c"}},
+        {"text running down the page",
+         {turned(item("ab", 100, 100, 120), 1, 100, 100),
+          turned(item("cd", 125, 100, 145), 1, 100, 100)},
+         {"ab cd"}},
+        {"text running up the page",
+         {turned(item("cd", 125, 300, 145), 3, 100, 300),
+          turned(item("ab", 100, 300, 120), 3, 100, 300)},
+         {"ab cd"}},
+        {"upright text first",
+         {turned(item("up", 100, 300, 120), 3, 100, 300), item("level", 10, 400)},
+         {"level", "up"}},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(textsOf(buildPdfTextLines({c.items}, kA4, false)), c.lines);
+        EXPECT_EQ(textsOf(buildPdfTextLines({c.items}, kA4, false)), c.lines) << c.name;
 
     // Pages stay apart and keep their order; an empty page gives nothing.
     const QList<PdfTextLine> lines = buildPdfTextLines(
@@ -83,6 +136,25 @@ TEST(PdfTextLines, TwoColumnsReadColumnByColumn)
 
     const QStringList notColumns = textsOf(buildPdfTextLines({page(480, 10, 10)}, kA4, false));
     EXPECT_EQ(notColumns.mid(0, 2), (QStringList{"L0", "R0"}));
+
+    // A centred title above full-width body lines is no column: it stays first.
+    QList<PdfTextItem> titled;
+    for (int i = 0; i < 3; ++i)
+        titled.append(item(QStringLiteral("T%1").arg(i), 220, 50 + 20 * i, 380));
+    for (int i = 0; i < 10; ++i)
+        titled.append(item(QStringLiteral("B%1").arg(i), 72, 130 + 20 * i, 520));
+    const QStringList title = textsOf(buildPdfTextLines({titled}, kA4, false));
+    EXPECT_EQ(title.mid(0, 4), (QStringList{"T0", "T1", "T2", "B0"}));
+
+    // Left lines that reach past the right lines' start (on rows between theirs)
+    // make no columns either.
+    QList<PdfTextItem> crossing;
+    for (int i = 0; i < 10; ++i) {
+        crossing.append(item(QStringLiteral("L%1").arg(i), 72, 100 + 20 * i, 400));
+        crossing.append(item(QStringLiteral("R%1").arg(i), 320, 110 + 20 * i, 520));
+    }
+    const QStringList crossed = textsOf(buildPdfTextLines({crossing}, kA4, false));
+    EXPECT_EQ(crossed.mid(0, 2), (QStringList{"L0", "R0"}));
 }
 
 TEST(PdfTextLines, HeaderAndFooterBands)

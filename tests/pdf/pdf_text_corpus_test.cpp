@@ -14,8 +14,10 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTextStream>
+#include <memory>
 
 using namespace quorvane;
 
@@ -81,6 +83,16 @@ QString variant(const QString &source, const QString &label)
         run(qpdf,
             {QStringLiteral("--qdf"), QStringLiteral("--object-streams=disable"), original, path});
     return path;
+}
+
+// A report of a corpus test in the build folder, opened for writing.
+std::unique_ptr<QFile> openReport(const QString &name)
+{
+    const QString folder = QStringLiteral(QUORVANE_BINARY_DIR "/pdf_text_corpus");
+    QDir().mkpath(folder);
+    auto file = std::make_unique<QFile>(folder + QLatin1Char('/') + name);
+    file->open(QIODevice::WriteOnly | QIODevice::Text);
+    return file;
 }
 
 PdfExtraction extractFile(const QString &path)
@@ -166,11 +178,10 @@ double sharedShare(const QHash<uint, int> &a, const QHash<uint, int> &b)
 
 TEST(PdfTextCorpus, CharactersMatchPdftotext)
 {
-    const QString reportPath = QStringLiteral(QUORVANE_BINARY_DIR "/pdf_text_corpus/report.md");
-    QDir().mkpath(QFileInfo(reportPath).path());
-    QFile reportFile(reportPath);
-    ASSERT_TRUE(reportFile.open(QIODevice::WriteOnly | QIODevice::Text));
-    QTextStream report(&reportFile);
+    const auto reportFile = openReport(QStringLiteral("report.md"));
+    ASSERT_TRUE(reportFile->isOpen());
+    const QString reportPath = reportFile->fileName();
+    QTextStream report(reportFile.get());
     report << "# Extraction against pdftotext -raw\n\n"
            << "A page passes when the shared non-whitespace characters (NFKC, as a multiset) "
               "make up at least 98% of the larger side.\n\n";
@@ -249,6 +260,97 @@ TEST(PdfTextCorpus, CharactersMatchPdftotext)
     ASSERT_GT(measured, 0);
     EXPECT_GE(double(passed) / measured, 0.95)
         << passed << " of " << measured << " pages pass; see " << reportPath.toStdString();
+}
+
+// Words after NFKC, split at whitespace.
+QStringList wordsOf(const QString &text)
+{
+    return text.normalized(QString::NormalizationForm_KC)
+        .split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+}
+
+// The length of the longest common subsequence of two word sequences.
+int commonWords(const QStringList &a, const QStringList &b)
+{
+    QVector<int> previous(b.size() + 1, 0), current(b.size() + 1, 0);
+    for (const QString &word : a) {
+        for (qsizetype j = 0; j < b.size(); ++j)
+            current[j + 1] = word == b[j] ? previous[j] + 1 : std::max(previous[j + 1], current[j]);
+        std::swap(previous, current);
+    }
+    return previous[b.size()];
+}
+
+TEST(PdfTextCorpus, WordsMatchPdftotextInReadingOrder)
+{
+    // Per file, the words of the comparison's lines against pdftotext's reading
+    // order, page by page: twice the common subsequence over both counts, over
+    // the pages whose fonts the reader reads.
+    const auto reportFile = openReport(QStringLiteral("words.md"));
+    ASSERT_TRUE(reportFile->isOpen());
+    const QString reportPath = reportFile->fileName();
+    QTextStream report(reportFile.get());
+    report << "# Word order against pdftotext\n\n| file | pages | words | agreement "
+              "|\n|---|---|---|---|\n";
+    QList<double> agreements;
+    for (const PdfCorpusFile &corpusFile : pdfCorpus) {
+        const QString file = QString::fromLatin1(corpusFile.path);
+        if (!QFileInfo::exists(file))
+            continue;
+        const QString path = variant(file, QStringLiteral("original.pdf"));
+        const PdfExtraction extraction = extractFile(path);
+        const PdfDocument document = PdfDocument::open(readFile(path));
+        const QStringList theirs =
+            QString::fromUtf8(
+                run(QStringLiteral("pdftotext"),
+                    {QStringLiteral("-enc"), QStringLiteral("UTF-8"), path, QStringLiteral("-")}))
+                .split(QLatin1Char('\f'));
+        qint64 common = 0, total = 0;
+        int pages = 0;
+        for (int i = 0; i < extraction.pages.size(); ++i) {
+            QSet<const PdfObject *> seen;
+            const PdfPage &page = document.pages()[i];
+            if (extraction.failedPages.contains(i) ||
+                (page.resources &&
+                 !unreadableFontReason(*document.xref(), *page.resources, 0, seen).isEmpty()))
+                continue;
+            // pdftotext joins a word hyphenated at a line's end; so does the
+            // measure, as a reader does.
+            QStringList a;
+            for (const PdfTextLine &line :
+                 buildPdfTextLines({extraction.pages[i]}, {extraction.pageSizes.value(i)}, false)) {
+                const QStringList words = wordsOf(line.text);
+                if (!words.isEmpty() && !a.isEmpty() && a.last().size() > 1 &&
+                    a.last().endsWith(QLatin1Char('-')) &&
+                    a.last()[a.last().size() - 2].isLetter()) {
+                    a.last().chop(1);
+                    a.last() += words.first();
+                    a += words.mid(1);
+                } else {
+                    a += words;
+                }
+            }
+            const QStringList b = wordsOf(theirs.value(i));
+            common += commonWords(a, b);
+            total += a.size() + b.size();
+            ++pages;
+        }
+        if (total == 0)
+            continue;
+        const double agreement = 2.0 * double(common) / double(total);
+        agreements.append(agreement);
+        report << "| " << pdfCorpusName(file) << " | " << pages << " | " << total / 2 << " | "
+               << QString::number(agreement, 'f', 4) << " |\n";
+    }
+    ASSERT_FALSE(agreements.isEmpty());
+    std::sort(agreements.begin(), agreements.end());
+    const double median =
+        agreements.size() % 2
+            ? agreements[agreements.size() / 2]
+            : (agreements[agreements.size() / 2 - 1] + agreements[agreements.size() / 2]) / 2;
+    report << "\nMedian: " << QString::number(median, 'f', 4) << "\n";
+    report.flush();
+    EXPECT_GE(median, 0.95) << "see " << reportPath.toStdString();
 }
 
 class PdfTextCorpusCompare : public ::testing::TestWithParam<int>

@@ -48,6 +48,44 @@ TEST(PdfTextExtraction, ItemsTrimTextAndKeepCharacterBoxes)
     EXPECT_EQ(ligature->charBoxes[3].left, 20);
 }
 
+TEST(PdfTextExtraction, AccentsDrawnOverLettersComposeWithThem)
+{
+    // Glyph i of the run starts at the given x and is 10 wide.
+    auto placed = [](const QList<std::pair<QString, double>> &glyphs) {
+        PdfTextRun run;
+        for (const auto &[text, x] : glyphs) {
+            PdfPlacedGlyph glyph;
+            glyph.bounds = {x, 0, x + 10, 10};
+            glyph.text = text;
+            run.glyphs.append(glyph);
+        }
+        return run;
+    };
+    const struct
+    {
+        const char *name;
+        PdfTextRun run;
+        QString text;
+    } cases[] = {
+        {"accent, then the letter under it",
+         placed({{"M", 0}, {QStringLiteral("\u00A8"), 10}, {"o", 11}, {"l", 21}}),
+         QStringLiteral("M\u00F6l")},
+        {"the letter, then the accent over it",
+         placed({{"p", 0}, {"r", 10}, {QStringLiteral("\u02C7"), 12}, {"e", 20}}),
+         QStringLiteral("p\u0159e")},
+        {"a cedilla under", placed({{"c", 0}, {QStringLiteral("\u00B8"), 1}}),
+         QStringLiteral("\u00E7")},
+        {"an accent of its own", placed({{"a", 0}, {QStringLiteral("\u00B4"), 10}}),
+         QStringLiteral("a\u00B4")},
+    };
+    for (const auto &c : cases) {
+        const auto item = textItemFromRun(c.run, 0, 100);
+        ASSERT_TRUE(item) << c.name;
+        EXPECT_EQ(item->text, c.text) << c.name;
+        EXPECT_EQ(item->charBoxes.size(), item->text.size()) << c.name;
+    }
+}
+
 TEST(PdfTextExtraction, GarbledRatioCountsTheFirst400VisibleUnits)
 {
     auto pagesWith = [](int bad) {

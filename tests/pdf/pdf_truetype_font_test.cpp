@@ -119,6 +119,9 @@ TEST(TrueTypeFont, HeadFields)
 TEST(TrueTypeFont, CmapRankingAndLookups)
 {
     const QByteArray a = cmapFormat0(65, 1), b = cmapFormat0(65, 2), c = cmapFormat0(65, 3);
+    // Format 6: codes 65 and 66 to glyphs 2 and 3.
+    const QByteArray format6 =
+        be(6, 2) + be(14, 2) + be(0, 2) + be(65, 2) + be(2, 2) + be(2, 2) + be(3, 2);
     const struct
     {
         const char *name;
@@ -130,10 +133,20 @@ TEST(TrueTypeFont, CmapRankingAndLookups)
         {"(0, any) beats (3, 0)", cmapTable({{3, 0, a}, {0, 4, b}}), 2},
         {"first among equals", cmapTable({{3, 1, a}, {3, 1, b}}), 1},
         {"only (1, 0): nothing mapped", cmapTable({{1, 0, a}}), std::nullopt},
-        {"format 6 is not read", cmapTable({{3, 1, be(6, 2) + QByteArray(20, 0)}}), std::nullopt},
+        {"format 6", cmapTable({{3, 1, format6}}), 2},
+        {"format 6 of no entries", cmapTable({{3, 1, be(6, 2) + QByteArray(20, 0)}}), std::nullopt},
     };
     for (const auto &t : cases)
         EXPECT_EQ(fontWith({kSquare}, t.cmap).glyphIdForCode(65), t.glyphForA) << t.name;
+
+    // The Macintosh subtable is kept beside the Unicode one, and read alone.
+    const TrueTypeFont both = fontWith({kSquare}, cmapTable({{1, 0, a}, {3, 1, b}}));
+    EXPECT_EQ(both.glyphIdForCode(65), 2);
+    EXPECT_EQ(both.glyphIdForMacCode(65), 1);
+    const TrueTypeFont macOnly = fontWith({kSquare}, cmapTable({{1, 0, format6}}));
+    EXPECT_EQ(macOnly.glyphIdForMacCode(66), 3);
+    EXPECT_EQ(macOnly.glyphIdForMacCode(67), std::nullopt);
+    EXPECT_EQ(fontWith({kSquare}, cmapTable({{3, 1, b}})).glyphIdForMacCode(65), std::nullopt);
     EXPECT_EQ(fontWith({kSquare}).glyphIdForCode(65), std::nullopt);
 
     const TrueTypeFont format0 = fontWith({kSquare}, cmapTable({{3, 1, a}}));

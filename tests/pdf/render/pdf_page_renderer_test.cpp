@@ -6,6 +6,7 @@
 #include "tests/pdf/render/pdf_render_test_support.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -179,6 +180,18 @@ TEST(PdfPageRendering, DrawsImagesInTheirUnitSquareAndPlaceholdersForJpx)
     EXPECT_EQ(qAlpha(jpx.image.pixel(20, 150)), 0);
     EXPECT_NEAR(qAlpha(jpx.image.pixel(49, 150)), 85, 2);
     EXPECT_NEAR(qAlpha(jpx.image.pixel(50, 150)), 85 + 34 * 170 / 255, 2);
+}
+
+TEST(PdfPageRendering, DrawsSeparationColoursThroughTheirAlternate)
+{
+    // Ghostscript's output of a spot colour whose alternate is red (a calculator
+    // function into DeviceCMYK), at full tint on the left and half on the right.
+    QFile file(QStringLiteral(QUORVANE_SOURCE_DIR "/tests/pdf/producers/separation.pdf"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const Rendered page = renderFixture(file.readAll());
+    EXPECT_EQ(page.image.pixelColor(50, 150), QColor(255, 0, 0));
+    EXPECT_EQ(page.image.pixelColor(150, 150), QColor(255, 128, 128));
+    EXPECT_EQ(page.image.pixelColor(100, 50), QColor(Qt::white));
 }
 
 TEST(PdfPageRendering, ShowsRotatedPagesAsDisplayed)

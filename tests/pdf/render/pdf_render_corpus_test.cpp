@@ -25,7 +25,7 @@ using namespace quorvane;
 namespace {
 
 constexpr double kAgreeingMean = 8;
-constexpr double kAgreeingShare = 0.9;
+constexpr double kAgreeingShare = 0.97;
 constexpr int kCell = 8;
 constexpr int kWorkers = 4;
 

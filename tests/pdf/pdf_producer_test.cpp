@@ -1,0 +1,64 @@
+// Files of real producers (tests/pdf/producers, made by make_fixtures.sh): the
+// text of one document as gropdf, Ghostscript and qpdf wrote it, with glyphs of
+// the symbol and dingbats fonts, and its comparison across the producers.
+
+#include "pdf/pdf_fallback_fonts.h"
+#include "pdf/pdf_text_compare.h"
+
+#include <gtest/gtest.h>
+
+using namespace quorvane;
+
+namespace {
+
+QString producerFile(const char *name)
+{
+    return QStringLiteral(QUORVANE_SOURCE_DIR "/tests/pdf/producers/") + QLatin1String(name);
+}
+
+PdfExtraction extracted(const char *name)
+{
+    loadFallbackFonts(QStringLiteral(QUORVANE_SUBSTITUTE_FACES_DIR));
+    return NativePdfExtractionStrategy().extract(producerFile(name));
+}
+
+QStringList linesOf(const PdfExtraction &extraction)
+{
+    QStringList out;
+    for (const PdfTextLine &line : buildPdfTextLines(extraction.pages, extraction.pageSizes, false))
+        out.append(line.text);
+    return out;
+}
+
+constexpr const char *kRuns[] = {"groff.pdf", "groff-gs.pdf", "groff-qpdf.pdf"};
+
+TEST(PdfProducers, EveryRunReadsAsTheDocument)
+{
+    for (const char *run : kRuns) {
+        SCOPED_TRACE(run);
+        const QStringList lines = linesOf(extracted(run));
+        ASSERT_EQ(lines.size(), 4);
+        // The symbol font's Greek and mathematics, by the names of the glyph list
+        // (Omega is the ohm sign, the list's first meaning).
+        for (const char16_t c : {u'α', u'β', u'γ', u'\u2126', u'∞', u'≤'})
+            EXPECT_TRUE(lines[0].contains(QChar(c))) << lines[0].toStdString();
+        EXPECT_TRUE(lines[0].startsWith(
+            QString::fromUtf8("Greek and mathematics from the symbol font: α β γ")));
+        // Two operators that split a word ("Set v" and "ersion") make one word.
+        EXPECT_EQ(lines[1], QStringLiteral("Set version of the package."));
+        // The dingbats font without an encoding reads through its own.
+        EXPECT_EQ(lines[2], QString::fromUtf8("■ ● ✔ bullets from the dingbats font"));
+        EXPECT_EQ(lines[3], QString::fromUtf8("Naïve straße, Øresund, café."));
+    }
+}
+
+TEST(PdfProducers, RunsOfOneDocumentCompareEqual)
+{
+    const PdfExtraction first = extracted(kRuns[0]);
+    for (const char *run : {kRuns[1], kRuns[2]}) {
+        const PdfCompareResult result = comparePdfTextsNow(first, extracted(run), DiffOptions());
+        EXPECT_TRUE(result.blocks.isEmpty()) << run << ": " << result.blocks.size() << " blocks";
+    }
+}
+
+} // namespace
