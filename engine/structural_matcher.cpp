@@ -107,9 +107,20 @@ std::vector<std::pair<int, int>> heaviestChain(std::vector<Candidate> candidates
 constexpr int allPairsOfAKeyLimit = 4096;
 constexpr int rankWindow = 8;
 
+// What a pair of each kind is worth per line it keeps in place: identical pairs over
+// pairs of one kind and name, over pairs of one name, over pairs found by likeness
+// (worth their likeness, at most 1).
+constexpr double identicalWeight = 4;
+constexpr double sameNameWeight = 2;
+constexpr double nameOnlyWeight = 1.5;
+
 // Two declarations that share fewer of their lines than this are not the same
 // declaration changed, and stay a removal and an addition.
 constexpr double similarEnough = 0.5;
+// Unaligned declarations on both sides of a gap are diffed line by line once they
+// share this many lines, and this share of the smaller side's.
+constexpr int sharedLinesAtLeast = 3;
+constexpr double sharedLinesShare = 0.3;
 // Gaps with more same-kind pairs than this compare each declaration only with those
 // near its own relative place on the other side.
 constexpr long long similarityPairLimit = 20000;
@@ -145,12 +156,20 @@ public:
         m_rightPartner.assign(R.size(), -1);
         m_leftMove.assign(L.size(), 0);
         m_rightMove.assign(R.size(), 0);
-        alignIdentical();
-        forEachGap([this](int lb, int le, int rb, int re) { alignByName(lb, le, rb, re, true); });
-        forEachGap([this](int lb, int le, int rb, int re) { alignByName(lb, le, rb, re, false); });
+        alignByIdentityAndName();
         forEachGap([this](int lb, int le, int rb, int re) { alignBySimilarity(lb, le, rb, re); });
         if (m_options.detectMoves)
             pairMovedDeclarations();
+        if (qEnvironmentVariableIsSet("QV_DEBUG_MATCH")) {
+            for (int l = 0; l < (int)L.size(); ++l)
+                qWarning("L%d %s %s %d-%d -> %d mv%d", l, qPrintable(L[l].kind),
+                         qPrintable(declarationName(L[l]).value_or("?")), L[l].startLine + 1,
+                         L[l].endLine + 1, m_leftPartner[l], m_leftMove[l]);
+            for (int r = 0; r < (int)R.size(); ++r)
+                qWarning("R%d %s %s %d-%d -> %d mv%d", r, qPrintable(R[r].kind),
+                         qPrintable(declarationName(R[r]).value_or("?")), R[r].startLine + 1,
+                         R[r].endLine + 1, m_rightPartner[r], m_rightMove[r]);
+        }
         return buildRows();
     }
 
@@ -194,7 +213,7 @@ private:
 
     // Candidates of declarations that share a key, within [lb, le) x [rb, re).
     template <typename Key>
-    std::vector<Candidate> candidatesByKey(int lb, int le, int rb, int re,
+    std::vector<Candidate> candidatesByKey(int lb, int le, int rb, int re, double factor,
                                            const std::function<std::optional<Key>(Side, int)> &key)
     {
         QHash<Key, std::vector<int>> rightsOf;
@@ -217,7 +236,7 @@ private:
                 for (int j = 0; j < static_cast<int>(rights.size()); ++j)
                     if (all || std::abs(i - j) <= rankWindow)
                         out.push_back({lefts[size_t(i)], rights[size_t(j)],
-                                       pairWeight(lefts[size_t(i)], rights[size_t(j)])});
+                                       factor * pairWeight(lefts[size_t(i)], rights[size_t(j)])});
         }
         return out;
     }
@@ -234,27 +253,30 @@ private:
         return QPair<QString, quint64>(node.kind, node.hash);
     }
 
-    void alignIdentical()
+    // One order-preserving alignment over identical declarations and declarations of
+    // one name: identity counts most, then kind and name, then the name alone, each
+    // by the lines it keeps in place. One chain rather than pass after pass, so that
+    // a small identical line (an "#endif") far off never outweighs the large
+    // declaration it would cut from its partner.
+    void alignByIdentityAndName()
     {
         const int n = static_cast<int>(m_leftPartner.size());
         const int m = static_cast<int>(m_rightPartner.size());
-        takeChain(heaviestChain(candidatesByKey<QPair<QString, quint64>>(
-                                    0, n, 0, m, [this](Side s, int i) { return identityOf(s, i); }),
-                                0, m));
-    }
-
-    // Declarations of one name (and kind, when `sameKind`): the same declaration
-    // changed, or turned from one kind into another.
-    void alignByName(int lb, int le, int rb, int re, bool sameKind)
-    {
-        const auto key = [this, sameKind](Side side, int index) -> std::optional<QString> {
-            const UsirNode &node = nodeOf(side, index);
-            const std::optional<QString> name = declarationName(node);
-            if (!name)
-                return std::nullopt;
-            return sameKind ? node.kind + QLatin1Char('\n') + *name : *name;
-        };
-        takeChain(heaviestChain(candidatesByKey<QString>(lb, le, rb, re, key), rb, re - rb));
+        std::vector<Candidate> candidates = candidatesByKey<QPair<QString, quint64>>(
+            0, n, 0, m, identicalWeight, [this](Side s, int i) { return identityOf(s, i); });
+        for (const bool sameKind : {true, false}) {
+            const auto key = [this, sameKind](Side side, int index) -> std::optional<QString> {
+                const UsirNode &node = nodeOf(side, index);
+                const std::optional<QString> name = declarationName(node);
+                if (!name)
+                    return std::nullopt;
+                return sameKind ? node.kind + QLatin1Char('\n') + *name : *name;
+            };
+            const std::vector<Candidate> named = candidatesByKey<QString>(
+                0, n, 0, m, sameKind ? sameNameWeight : nameOnlyWeight, key);
+            candidates.insert(candidates.end(), named.begin(), named.end());
+        }
+        takeChain(heaviestChain(std::move(candidates), 0, m));
     }
 
     // The declaration's lines as the inner diffs compare them, blank and comment-only
@@ -513,9 +535,10 @@ private:
         return out;
     }
 
-    // The unaligned declarations of one side of a gap, each with the lines it shows
-    // (from the cursor on, so that a line two declarations share shows once), and the
-    // gap's other lines, up to `lastLine`.
+    // The unaligned declarations of one side of a gap with the lines each shows (from
+    // the cursor on, so that a line two declarations share shows once), and the gap's
+    // other lines, up to `lastLine`. Declarations that are `inlined` are diffed with
+    // those other lines instead of standing as blocks of their own.
     struct SideOfGap
     {
         struct Piece
@@ -524,14 +547,16 @@ private:
             int from = 0;
             int to = -1;
         };
-        std::vector<Piece> pieces;
+        std::vector<Piece> pieces;  // blocks of their own
+        std::vector<Piece> inlined; // lines among textLines
         std::vector<int> textLines;
         int cursor = 0; // the side's cursor after the gap
     };
 
-    SideOfGap sideOfGap(Side side, int begin, int end, int lastLine) const
+    SideOfGap sideOfGap(Side side, int begin, int end, int lastLine, bool inlineUnmoved) const
     {
         const QStringList &lines = side == Side::left ? m_left : m_right;
+        const std::vector<int> &moves = side == Side::left ? m_leftMove : m_rightMove;
         SideOfGap out;
         int cursor = side == Side::left ? m_leftCursor : m_rightCursor;
         const auto text = [&](int to) {
@@ -544,6 +569,11 @@ private:
             const OptRange r = clamp(range(std::max(node.startLine, cursor), node.endLine), lines);
             if (!r)
                 continue;
+            if (inlineUnmoved && moves[size_t(i)] == 0) {
+                out.inlined.push_back({i, r->from, r->to});
+                text(r->to);
+                continue;
+            }
             if (r->from > cursor)
                 text(r->from - 1);
             out.pieces.push_back({i, r->from, r->to});
@@ -554,30 +584,77 @@ private:
         return out;
     }
 
-    // The rows between two aligned pairs: the unaligned declarations of each side as
-    // blocks of their own, and the lines between them diffed against those of the
-    // other side. Each block goes out just before the first diff row with a line
-    // after it on its side, so both sides stay in order.
+    // The sorted line prints of the unaligned declarations in [begin, end) that did
+    // not move.
+    std::vector<uint> unmovedPrints(Side side, int begin, int end)
+    {
+        const std::vector<int> &moves = side == Side::left ? m_leftMove : m_rightMove;
+        std::vector<uint> out;
+        for (int i = begin; i < end; ++i)
+            if (moves[size_t(i)] == 0) {
+                const std::vector<uint> &print = fingerprint(side, i);
+                out.insert(out.end(), print.begin(), print.end());
+            }
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+
+    // Whether the unaligned declarations of the two sides share so many lines that a
+    // removal and an addition would hide them: the same code cut up otherwise.
+    bool shareLines(int lb, int le, int rb, int re)
+    {
+        const std::vector<uint> a = unmovedPrints(Side::left, lb, le);
+        const std::vector<uint> b = unmovedPrints(Side::right, rb, re);
+        if (a.empty() || b.empty())
+            return false;
+        const double common = likeness(a, b) * double(a.size() + b.size()) / 2;
+        return common >= std::max(double(sharedLinesAtLeast),
+                                  sharedLinesShare * double(std::min(a.size(), b.size())));
+    }
+
+    // The rows of a gap before their block numbers: which rows go together (0 for
+    // the diffed lines, else one number per declaration) and where headers stand.
+    struct GapRows
+    {
+        QList<DiffRow> rows;
+        std::vector<int> group;
+        int groups = 0;
+
+        void append(DiffRow row, int g)
+        {
+            rows.append(std::move(row));
+            group.push_back(g);
+        }
+    };
+
+    // The rows between two aligned pairs. Unaligned declarations stand as blocks of
+    // their own, each just before the first diff row with a line after it on its side
+    // so that both sides stay in order, and the lines between them are diffed against
+    // those of the other side. Where both sides hold unaligned declarations that did
+    // not move, the declarations differ in shape more than in text (one split in two,
+    // a macro the front end read as a declaration): their lines are diffed like the
+    // rest, as the line diff would, and only those that come out as a whole on one
+    // side get their header.
     void gapRows(int lb, int le, int rb, int re, int leftLast, int rightLast)
     {
-        const SideOfGap left = sideOfGap(Side::left, lb, le, leftLast);
-        const SideOfGap right = sideOfGap(Side::right, rb, re, rightLast);
+        const bool inlineUnmoved = lb < le && rb < re && shareLines(lb, le, rb, re);
+        const SideOfGap left = sideOfGap(Side::left, lb, le, leftLast, inlineUnmoved);
+        const SideOfGap right = sideOfGap(Side::right, rb, re, rightLast, inlineUnmoved);
+        GapRows out;
         size_t leftDone = 0;
         size_t rightDone = 0;
-        int textBlock = 0;
         const auto blocksBefore = [&](const SideOfGap &gap, Side side, size_t &done,
                                       std::optional<int> line) {
             while (done < gap.pieces.size() && (!line || gap.pieces[done].from < *line - 1)) {
                 const SideOfGap::Piece &piece = gap.pieces[done++];
                 const std::vector<int> &moves = side == Side::right ? m_rightMove : m_leftMove;
-                oneSidedBlockRows(nodeOf(side, piece.node), side, LineRange{piece.from, piece.to},
-                                  moves[size_t(piece.node)]);
-                textBlock = 0;
+                oneSidedBlockRows(out, nodeOf(side, piece.node), side,
+                                  LineRange{piece.from, piece.to}, moves[size_t(piece.node)]);
             }
         };
         const QList<DiffRow> text = diffLines(left.textLines, right.textLines);
         size_t nextLeftText = 0; // index into left.textLines of the next left line due
-        for (DiffRow row : text) {
+        for (const DiffRow &row : text) {
             // Removals go first: a row of the right side only follows the left blocks
             // that stand before the next left line.
             const std::optional<int> leftDue =
@@ -592,16 +669,90 @@ private:
             }
             if (row.rightLine)
                 blocksBefore(right, Side::right, rightDone, row.rightLine);
-            row.isBlockStart = textBlock == 0;
-            if (textBlock == 0)
-                textBlock = nextBlockId();
-            row.blockId = textBlock;
-            m_rows.append(std::move(row));
+            out.append(row, 0);
         }
         blocksBefore(left, Side::left, leftDone, std::nullopt);
         blocksBefore(right, Side::right, rightDone, std::nullopt);
+        if (inlineUnmoved)
+            out = withWholeDeclarationHeaders(std::move(out), left, right);
+        appendNumbered(out);
         m_leftCursor = std::max(m_leftCursor, left.cursor);
         m_rightCursor = std::max(m_rightCursor, right.cursor);
+    }
+
+    // Inlined declarations whose lines all came out as one run of rows on their own
+    // side only are whole removals or additions: they get their header and their
+    // block, as one that stood on its own would.
+    GapRows withWholeDeclarationHeaders(GapRows in, const SideOfGap &left,
+                                        const SideOfGap &right) const
+    {
+        std::vector<std::pair<int, DiffRow>> headers; // row index to insert before
+        for (const Side side : {Side::left, Side::right}) {
+            const SideOfGap &gap = side == Side::left ? left : right;
+            const Side other = side == Side::left ? Side::right : Side::left;
+            size_t at = 0;
+            for (const SideOfGap::Piece &piece : gap.inlined) {
+                while (at < size_t(in.rows.size()) &&
+                       lineOf(in.rows[qsizetype(at)], side).value_or(-1) != piece.from + 1)
+                    ++at;
+                if (at + size_t(piece.to - piece.from) >= size_t(in.rows.size()))
+                    break;
+                bool whole = true;
+                for (int k = 0; k <= piece.to - piece.from && whole; ++k) {
+                    const DiffRow &row = in.rows[qsizetype(at) + k];
+                    whole = !row.isHeader && in.group[at + size_t(k)] == 0 &&
+                            lineOf(row, side) == piece.from + k + 1 && !lineOf(row, other);
+                }
+                if (!whole)
+                    continue;
+                const int g = ++in.groups;
+                const DiffStatus status =
+                    side == Side::left ? DiffStatus::removed : DiffStatus::added;
+                for (int k = 0; k <= piece.to - piece.from; ++k) {
+                    in.rows[qsizetype(at) + k].status = status;
+                    in.group[at + size_t(k)] = g;
+                }
+                headers.emplace_back(int(at), blockHeaderRow(nodeOf(side, piece.node), status, 0));
+                headers.back().second.blockId = g; // stands for the group until numbered
+            }
+        }
+        if (headers.empty())
+            return in;
+        std::stable_sort(headers.begin(), headers.end(),
+                         [](const auto &a, const auto &b) { return a.first < b.first; });
+        GapRows out;
+        out.groups = in.groups;
+        size_t h = 0;
+        for (int i = 0; i < in.rows.size(); ++i) {
+            for (; h < headers.size() && headers[h].first == i; ++h)
+                out.append(headers[h].second, *headers[h].second.blockId);
+            out.append(in.rows[i], in.group[size_t(i)]);
+        }
+        return out;
+    }
+
+    // Gives each run of rows of one group its block number; the first content row of
+    // a block starts it.
+    void appendNumbered(GapRows &gap)
+    {
+        int blockId = 0;
+        int current = -1;
+        bool started = false;
+        for (int i = 0; i < gap.rows.size(); ++i) {
+            DiffRow &row = gap.rows[i];
+            const int g = gap.group[size_t(i)];
+            if (g != current || (row.isHeader && started)) {
+                blockId = nextBlockId();
+                current = g;
+                started = false;
+            }
+            row.blockId = blockId;
+            if (!row.isHeader) {
+                row.isBlockStart = !started;
+                started = true;
+            }
+            m_rows.append(std::move(row));
+        }
     }
 
     DiffRow blockHeaderRow(const UsirNode &node, DiffStatus status, int blockId) const
@@ -618,21 +769,20 @@ private:
 
     // A declaration on one side only: added or removed, or moved when it has a move
     // number (its header becomes moved once all its rows are).
-    void oneSidedBlockRows(const UsirNode &node, Side side, LineRange lines, int moveId)
+    void oneSidedBlockRows(GapRows &out, const UsirNode &node, Side side, LineRange lines,
+                           int moveId) const
     {
         const QStringList &text = side == Side::right ? m_right : m_left;
-        const int blockId = nextBlockId();
+        const int g = ++out.groups;
         const DiffStatus status = side == Side::right ? DiffStatus::added : DiffStatus::removed;
-        m_rows.append(blockHeaderRow(node, status, blockId));
+        out.append(blockHeaderRow(node, status, 0), g);
         for (int i = lines.from; i <= lines.to; ++i) {
             DiffRow row = oneSidedRow(side, i + 1, text[i]);
             if (moveId > 0) {
                 row.status = DiffStatus::moved;
                 row.moveId = moveId;
             }
-            row.blockId = blockId;
-            row.isBlockStart = i == lines.from;
-            m_rows.append(row);
+            out.append(std::move(row), g);
         }
     }
 
