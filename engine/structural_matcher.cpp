@@ -113,10 +113,15 @@ constexpr int rankWindow = 8;
 constexpr double identicalWeight = 4;
 constexpr double sameNameWeight = 2;
 constexpr double nameOnlyWeight = 1.5;
+// Declarations of one name pair at once when both have at most this many lines or
+// they share this part of the larger's lines; others only where likeness finds
+// nothing better.
+constexpr double smallDeclarationLines = 3;
+constexpr double trustedNameShare = 0.3;
 
 // Two declarations that share fewer of their lines than this are not the same
 // declaration changed, and stay a removal and an addition.
-constexpr double similarEnough = 0.5;
+constexpr double similarEnough = 0.3;
 // Unaligned declarations on both sides of a gap are diffed line by line once they
 // share this many lines, and this share of the smaller side's.
 constexpr int sharedLinesAtLeast = 3;
@@ -176,11 +181,12 @@ public:
 private:
     // ---- alignment -------------------------------------------------------------------
 
-    int lineCount(const UsirNode &node) const { return node.endLine - node.startLine + 1; }
+    static int lineCount(const UsirNode &node) { return node.endLine - node.startLine + 1; }
 
+    // The lines a pair can keep in place: those of the smaller declaration.
     double pairWeight(int l, int r) const
     {
-        return std::max(lineCount(m_leftRoot.children[size_t(l)]),
+        return std::min(lineCount(m_leftRoot.children[size_t(l)]),
                         lineCount(m_rightRoot.children[size_t(r)]));
     }
 
@@ -272,11 +278,28 @@ private:
                     return std::nullopt;
                 return sameKind ? node.kind + QLatin1Char('\n') + *name : *name;
             };
-            const std::vector<Candidate> named = candidatesByKey<QString>(
-                0, n, 0, m, sameKind ? sameNameWeight : nameOnlyWeight, key);
-            candidates.insert(candidates.end(), named.begin(), named.end());
+            // A name shared by declarations that share next to nothing else (a
+            // function whose body went to a helper, which kept the name for a
+            // wrapper) waits for the gaps, where likeness may find a better partner.
+            for (Candidate c : candidatesByKey<QString>(0, n, 0, m, 1, key)) {
+                const double common = commonLines(c.left, c.right);
+                const int larger = std::max(lineCount(nodeOf(Side::left, c.left)),
+                                            lineCount(nodeOf(Side::right, c.right)));
+                if (larger > smallDeclarationLines && common < trustedNameShare * larger)
+                    continue;
+                c.weight = (sameKind ? sameNameWeight : nameOnlyWeight) * (common + 1);
+                candidates.push_back(c);
+            }
         }
         takeChain(heaviestChain(std::move(candidates), 0, m));
+    }
+
+    // The lines two declarations have in common, as multisets.
+    double commonLines(int l, int r)
+    {
+        const std::vector<uint> &a = fingerprint(Side::left, l);
+        const std::vector<uint> &b = fingerprint(Side::right, r);
+        return likeness(a, b) * double(a.size() + b.size()) / 2;
     }
 
     // The declaration's lines as the inner diffs compare them, blank and comment-only
@@ -344,8 +367,17 @@ private:
                     continue;
                 const double like = likeness(a, b);
                 if (like >= similarEnough)
-                    candidates.push_back({l, r, like * pairWeight(l, r)});
+                    candidates.push_back({l, r, like * double(a.size() + b.size()) / 2});
             }
+        }
+        // Declarations of one name that share little: a pair still, unless likeness
+        // found the declaration a better partner.
+        const auto name = [this](Side side, int index) {
+            return declarationName(nodeOf(side, index));
+        };
+        for (Candidate c : candidatesByKey<QString>(lb, le, rb, re, 1, name)) {
+            c.weight = commonLines(c.left, c.right) + 1;
+            candidates.push_back(c);
         }
         takeChain(heaviestChain(std::move(candidates), rb, re - rb));
     }
