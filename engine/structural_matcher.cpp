@@ -266,10 +266,21 @@ private:
     // declaration it would cut from its partner.
     void alignByIdentityAndName()
     {
-        const int n = static_cast<int>(m_leftPartner.size());
-        const int m = static_cast<int>(m_rightPartner.size());
+        // Identical ends pair first, as in a line diff: a repeated small declaration
+        // (the closing "#endif") then pairs with its own counterpart at the end.
+        int lb = 0;
+        int rb = 0;
+        int le = static_cast<int>(m_leftPartner.size());
+        int re = static_cast<int>(m_rightPartner.size());
+        for (; lb < le && rb < re && identityOf(Side::left, lb) == identityOf(Side::right, rb);
+             ++lb, ++rb)
+            takeChain({{lb, rb}});
+        for (; lb < le && rb < re &&
+               identityOf(Side::left, le - 1) == identityOf(Side::right, re - 1);
+             --le, --re)
+            takeChain({{le - 1, re - 1}});
         std::vector<Candidate> candidates = candidatesByKey<QPair<QString, quint64>>(
-            0, n, 0, m, identicalWeight, [this](Side s, int i) { return identityOf(s, i); });
+            lb, le, rb, re, identicalWeight, [this](Side s, int i) { return identityOf(s, i); });
         for (const bool sameKind : {true, false}) {
             const auto key = [this, sameKind](Side side, int index) -> std::optional<QString> {
                 const UsirNode &node = nodeOf(side, index);
@@ -281,7 +292,7 @@ private:
             // A name shared by declarations that share next to nothing else (a
             // function whose body went to a helper, which kept the name for a
             // wrapper) waits for the gaps, where likeness may find a better partner.
-            for (Candidate c : candidatesByKey<QString>(0, n, 0, m, 1, key)) {
+            for (Candidate c : candidatesByKey<QString>(lb, le, rb, re, 1, key)) {
                 const double common = commonLines(c.left, c.right);
                 const int larger = std::max(lineCount(nodeOf(Side::left, c.left)),
                                             lineCount(nodeOf(Side::right, c.right)));
@@ -291,7 +302,7 @@ private:
                 candidates.push_back(c);
             }
         }
-        takeChain(heaviestChain(std::move(candidates), 0, m));
+        takeChain(heaviestChain(std::move(candidates), rb, re - rb));
     }
 
     // The lines two declarations have in common, as multisets.
