@@ -113,6 +113,7 @@ constexpr int rankWindow = 8;
 constexpr double identicalWeight = 4;
 constexpr double sameNameWeight = 2;
 constexpr double nameOnlyWeight = 1.5;
+constexpr double equalTextBonus = 0.5;
 // Declarations of one name pair at once when both have at most this many lines or
 // they share this part of the larger's lines; others only where likeness finds
 // nothing better.
@@ -281,6 +282,11 @@ private:
             takeChain({{le - 1, re - 1}});
         std::vector<Candidate> candidates = candidatesByKey<QPair<QString, quint64>>(
             lb, le, rb, re, identicalWeight, [this](Side s, int i) { return identityOf(s, i); });
+        // Among declarations equal but for comments and layout (every "#endif" of a
+        // header), the one whose text is equal too is the partner.
+        for (Candidate &c : candidates)
+            if (sameText(c.left, c.right))
+                c.weight += equalTextBonus;
         for (const bool sameKind : {true, false}) {
             const auto key = [this, sameKind](Side side, int index) -> std::optional<QString> {
                 const UsirNode &node = nodeOf(side, index);
@@ -303,6 +309,14 @@ private:
             }
         }
         takeChain(heaviestChain(std::move(candidates), rb, re - rb));
+    }
+
+    bool sameText(int l, int r) const
+    {
+        const UsirNode &ln = nodeOf(Side::left, l);
+        const UsirNode &rn = nodeOf(Side::right, r);
+        return slice(m_left, clamp(range(ln.startLine, ln.endLine), m_left)) ==
+               slice(m_right, clamp(range(rn.startLine, rn.endLine), m_right));
     }
 
     // The lines two declarations have in common, as multisets.
