@@ -396,13 +396,17 @@ private:
             }
         }
         // Declarations of one name that share little: a pair still, unless likeness
-        // found the declaration a better partner.
-        const auto name = [this](Side side, int index) {
-            return declarationName(nodeOf(side, index));
-        };
-        for (Candidate c : candidatesByKey<QString>(lb, le, rb, re, 1, name)) {
-            c.weight = commonLines(c.left, c.right) + 1;
-            candidates.push_back(c);
+        // found the declaration a better partner, or unless the gap's declarations
+        // share many lines across such pairs (the front end cut the same code up
+        // otherwise): then the gap's line diff keeps more of them.
+        if (!shareLines(lb, le, rb, re)) {
+            const auto name = [this](Side side, int index) {
+                return declarationName(nodeOf(side, index));
+            };
+            for (Candidate c : candidatesByKey<QString>(lb, le, rb, re, 1, name)) {
+                c.weight = commonLines(c.left, c.right) + 1;
+                candidates.push_back(c);
+            }
         }
         takeChain(heaviestChain(std::move(candidates), rb, re - rb));
     }
