@@ -10,6 +10,7 @@
 #include <QHash>
 #include <QtConcurrent>
 #include <algorithm>
+#include <functional>
 
 namespace quorvane {
 
@@ -48,6 +49,89 @@ std::optional<QStringList> labelsOrNone(const QStringList &labels)
     return labels;
 }
 
+// One possible pairing of a left and a right declaration, worth `weight`.
+struct Candidate
+{
+    int left = 0;
+    int right = 0;
+    double weight = 0;
+};
+
+// The heaviest chain of candidates strictly increasing on both sides: the
+// order-preserving pairing a line diff would make, weighted by what each pair keeps
+// out of the changed rows. Right indexes lie in [rightBase, rightBase + rightCount).
+std::vector<std::pair<int, int>> heaviestChain(std::vector<Candidate> candidates, int rightBase,
+                                               int rightCount)
+{
+    if (candidates.empty())
+        return {};
+    // Left ascending and, for one left, right descending: a prefix query over right
+    // indexes below a candidate's then never sees another candidate of its own left.
+    std::sort(candidates.begin(), candidates.end(), [](const Candidate &a, const Candidate &b) {
+        return a.left != b.left ? a.left < b.left : a.right > b.right;
+    });
+    struct Best
+    {
+        double value = 0;
+        int candidate = -1;
+    };
+    std::vector<Best> tree(size_t(rightCount) + 1); // Fenwick tree of prefix maxima
+    std::vector<int> previous(candidates.size(), -1);
+    std::vector<double> total(candidates.size(), 0);
+    Best overall;
+    for (int c = 0; c < static_cast<int>(candidates.size()); ++c) {
+        const int position = candidates[size_t(c)].right - rightBase; // 0-based
+        Best below;
+        for (int i = position; i > 0; i -= i & -i)
+            if (tree[size_t(i)].value > below.value)
+                below = tree[size_t(i)];
+        total[size_t(c)] = below.value + candidates[size_t(c)].weight;
+        previous[size_t(c)] = below.candidate;
+        const Best mine{total[size_t(c)], c};
+        for (int i = position + 1; i <= rightCount; i += i & -i)
+            if (mine.value > tree[size_t(i)].value)
+                tree[size_t(i)] = mine;
+        if (mine.value > overall.value)
+            overall = mine;
+    }
+    std::vector<std::pair<int, int>> chain;
+    for (int c = overall.candidate; c >= 0; c = previous[size_t(c)])
+        chain.emplace_back(candidates[size_t(c)].left, candidates[size_t(c)].right);
+    std::reverse(chain.begin(), chain.end());
+    return chain;
+}
+
+// Keys that repeat many times on both sides (the same small declaration over and
+// over) would give a quadratic number of candidates; past this many, an occurrence
+// only pairs with those of about the same rank on the other side.
+constexpr int allPairsOfAKeyLimit = 4096;
+constexpr int rankWindow = 8;
+
+// What a pair of each kind is worth per line it keeps in place: identical pairs over
+// pairs of one kind and name, over pairs of one name, over pairs found by likeness
+// (worth their likeness, at most 1).
+constexpr double identicalWeight = 4;
+constexpr double sameNameWeight = 2;
+constexpr double nameOnlyWeight = 1.5;
+constexpr double equalTextBonus = 0.5;
+// Declarations of one name pair at once when both have at most this many lines or
+// they share this part of the larger's lines; others only where likeness finds
+// nothing better.
+constexpr double smallDeclarationLines = 3;
+constexpr double trustedNameShare = 0.3;
+
+// Two declarations that share fewer of their lines than this are not the same
+// declaration changed, and stay a removal and an addition.
+constexpr double similarEnough = 0.3;
+// Unaligned declarations on both sides of a gap are diffed line by line once they
+// share this many lines, and this share of the smaller side's.
+constexpr int sharedLinesAtLeast = 3;
+constexpr double sharedLinesShare = 0.3;
+// Gaps with more same-kind pairs than this compare each declaration only with those
+// near its own relative place on the other side.
+constexpr long long similarityPairLimit = 20000;
+constexpr int similarityBand = 32;
+
 class SemanticMatcher
 {
 public:
@@ -76,144 +160,309 @@ public:
         }
         m_leftPartner.assign(L.size(), -1);
         m_rightPartner.assign(R.size(), -1);
-        pairIdentical();
-        pairByName();
-        pairByKindAndPosition();
-        std::vector<int> unpairedLeft;
-        for (int i = 0; i < static_cast<int>(L.size()); ++i)
-            if (m_leftPartner[i] < 0)
-                unpairedLeft.push_back(i);
-        return buildRows(unpairedLeft);
+        m_leftMove.assign(L.size(), 0);
+        m_rightMove.assign(R.size(), 0);
+        alignByIdentityAndName();
+        forEachGap([this](int lb, int le, int rb, int re) { alignBySimilarity(lb, le, rb, re); });
+        if (m_options.detectMoves)
+            pairMovedDeclarations();
+        if (qEnvironmentVariableIsSet("QV_DEBUG_MATCH")) {
+            for (int l = 0; l < (int)L.size(); ++l)
+                qWarning("L%d %s %s %d-%d -> %d mv%d", l, qPrintable(L[l].kind),
+                         qPrintable(declarationName(L[l]).value_or("?")), L[l].startLine + 1,
+                         L[l].endLine + 1, m_leftPartner[l], m_leftMove[l]);
+            for (int r = 0; r < (int)R.size(); ++r)
+                qWarning("R%d %s %s %d-%d -> %d mv%d", r, qPrintable(R[r].kind),
+                         qPrintable(declarationName(R[r]).value_or("?")), R[r].startLine + 1,
+                         R[r].endLine + 1, m_rightPartner[r], m_rightMove[r]);
+        }
+        return buildRows();
     }
 
 private:
-    void pair(int l, int r)
+    // ---- alignment -------------------------------------------------------------------
+
+    static int lineCount(const UsirNode &node) { return node.endLine - node.startLine + 1; }
+
+    // The lines a pair can keep in place: those of the smaller declaration.
+    double pairWeight(int l, int r) const
     {
-        m_leftPartner[l] = r;
-        m_rightPartner[r] = l;
+        return std::min(lineCount(m_leftRoot.children[size_t(l)]),
+                        lineCount(m_rightRoot.children[size_t(r)]));
     }
 
-    // Each pass keeps the scan order of the plain description; the maps only replace
-    // the linear searches for "the first unpaired right child with ...".
-    void pairIdentical()
+    void takeChain(const std::vector<std::pair<int, int>> &chain)
     {
-        const auto &L = m_leftRoot.children;
-        const auto &R = m_rightRoot.children;
-        QHash<QPair<QString, quint64>, std::vector<int>> byHash;
-        for (int r = 0; r < static_cast<int>(R.size()); ++r)
-            byHash[{R[r].kind, R[r].hash}].push_back(r);
-        for (int l = 0; l < static_cast<int>(L.size()); ++l) {
-            const auto it = byHash.constFind({L[l].kind, L[l].hash});
-            if (it == byHash.constEnd())
-                continue;
-            for (int r : *it)
-                if (m_rightPartner[r] < 0) {
-                    pair(l, r);
-                    break;
-                }
+        for (const auto &[l, r] : chain) {
+            m_leftPartner[size_t(l)] = r;
+            m_rightPartner[size_t(r)] = l;
         }
     }
 
-    void pairByName()
+    // Calls back with each stretch [lb, le) x [rb, re) of declarations between two
+    // aligned pairs (or an end) that holds unaligned ones on both sides.
+    template <typename F> void forEachGap(F &&gap) const
     {
-        const auto &L = m_leftRoot.children;
-        const auto &R = m_rightRoot.children;
-        QHash<QString, std::vector<int>> byName;
-        for (int r = 0; r < static_cast<int>(R.size()); ++r)
-            if (const auto name = declarationName(R[r]))
-                byName[*name].push_back(r);
-        for (int l = 0; l < static_cast<int>(L.size()); ++l) {
-            if (m_leftPartner[l] >= 0)
+        const int n = static_cast<int>(m_leftPartner.size());
+        const int m = static_cast<int>(m_rightPartner.size());
+        int lb = 0;
+        int rb = 0;
+        for (int l = 0; l <= n; ++l) {
+            if (l < n && m_leftPartner[size_t(l)] < 0)
                 continue;
-            const auto name = declarationName(L[l]);
-            if (!name)
-                continue;
-            const auto it = byName.constFind(*name);
-            if (it == byName.constEnd())
-                continue;
-            for (int r : *it)
-                if (m_rightPartner[r] < 0) {
-                    pair(l, r);
-                    break;
-                }
+            const int r = l < n ? m_leftPartner[size_t(l)] : m;
+            if (lb < l && rb < r)
+                gap(lb, l, rb, r);
+            lb = l + 1;
+            rb = r + 1;
         }
     }
 
-    void pairByKindAndPosition()
+    // Candidates of declarations that share a key, within [lb, le) x [rb, re).
+    template <typename Key>
+    std::vector<Candidate> candidatesByKey(int lb, int le, int rb, int re, double factor,
+                                           const std::function<std::optional<Key>(Side, int)> &key)
     {
-        const auto &L = m_leftRoot.children;
-        const auto &R = m_rightRoot.children;
-        QStringList kinds;
-        for (int l = 0; l < static_cast<int>(L.size()); ++l)
-            if (m_leftPartner[l] < 0 && !kinds.contains(L[l].kind))
-                kinds.append(L[l].kind);
-        for (const QString &kind : kinds) {
-            std::vector<int> lefts;
-            std::vector<int> rights;
-            for (int l = 0; l < static_cast<int>(L.size()); ++l)
-                if (m_leftPartner[l] < 0 && L[l].kind == kind)
-                    lefts.push_back(l);
-            for (int r = 0; r < static_cast<int>(R.size()); ++r)
-                if (m_rightPartner[r] < 0 && R[r].kind == kind)
-                    rights.push_back(r);
-            for (size_t i = 0; i < std::min(lefts.size(), rights.size()); ++i)
-                pair(lefts[i], rights[i]);
+        QHash<Key, std::vector<int>> rightsOf;
+        for (int r = rb; r < re; ++r)
+            if (const std::optional<Key> k = key(Side::right, r))
+                rightsOf[*k].push_back(r);
+        QHash<Key, std::vector<int>> leftsOf;
+        for (int l = lb; l < le; ++l)
+            if (const std::optional<Key> k = key(Side::left, l))
+                if (rightsOf.contains(*k))
+                    leftsOf[*k].push_back(l);
+        std::vector<Candidate> out;
+        for (auto it = leftsOf.cbegin(); it != leftsOf.cend(); ++it) {
+            const std::vector<int> &lefts = it.value();
+            const std::vector<int> &rights = rightsOf[it.key()];
+            const bool all =
+                static_cast<long long>(lefts.size()) * static_cast<long long>(rights.size()) <=
+                allPairsOfAKeyLimit;
+            for (int i = 0; i < static_cast<int>(lefts.size()); ++i)
+                for (int j = 0; j < static_cast<int>(rights.size()); ++j)
+                    if (all || std::abs(i - j) <= rankWindow)
+                        out.push_back({lefts[size_t(i)], rights[size_t(j)],
+                                       factor * pairWeight(lefts[size_t(i)], rights[size_t(j)])});
+        }
+        return out;
+    }
+
+    const UsirNode &nodeOf(Side side, int index) const
+    {
+        return side == Side::left ? m_leftRoot.children[size_t(index)]
+                                  : m_rightRoot.children[size_t(index)];
+    }
+
+    std::optional<QPair<QString, quint64>> identityOf(Side side, int index) const
+    {
+        const UsirNode &node = nodeOf(side, index);
+        return QPair<QString, quint64>(node.kind, node.hash);
+    }
+
+    // One order-preserving alignment over identical declarations and declarations of
+    // one name: identity counts most, then kind and name, then the name alone, each
+    // by the lines it keeps in place. One chain rather than pass after pass, so that
+    // a small identical line (an "#endif") far off never outweighs the large
+    // declaration it would cut from its partner.
+    void alignByIdentityAndName()
+    {
+        // Identical ends pair first, as in a line diff: a repeated small declaration
+        // (the closing "#endif") then pairs with its own counterpart at the end.
+        int lb = 0;
+        int rb = 0;
+        int le = static_cast<int>(m_leftPartner.size());
+        int re = static_cast<int>(m_rightPartner.size());
+        for (; lb < le && rb < re && identityOf(Side::left, lb) == identityOf(Side::right, rb);
+             ++lb, ++rb)
+            takeChain({{lb, rb}});
+        for (; lb < le && rb < re &&
+               identityOf(Side::left, le - 1) == identityOf(Side::right, re - 1);
+             --le, --re)
+            takeChain({{le - 1, re - 1}});
+        std::vector<Candidate> candidates = candidatesByKey<QPair<QString, quint64>>(
+            lb, le, rb, re, identicalWeight, [this](Side s, int i) { return identityOf(s, i); });
+        // Among declarations equal but for comments and layout (every "#endif" of a
+        // header), the one whose text is equal too is the partner.
+        for (Candidate &c : candidates)
+            if (sameText(c.left, c.right))
+                c.weight += equalTextBonus;
+        for (const bool sameKind : {true, false}) {
+            const auto key = [this, sameKind](Side side, int index) -> std::optional<QString> {
+                const UsirNode &node = nodeOf(side, index);
+                const std::optional<QString> name = declarationName(node);
+                if (!name)
+                    return std::nullopt;
+                return sameKind ? node.kind + QLatin1Char('\n') + *name : *name;
+            };
+            // A name shared by declarations that share next to nothing else (a
+            // function whose body went to a helper, which kept the name for a
+            // wrapper) waits for the gaps, where likeness may find a better partner.
+            for (Candidate c : candidatesByKey<QString>(lb, le, rb, re, 1, key)) {
+                const double common = commonLines(c.left, c.right);
+                const int larger = std::max(lineCount(nodeOf(Side::left, c.left)),
+                                            lineCount(nodeOf(Side::right, c.right)));
+                if (larger > smallDeclarationLines && common < trustedNameShare * larger)
+                    continue;
+                c.weight = (sameKind ? sameNameWeight : nameOnlyWeight) * (common + 1);
+                candidates.push_back(c);
+            }
+        }
+        takeChain(heaviestChain(std::move(candidates), rb, re - rb));
+    }
+
+    bool sameText(int l, int r) const
+    {
+        const UsirNode &ln = nodeOf(Side::left, l);
+        const UsirNode &rn = nodeOf(Side::right, r);
+        return slice(m_left, clamp(range(ln.startLine, ln.endLine), m_left)) ==
+               slice(m_right, clamp(range(rn.startLine, rn.endLine), m_right));
+    }
+
+    // The lines two declarations have in common, as multisets.
+    double commonLines(int l, int r)
+    {
+        const std::vector<uint> &a = fingerprint(Side::left, l);
+        const std::vector<uint> &b = fingerprint(Side::right, r);
+        return likeness(a, b) * double(a.size() + b.size()) / 2;
+    }
+
+    // The declaration's lines as the inner diffs compare them, blank and comment-only
+    // lines left out, hashed and sorted: a multiset to measure likeness by.
+    const std::vector<uint> &fingerprint(Side side, int index)
+    {
+        auto &cache = side == Side::left ? m_leftPrints : m_rightPrints;
+        if (cache.empty())
+            cache.resize(side == Side::left ? m_leftPartner.size() : m_rightPartner.size());
+        std::optional<std::vector<uint>> &print = cache[size_t(index)];
+        if (!print) {
+            const UsirNode &node = nodeOf(side, index);
+            const QStringList &lines = side == Side::left ? m_left : m_right;
+            const QString &language = side == Side::left ? m_leftLanguage : m_rightLanguage;
+            print.emplace();
+            for (const QString &form : layoutFreeLines(
+                     slice(lines, clamp(range(node.startLine, node.endLine), lines)), language))
+                if (!form.isEmpty())
+                    print->push_back(qHash(form));
+            std::sort(print->begin(), print->end());
+        }
+        return *print;
+    }
+
+    // Dice's coefficient of the two line multisets.
+    static double likeness(const std::vector<uint> &a, const std::vector<uint> &b)
+    {
+        if (a.empty() || b.empty())
+            return a.empty() && b.empty() ? 1.0 : 0.0;
+        size_t common = 0;
+        for (size_t i = 0, j = 0; i < a.size() && j < b.size();) {
+            if (a[i] < b[j]) {
+                ++i;
+            } else if (b[j] < a[i]) {
+                ++j;
+            } else {
+                ++common;
+                ++i;
+                ++j;
+            }
+        }
+        return 2.0 * double(common) / double(a.size() + b.size());
+    }
+
+    void alignBySimilarity(int lb, int le, int rb, int re)
+    {
+        const long long pairs = static_cast<long long>(le - lb) * (re - rb);
+        const bool banded = pairs > similarityPairLimit;
+        std::vector<Candidate> candidates;
+        for (int l = lb; l < le; ++l) {
+            const UsirNode &ln = m_leftRoot.children[size_t(l)];
+            const double place = double(l - lb) / double(le - lb);
+            for (int r = rb; r < re; ++r) {
+                const UsirNode &rn = m_rightRoot.children[size_t(r)];
+                if (ln.kind != rn.kind)
+                    continue;
+                if (banded && std::abs((r - rb) - place * (re - rb)) > similarityBand)
+                    continue;
+                const std::vector<uint> &a = fingerprint(Side::left, l);
+                const std::vector<uint> &b = fingerprint(Side::right, r);
+                // Dice's coefficient can reach at most this for two sizes.
+                const double bound =
+                    2.0 * double(std::min(a.size(), b.size())) / double(a.size() + b.size());
+                if (!a.empty() && !b.empty() && bound < similarEnough)
+                    continue;
+                const double like = likeness(a, b);
+                if (like >= similarEnough)
+                    candidates.push_back({l, r, like * double(a.size() + b.size()) / 2});
+            }
+        }
+        // Declarations of one name that share little: a pair still, unless likeness
+        // found the declaration a better partner, or unless the gap's declarations
+        // share many lines across such pairs (the front end cut the same code up
+        // otherwise): then the gap's line diff keeps more of them.
+        if (!shareLines(lb, le, rb, re)) {
+            const auto name = [this](Side side, int index) {
+                return declarationName(nodeOf(side, index));
+            };
+            for (Candidate c : candidatesByKey<QString>(lb, le, rb, re, 1, name)) {
+                c.weight = commonLines(c.left, c.right) + 1;
+                candidates.push_back(c);
+            }
+        }
+        takeChain(heaviestChain(std::move(candidates), rb, re - rb));
+    }
+
+    // Declarations outside the alignment that are identical to one on the other side
+    // outside it too moved there; the alignment kept the most lines in place, so these
+    // are the fewest that can explain the new order.
+    void pairMovedDeclarations()
+    {
+        QHash<QPair<QString, quint64>, std::vector<int>> unalignedLeft;
+        for (int l = 0; l < static_cast<int>(m_leftPartner.size()); ++l)
+            if (m_leftPartner[size_t(l)] < 0)
+                unalignedLeft[*identityOf(Side::left, l)].push_back(l);
+        QHash<QPair<QString, quint64>, size_t> used;
+        int moveId = 0;
+        for (int r = 0; r < static_cast<int>(m_rightPartner.size()); ++r) {
+            if (m_rightPartner[size_t(r)] >= 0)
+                continue;
+            const QPair<QString, quint64> key = *identityOf(Side::right, r);
+            const auto it = unalignedLeft.constFind(key);
+            if (it == unalignedLeft.constEnd())
+                continue;
+            size_t &next = used[key];
+            if (next >= it->size())
+                continue;
+            const int l = (*it)[next++];
+            m_leftMove[size_t(l)] = ++moveId;
+            m_rightMove[size_t(r)] = moveId;
         }
     }
 
-    QList<DiffRow> buildRows(const std::vector<int> &unpairedLeft)
+    // ---- rows ------------------------------------------------------------------------
+
+    QList<DiffRow> buildRows()
     {
         const auto &L = m_leftRoot.children;
         const auto &R = m_rightRoot.children;
         m_leftCursor = m_leftRoot.startLine;
         m_rightCursor = m_rightRoot.startLine;
-        std::vector<bool> emitted(unpairedLeft.size(), false);
-
-        for (int p = 0; p < static_cast<int>(R.size()); ++p) {
-            const UsirNode &pNode = R[p];
-            const int l = m_rightPartner[p];
-            if (l < 0) {
-                if (m_rightCursor < pNode.startLine)
-                    gapRows(std::nullopt, LineRange{m_rightCursor, pNode.startLine - 1});
-                addedBlockRows(pNode);
-                m_rightCursor = std::max(m_rightCursor, pNode.endLine + 1);
+        int lb = 0;
+        int rb = 0;
+        for (int l = 0; l < static_cast<int>(L.size()); ++l) {
+            const int r = m_leftPartner[size_t(l)];
+            if (r < 0)
                 continue;
-            }
-            const UsirNode &lNode = L[l];
-            // A pair that crosses an earlier one is dropped; its lines fall into gaps.
-            if (lNode.startLine < m_leftCursor || pNode.startLine < m_rightCursor)
-                continue;
-            for (size_t u = 0; u < unpairedLeft.size(); ++u) {
-                const UsirNode &uNode = L[unpairedLeft[u]];
-                if (emitted[u] || uNode.startLine >= lNode.startLine)
-                    continue;
-                if (m_leftCursor < uNode.startLine)
-                    gapRows(LineRange{m_leftCursor, uNode.startLine - 1}, std::nullopt);
-                removedBlockRows(uNode);
-                emitted[u] = true;
-                m_leftCursor = std::max(m_leftCursor, uNode.endLine + 1);
-            }
-            if (m_leftCursor < lNode.startLine || m_rightCursor < pNode.startLine)
-                gapRows(range(m_leftCursor, lNode.startLine - 1),
-                        range(m_rightCursor, pNode.startLine - 1));
-            pairedDeclarationRows(lNode, pNode);
-            m_leftCursor = std::max(m_leftCursor, lNode.endLine + 1);
-            m_rightCursor = std::max(m_rightCursor, pNode.endLine + 1);
-        }
-        for (size_t u = 0; u < unpairedLeft.size(); ++u) {
-            if (emitted[u])
-                continue;
-            const UsirNode &uNode = L[unpairedLeft[u]];
-            if (m_leftCursor < uNode.startLine)
-                gapRows(LineRange{m_leftCursor, uNode.startLine - 1}, std::nullopt);
-            removedBlockRows(uNode);
-            m_leftCursor = std::max(m_leftCursor, uNode.endLine + 1);
+            gapRows(lb, l, rb, r, L[size_t(l)].startLine - 1, R[size_t(r)].startLine - 1);
+            pairedDeclarationRows(L[size_t(l)], R[size_t(r)]);
+            m_leftCursor = std::max(m_leftCursor, L[size_t(l)].endLine + 1);
+            m_rightCursor = std::max(m_rightCursor, R[size_t(r)].endLine + 1);
+            lb = l + 1;
+            rb = r + 1;
         }
         // The last lines of the file, also any that a front end's root does not cover.
         const int leftEnd = std::max(m_leftRoot.endLine, static_cast<int>(m_left.size()) - 1);
         const int rightEnd = std::max(m_rightRoot.endLine, static_cast<int>(m_right.size()) - 1);
-        if (leftEnd >= m_leftCursor || rightEnd >= m_rightCursor)
-            gapRows(range(m_leftCursor, leftEnd), range(m_rightCursor, rightEnd));
+        gapRows(lb, static_cast<int>(L.size()), rb, static_cast<int>(R.size()), leftEnd, rightEnd);
         return m_rows;
     }
 
@@ -236,6 +485,15 @@ private:
         if (!r)
             return {};
         return lines.mid(r->from, r->to - r->from + 1);
+    }
+
+    static std::vector<int> indexesOf(const OptRange &r)
+    {
+        std::vector<int> out;
+        if (r)
+            for (int i = r->from; i <= r->to; ++i)
+                out.push_back(i);
+        return out;
     }
 
     // What a line holds once layout is set aside: a comment-only line is neither
@@ -272,37 +530,39 @@ private:
 
     int nextBlockId() { return ++m_blockCounter; }
 
-    // The rows of two ranges. Two lines are paired as the same only when their forms
-    // agree under the user's options, or when both are code inside a declaration that
-    // is the same as a whole (`normalised`): a comment is never paired with code, nor
-    // with the blank line that took its place. A line on one side only is no change
-    // when it is blank or a comment, or when its declaration is the same as a whole.
-    QList<DiffRow> diffRanges(const OptRange &leftRange, const OptRange &rightRange, int blockId,
-                              bool normalised = false) const
+    // The rows of two lists of 0-based line indexes (each ascending), without block
+    // numbers. Two lines are paired as the same only when their forms agree under the
+    // user's options, or when both are code inside a declaration that is the same as a
+    // whole (`normalised`): a comment is never paired with code, nor with the blank
+    // line that took its place. A line on one side only is no change when it is blank
+    // or a comment, or when its declaration is the same as a whole.
+    QList<DiffRow> diffLines(const std::vector<int> &leftIndexes,
+                             const std::vector<int> &rightIndexes, bool normalised = false) const
     {
-        const CompareForms left = compareForms(slice(m_left, leftRange), m_leftLanguage);
-        const CompareForms right = compareForms(slice(m_right, rightRange), m_rightLanguage);
+        QStringList leftText;
+        QStringList rightText;
+        for (int i : leftIndexes)
+            leftText.append(m_left[i]);
+        for (int i : rightIndexes)
+            rightText.append(m_right[i]);
+        const CompareForms left = compareForms(leftText, m_leftLanguage);
+        const CompareForms right = compareForms(rightText, m_rightLanguage);
         const QList<DiffRow> inner = computeLineDiff(left.forms, right.forms, m_lineOptions);
         QList<DiffRow> out;
         out.reserve(inner.size());
-        const auto append = [&](DiffRow r) {
-            r.blockId = blockId;
-            r.isBlockStart = out.isEmpty();
-            out.append(std::move(r));
-        };
         const auto oneSided = [&](bool rightSide, int index, LineClass lineClass) {
             DiffRow r;
             if (rightSide) {
-                r.rightLine = rightRange->from + index + 1;
-                r.rightText = m_right[rightRange->from + index];
+                r.rightLine = rightIndexes[size_t(index)] + 1;
+                r.rightText = rightText[index];
             } else {
-                r.leftLine = leftRange->from + index + 1;
-                r.leftText = m_left[leftRange->from + index];
+                r.leftLine = leftIndexes[size_t(index)] + 1;
+                r.leftText = leftText[index];
             }
             const bool noChange = lineClass != LineClass::code || normalised;
             r.status =
                 noChange ? DiffStatus::same : (rightSide ? DiffStatus::added : DiffStatus::removed);
-            append(std::move(r));
+            out.append(std::move(r));
         };
         for (const DiffRow &row : inner) {
             const int li = row.leftLine ? *row.leftLine - 1 : -1;
@@ -325,29 +585,235 @@ private:
                 continue;
             }
             DiffRow r;
-            r.leftLine = leftRange->from + li + 1;
-            r.leftText = m_left[leftRange->from + li];
-            r.rightLine = rightRange->from + ri + 1;
-            r.rightText = m_right[rightRange->from + ri];
+            r.leftLine = leftIndexes[size_t(li)] + 1;
+            r.leftText = leftText[li];
+            r.rightLine = rightIndexes[size_t(ri)] + 1;
+            r.rightText = rightText[ri];
             r.status = row.status == DiffStatus::same || normalised ? DiffStatus::same
                                                                     : DiffStatus::modified;
-            append(std::move(r));
+            out.append(std::move(r));
         }
         return out;
     }
 
-    void gapRows(const OptRange &leftRange, const OptRange &rightRange)
+    // The unaligned declarations of one side of a gap with the lines each shows (from
+    // the cursor on, so that a line two declarations share shows once), and the gap's
+    // other lines, up to `lastLine`. Declarations that are `inlined` are diffed with
+    // those other lines instead of standing as blocks of their own.
+    struct SideOfGap
     {
-        const OptRange l = clamp(leftRange, m_left);
-        const OptRange r = clamp(rightRange, m_right);
-        if (!l && !r)
-            return;
-        const int blockId = m_blockCounter + 1;
-        const QList<DiffRow> rows = diffRanges(l, r, blockId);
-        if (rows.isEmpty())
-            return;
-        nextBlockId();
-        m_rows.append(rows);
+        struct Piece
+        {
+            int node = 0;
+            int from = 0;
+            int to = -1;
+        };
+        std::vector<Piece> pieces;  // blocks of their own
+        std::vector<Piece> inlined; // lines among textLines
+        std::vector<int> textLines;
+        int cursor = 0; // the side's cursor after the gap
+    };
+
+    SideOfGap sideOfGap(Side side, int begin, int end, int lastLine, bool inlineUnmoved) const
+    {
+        const QStringList &lines = side == Side::left ? m_left : m_right;
+        const std::vector<int> &moves = side == Side::left ? m_leftMove : m_rightMove;
+        SideOfGap out;
+        int cursor = side == Side::left ? m_leftCursor : m_rightCursor;
+        const auto text = [&](int to) {
+            for (; cursor <= std::min(to, static_cast<int>(lines.size()) - 1); ++cursor)
+                out.textLines.push_back(cursor);
+            cursor = std::max(cursor, to + 1);
+        };
+        for (int i = begin; i < end; ++i) {
+            const UsirNode &node = nodeOf(side, i);
+            const OptRange r = clamp(range(std::max(node.startLine, cursor), node.endLine), lines);
+            if (!r)
+                continue;
+            if (inlineUnmoved && moves[size_t(i)] == 0) {
+                out.inlined.push_back({i, r->from, r->to});
+                text(r->to);
+                continue;
+            }
+            if (r->from > cursor)
+                text(r->from - 1);
+            out.pieces.push_back({i, r->from, r->to});
+            cursor = std::max(cursor, r->to + 1);
+        }
+        text(lastLine);
+        out.cursor = cursor;
+        return out;
+    }
+
+    // The sorted line prints of the unaligned declarations in [begin, end) that did
+    // not move.
+    std::vector<uint> unmovedPrints(Side side, int begin, int end)
+    {
+        const std::vector<int> &moves = side == Side::left ? m_leftMove : m_rightMove;
+        std::vector<uint> out;
+        for (int i = begin; i < end; ++i)
+            if (moves[size_t(i)] == 0) {
+                const std::vector<uint> &print = fingerprint(side, i);
+                out.insert(out.end(), print.begin(), print.end());
+            }
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+
+    // Whether the unaligned declarations of the two sides share so many lines that a
+    // removal and an addition would hide them: the same code cut up otherwise.
+    bool shareLines(int lb, int le, int rb, int re)
+    {
+        const std::vector<uint> a = unmovedPrints(Side::left, lb, le);
+        const std::vector<uint> b = unmovedPrints(Side::right, rb, re);
+        if (a.empty() || b.empty())
+            return false;
+        const double common = likeness(a, b) * double(a.size() + b.size()) / 2;
+        return common >= std::max(double(sharedLinesAtLeast),
+                                  sharedLinesShare * double(std::min(a.size(), b.size())));
+    }
+
+    // The rows of a gap before their block numbers: which rows go together (0 for
+    // the diffed lines, else one number per declaration) and where headers stand.
+    struct GapRows
+    {
+        QList<DiffRow> rows;
+        std::vector<int> group;
+        int groups = 0;
+
+        void append(DiffRow row, int g)
+        {
+            rows.append(std::move(row));
+            group.push_back(g);
+        }
+    };
+
+    // The rows between two aligned pairs. Unaligned declarations stand as blocks of
+    // their own, each just before the first diff row with a line after it on its side
+    // so that both sides stay in order, and the lines between them are diffed against
+    // those of the other side. Where both sides hold unaligned declarations that did
+    // not move, the declarations differ in shape more than in text (one split in two,
+    // a macro the front end read as a declaration): their lines are diffed like the
+    // rest, as the line diff would, and only those that come out as a whole on one
+    // side get their header.
+    void gapRows(int lb, int le, int rb, int re, int leftLast, int rightLast)
+    {
+        const bool inlineUnmoved = lb < le && rb < re && shareLines(lb, le, rb, re);
+        const SideOfGap left = sideOfGap(Side::left, lb, le, leftLast, inlineUnmoved);
+        const SideOfGap right = sideOfGap(Side::right, rb, re, rightLast, inlineUnmoved);
+        GapRows out;
+        size_t leftDone = 0;
+        size_t rightDone = 0;
+        const auto blocksBefore = [&](const SideOfGap &gap, Side side, size_t &done,
+                                      std::optional<int> line) {
+            while (done < gap.pieces.size() && (!line || gap.pieces[done].from < *line - 1)) {
+                const SideOfGap::Piece &piece = gap.pieces[done++];
+                const std::vector<int> &moves = side == Side::right ? m_rightMove : m_leftMove;
+                oneSidedBlockRows(out, nodeOf(side, piece.node), side,
+                                  LineRange{piece.from, piece.to}, moves[size_t(piece.node)]);
+            }
+        };
+        const QList<DiffRow> text = diffLines(left.textLines, right.textLines);
+        size_t nextLeftText = 0; // index into left.textLines of the next left line due
+        for (const DiffRow &row : text) {
+            // Removals go first: a row of the right side only follows the left blocks
+            // that stand before the next left line.
+            const std::optional<int> leftDue =
+                nextLeftText < left.textLines.size()
+                    ? std::optional<int>(left.textLines[nextLeftText] + 1)
+                    : std::nullopt;
+            if (row.leftLine) {
+                blocksBefore(left, Side::left, leftDone, row.leftLine);
+                ++nextLeftText;
+            } else {
+                blocksBefore(left, Side::left, leftDone, leftDue);
+            }
+            if (row.rightLine)
+                blocksBefore(right, Side::right, rightDone, row.rightLine);
+            out.append(row, 0);
+        }
+        blocksBefore(left, Side::left, leftDone, std::nullopt);
+        blocksBefore(right, Side::right, rightDone, std::nullopt);
+        if (inlineUnmoved)
+            out = withWholeDeclarationHeaders(std::move(out), left, right);
+        appendNumbered(out);
+        m_leftCursor = std::max(m_leftCursor, left.cursor);
+        m_rightCursor = std::max(m_rightCursor, right.cursor);
+    }
+
+    // Inlined declarations whose lines all came out as one run of rows on their own
+    // side only are whole removals or additions: they get their header and their
+    // block, as one that stood on its own would.
+    GapRows withWholeDeclarationHeaders(GapRows in, const SideOfGap &left,
+                                        const SideOfGap &right) const
+    {
+        std::vector<std::pair<int, DiffRow>> headers; // row index to insert before
+        for (const Side side : {Side::left, Side::right}) {
+            const SideOfGap &gap = side == Side::left ? left : right;
+            const Side other = side == Side::left ? Side::right : Side::left;
+            size_t at = 0;
+            for (const SideOfGap::Piece &piece : gap.inlined) {
+                while (at < size_t(in.rows.size()) &&
+                       lineOf(in.rows[qsizetype(at)], side).value_or(-1) != piece.from + 1)
+                    ++at;
+                if (at + size_t(piece.to - piece.from) >= size_t(in.rows.size()))
+                    break;
+                bool whole = true;
+                for (int k = 0; k <= piece.to - piece.from && whole; ++k) {
+                    const DiffRow &row = in.rows[qsizetype(at) + k];
+                    whole = !row.isHeader && in.group[at + size_t(k)] == 0 &&
+                            lineOf(row, side) == piece.from + k + 1 && !lineOf(row, other);
+                }
+                if (!whole)
+                    continue;
+                const int g = ++in.groups;
+                const DiffStatus status =
+                    side == Side::left ? DiffStatus::removed : DiffStatus::added;
+                for (int k = 0; k <= piece.to - piece.from; ++k) {
+                    in.rows[qsizetype(at) + k].status = status;
+                    in.group[at + size_t(k)] = g;
+                }
+                headers.emplace_back(int(at), blockHeaderRow(nodeOf(side, piece.node), status, 0));
+                headers.back().second.blockId = g; // stands for the group until numbered
+            }
+        }
+        if (headers.empty())
+            return in;
+        std::stable_sort(headers.begin(), headers.end(),
+                         [](const auto &a, const auto &b) { return a.first < b.first; });
+        GapRows out;
+        out.groups = in.groups;
+        size_t h = 0;
+        for (int i = 0; i < in.rows.size(); ++i) {
+            for (; h < headers.size() && headers[h].first == i; ++h)
+                out.append(headers[h].second, *headers[h].second.blockId);
+            out.append(in.rows[i], in.group[size_t(i)]);
+        }
+        return out;
+    }
+
+    // Gives each run of rows of one group its block number; the first content row of
+    // a block starts it.
+    void appendNumbered(GapRows &gap)
+    {
+        int blockId = 0;
+        int current = -1;
+        bool started = false;
+        for (int i = 0; i < gap.rows.size(); ++i) {
+            DiffRow &row = gap.rows[i];
+            const int g = gap.group[size_t(i)];
+            if (g != current || (row.isHeader && started)) {
+                blockId = nextBlockId();
+                current = g;
+                started = false;
+            }
+            row.blockId = blockId;
+            if (!row.isHeader) {
+                row.isBlockStart = !started;
+                started = true;
+            }
+            m_rows.append(std::move(row));
+        }
     }
 
     DiffRow blockHeaderRow(const UsirNode &node, DiffStatus status, int blockId) const
@@ -362,28 +828,24 @@ private:
         return h;
     }
 
-    // One-sided blocks start at the side's cursor so that two declarations sharing a
-    // line never show that line twice.
-    void oneSidedBlockRows(const UsirNode &node, Side side)
+    // A declaration on one side only: added or removed, or moved when it has a move
+    // number (its header becomes moved once all its rows are).
+    void oneSidedBlockRows(GapRows &out, const UsirNode &node, Side side, LineRange lines,
+                           int moveId) const
     {
-        const QStringList &lines = side == Side::right ? m_right : m_left;
-        const int cursor = side == Side::right ? m_rightCursor : m_leftCursor;
-        const OptRange r = clamp(range(std::max(node.startLine, cursor), node.endLine), lines);
-        if (!r)
-            return;
-        const int blockId = nextBlockId();
+        const QStringList &text = side == Side::right ? m_right : m_left;
+        const int g = ++out.groups;
         const DiffStatus status = side == Side::right ? DiffStatus::added : DiffStatus::removed;
-        m_rows.append(blockHeaderRow(node, status, blockId));
-        for (int i = r->from; i <= r->to; ++i) {
-            DiffRow row = oneSidedRow(side, i + 1, lines[i]);
-            row.blockId = blockId;
-            row.isBlockStart = i == r->from;
-            m_rows.append(row);
+        out.append(blockHeaderRow(node, status, 0), g);
+        for (int i = lines.from; i <= lines.to; ++i) {
+            DiffRow row = oneSidedRow(side, i + 1, text[i]);
+            if (moveId > 0) {
+                row.status = DiffStatus::moved;
+                row.moveId = moveId;
+            }
+            out.append(std::move(row), g);
         }
     }
-
-    void addedBlockRows(const UsirNode &node) { oneSidedBlockRows(node, Side::right); }
-    void removedBlockRows(const UsirNode &node) { oneSidedBlockRows(node, Side::left); }
 
     // Two declarations count as the same only when their texts agree once comments and
     // layout are set aside, or when the trees agree and a named rewrite explains the
@@ -414,12 +876,14 @@ private:
         const int blockId = nextBlockId();
         const bool whole = l.startLine >= m_leftCursor && r.startLine >= m_rightCursor;
         const bool same = sameDeclaration(l, r, slice(m_left, lr), slice(m_right, rr), whole);
-        const QList<DiffRow> content = diffRanges(lr, rr, blockId, same);
+        QList<DiffRow> content = diffLines(indexesOf(lr), indexesOf(rr), same);
         DiffStatus headerStatus = DiffStatus::same;
-        if (!same)
-            for (const DiffRow &row : content)
-                if (row.status != DiffStatus::same)
-                    headerStatus = DiffStatus::modified;
+        for (int i = 0; i < content.size(); ++i) {
+            content[i].blockId = blockId;
+            content[i].isBlockStart = i == 0;
+            if (content[i].status != DiffStatus::same)
+                headerStatus = DiffStatus::modified;
+        }
         DiffRow header = blockHeaderRow(r, headerStatus, blockId);
         if (!header.entityName)
             header.entityName = declarationName(l);
@@ -441,8 +905,12 @@ private:
     const DiffOptions m_options;
     const DiffOptions m_lineOptions;
 
-    std::vector<int> m_leftPartner;
+    std::vector<int> m_leftPartner; // the aligned right declaration, or -1
     std::vector<int> m_rightPartner;
+    std::vector<int> m_leftMove; // move number of a moved declaration, else 0
+    std::vector<int> m_rightMove;
+    std::vector<std::optional<std::vector<uint>>> m_leftPrints;
+    std::vector<std::optional<std::vector<uint>>> m_rightPrints;
     QList<DiffRow> m_rows;
     int m_leftCursor = 0;
     int m_rightCursor = 0;

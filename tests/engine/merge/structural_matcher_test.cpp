@@ -142,19 +142,19 @@ TEST(StructuralMatcher, PairingGapsAndBlocks)
         {"declarations only on one side become added and removed blocks",
          L({"fn f() {", "}", "fn gone() {", "x();", "}"}),
          L({"fn f() {", "}", "class New {", "}"}),
-         {"b1 H= f", "b1 = 1/1*", "b1 = 2/2", "b2 H+ New", "b2 + -/3*", "b2 + -/4", "b3 H- gone",
-          "b3 - 3/-*", "b3 - 4/-", "b3 - 5/-"},
+         {"b1 H= f", "b1 = 1/1*", "b1 = 2/2", "b2 H- gone", "b2 - 3/-*", "b2 - 4/-", "b2 - 5/-",
+          "b3 H+ New", "b3 + -/3*", "b3 + -/4"},
          false},
-        {"swapped declarations keep the first pair in right order; the other moves",
+        {"swapped declarations: one stays in place, the other moves as a whole",
          L({"fn f() {", "a();", "}", "fn g() {", "b();", "}"}),
          L({"fn g() {", "b();", "}", "fn f() {", "a();", "}"}),
-         {"b1 > 1/-*", "b1 > 2/-", "b1 > 3/-", "b2 H= g", "b2 = 4/1*", "b2 = 5/2", "b2 = 6/3",
-          "b3 > -/4*", "b3 > -/5", "b3 > -/6"}},
+         {"b1 H> g pL4", "b1 > -/1*", "b1 > -/2", "b1 > -/3", "b2 H= f", "b2 = 1/4*", "b2 = 2/5",
+          "b2 = 3/6", "b3 H> g pR1", "b3 > 4/-*", "b3 > 5/-", "b3 > 6/-"}},
         {"swapped declarations without move detection",
          L({"fn f() {", "a();", "}", "fn g() {", "b();", "}"}),
          L({"fn g() {", "b();", "}", "fn f() {", "a();", "}"}),
-         {"b1 - 1/-*", "b1 - 2/-", "b1 - 3/-", "b2 H= g", "b2 = 4/1*", "b2 = 5/2", "b2 = 6/3",
-          "b3 + -/4*", "b3 + -/5", "b3 + -/6"},
+         {"b1 H+ g", "b1 + -/1*", "b1 + -/2", "b1 + -/3", "b2 H= f", "b2 = 1/4*", "b2 = 2/5",
+          "b2 = 3/6", "b3 H- g", "b3 - 4/-*", "b3 - 5/-", "b3 - 6/-"},
          false},
         {"no declarations on either side gives the plain line diff",
          L({"a", "b", "c"}),
@@ -288,8 +288,8 @@ TEST_F(ToyFrontEnds, UserOptionsApplyInsideGapsAndDeclarations)
     // Lines a pattern hides are not moves of each other.
     EXPECT_EQ(describe(toyDiff(L({"fn gone() {", "log a", "}"}), L({"class New {", "log b", "}"}),
                                ignoreLog)),
-              QStringList({"b1 H+ New", "b1 + -/1*", "b1 + -/2", "b1 > -/3", "b2 H- gone",
-                           "b2 - 1/-*", "b2 - 2/-", "b2 > 3/-"}));
+              QStringList({"b1 H- gone", "b1 - 1/-*", "b1 - 2/-", "b1 > 3/-", "b2 H+ New",
+                           "b2 + -/1*", "b2 + -/2", "b2 > -/3"}));
 }
 
 TEST(StructuralMatcher, LinesAreNeitherRepeatedNorLost)
