@@ -6,6 +6,7 @@
 #include "app/core/headless_options.h"
 #include "app/core/path_classification.h"
 #include "engine/hex_diff_rows.h"
+#include "engine/line_diff_bytes.h"
 #include "engine/text_comparison.h"
 #include "engine/text_decoding.h"
 
@@ -186,6 +187,23 @@ bool compareFilesForCli(const QString &leftPath, const QString &rightPath, Headl
                 throw HeadlessError(QStringLiteral("file too large to compare as text (over 1 "
                                                    "GiB): ") +
                                     *path);
+        }
+        // A patch of two plain UTF-8 files needs only the edit script of
+        // their raw lines: no strings, no rows, no moved blocks.
+        if (format == HeadlessFormat::unified && comparesRawLines(options)) {
+            if (std::optional<ByteLines> left = readPlainUtf8Lines(leftOpen)) {
+                if (std::optional<ByteLines> right = readPlainUtf8Lines(rightOpen)) {
+                    if (const std::optional<EditScript> script =
+                            diffByteLines(*left, *right, options.algorithm)) {
+                        writeUnifiedDiffOutput(*script, *left, *right, leftPath, rightPath, out);
+                        finishWith(*left);
+                        finishWith(*right);
+                        return std::all_of(script->begin(), script->end(), [](const EditOp &op) {
+                            return op.type == EditOp::same;
+                        });
+                    }
+                }
+            }
         }
         TextComparisonRequest request;
         request.left = {leftOpen, leftName};
