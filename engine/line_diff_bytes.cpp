@@ -17,9 +17,16 @@ namespace quorvane {
 
 std::optional<ByteLines> readPlainUtf8Lines(const QString &path)
 {
-    ByteLines lines;
-    if (!readTextBytesInto(path, lines.bytes))
+    QByteArray bytes;
+    if (!readTextBytesInto(path, bytes))
         return std::nullopt;
+    return plainUtf8Lines(std::move(bytes));
+}
+
+std::optional<ByteLines> plainUtf8Lines(QByteArray bytes)
+{
+    ByteLines lines;
+    lines.bytes = std::move(bytes);
     const char *p = lines.bytes.constData();
     const int n = lines.bytes.size();
     if (n >= 3 && std::memcmp(p, "\xEF\xBB\xBF", 3) == 0)

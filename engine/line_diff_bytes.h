@@ -32,6 +32,8 @@ struct ByteLines
 // with nothing dropped: well-formed UTF-8 without a byte-order mark. None
 // otherwise, and on any read error (the caller then reads it the usual way).
 std::optional<ByteLines> readPlainUtf8Lines(const QString &path);
+// The same for bytes in memory.
+std::optional<ByteLines> plainUtf8Lines(QByteArray bytes);
 
 // Whether a line diff under these options compares the raw lines: no option
 // changes a comparison key, no anchor splits the texts and a line algorithm
