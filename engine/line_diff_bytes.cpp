@@ -33,12 +33,8 @@ std::optional<ByteLines> plainUtf8Lines(QByteArray bytes)
         return std::nullopt;
     if (!isStrictUtf8(p, n))
         return std::nullopt;
-    int lineFeeds = 0;
-    for (const char *at = p, *end = p + n;
-         (at = static_cast<const char *>(std::memchr(at, '\n', std::size_t(end - at)))) != nullptr;
-         ++at)
-        ++lineFeeds;
-    lines.starts.reserve(static_cast<std::size_t>(lineFeeds) + 2);
+    // One pass; the guess of the line count (short lines) saves most regrowth.
+    lines.starts.reserve(static_cast<std::size_t>(n / 32) + 2);
     lines.starts.push_back(0);
     for (const char *at = p, *end = p + n;
          (at = static_cast<const char *>(std::memchr(at, '\n', std::size_t(end - at)))) != nullptr;)

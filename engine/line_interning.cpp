@@ -19,10 +19,11 @@ namespace {
 // and a shift, then a final mix so that the low bits the table uses depend on
 // every byte. Several times faster than hashing unit by unit, which showed in
 // every diff of many lines.
-uint hashOfBytes(const unsigned char *bytes, std::size_t left)
+uint hashOfBytes(const unsigned char *bytes, std::size_t size)
 {
     constexpr std::uint64_t multiplier = 0xBF58476D1CE4E5B9ULL;
-    std::uint64_t h = 0x9E3779B97F4A7C15ULL ^ left;
+    std::uint64_t h = 0x9E3779B97F4A7C15ULL ^ size;
+    std::size_t left = size;
     for (; left >= 8; left -= 8, bytes += 8) {
         std::uint64_t word;
         std::memcpy(&word, bytes, 8);
@@ -30,8 +31,15 @@ uint hashOfBytes(const unsigned char *bytes, std::size_t left)
         h ^= h >> 29;
     }
     if (left > 0) {
+        // The last eight bytes, overlapping the ones hashed already, rather
+        // than a copy of variable length (a call per key).
         std::uint64_t word = 0;
-        std::memcpy(&word, bytes, left);
+        if (size >= 8) {
+            std::memcpy(&word, bytes + left - 8, 8);
+        } else {
+            for (std::size_t k = 0; k < left; ++k)
+                word |= std::uint64_t(bytes[k]) << (8 * k);
+        }
         h = (h ^ word) * multiplier;
         h ^= h >> 29;
     }
