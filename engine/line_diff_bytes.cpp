@@ -15,9 +15,9 @@
 
 namespace quorvane {
 
-std::optional<ByteLines> readPlainUtf8Lines(const QString &path)
+std::optional<ByteLines> readPlainUtf8Lines(const QString &path, QByteArray room)
 {
-    QByteArray bytes;
+    QByteArray bytes = std::move(room);
     if (!readTextBytesInto(path, bytes))
         return std::nullopt;
     return plainUtf8Lines(std::move(bytes));

@@ -31,7 +31,8 @@ struct ByteLines
 // The file as lines of bytes when the text comparison would read it as UTF-8
 // with nothing dropped: well-formed UTF-8 without a byte-order mark. None
 // otherwise, and on any read error (the caller then reads it the usual way).
-std::optional<ByteLines> readPlainUtf8Lines(const QString &path);
+// The bytes are read into the storage of room where it is large enough.
+std::optional<ByteLines> readPlainUtf8Lines(const QString &path, QByteArray room = {});
 // The same for bytes in memory.
 std::optional<ByteLines> plainUtf8Lines(QByteArray bytes);
 

@@ -11,6 +11,7 @@
 #include "engine/text_decoding.h"
 
 #include "platform/directory_listing.h"
+#include "platform/large_buffer.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -191,8 +192,18 @@ bool compareFilesForCli(const QString &leftPath, const QString &rightPath, Headl
         // A patch of two plain UTF-8 files needs only the edit script of
         // their raw lines: no strings, no rows, no moved blocks.
         if (format == HeadlessFormat::unified && comparesRawLines(options)) {
-            if (std::optional<ByteLines> left = readPlainUtf8Lines(leftOpen)) {
-                if (std::optional<ByteLines> right = readPlainUtf8Lines(rightOpen)) {
+            // Room backed by huge pages where the system gives them: reading a
+            // large file otherwise takes a page fault per 4 KB of it.
+            const auto roomFor = [](const QString &path) {
+                QByteArray room;
+                const qint64 size = QFileInfo(path).size();
+                if (size > 0 && size <= maxTextFileBytes)
+                    reserveLargeBuffer(room, size);
+                return room;
+            };
+            if (std::optional<ByteLines> left = readPlainUtf8Lines(leftOpen, roomFor(leftOpen))) {
+                if (std::optional<ByteLines> right =
+                        readPlainUtf8Lines(rightOpen, roomFor(rightOpen))) {
                     if (const std::optional<EditScript> script =
                             diffByteLines(*left, *right, options.algorithm)) {
                         writeUnifiedDiffOutput(*script, *left, *right, leftPath, rightPath, out);
