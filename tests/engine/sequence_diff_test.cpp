@@ -188,16 +188,7 @@ LineIds randomIds(QRandomGenerator &rng, int maxLength, int alphabet, int base =
 EditScript runAll(const LineIds &a, const LineIds &b, DiffAlgorithm algorithm,
                   DiffWorkBudget *budget = nullptr)
 {
-    const int n = static_cast<int>(a.size());
-    const int m = static_cast<int>(b.size());
-    switch (algorithm) {
-    case DiffAlgorithm::patience:
-        return patienceDiff(a, b, 0, n, 0, m, budget);
-    case DiffAlgorithm::histogram:
-        return histogramDiff(a, b, 0, n, 0, m, budget);
-    default:
-        return myersDiff(a, b, budget);
-    }
+    return diffLineIds(a, b, algorithm, budget);
 }
 
 } // namespace
