@@ -4,6 +4,11 @@
 // right index first, so a chain takes at most one pair per left line); the
 // longest ordered chain becomes same steps and the stretches between are diffed
 // the same way. A range without shared lines goes to the Myers fallback.
+// A left line whose rarest id occurs more than once on the right pairs only
+// with the occurrences that sit in the longest run of equal lines through the
+// pair: the other occurrences would lead the chain away from the block that
+// stayed and make the script longer (an inserted copy of lines that also
+// stayed, say, taken as the original).
 
 #include "engine/anchored_recursion.h"
 
@@ -18,6 +23,10 @@ namespace {
 // each other quadratically; past this many candidate pairs a range goes to the
 // Myers fallback instead, which keeps memory and time bounded.
 constexpr long long maxCandidatePairs = 2'000'000;
+// How far a run of equal lines is followed each way from a candidate pair: far
+// enough to tell a block that stayed from a copy, and bounded, since every pair
+// of every repeated line is looked at.
+constexpr int maxRunLook = 16;
 
 } // namespace
 
@@ -70,14 +79,39 @@ EditScript histogramDiff(const LineIds &left, const LineIds &right, int leftStar
                 head[id] = j;
             }
         }
+        // The equal lines around (i, j) inside the range, up to maxRunLook each way.
+        const auto runThrough = [&](int i, int j) {
+            int run = 1;
+            for (int k = 1; k <= maxRunLook && i - k >= r.leftStart && j - k >= r.rightStart &&
+                            left[std::size_t(i - k)] == right[std::size_t(j - k)];
+                 ++k)
+                ++run;
+            for (int k = 1; k <= maxRunLook && i + k < r.leftEnd && j + k < r.rightEnd &&
+                            left[std::size_t(i + k)] == right[std::size_t(j + k)];
+                 ++k)
+                ++run;
+            return run;
+        };
         std::vector<CandidatePair> candidates;
         candidates.reserve(static_cast<std::size_t>(pairs));
         for (int i = r.leftStart; i < r.leftEnd; ++i) {
             const std::size_t id = lineIdAt(left, i);
             if (rightCount[id] == 0 || leftCount[id] + rightCount[id] != lowest)
                 continue;
-            for (int j = head[id]; j >= 0; j = next[static_cast<std::size_t>(j - r.rightStart)])
-                candidates.push_back({i, j});
+            const auto after = [&](int j) {
+                return next[static_cast<std::size_t>(j - r.rightStart)];
+            };
+            if (rightCount[id] == 1) {
+                candidates.push_back({i, head[id]});
+                continue;
+            }
+            int longest = 0;
+            for (int j = head[id]; j >= 0; j = after(j))
+                longest = std::max(longest, runThrough(i, j));
+            for (int j = head[id]; j >= 0; j = after(j)) {
+                if (runThrough(i, j) == longest)
+                    candidates.push_back({i, j});
+            }
         }
         reset();
         return longestIncreasingChain(candidates);

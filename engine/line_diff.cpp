@@ -35,18 +35,7 @@ EditScript sequenceScript(const QStringList &left, const QStringList &right,
     map.reserve(std::max(left.size(), right.size()));
     const LineIds a = internLines(left, options, map);
     const LineIds b = internLines(right, options, map);
-    const int n = static_cast<int>(a.size());
-    const int m = static_cast<int>(b.size());
-    switch (options.algorithm) {
-    case DiffAlgorithm::patience:
-        return patienceDiff(a, b, 0, n, 0, m, budget);
-    case DiffAlgorithm::histogram:
-        return histogramDiff(a, b, 0, n, 0, m, budget);
-    case DiffAlgorithm::myers:
-    case DiffAlgorithm::semantic:
-        break;
-    }
-    return myersDiff(a, b, budget);
+    return diffLineIds(a, b, options.algorithm, budget);
 }
 
 // With pairChanges, an added row that directly follows a removed row of this
@@ -154,21 +143,53 @@ QList<DiffRow> diffWholeFile(const QStringList &left, const QStringList &right,
 LineDiffResult diffWholeFileResult(const QStringList &left, const QStringList &right,
                                    const DiffOptions &options)
 {
-    const long long total = static_cast<long long>(left.size()) + right.size();
-    if (total > positionalDiffThreshold) {
+    if (static_cast<long long>(left.size()) + right.size() > positionalDiffThreshold) {
         // Bounded: no moved blocks, and the algorithm under a budget; only
         // texts it cannot align in time go by position.
-        DiffWorkBudget budget(workBudgetPerLine * total);
-        const EditScript script = sequenceScript(left, right, options, &budget);
-        if (budget.exhausted())
+        LineIdMap map;
+        map.reserve(std::max(left.size(), right.size()));
+        const LineIds a = internLines(left, options, map);
+        const LineIds b = internLines(right, options, map);
+        const std::optional<EditScript> script = wholeFileScript(a, b, options.algorithm);
+        if (!script)
             return {positionalDiff(left, right, options), true};
         QList<DiffRow> rows;
-        appendScriptRows(script, left, right, 0, 0, rows, true);
+        appendScriptRows(*script, left, right, 0, 0, rows, true);
         return {rows, false};
     }
     QList<DiffRow> rows;
     appendScriptRows(sequenceScript(left, right, options), left, right, 0, 0, rows, true);
     return {options.detectMoves ? detectMovedBlocks(rows, options) : rows, false};
+}
+
+EditScript diffLineIds(const LineIds &left, const LineIds &right, DiffAlgorithm algorithm,
+                       DiffWorkBudget *budget)
+{
+    const int n = static_cast<int>(left.size());
+    const int m = static_cast<int>(right.size());
+    switch (algorithm) {
+    case DiffAlgorithm::patience:
+        return patienceDiff(left, right, 0, n, 0, m, budget);
+    case DiffAlgorithm::histogram:
+        return histogramDiff(left, right, 0, n, 0, m, budget);
+    case DiffAlgorithm::myers:
+    case DiffAlgorithm::semantic:
+        break;
+    }
+    return myersDiff(left, right, budget);
+}
+
+std::optional<EditScript> wholeFileScript(const LineIds &left, const LineIds &right,
+                                          DiffAlgorithm algorithm)
+{
+    const long long total = static_cast<long long>(left.size()) + right.size();
+    if (total <= positionalDiffThreshold)
+        return diffLineIds(left, right, algorithm);
+    DiffWorkBudget budget(workBudgetPerLine * total);
+    EditScript script = diffLineIds(left, right, algorithm, &budget);
+    if (budget.exhausted())
+        return std::nullopt;
+    return script;
 }
 
 QList<DiffRow> pairAdjacentChanges(const QList<DiffRow> &rows)

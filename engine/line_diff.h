@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/diff_model.h"
+#include "engine/sequence_diff.h"
 
 #include <QList>
 #include <QStringList>
@@ -61,6 +62,11 @@ QList<DiffRow> diffWholeFile(const QStringList &left, const QStringList &right,
                              const DiffOptions &options);
 LineDiffResult diffWholeFileResult(const QStringList &left, const QStringList &right,
                                    const DiffOptions &options);
+
+// The script of a whole-file diff of two id lists: above the threshold under
+// the work budget, and none when that runs out.
+std::optional<EditScript> wholeFileScript(const LineIds &left, const LineIds &right,
+                                          DiffAlgorithm algorithm);
 
 // Line i against line i, same when the comparison keys are equal.
 QList<DiffRow> positionalDiff(const QStringList &left, const QStringList &right,

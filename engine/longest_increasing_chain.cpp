@@ -14,11 +14,17 @@ std::vector<CandidatePair> longestIncreasingChain(const std::vector<CandidatePai
         return {};
     std::vector<int> tails;
     std::vector<int> tailAt;
+    tails.reserve(candidates.size());
+    tailAt.reserve(candidates.size());
     std::vector<int> backLink(candidates.size(), -1);
     for (std::size_t c = 0; c < candidates.size(); ++c) {
         const int j = candidates[c].rightIndex;
         std::size_t lo = 0;
         std::size_t hi = tails.size();
+        // Two versions of a text are mostly in order: a candidate above every
+        // top is the bisection's answer without the bisection.
+        if (hi > 0 && tails[hi - 1] < j)
+            lo = hi;
         while (lo < hi) {
             const std::size_t mid = (lo + hi) / 2;
             if (tails[mid] < j)

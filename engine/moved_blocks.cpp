@@ -9,6 +9,7 @@
 
 #include <QHash>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -28,6 +29,7 @@ struct Run
     int end = 0;
     QString text;
     bool used = false;
+    movedBlocksDetail::UnitCounts units{};
 };
 
 std::vector<Run> collectRuns(const QList<DiffRow> &rows, DiffStatus status)
@@ -79,6 +81,22 @@ void markMovedPair(QList<DiffRow> &rows, Run &removedRun, Run &addedRun, int &ne
 } // namespace
 
 namespace movedBlocksDetail {
+
+UnitCounts unitCountsOf(const QString &text)
+{
+    UnitCounts counts{};
+    for (const QChar c : text)
+        ++counts[c.unicode() % unitBins];
+    return counts;
+}
+
+int editDistanceBound(const UnitCounts &s, const UnitCounts &t)
+{
+    int difference = 0;
+    for (std::size_t k = 0; k < s.size(); ++k)
+        difference += std::abs(s[k] - t[k]);
+    return (difference + 1) / 2;
+}
 
 int boundedEditDistance(const QString &s, const QString &t, int limit)
 {
@@ -177,6 +195,12 @@ QList<DiffRow> detectMovedBlocks(const QList<DiffRow> &rows, const DiffOptions &
         maxSimilarPairs)
         return out;
 
+    for (std::vector<Run> *runs : {&removedRuns, &addedRuns}) {
+        for (Run &run : *runs) {
+            if (!run.used && run.text.size() <= maxSimilarLength)
+                run.units = movedBlocksDetail::unitCountsOf(run.text);
+        }
+    }
     const double maxLengthRatio = 1.0 - minSimilarity;
     for (Run &added : addedRuns) {
         if (added.used || added.text.size() > maxSimilarLength)
@@ -195,6 +219,8 @@ QList<DiffRow> detectMovedBlocks(const QList<DiffRow> &rows, const DiffOptions &
             // Only a distance that could beat `best` needs computing exactly;
             // the +1 keeps the cut-off clear of rounding.
             const int limit = static_cast<int>(std::floor((1.0 - best) * longer)) + 1;
+            if (movedBlocksDetail::editDistanceBound(removed.units, added.units) > limit)
+                continue;
             const int distance =
                 removed.text == added.text
                     ? 0

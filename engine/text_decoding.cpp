@@ -25,6 +25,48 @@ bool startsWithUtf8Bom(const QByteArray &bytes)
            static_cast<unsigned char>(bytes[2]) == 0xBF;
 }
 
+// The multi-byte sequence starting at p[i] (a byte of 0x80 or above): its
+// length with its code point, or minus the length of its maximal ill-formed
+// subpart.
+int utf8SequenceAt(const unsigned char *p, int i, int n, char32_t &cp)
+{
+    const unsigned char b = p[i];
+    int length = 0;
+    unsigned char lo = 0x80;
+    unsigned char hi = 0xBF;
+    if (b >= 0xC2 && b <= 0xDF) {
+        length = 2;
+        cp = b & 0x1F;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+        length = 3;
+        cp = b & 0x0F;
+        if (b == 0xE0)
+            lo = 0xA0;
+        else if (b == 0xED)
+            hi = 0x9F; // would encode a surrogate
+    } else if (b >= 0xF0 && b <= 0xF4) {
+        length = 4;
+        cp = b & 0x07;
+        if (b == 0xF0)
+            lo = 0x90;
+        else if (b == 0xF4)
+            hi = 0x8F; // above U+10FFFF
+    }
+    if (length == 0)
+        return -1;
+    for (int consumed = 1; consumed < length; ++consumed) {
+        if (i + consumed >= n)
+            return -consumed;
+        const unsigned char c = p[i + consumed];
+        const unsigned char cLo = consumed == 1 ? lo : 0x80;
+        const unsigned char cHi = consumed == 1 ? hi : 0xBF;
+        if (c < cLo || c > cHi)
+            return -consumed;
+        cp = (cp << 6) | (c & 0x3F);
+    }
+    return length;
+}
+
 // Decodes the bytes [start, n). Strict mode gives up at the first ill-formed
 // sequence; lenient mode writes U+FFFD for each maximal ill-formed subpart.
 bool decodeUtf8(const unsigned char *p, int start, int n, bool strict, QString &out)
@@ -65,50 +107,13 @@ bool decodeUtf8(const unsigned char *p, int start, int n, bool strict, QString &
             ++i;
             continue;
         }
-        int length = 0;
-        unsigned char lo = 0x80;
-        unsigned char hi = 0xBF;
         char32_t cp = 0;
-        if (b >= 0xC2 && b <= 0xDF) {
-            length = 2;
-            cp = b & 0x1F;
-        } else if (b >= 0xE0 && b <= 0xEF) {
-            length = 3;
-            cp = b & 0x0F;
-            if (b == 0xE0)
-                lo = 0xA0;
-            else if (b == 0xED)
-                hi = 0x9F; // would encode a surrogate
-        } else if (b >= 0xF0 && b <= 0xF4) {
-            length = 4;
-            cp = b & 0x07;
-            if (b == 0xF0)
-                lo = 0x90;
-            else if (b == 0xF4)
-                hi = 0x8F; // above U+10FFFF
-        }
-        int consumed = 1;
-        bool ok = length > 0;
-        while (ok && consumed < length) {
-            if (i + consumed >= n) {
-                ok = false;
-                break;
-            }
-            const unsigned char c = p[i + consumed];
-            const unsigned char cLo = consumed == 1 ? lo : 0x80;
-            const unsigned char cHi = consumed == 1 ? hi : 0xBF;
-            if (c < cLo || c > cHi) {
-                ok = false;
-                break;
-            }
-            cp = (cp << 6) | (c & 0x3F);
-            ++consumed;
-        }
-        if (!ok) {
+        const int length = utf8SequenceAt(p, i, n, cp);
+        if (length <= 0) {
             if (strict)
                 return false;
             *dst++ = QChar(0xFFFD);
-            i += consumed;
+            i -= length;
             continue;
         }
         if (cp >= 0x10000) {
@@ -246,6 +251,31 @@ std::optional<QByteArray> readAll(const QString &path)
 }
 
 } // namespace
+
+bool isStrictUtf8(const char *bytes, int n)
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(bytes);
+    int i = 0;
+    while (i < n) {
+#ifdef QUORVANE_TEXT_SSE2
+        while (i + 16 <= n &&
+               _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i))) == 0)
+            i += 16;
+#endif
+        if (i >= n)
+            break;
+        if (p[i] < 0x80) {
+            ++i;
+            continue;
+        }
+        char32_t cp = 0;
+        const int length = utf8SequenceAt(p, i, n, cp);
+        if (length <= 0)
+            return false;
+        i += length;
+    }
+    return true;
+}
 
 char16_t windows1252CodePoint(unsigned char byte)
 {

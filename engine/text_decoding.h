@@ -80,6 +80,8 @@ char16_t utf16BeCodeUnitAt(const QByteArray &bytes, int unit);
 
 // Strict decoding: none for anything that is not well-formed UTF-8.
 std::optional<QString> decodeUtf8Strict(const QByteArray &bytes);
+// Whether the bytes are well-formed UTF-8, as decodeUtf8Strict would take them.
+bool isStrictUtf8(const char *bytes, int n);
 // Lenient decoding: each maximal ill-formed subsequence becomes U+FFFD.
 QString decodeUtf8Lenient(const QByteArray &bytes);
 // UTF-8 output of a text that may hold unpaired surrogates (from UTF-16 input):

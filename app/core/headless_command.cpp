@@ -7,10 +7,12 @@
 #include "app/core/location_secrets.h"
 #include "app/core/path_classification.h"
 #include "engine/hex_diff_rows.h"
+#include "engine/line_diff_bytes.h"
 #include "engine/text_comparison.h"
 #include "engine/text_decoding.h"
 
 #include "platform/directory_listing.h"
+#include "platform/large_buffer.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -193,6 +195,33 @@ bool compareFilesForCli(const QString &leftPath, const QString &rightPath, Headl
                 throw HeadlessError(QStringLiteral("file too large to compare as text (over 1 "
                                                    "GiB): ") +
                                     *path);
+        }
+        // A patch of two plain UTF-8 files needs only the edit script of
+        // their raw lines: no strings, no rows, no moved blocks.
+        if (format == HeadlessFormat::unified && comparesRawLines(options)) {
+            // Room backed by huge pages where the system gives them: reading a
+            // large file otherwise takes a page fault per 4 KB of it.
+            const auto roomFor = [](const QString &path) {
+                QByteArray room;
+                const qint64 size = QFileInfo(path).size();
+                if (size > 0 && size <= maxTextFileBytes)
+                    reserveLargeBuffer(room, size);
+                return room;
+            };
+            if (std::optional<ByteLines> left = readPlainUtf8Lines(leftOpen, roomFor(leftOpen))) {
+                if (std::optional<ByteLines> right =
+                        readPlainUtf8Lines(rightOpen, roomFor(rightOpen))) {
+                    if (const std::optional<EditScript> script =
+                            diffByteLines(*left, *right, options.algorithm)) {
+                        writeUnifiedDiffOutput(*script, *left, *right, leftPath, rightPath, out);
+                        finishWith(*left);
+                        finishWith(*right);
+                        return std::all_of(script->begin(), script->end(), [](const EditOp &op) {
+                            return op.type == EditOp::same;
+                        });
+                    }
+                }
+            }
         }
         TextComparisonRequest request;
         request.left = {leftOpen, leftName};

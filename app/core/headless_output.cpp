@@ -319,6 +319,14 @@ void writeTextDiffOutput(const QList<DiffRow> &rows, const QString &leftPath,
     }
 }
 
+void writeUnifiedDiffOutput(const EditScript &script, const ByteLines &left, const ByteLines &right,
+                            const QString &leftPath, const QString &rightPath, QIODevice &out)
+{
+    OutputBuffer buffer(out);
+    buffer.add(buildUnifiedDiff(script, left, right, leftPath, rightPath));
+    buffer.finish();
+}
+
 bool writeBinaryDiffOutput(HexDiffRowReader &rows, const QString &leftPath,
                            const QString &rightPath, HeadlessFormat format, QIODevice &out)
 {

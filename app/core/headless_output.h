@@ -28,6 +28,11 @@ void writeTextDiffOutput(const QList<DiffRow> &rows, const QString &leftPath,
                          const PatchSideEncoding &leftEncoding = {},
                          const PatchSideEncoding &rightEncoding = {});
 
+// The unified form of the whole-file line diff of two plain UTF-8 texts, from
+// its edit script: the same patch as writeTextDiffOutput of the rows.
+void writeUnifiedDiffOutput(const EditScript &script, const ByteLines &left, const ByteLines &right,
+                            const QString &leftPath, const QString &rightPath, QIODevice &out);
+
 // Byte comparison, read from the rows as they come: the summary and the unified
 // form only count, the json form writes each row as it is read. Answers
 // whether every row is the same.

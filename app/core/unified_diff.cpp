@@ -160,14 +160,13 @@ std::vector<PatchRow> patchRowsOf(const QList<DiffRow> &rows, const LineEncoder 
     return patch;
 }
 
-} // namespace
-
-QByteArray buildUnifiedDiff(const QList<DiffRow> &rows, const QString &leftLabel,
-                            const QString &rightLabel, const PatchSideEncoding &leftEncoding,
-                            const PatchSideEncoding &rightEncoding)
+// The header and the hunks of a patch over its rows, with three rows of
+// context. appendBytes(out, p, side) writes the bytes of that side's line of
+// the patch row p.
+template <typename AppendBytes>
+QByteArray unifiedDiffOf(const std::vector<PatchRow> &patch, const QString &leftLabel,
+                         const QString &rightLabel, const AppendBytes &appendBytes)
 {
-    const LineEncoder left(leftEncoding, rows, Side::left);
-    const LineEncoder right(rightEncoding, rows, Side::right);
     QByteArray out;
     out += "--- ";
     out += withoutLocationSecrets(leftLabel).toUtf8();
@@ -175,7 +174,6 @@ QByteArray buildUnifiedDiff(const QList<DiffRow> &rows, const QString &leftLabel
     out += withoutLocationSecrets(rightLabel).toUtf8();
     out += '\n';
 
-    const std::vector<PatchRow> patch = patchRowsOf(rows, left, right);
     const int n = int(patch.size());
     constexpr int contextLines = 3;
 
@@ -200,11 +198,11 @@ QByteArray buildUnifiedDiff(const QList<DiffRow> &rows, const QString &leftLabel
 
     auto hasOld = [](const PatchRow &p) { return p.minus; };
     auto hasNew = [](const PatchRow &p) { return p.context || p.plus; };
-    auto line = [&out](char mark, const QByteArray &bytes, bool noEol) {
+    auto line = [&](char mark, const PatchRow &p, Side side) {
         out += mark;
-        out += bytes;
+        appendBytes(out, p, side);
         out += '\n';
-        if (noEol)
+        if (side == Side::left ? p.minusNoEol : p.plusNoEol)
             out += "\\ No newline at end of file\n";
     };
 
@@ -235,20 +233,76 @@ QByteArray buildUnifiedDiff(const QList<DiffRow> &rows, const QString &leftLabel
         out += " @@\n";
         for (int i = first; i <= last; ++i) {
             const PatchRow &p = patch[size_t(i)];
-            const DiffRow &row = rows.at(p.row);
-            const QByteArray leftBytes =
-                p.minus ? left.bytes(*row.leftLine, row.leftText, !p.minusNoEol) : QByteArray();
             if (p.context) {
-                line(' ', leftBytes, p.minusNoEol);
+                line(' ', p, Side::left);
                 continue;
             }
             if (p.minus)
-                line('-', leftBytes, p.minusNoEol);
+                line('-', p, Side::left);
             if (p.plus)
-                line('+', right.bytes(*row.rightLine, row.rightText, !p.plusNoEol), p.plusNoEol);
+                line('+', p, Side::right);
         }
     }
     return out;
+}
+
+// The patch rows of a whole-file edit script over lines written as they are
+// (one encoding, no marks in front): a same step is context unless it pairs a
+// side's last line without a line break with a line that has one.
+std::vector<PatchRow> patchRowsOf(const EditScript &script, const ByteLines &left,
+                                  const ByteLines &right)
+{
+    const int leftCount = left.count();
+    const int rightCount = right.count();
+    // The empty line after a side's last line break is that break, not a line.
+    const int leftLines = left.line(leftCount - 1).empty() ? leftCount - 1 : leftCount;
+    const int rightLines = right.line(rightCount - 1).empty() ? rightCount - 1 : rightCount;
+    std::vector<PatchRow> patch;
+    patch.reserve(script.size());
+    for (std::size_t k = 0; k < script.size(); ++k) {
+        const EditOp &op = script[k];
+        PatchRow p;
+        p.row = int(k);
+        p.minus = op.type != EditOp::added && op.leftIndex < leftLines;
+        p.plus = op.type != EditOp::removed && op.rightIndex < rightLines;
+        if (!p.minus && !p.plus)
+            continue;
+        p.minusNoEol = p.minus && op.leftIndex + 1 == leftCount;
+        p.plusNoEol = p.plus && op.rightIndex + 1 == rightCount;
+        p.context = op.type == EditOp::same && p.minus && p.plus && p.minusNoEol == p.plusNoEol;
+        patch.push_back(p);
+    }
+    return patch;
+}
+
+} // namespace
+
+QByteArray buildUnifiedDiff(const QList<DiffRow> &rows, const QString &leftLabel,
+                            const QString &rightLabel, const PatchSideEncoding &leftEncoding,
+                            const PatchSideEncoding &rightEncoding)
+{
+    const LineEncoder left(leftEncoding, rows, Side::left);
+    const LineEncoder right(rightEncoding, rows, Side::right);
+    return unifiedDiffOf(patchRowsOf(rows, left, right), leftLabel, rightLabel,
+                         [&](QByteArray &out, const PatchRow &p, Side side) {
+                             const DiffRow &row = rows.at(p.row);
+                             out += side == Side::left
+                                        ? left.bytes(*row.leftLine, row.leftText, !p.minusNoEol)
+                                        : right.bytes(*row.rightLine, row.rightText, !p.plusNoEol);
+                         });
+}
+
+QByteArray buildUnifiedDiff(const EditScript &script, const ByteLines &left, const ByteLines &right,
+                            const QString &leftLabel, const QString &rightLabel)
+{
+    return unifiedDiffOf(patchRowsOf(script, left, right), leftLabel, rightLabel,
+                         [&](QByteArray &out, const PatchRow &p, Side side) {
+                             const EditOp &op = script[size_t(p.row)];
+                             const std::string_view bytes = side == Side::left
+                                                                ? left.line(op.leftIndex)
+                                                                : right.line(op.rightIndex);
+                             out.append(bytes.data(), int(bytes.size()));
+                         });
 }
 
 } // namespace quorvane

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/diff_model.h"
+#include "engine/line_diff_bytes.h"
 #include "engine/text_decoding.h"
 
 #include <QByteArray>
@@ -31,5 +32,9 @@ struct PatchSideEncoding
 QByteArray buildUnifiedDiff(const QList<DiffRow> &rows, const QString &leftLabel,
                             const QString &rightLabel, const PatchSideEncoding &leftEncoding = {},
                             const PatchSideEncoding &rightEncoding = {});
+// The same output for the whole-file edit script of two plain UTF-8 texts
+// (readPlainUtf8Lines), their lines written as read.
+QByteArray buildUnifiedDiff(const EditScript &script, const ByteLines &left, const ByteLines &right,
+                            const QString &leftLabel, const QString &rightLabel);
 
 } // namespace quorvane

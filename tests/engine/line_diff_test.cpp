@@ -412,14 +412,21 @@ TEST(MovedBlocksTest, SimilarityAndBoundedDistanceAgree)
         QString s, t;
         const int ls = static_cast<int>(rng.bounded(30)), lt = static_cast<int>(rng.bounded(30));
         for (int i = 0; i < ls; ++i)
-            s += QChar('a' + static_cast<int>(rng.bounded(3)));
+            s += QChar('a' + 64 * static_cast<int>(rng.bounded(2)) +
+                       static_cast<int>(rng.bounded(3)));
         for (int i = 0; i < lt; ++i)
-            t += QChar('a' + static_cast<int>(rng.bounded(3)));
+            t += QChar('a' + 64 * static_cast<int>(rng.bounded(2)) +
+                       static_cast<int>(rng.bounded(3)));
         const int longer = std::max(ls, lt);
         const int full =
             longer == 0 ? 0 : static_cast<int>(std::lround((1.0 - blockSimilarity(s, t)) * longer));
         const int limit = static_cast<int>(rng.bounded(12));
         const int bounded = movedBlocksDetail::boundedEditDistance(s, t, limit);
+        // The bin bound never passes the distance; 'a' + 64 shares a bin with 'a'.
+        ASSERT_LE(movedBlocksDetail::editDistanceBound(movedBlocksDetail::unitCountsOf(s),
+                                                       movedBlocksDetail::unitCountsOf(t)),
+                  full)
+            << s.toStdString() << " " << t.toStdString();
         if (full <= limit)
             ASSERT_EQ(bounded, full) << s.toStdString() << " " << t.toStdString();
         else

@@ -149,13 +149,28 @@ std::vector<CandidatePair> rarestCandidates(const LineIds &a, const LineIds &b, 
         if (rc.count(id) && (lowest < 0 || n + rc[id] < lowest))
             lowest = n + rc[id];
     }
+    // Equal lines through (i, j) within the range, at most 16 each way.
+    const auto run = [&](int i, int j) {
+        int n = 1;
+        for (int k = 1; k <= 16 && i - k >= ls && j - k >= rs && a[i - k] == b[j - k]; ++k)
+            ++n;
+        for (int k = 1; k <= 16 && i + k < le && j + k < re && a[i + k] == b[j + k]; ++k)
+            ++n;
+        return n;
+    };
     std::vector<CandidatePair> c;
     for (int i = ls; i < le; ++i) {
         const int id = a[static_cast<std::size_t>(i)];
         if (!rc.count(id) || lc[id] + rc[id] != lowest)
             continue;
-        for (int j = re - 1; j >= rs; --j) {
+        // Of a left line's right occurrences, those in its longest run.
+        int longest = 0;
+        for (int j = rs; j < re; ++j) {
             if (b[static_cast<std::size_t>(j)] == id)
+                longest = std::max(longest, run(i, j));
+        }
+        for (int j = re - 1; j >= rs; --j) {
+            if (b[static_cast<std::size_t>(j)] == id && run(i, j) == longest)
                 c.push_back({i, j});
         }
     }
@@ -173,16 +188,7 @@ LineIds randomIds(QRandomGenerator &rng, int maxLength, int alphabet, int base =
 EditScript runAll(const LineIds &a, const LineIds &b, DiffAlgorithm algorithm,
                   DiffWorkBudget *budget = nullptr)
 {
-    const int n = static_cast<int>(a.size());
-    const int m = static_cast<int>(b.size());
-    switch (algorithm) {
-    case DiffAlgorithm::patience:
-        return patienceDiff(a, b, 0, n, 0, m, budget);
-    case DiffAlgorithm::histogram:
-        return histogramDiff(a, b, 0, n, 0, m, budget);
-    default:
-        return myersDiff(a, b, budget);
-    }
+    return diffLineIds(a, b, algorithm, budget);
 }
 
 } // namespace
@@ -249,6 +255,15 @@ INSTANTIATE_TEST_SUITE_P(
                    {0, 1, 0},
                    {0},
                    {removed(0), removed(1), same(2, 0)}},
+        // A block inserted in front of lines it repeats: the lines that stayed
+        // pair with their own run, not with the inserted copy (three lines
+        // added, nothing removed).
+        ScriptCase{"histogramPrefersTheRunThatStayed",
+                   DiffAlgorithm::histogram,
+                   {0, 1, 2, 3, 4, 2, 5},
+                   {0, 1, 3, 6, 4, 2, 3, 4, 2, 5},
+                   {same(0, 0), same(1, 1), added(2), added(3), added(4), same(2, 5), same(3, 6),
+                    same(4, 7), same(5, 8), same(6, 9)}},
         ScriptCase{"histogramUniqueInsideStretch",
                    DiffAlgorithm::histogram,
                    {5, 0, 1, 5, 2},

@@ -1,4 +1,7 @@
 #include "app/core/headless_output.h"
+#include "engine/line_diff.h"
+#include "engine/line_diff_bytes.h"
+#include "engine/text_decoding.h"
 #include "tests/support/diff_rows.h"
 
 #include <QBuffer>
@@ -249,3 +252,98 @@ TEST(DirectoryOutput, AllThreeForms)
 }
 
 } // namespace
+
+namespace {
+
+// The patch of two texts through their decoded lines and rows, as every other
+// comparison makes it.
+QByteArray patchOfRows(const QByteArray &left, const QByteArray &right, DiffAlgorithm algorithm)
+{
+    const DiffOptions options = defaultDiffOptions().copyWith({.algorithm = algorithm});
+    const QList<DiffRow> rows =
+        computeLineDiff(decodeTextBytes(left).lines, decodeTextBytes(right).lines, options);
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    writeTextDiffOutput(rows, QStringLiteral("L"), QStringLiteral("R"), HeadlessFormat::unified,
+                        buffer);
+    return buffer.data();
+}
+
+// The same patch straight from the raw line bytes, as the command line makes it.
+QByteArray patchOfBytes(const QByteArray &left, const QByteArray &right, DiffAlgorithm algorithm)
+{
+    const std::optional<ByteLines> l = plainUtf8Lines(left);
+    const std::optional<ByteLines> r = plainUtf8Lines(right);
+    if (!l || !r)
+        return "not plain UTF-8";
+    const std::optional<EditScript> script = diffByteLines(*l, *r, algorithm);
+    if (!script)
+        return "paired by position";
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    writeUnifiedDiffOutput(*script, *l, *r, QStringLiteral("L"), QStringLiteral("R"), buffer);
+    return buffer.data();
+}
+
+QByteArray numberedLines(int from, int to, const char *suffix = "")
+{
+    QByteArray text;
+    for (int i = from; i < to; ++i)
+        text += "line " + QByteArray::number(i % 97) + suffix + "\n";
+    return text;
+}
+
+} // namespace
+
+TEST(TextOutput, PatchOfRawLineBytesIsThePatchOfTheRows)
+{
+    const QByteArray many = numberedLines(0, 400);
+    QByteArray edited = numberedLines(0, 120) + "inserted\n" + numberedLines(130, 250, " x") +
+                        numberedLines(250, 400);
+    edited.chop(1); // and no final break
+    const std::vector<std::pair<QByteArray, QByteArray>> pairs = {
+        {"", ""},
+        {"", "a"},
+        {"a", ""},
+        {"\n", ""},
+        {"a", "a\n"},
+        {"a\n", "a"},
+        {"a\nb", "a\nc"},
+        {"a\nb\n", "a\nb"},
+        {"\n\n\n", "\n"},
+        {"a\r\nb\r\nc\r\n", "a\r\nB\r\nc\r\n"},
+        {"a\nb\n", "a\r\nb\n"},
+        {"caf\xC3\xA9\nna\xC3\xAFve\n\xF0\x9F\x98\x80\n", "caf\xC3\xA9\nnaive\n\xF0\x9F\x98\x80\n"},
+        {"x\ny\nx\ny\nx\n", "y\nx\ny\n"},
+        {many, edited},
+        {many, many},
+        {many, ""},
+    };
+    for (const DiffAlgorithm algorithm :
+         {DiffAlgorithm::histogram, DiffAlgorithm::myers, DiffAlgorithm::patience}) {
+        for (const auto &[left, right] : pairs)
+            EXPECT_EQ(patchOfBytes(left, right, algorithm), patchOfRows(left, right, algorithm))
+                << diffAlgorithmName(algorithm).toStdString() << ": " << left.left(40).toStdString()
+                << " | " << right.left(40).toStdString();
+    }
+}
+
+TEST(TextOutput, OnlyPlainUtf8IsTakenAsRawLines)
+{
+    // A byte-order mark is dropped from the text, windows-1252 and UTF-16 are
+    // decoded: those sides go through their decoded lines.
+    for (const QByteArray &bytes :
+         {QByteArray("\xEF\xBB\xBF"
+                     "a\n"),
+          QByteArray("caf\xE9\n"), QByteArray("a\xC3"), QByteArray("\xED\xA0\x80\n"),
+          QByteArray("\xFF\xFE"
+                     "a\0\n\0",
+                     6)})
+        EXPECT_FALSE(plainUtf8Lines(bytes)) << bytes.toHex().toStdString();
+    const std::optional<ByteLines> lines = plainUtf8Lines("a\n\nb");
+    ASSERT_TRUE(lines);
+    ASSERT_EQ(lines->count(), 3);
+    EXPECT_EQ(lines->line(0), "a");
+    EXPECT_EQ(lines->line(1), "");
+    EXPECT_EQ(lines->line(2), "b");
+}

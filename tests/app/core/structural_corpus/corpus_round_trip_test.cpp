@@ -6,6 +6,7 @@
 #include "corpus_pairs.h"
 
 #include "app/core/headless_output.h"
+#include "engine/line_diff_bytes.h"
 #include "engine/text_comparison.h"
 #include "frontends/registration/built_in_front_ends.h"
 
@@ -173,6 +174,22 @@ TEST(StructuralCorpus, RowsCoverEachSideOnceAndUnifiedOutputRoundTrips)
             writeTextDiffOutput(rows, QStringLiteral("a/") + PatchBench::nameOf(index),
                                 QStringLiteral("b/") + PatchBench::nameOf(index),
                                 HeadlessFormat::unified, out);
+            // The command line writes a line algorithm's patch of plain UTF-8 files
+            // from the raw line bytes: the same patch, moves and all.
+            if (algorithm != DiffAlgorithm::semantic) {
+                const std::optional<ByteLines> l = plainUtf8Lines(leftBytes);
+                const std::optional<ByteLines> r = plainUtf8Lines(rightBytes);
+                const std::optional<EditScript> script =
+                    l && r ? diffByteLines(*l, *r, algorithm) : std::nullopt;
+                QBuffer direct;
+                direct.open(QIODevice::WriteOnly);
+                if (script)
+                    writeUnifiedDiffOutput(
+                        *script, *l, *r, QStringLiteral("a/") + PatchBench::nameOf(index),
+                        QStringLiteral("b/") + PatchBench::nameOf(index), direct);
+                if (direct.data() != out.data())
+                    c.faults.push_back("the patch of the raw line bytes differs");
+            }
             if (out.data().contains("\n@@ ")) {
                 bench.add(index, leftBytes, out.data());
                 c.patched = true;
