@@ -213,7 +213,7 @@ bool compareFilesForCli(const QString &leftPath, const QString &rightPath, Headl
                         readPlainUtf8Lines(rightOpen, roomFor(rightOpen))) {
                     if (const std::optional<EditScript> script =
                             diffByteLines(*left, *right, options.algorithm)) {
-                        writeUnifiedDiffOutput(*script, *left, *right, leftPath, rightPath, out);
+                        writeUnifiedDiffOutput(*script, *left, *right, leftShown, rightShown, out);
                         finishWith(*left);
                         finishWith(*right);
                         return std::all_of(script->begin(), script->end(), [](const EditOp &op) {

@@ -250,7 +250,9 @@ TEST_F(RemoteSourcesSettingsTest, ASelfSignedSideIsTrustedThroughTheDialogAndLis
             shownDigest = dialog->certificateInfo()->text().remove(QLatin1Char('\n'));
         dialog->group(QStringLiteral("httpAuth"))->select(QStringLiteral("none"));
         dialog->group(QStringLiteral("tlsChoice"))->select(QStringLiteral("allowSelfSigned"));
-        dialog->group(QStringLiteral("rememberScope"))->select(QStringLiteral("session"));
+        // Kept on this device, so the settings list it; a trust for the session only
+        // stays in memory and is not listed as saved.
+        dialog->group(QStringLiteral("rememberScope"))->select(QStringLiteral("device"));
         QMetaObject::invokeMethod(dialog, &RemoteSourceDialog::submit, Qt::QueuedConnection);
     };
     fetch(side, prompt);
