@@ -67,7 +67,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, RestoreOffer,
                                            RestoreCase{"start fresh", "Start fresh", 0},
                                            RestoreCase{"dismissed", nullptr, 0}));
 
-TEST_F(WindowFixture, NoOfferWithLaunchPathsOrWithoutAutosave)
+// The tabs of the last session are offered on a start with paths too, and a
+// restore keeps the tab those paths opened.
+TEST_F(WindowFixture, OfferOnAStartWithPathsKeepsTheirTab)
 {
     writeAutosave(tempPath(QStringLiteral("autosave.quorvane")), 1);
     AppLaunch launch;
@@ -75,8 +77,11 @@ TEST_F(WindowFixture, NoOfferWithLaunchPathsOrWithoutAutosave)
     launch.type = ComparisonType::file;
     build(launch);
     m_window->startUp();
-    EXPECT_EQ(openDialog(), nullptr);
-    EXPECT_EQ(tabs().size(), 1);
+    ASSERT_NE(openDialog(), nullptr);
+    answerDialog(QStringLiteral("Restore"));
+    ASSERT_EQ(tabs().size(), 2);
+    EXPECT_EQ(tabs().at(0).leftPath, QStringLiteral("/x/l0.txt"));
+    EXPECT_EQ(tabs().at(1).leftPath, QStringLiteral("/x/a.txt"));
 }
 
 TEST_F(WindowFixture, StartUpStartsTheTourOnlyWhenNotCompleted)
