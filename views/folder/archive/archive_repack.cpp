@@ -101,50 +101,6 @@ bool entryEqualsFile(archive *reader, const QString &path, std::vector<char> &bu
     }
 }
 
-// The entries of the old archive in their order, each name once. A damaged
-// old archive gives what could be read: the rest is written as new.
-QList<OldEntry> readOldEntries(const QString &archivePath, const SourceListing &listing)
-{
-    QList<OldEntry> entries;
-    if (!QFileInfo(archivePath).isFile())
-        return entries;
-    QSet<QString> seen;
-    std::vector<char> buffer(1 << 16);
-    try {
-        ArchiveReader reader = openArchiveReader(archivePath, QStringLiteral("zip"));
-        archive_entry *entry = nullptr;
-        for (;;) {
-            const int status = archive_read_next_header(reader.get(), &entry);
-            if (status == ARCHIVE_EOF)
-                break;
-            if (status < ARCHIVE_WARN)
-                throw repackError(archiveErrorText(reader.get()));
-            const std::optional<QString> relative = safeArchiveEntryPath(archiveEntryName(entry));
-            if (!relative || relative->isEmpty() || seen.contains(*relative))
-                continue;
-            seen.insert(*relative);
-            OldEntry old;
-            old.relative = *relative;
-            old.type = archive_entry_filetype(entry);
-            old.mtime = archive_entry_mtime(entry);
-            old.mtimeNanos = archive_entry_mtime_nsec(entry);
-            old.perm = archive_entry_perm(entry);
-            old.symlink = archiveText(archive_entry_symlink_utf8(entry));
-            const auto file = listing.fileIndex.constFind(*relative);
-            if (old.type == AE_IFREG && file != listing.fileIndex.cend() &&
-                (!archive_entry_size_is_set(entry) ||
-                 archive_entry_size(entry) == listing.files.at(*file).size))
-                old.unchanged = entryEqualsFile(reader.get(), listing.files.at(*file).path, buffer);
-            entries.append(old);
-        }
-    } catch (const std::exception &error) {
-        logWarning(QStringLiteral("The old archive could not be read whole; its order and times "
-                                  "are kept as far as it was read"),
-                   QString::fromStdString(error.what()));
-    }
-    return entries;
-}
-
 // The end record of a ZIP file: where its central directory lies, and the
 // comment after it.
 struct ZipEnd
@@ -231,13 +187,10 @@ QString legacyNameRefusal(const QString &name)
         .arg(name);
 }
 
-// Why the re-pack could not keep every entry the user did not touch as it is:
-// it writes UTF-8 names, one entry per name, files, folders and links only.
-// None when it can.
-std::optional<QString> repackRefusal(const QString &archivePath)
+// Why the central directory holds an entry that the re-pack, which writes
+// UTF-8 names and files, folders and links only, could not keep as it is.
+std::optional<QString> storedEntriesRefusal(const QString &archivePath)
 {
-    if (!QFileInfo(archivePath).isFile())
-        return std::nullopt;
     if (const std::optional<QList<StoredZipEntry>> stored = zipStoredEntries(archivePath)) {
         for (const auto &[name, unixMode] : *stored) {
             if (!decodeUtf8Strict(name))
@@ -251,37 +204,78 @@ std::optional<QString> repackRefusal(const QString &archivePath)
                 return specialEntryRefusal(QString::fromUtf8(name));
         }
     }
+    return std::nullopt;
+}
+
+// Why the re-pack could not keep an entry as the reader gives it: one entry
+// per name, names it writes back as they are, files, folders and links only.
+std::optional<QString> entryRefusal(const QString &name, const std::optional<QString> &relative,
+                                    const QSet<QString> &seen, mode_t type)
+{
+    if (name.contains(QChar::ReplacementCharacter))
+        return legacyNameRefusal(name);
+    QString plain = name;
+    while (plain.endsWith(QLatin1Char('/')))
+        plain.chop(1);
+    if (!relative || *relative != plain)
+        return QStringLiteral("entry \"%1\" would be renamed").arg(name);
+    if (seen.contains(*relative))
+        return QStringLiteral("two entries are named \"%1\"").arg(name);
+    if (type != AE_IFREG && type != AE_IFDIR && type != AE_IFLNK)
+        return specialEntryRefusal(name);
+    return std::nullopt;
+}
+
+// The entries of the old archive in their order. Refused, before anything is
+// written, when one of them could not be kept as it is or the archive cannot
+// be read whole, rather than dropping or renaming entries the user never
+// touched.
+QList<OldEntry> readOldEntries(const QString &archivePath, const SourceListing &listing)
+{
+    QList<OldEntry> entries;
+    if (!QFileInfo(archivePath).isFile())
+        return entries;
+    std::optional<QString> refusal = storedEntriesRefusal(archivePath);
     QSet<QString> seen;
+    std::vector<char> buffer(1 << 16);
     try {
         ArchiveReader reader = openArchiveReader(archivePath, QStringLiteral("zip"));
         archive_entry *entry = nullptr;
-        for (;;) {
+        while (!refusal) {
             const int status = archive_read_next_header(reader.get(), &entry);
             if (status == ARCHIVE_EOF)
-                return std::nullopt;
+                break;
             if (status < ARCHIVE_WARN)
-                return QStringLiteral("it could not be read whole: ") +
-                       archiveErrorText(reader.get());
+                throw repackError(archiveErrorText(reader.get()));
             const QString name = archiveEntryName(entry);
-            if (name.contains(QChar::ReplacementCharacter))
-                return legacyNameRefusal(name);
-            QString plain = name;
-            while (plain.endsWith(QLatin1Char('/')))
-                plain.chop(1);
             const std::optional<QString> relative = safeArchiveEntryPath(name);
-            if (!relative || *relative != plain)
-                return QStringLiteral("entry \"%1\" would be renamed").arg(name);
-            if (seen.contains(*relative))
-                return QStringLiteral("two entries are named \"%1\"").arg(name);
+            refusal = entryRefusal(name, relative, seen, archive_entry_filetype(entry));
+            if (refusal)
+                break;
             seen.insert(*relative);
-            const mode_t type = archive_entry_filetype(entry);
-            if (type != AE_IFREG && type != AE_IFDIR && type != AE_IFLNK)
-                return specialEntryRefusal(name);
+            OldEntry old;
+            old.relative = *relative;
+            old.type = archive_entry_filetype(entry);
+            old.mtime = archive_entry_mtime(entry);
+            old.mtimeNanos = archive_entry_mtime_nsec(entry);
+            old.perm = archive_entry_perm(entry);
+            old.symlink = archiveText(archive_entry_symlink_utf8(entry));
+            const auto file = listing.fileIndex.constFind(*relative);
+            if (old.type == AE_IFREG && file != listing.fileIndex.cend() &&
+                (!archive_entry_size_is_set(entry) ||
+                 archive_entry_size(entry) == listing.files.at(*file).size))
+                old.unchanged = entryEqualsFile(reader.get(), listing.files.at(*file).path, buffer);
+            entries.append(old);
         }
     } catch (const std::exception &error) {
-        return QStringLiteral("it could not be read whole: ") +
-               QString::fromStdString(error.what());
+        refusal =
+            QStringLiteral("it could not be read whole: ") + QString::fromStdString(error.what());
     }
+    if (refusal)
+        throw repackError(QStringLiteral("\"%1\" is not re-packed: %2, and the archive is left "
+                                         "as it is")
+                              .arg(archivePath, *refusal));
+    return entries;
 }
 
 // One entry of the new archive.
@@ -452,12 +446,6 @@ void writeZip(const QString &archivePath, const QList<PlannedEntry> &entries,
 
 void repackZipJob(const ArchiveRepackRequest &request)
 {
-    // Refused before anything is written, rather than dropping or renaming
-    // entries the user never touched.
-    if (const std::optional<QString> refusal = repackRefusal(request.archivePath))
-        throw repackError(QStringLiteral("\"%1\" is not re-packed: %2, and the archive is left "
-                                         "as it is")
-                              .arg(request.archivePath, *refusal));
     SourceListing listing;
     listSourceFolder(listing, request.sourceFolder, QString(), 0);
     const QList<OldEntry> oldEntries = readOldEntries(request.archivePath, listing);
