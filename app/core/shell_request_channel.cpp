@@ -3,6 +3,7 @@
 #include "app/core/path_classification.h"
 #include "engine/text_decoding.h"
 #include "platform/user_runtime_folder.h"
+#include "shell/core/open_request.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -100,7 +101,10 @@ bool isNonce(const QByteArray &text)
 
 bool isRequestPath(const QString &path)
 {
-    return QDir::isAbsolutePath(path) || isRemoteLocation(path);
+    // A path that names its drive or share, as the Windows extension sends
+    // it, is absolute whichever system reads the request.
+    return QDir::isAbsolutePath(path) || isAbsoluteWindowsPath(path.toStdU16String()) ||
+           isRemoteLocation(path);
 }
 
 QString absoluteRequestPath(const QString &path)

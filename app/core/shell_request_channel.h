@@ -55,7 +55,8 @@ struct ShellRequest
 };
 
 // A path as a request carries it: the listener's working folder is not the
-// sender's, so a local path must be absolute. Remote locations go as they are.
+// sender's, so a local path must be absolute (on this system, or a Windows
+// path with its drive or share). Remote locations go as they are.
 bool isRequestPath(const QString &path);
 // The path made absolute against this process's working folder, without
 // folding ".." (a link in the path would make that another file); remote

@@ -4,7 +4,6 @@
 #include "shell/core/open_request.h"
 #include "shell/core/shell_text.h"
 
-#include <QDir>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
@@ -81,12 +80,9 @@ TEST_F(ShellOpenRequest, everyPathArrivesWholeAndAuthenticated)
         u"C:\\\u00fcber\\\u65e5\u672c\\\U0001F600\U00010348",
         u"C:\\slash/\\u0041",
     };
-    // The listener takes absolute paths of its own system only.
-    const std::u16string root = QDir::isAbsolutePath("C:\\") ? u"" : u"/";
     const std::string nonce(64, 'a');
-    for (const std::u16string &path : paths) {
-        const std::u16string left = root + path;
-        const std::u16string right = root + u"D:\\other \"side\"\n";
+    for (const std::u16string &left : paths) {
+        const std::u16string right = u"D:\\other \"side\"\n";
         const std::string line = encodeOpenRequestLine(*toUtf8(left), *toUtf8(right), nonce, token);
         // One line: the only line feed is the last byte.
         ASSERT_EQ(line.find('\n'), line.size() - 1);

@@ -2,6 +2,7 @@
 
 #include "app/core/write_guard.h"
 #include "engine/app_log.h"
+#include "engine/text_decoding.h"
 #include "views/folder/archive/archive_error.h"
 #include "views/folder/archive/archive_kind.h"
 #include "views/folder/archive/archive_reading.h"
@@ -100,27 +101,157 @@ bool entryEqualsFile(archive *reader, const QString &path, std::vector<char> &bu
     }
 }
 
-// The entries of the old archive in their order, each name once. A damaged
-// old archive gives what could be read: the rest is written as new.
+// The end record of a ZIP file: where its central directory lies, and the
+// comment after it.
+struct ZipEnd
+{
+    qint64 directoryOffset = 0;
+    qint64 directorySize = 0;
+    QByteArray comment;
+};
+
+quint32 littleEndian(const QByteArray &bytes, qsizetype at, int size)
+{
+    quint32 value = 0;
+    for (int i = size - 1; i >= 0; --i)
+        value = (value << 8) | uchar(bytes.at(at + i));
+    return value;
+}
+
+std::optional<ZipEnd> readZipEnd(const QString &archivePath)
+{
+    QFile file(archivePath);
+    if (!file.open(QIODevice::ReadOnly) || file.size() < zipEndRecordSize)
+        return std::nullopt;
+    const qint64 size = file.size();
+    const qint64 start = qMax<qint64>(0, size - zipEndRecordSize - maxZipCommentSize);
+    if (!file.seek(start))
+        return std::nullopt;
+    const QByteArray tail = file.readAll();
+    for (qsizetype at = tail.size() - zipEndRecordSize; at >= 0; --at) {
+        if (tail.at(at) != 'P' || tail.mid(at, 4) != QByteArray("PK\x05\x06", 4))
+            continue;
+        const qsizetype length = littleEndian(tail, at + 20, 2);
+        if (at + zipEndRecordSize + length == tail.size())
+            return ZipEnd{littleEndian(tail, at + 16, 4), littleEndian(tail, at + 12, 4),
+                          tail.mid(at + zipEndRecordSize, length)};
+    }
+    return std::nullopt;
+}
+
+// One entry of the central directory as stored, which the reader hands on
+// converted: "\\" made "/", a legacy code page decoded, a pipe made a file.
+struct StoredZipEntry
+{
+    QByteArray name;
+    std::optional<quint32> unixMode; // when made on a Unix system
+};
+
+// None when the directory cannot be read so (a ZIP64 archive among them).
+std::optional<QList<StoredZipEntry>> zipStoredEntries(const QString &archivePath)
+{
+    const std::optional<ZipEnd> end = readZipEnd(archivePath);
+    if (!end || end->directoryOffset == 0xFFFFFFFF || end->directorySize > (qint64(1) << 30))
+        return std::nullopt;
+    QFile file(archivePath);
+    if (!file.open(QIODevice::ReadOnly) || !file.seek(end->directoryOffset))
+        return std::nullopt;
+    const QByteArray directory = file.read(end->directorySize);
+    QList<StoredZipEntry> entries;
+    for (qsizetype at = 0; at + 46 <= directory.size();) {
+        if (directory.mid(at, 4) != QByteArray("PK\x01\x02", 4))
+            return std::nullopt;
+        const qsizetype nameLength = littleEndian(directory, at + 28, 2);
+        const qsizetype rest =
+            littleEndian(directory, at + 30, 2) + littleEndian(directory, at + 32, 2);
+        if (at + 46 + nameLength > directory.size())
+            return std::nullopt;
+        StoredZipEntry entry{directory.mid(at + 46, nameLength), std::nullopt};
+        if (uchar(directory.at(at + 5)) == 3) // "version made by": Unix
+            entry.unixMode = littleEndian(directory, at + 38, 4) >> 16;
+        entries.append(entry);
+        at += 46 + nameLength + rest;
+    }
+    return entries;
+}
+
+QString specialEntryRefusal(const QString &name)
+{
+    return QStringLiteral("entry \"%1\" is neither a file, a folder nor a link").arg(name);
+}
+
+QString legacyNameRefusal(const QString &name)
+{
+    return QStringLiteral("the name of entry \"%1\" is not UTF-8 (a legacy code page) and would "
+                          "be lost")
+        .arg(name);
+}
+
+// Why the central directory holds an entry that the re-pack, which writes
+// UTF-8 names and files, folders and links only, could not keep as it is.
+std::optional<QString> storedEntriesRefusal(const QString &archivePath)
+{
+    if (const std::optional<QList<StoredZipEntry>> stored = zipStoredEntries(archivePath)) {
+        for (const auto &[name, unixMode] : *stored) {
+            if (!decodeUtf8Strict(name))
+                return legacyNameRefusal(QString::fromLatin1(name));
+            if (name.contains('\\'))
+                return QStringLiteral("entry \"%1\" holds a backslash, which would make it a "
+                                      "folder")
+                    .arg(QString::fromUtf8(name));
+            const quint32 type = unixMode.value_or(0) & 0170000;
+            if (type != 0 && type != 0100000 && type != 0040000 && type != 0120000)
+                return specialEntryRefusal(QString::fromUtf8(name));
+        }
+    }
+    return std::nullopt;
+}
+
+// Why the re-pack could not keep an entry as the reader gives it: one entry
+// per name, names it writes back as they are, files, folders and links only.
+std::optional<QString> entryRefusal(const QString &name, const std::optional<QString> &relative,
+                                    const QSet<QString> &seen, mode_t type)
+{
+    if (name.contains(QChar::ReplacementCharacter))
+        return legacyNameRefusal(name);
+    QString plain = name;
+    while (plain.endsWith(QLatin1Char('/')))
+        plain.chop(1);
+    if (!relative || *relative != plain)
+        return QStringLiteral("entry \"%1\" would be renamed").arg(name);
+    if (seen.contains(*relative))
+        return QStringLiteral("two entries are named \"%1\"").arg(name);
+    if (type != AE_IFREG && type != AE_IFDIR && type != AE_IFLNK)
+        return specialEntryRefusal(name);
+    return std::nullopt;
+}
+
+// The entries of the old archive in their order. Refused, before anything is
+// written, when one of them could not be kept as it is or the archive cannot
+// be read whole, rather than dropping or renaming entries the user never
+// touched.
 QList<OldEntry> readOldEntries(const QString &archivePath, const SourceListing &listing)
 {
     QList<OldEntry> entries;
     if (!QFileInfo(archivePath).isFile())
         return entries;
+    std::optional<QString> refusal = storedEntriesRefusal(archivePath);
     QSet<QString> seen;
     std::vector<char> buffer(1 << 16);
     try {
         ArchiveReader reader = openArchiveReader(archivePath, QStringLiteral("zip"));
         archive_entry *entry = nullptr;
-        for (;;) {
+        while (!refusal) {
             const int status = archive_read_next_header(reader.get(), &entry);
             if (status == ARCHIVE_EOF)
                 break;
             if (status < ARCHIVE_WARN)
                 throw repackError(archiveErrorText(reader.get()));
-            const std::optional<QString> relative = safeArchiveEntryPath(archiveEntryName(entry));
-            if (!relative || relative->isEmpty() || seen.contains(*relative))
-                continue;
+            const QString name = archiveEntryName(entry);
+            const std::optional<QString> relative = safeArchiveEntryPath(name);
+            refusal = entryRefusal(name, relative, seen, archive_entry_filetype(entry));
+            if (refusal)
+                break;
             seen.insert(*relative);
             OldEntry old;
             old.relative = *relative;
@@ -137,10 +268,13 @@ QList<OldEntry> readOldEntries(const QString &archivePath, const SourceListing &
             entries.append(old);
         }
     } catch (const std::exception &error) {
-        logWarning(QStringLiteral("The old archive could not be read whole; its order and times "
-                                  "are kept as far as it was read"),
-                   QString::fromStdString(error.what()));
+        refusal =
+            QStringLiteral("it could not be read whole: ") + QString::fromStdString(error.what());
     }
+    if (refusal)
+        throw repackError(QStringLiteral("\"%1\" is not re-packed: %2, and the archive is left "
+                                         "as it is")
+                              .arg(archivePath, *refusal));
     return entries;
 }
 
@@ -345,22 +479,8 @@ QFuture<std::optional<QString>> repackArchive(const QString &sourceFolder,
 
 QByteArray readZipComment(const QString &archivePath)
 {
-    QFile file(archivePath);
-    if (!file.open(QIODevice::ReadOnly) || file.size() < zipEndRecordSize)
-        return {};
-    const qint64 size = file.size();
-    const qint64 start = qMax<qint64>(0, size - zipEndRecordSize - maxZipCommentSize);
-    if (!file.seek(start))
-        return {};
-    const QByteArray tail = file.readAll();
-    for (qsizetype at = tail.size() - zipEndRecordSize; at >= 0; --at) {
-        if (tail.at(at) != 'P' || tail.mid(at, 4) != QByteArray("PK\x05\x06", 4))
-            continue;
-        const int length = uchar(tail.at(at + 20)) | (uchar(tail.at(at + 21)) << 8);
-        if (at + zipEndRecordSize + length == tail.size())
-            return tail.mid(at + zipEndRecordSize, length);
-    }
-    return {};
+    const std::optional<ZipEnd> end = readZipEnd(archivePath);
+    return end ? end->comment : QByteArray();
 }
 
 } // namespace quorvane

@@ -20,7 +20,10 @@ struct ArchiveRepackRequest
 // order, unchanged files keep their times and attributes, folder entries of
 // folders still there and link entries stay, and so does the archive comment.
 // The new archive is written beside the old one and renamed over it inside a
-// WriteGuard flow, so a failure leaves the old archive as it was. Throws.
+// WriteGuard flow, so a failure leaves the old archive as it was. An archive
+// whose untouched entries it could not keep (names not in UTF-8, two entries
+// of one name, names that are not kept as they are, pipes or devices, a
+// damaged archive) is refused before anything is written. Throws.
 void repackZipJob(const ArchiveRepackRequest &request);
 
 // Checks the kind ("Re-packing is only supported for ZIP/JAR archives, got: "

@@ -244,6 +244,37 @@ TEST_F(ShellChannel, OneAnsweredRequestPerConnection)
     EXPECT_EQ(opened.size(), 2);
 }
 
+// Deeply nested lines are refused like any malformed one, and a flood of
+// connections that send nothing, or half a line, leaves the listener
+// answering the next real request.
+TEST_F(ShellChannel, DeepLinesAndFloodsAreSurvived)
+{
+    start();
+    const QByteArray refused("{\"ok\":false}\n");
+    EXPECT_EQ(exchange(QByteArray(60000, '[') + '\n'), refused);
+    EXPECT_EQ(exchange("{\"action\":" + QByteArray(30000, '{') + '\n'), refused);
+    const quint16 port = listener.port();
+    const int flooded = serveWhile([port] {
+        std::vector<std::unique_ptr<QTcpSocket>> sockets;
+        for (int i = 0; i < 200; ++i) {
+            auto socket = std::make_unique<QTcpSocket>();
+            socket->connectToHost(QHostAddress::LocalHost, port);
+            if (!socket->waitForConnected(2000))
+                break;
+            if (i % 2)
+                socket->write("{\"action\":\"open\",\"left\":\"");
+            socket->flush();
+            sockets.push_back(std::move(socket));
+        }
+        return int(sockets.size());
+    });
+    EXPECT_EQ(flooded, 200);
+    const QByteArray open =
+        encodeRequestLine({ShellAction::open, "/a.txt", "/b.txt"}, nonceA, token());
+    EXPECT_EQ(exchange(open), encodeAcknowledgementLine(true, token(), nonceA));
+    EXPECT_EQ(opened, (QList<std::pair<QString, QString>>{{"/a.txt", "/b.txt"}}));
+}
+
 TEST_F(ShellChannel, HandedOffMergeEndsWithTheOutcome)
 {
     start();

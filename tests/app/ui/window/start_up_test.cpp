@@ -7,10 +7,10 @@
 #include "app/ui/plain_text_button.h"
 #include "app/ui/windowed_app.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTcpSocket>
-#include <QApplication>
 #include <QTest>
 
 namespace quorvane::testing {
@@ -84,7 +84,6 @@ TEST_F(WindowFixture, EnterPressesTheFocusedButtonOfTheOfferElseItsEmphasisedOne
     QCoreApplication::processEvents();
     EXPECT_EQ(openDialog(), nullptr);
     EXPECT_EQ(tabs().size(), 2);
-
 }
 
 TEST_F(WindowFixture, EnterOnAFocusedButtonOfTheOfferPressesThatOne)
@@ -101,7 +100,9 @@ TEST_F(WindowFixture, EnterOnAFocusedButtonOfTheOfferPressesThatOne)
     EXPECT_TRUE(tabs().isEmpty());
 }
 
-TEST_F(WindowFixture, NoOfferWithLaunchPathsOrWithoutAutosave)
+// The tabs of the last session are offered on a start with paths too, and a
+// restore keeps the tab those paths opened.
+TEST_F(WindowFixture, OfferOnAStartWithPathsKeepsTheirTab)
 {
     writeAutosave(tempPath(QStringLiteral("autosave.quorvane")), 1);
     AppLaunch launch;
@@ -109,8 +110,11 @@ TEST_F(WindowFixture, NoOfferWithLaunchPathsOrWithoutAutosave)
     launch.type = ComparisonType::file;
     build(launch);
     m_window->startUp();
-    EXPECT_EQ(openDialog(), nullptr);
-    EXPECT_EQ(tabs().size(), 1);
+    ASSERT_NE(openDialog(), nullptr);
+    answerDialog(QStringLiteral("Restore"));
+    ASSERT_EQ(tabs().size(), 2);
+    EXPECT_EQ(tabs().at(0).leftPath, QStringLiteral("/x/l0.txt"));
+    EXPECT_EQ(tabs().at(1).leftPath, QStringLiteral("/x/a.txt"));
 }
 
 TEST_F(WindowFixture, StartUpStartsTheTourOnlyWhenNotCompleted)

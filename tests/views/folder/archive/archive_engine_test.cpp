@@ -483,6 +483,78 @@ TEST_F(ArchiveFixture, RepackOfARealJarKeepsItsEntries)
     deleteArchiveTempDir(again.folder);
 }
 
+// Zips with entries a re-pack could not keep as they are, made by Python's
+// zipfile; "@" in a name stands for a byte patched in afterwards, so that the
+// name is in a legacy code page with no UTF-8 flag.
+const char *const oddZipScript = R"(
+import stat, sys, zipfile
+path, kind = sys.argv[1], sys.argv[2]
+def info(name, mode=0o100644):
+    i = zipfile.ZipInfo(name, (2020, 1, 2, 3, 4, 6))
+    i.external_attr = mode << 16
+    return i
+with zipfile.ZipFile(path, 'w') as z:
+    z.writestr(info('plain.txt'), 'plain')
+    if kind == 'legacy':
+        z.writestr(info('caf@1.txt'), 'one')
+        z.writestr(info('caf@2.txt'), 'two')
+    elif kind == 'dup':
+        z.writestr(info('dup.txt'), 'first')
+        z.writestr(info('dup.txt'), 'second')
+    elif kind == 'dotdot':
+        z.writestr(info('x/../norm.txt'), 'norm')
+    elif kind == 'backslash':
+        z.writestr(info('back\\slash.txt'), 'slash')
+    elif kind == 'fifo':
+        z.writestr(info('pipe', stat.S_IFIFO | 0o644), '')
+data = open(path, 'rb').read().replace(b'caf@', b'caf\x82')
+open(path, 'wb').write(data)
+)";
+
+TEST_F(ArchiveFixture, RepackKeepsEveryUntouchedEntryOrRefuses)
+{
+    ASSERT_FALSE(runTool(QStringLiteral("bsdtar"), {QStringLiteral("--version")}).isNull())
+        << "bsdtar (libarchive-tools) is needed";
+    const struct
+    {
+        const char *kind;
+        const char *reason; // empty: re-packed
+    } cases[] = {
+        {"plain", ""},
+        {"legacy", "is not UTF-8"},
+        {"dup", "two entries are named \"dup.txt\""},
+        {"dotdot", "entry \"x/../norm.txt\" would be renamed"},
+        {"backslash", "holds a backslash"},
+        {"fifo", "entry \"pipe\" is neither a file, a folder nor a link"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.kind);
+        const QString archive = path(QStringLiteral("%1.zip").arg(QLatin1String(c.kind)));
+        ASSERT_FALSE(
+            runTool(QStringLiteral("python3"), {QStringLiteral("-c"), QLatin1String(oddZipScript),
+                                                archive, QLatin1String(c.kind)})
+                .isNull());
+        const QStringList listing{QStringLiteral("-tvf"), archive};
+        const QByteArray before = runTool(QStringLiteral("bsdtar"), listing);
+        const QByteArray original = readAll(archive);
+        // The user's one change: a new file beside what was extracted.
+        const QString folder = path(QStringLiteral("%1-tree").arg(QLatin1String(c.kind)));
+        writeFile(folder + QStringLiteral("/plain.txt"), "plain");
+        writeFile(folder + QStringLiteral("/new.txt"), "new");
+        const std::optional<QString> error = repackArchiveNow(folder, archive);
+        if (*c.reason == 0) {
+            EXPECT_EQ(error, std::nullopt);
+            const QByteArray after = runTool(QStringLiteral("bsdtar"), {"-tf", archive});
+            EXPECT_EQ(after, "plain.txt\nnew.txt\n");
+            continue;
+        }
+        ASSERT_TRUE(error);
+        EXPECT_TRUE(error->contains(QLatin1String(c.reason))) << error->toStdString();
+        EXPECT_EQ(readAll(archive), original);
+        EXPECT_EQ(runTool(QStringLiteral("bsdtar"), listing), before);
+    }
+}
+
 TEST_F(ArchiveFixture, FailedOrRefusedRepackLeavesTheArchiveAsItWas)
 {
     const QString folder = path(QStringLiteral("archives"));

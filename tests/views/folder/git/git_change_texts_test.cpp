@@ -160,7 +160,8 @@ TEST_F(GitTextsTest, AConflictOpensAThreeWayMergeOverTheWorkingFile)
 TEST_F(GitTextsTest, ReadingAHostileRepositoryRunsNothingAndLocksNothing)
 {
     const QString stem = repo.file("../marker-" + QFileInfo(repo.path()).fileName());
-    const QStringList markers{stem + "-monitor", stem + "-filter", stem + "-eq", stem + "-sub"};
+    const QStringList markers{stem + "-monitor", stem + "-filter", stem + "-eq", stem + "-sub",
+                              stem + "-command"};
     const auto removeMarkers = [&] {
         for (const QString &marker : markers)
             QFile::remove(marker);
@@ -181,6 +182,9 @@ TEST_F(GitTextsTest, ReadingAHostileRepositoryRunsNothingAndLocksNothing)
     const QString filter = makeScript("filter.sh", markers[1], "cat\n");
     const QString eqFilter = makeScript("eq.sh", markers[2], "cat\n");
     const QString subFilter = makeScript("sub.sh", markers[3], "cat\n");
+    // Every other program a configuration may name: text conversion, diff
+    // programs, pager, password and credential helpers, hooks.
+    const QString command = makeScript("command.sh", markers[4], "cat\n");
     // A submodule with a filter only its own configuration defines.
     repo.write("sub/.gitattributes", "*.sub filter=subevil\n");
     repo.write("sub/a.sub", "data\n");
@@ -189,7 +193,7 @@ TEST_F(GitTextsTest, ReadingAHostileRepositoryRunsNothingAndLocksNothing)
     repo.git({"commit", "-q", "-m", "sub"}, "sub");
     repo.git({"submodule", "add", "-q", "./sub", "sub"});
     // A filter whose name holds "=", which a "-c" switch would split there.
-    repo.write(".gitattributes", "*.dat filter=x\n*.eq filter=a=b\n");
+    repo.write(".gitattributes", "*.dat filter=x diff=conv\n*.eq filter=a=b\n");
     repo.write("a.dat", "data\n");
     repo.write("a.eq", "data\n");
     repo.commitAll("first");
@@ -199,6 +203,16 @@ TEST_F(GitTextsTest, ReadingAHostileRepositoryRunsNothingAndLocksNothing)
     repo.git({"config", "filter.x.required", "true"});
     repo.git({"config", "filter.a=b.clean", eqFilter});
     repo.git({"config", "filter.subevil.clean", subFilter}, "sub");
+    for (const char *key :
+         {"diff.conv.textconv", "diff.conv.command", "diff.external", "core.pager", "pager.show",
+          "pager.log", "core.askPass", "core.editor", "gpg.program"})
+        repo.git({"config", key, command});
+    repo.git({"config", "credential.helper", "!" + command});
+    repo.git({"config", "log.showSignature", "true"});
+    repo.git({"config", "core.hooksPath", QFileInfo(command).path() + "/hooks"});
+    QDir().mkpath(repo.file(".git/hooks"));
+    for (const char *hook : {"post-index-change", "reference-transaction", "post-checkout"})
+        QFile::link(command, repo.file(QStringLiteral(".git/hooks/") + hook));
     removeMarkers();
     // Change the filtered files, keeping their sizes, so that a status must
     // clean them again to tell.
@@ -208,9 +222,11 @@ TEST_F(GitTextsTest, ReadingAHostileRepositoryRunsNothingAndLocksNothing)
 
     // The fixture is hostile: plain git runs each of its programs.
     repo.git({"status", "--porcelain"});
-    for (const QString &marker : markers)
+    for (const QString &marker : markers.mid(0, 4))
         ASSERT_TRUE(QFileInfo::exists(marker))
             << "the fixture ran nothing: " << marker.toStdString();
+    repo.git({"log", "-p", "-1", "--textconv"});
+    ASSERT_TRUE(QFileInfo::exists(markers[4])) << "the fixture's text conversion ran nothing";
     removeMarkers();
 
     const QString rev = repo.head();
