@@ -1,5 +1,6 @@
 #include "views/folder/archive/archive_extraction.h"
 
+#include "app/core/listed_links.h"
 #include "app/core/private_temporaries.h"
 #include "engine/app_log.h"
 #include "views/folder/archive/archive_error.h"
@@ -154,6 +155,8 @@ public:
         }
     }
 
+    QList<ArchiveLinkEntry> takeLinks() { return std::exchange(m_links, {}); }
+
 private:
     void checkCancelled() const
     {
@@ -194,12 +197,14 @@ private:
             makeFolder(relative);
             return;
         }
+        if (type == AE_IFLNK && !hardlink) {
+            listLink(entry, relative, name);
+            return;
+        }
         if (type != AE_IFREG && !hardlink) {
             logWarning(
                 QStringLiteral("Archive entry skipped: only folders and files are extracted"),
-                QStringLiteral("\"%1\" is a %2")
-                    .arg(name, type == AE_IFLNK ? QStringLiteral("symbolic link")
-                                                : QStringLiteral("special file")));
+                QStringLiteral("\"%1\" is a special file").arg(name));
             return;
         }
         if (relative.isEmpty())
@@ -221,6 +226,27 @@ private:
             checkCancelled();
         }
         file.finish();
+    }
+
+    // A symbolic link is listed where it stands, by its target text, and never
+    // created: its parent folders are made like those of a file.
+    void listLink(archive_entry *entry, const QString &relative, const QString &name)
+    {
+        if (relative.isEmpty())
+            throw extractionError(QStringLiteral("Entry \"%1\" names no file").arg(name));
+        makeParent(relative);
+        const qsizetype slash = relative.lastIndexOf(QLatin1Char('/'));
+        const QString fileName = relative.mid(slash + 1);
+        ArchiveLinkEntry link;
+        link.folder = QFile::encodeName(slash > 0 ? targetOf(relative.left(slash)) : m_root);
+        link.entry.name = QFile::encodeName(fileName);
+        link.entry.displayName = displayNameOf(link.entry.name);
+        link.entry.lowerName = link.entry.displayName.toLower();
+        link.entry.kind = FileKind::symlink;
+        const char *target = archive_entry_symlink(entry);
+        link.entry.link = QByteArray(target ? target : "");
+        link.entry.modifiedMsecs = qint64(archive_entry_mtime(entry)) * 1000;
+        m_links.append(link);
     }
 
     // A hard link becomes a copy of the file it names, when that file has been
@@ -253,15 +279,19 @@ private:
     std::vector<char> m_buffer;
     QSet<QString> m_folders;
     qint64 m_total = 0;
+    QList<ArchiveLinkEntry> m_links;
 };
 
 } // namespace
 
-void extractArchiveJob(const ArchiveExtractionRequest &request, const std::atomic<bool> *cancelled)
+QList<ArchiveLinkEntry> extractArchiveJob(const ArchiveExtractionRequest &request,
+                                          const std::atomic<bool> *cancelled)
 {
     const QString kind = archiveKindFromPath(request.archivePath);
     ArchiveReader reader = openArchiveReader(request.archivePath, kind);
-    EntryWriter(request, cancelled).extract(reader.get());
+    EntryWriter writer(request, cancelled);
+    writer.extract(reader.get());
+    return writer.takeLinks();
 }
 
 void ArchiveExtractionControl::abandon()
@@ -310,8 +340,10 @@ extractArchiveToTemp(const QString &archivePath, std::shared_ptr<ArchiveExtracti
         const QString folder = dir.path();
         registerPrivateTemporary(folder);
         try {
-            extractArchiveJob({archivePath, folder, limits},
-                              control ? control->cancelFlag() : nullptr);
+            const QList<ArchiveLinkEntry> links = extractArchiveJob(
+                {archivePath, folder, limits}, control ? control->cancelFlag() : nullptr);
+            for (const ArchiveLinkEntry &link : links)
+                addListedLink(link.folder, link.entry);
         } catch (const std::exception &error) {
             deleteArchiveTempDir(folder);
             result.abandoned = control && control->isAbandoned();
@@ -333,6 +365,7 @@ void deleteArchiveTempDir(const std::optional<QString> &folder)
     if (!folder || folder->isEmpty())
         return;
     QDir(*folder).removeRecursively();
+    dropListedLinksBelow(QFile::encodeName(QDir(*folder).absolutePath()));
     forgetPrivateTemporary(*folder);
 }
 
