@@ -206,11 +206,12 @@ ChangedRun widened(const QList<MergeRow> &rows, const ChangedRun &run, qsizetype
     return out;
 }
 
-// Where both sides change one run, a base diff may have placed a side's change a line
-// or two off (any diff that is not the shortest can), up against the other side's.
-// The stretch around it is diffed again with shortest edit scripts, which often parts
-// the two changes at base lines both sides kept.
-QList<MergeRow> realignTouchingChanges(const QList<MergeRow> &rows)
+// Where the two sides change lines close to each other, a base diff may have placed a
+// side's change a line or two off (any diff that is not the shortest can): up against
+// the other side's, or on the wrong side of it. The stretch around them is diffed again
+// with shortest edit scripts, which place each change where it was made and often part
+// the two at base lines both sides kept.
+QList<MergeRow> realignNearbyChanges(const QList<MergeRow> &rows)
 {
     QList<MergeRow> out;
     out.reserve(rows.size());
@@ -218,9 +219,9 @@ QList<MergeRow> realignTouchingChanges(const QList<MergeRow> &rows)
     qsizetype from = 0;
     while (const std::optional<ChangedRun> run = nextChangedRun(rows, from)) {
         from = run->end;
-        if (!bothSidesChange(rows, *run))
-            continue;
         const ChangedRun stretch = widened(rows, *run, copied);
+        if (!bothSidesChange(rows, stretch))
+            continue;
         out += rows.mid(copied, stretch.first - copied);
         copied = from = stretch.end;
         const QStringList base = runTexts(rows, stretch, &MergeRow::baseText);
@@ -265,7 +266,7 @@ DiffOptions threeWayDiffOptions()
 
 QList<MergeRow> zipMergeRows(const QList<DiffRow> &toLeft, const QList<DiffRow> &toRight)
 {
-    QList<MergeRow> rows = realignTouchingChanges(pairRowsByBaseLine(toLeft, toRight));
+    QList<MergeRow> rows = realignNearbyChanges(pairRowsByBaseLine(toLeft, toRight));
     settleTouchingChanges(rows);
     numberChunks(rows);
     return rows;

@@ -3,6 +3,7 @@
 #include "app/core/file_bytes.h"
 #include "app/core/headless_error.h"
 #include "app/core/headless_output.h"
+#include "app/core/listed_links.h"
 #include "engine/text_decoding.h"
 #include "platform/directory_listing.h"
 
@@ -46,6 +47,7 @@ QList<ListedFolderEntry> listFolderEntries(const QByteArray &folder)
     entries.reserve(int(names->size()));
     for (const QByteArray &name : *names)
         entries.append(describeFolderEntry(folder, name));
+    entries += listedLinksOf(folder, entries);
     return entries;
 }
 

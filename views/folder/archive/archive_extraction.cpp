@@ -1,5 +1,6 @@
 #include "views/folder/archive/archive_extraction.h"
 
+#include "app/core/listed_links.h"
 #include "app/core/private_temporaries.h"
 #include "engine/app_log.h"
 #include "views/folder/archive/archive_error.h"
@@ -159,6 +160,8 @@ public:
         }
     }
 
+    QList<ArchiveLinkEntry> takeLinks() { return std::exchange(m_links, {}); }
+
 private:
     void checkCancelled() const
     {
@@ -215,12 +218,14 @@ private:
             makeFolder(relative);
             return;
         }
+        if (type == AE_IFLNK && !hardlink) {
+            listLink(entry, relative, name);
+            return;
+        }
         if (type != AE_IFREG && !hardlink) {
             logWarning(
                 QStringLiteral("Archive entry skipped: only folders and files are extracted"),
-                QStringLiteral("\"%1\" is a %2")
-                    .arg(name, type == AE_IFLNK ? QStringLiteral("symbolic link")
-                                                : QStringLiteral("special file")));
+                QStringLiteral("\"%1\" is a special file").arg(name));
             return;
         }
         if (relative.isEmpty())
@@ -239,6 +244,27 @@ private:
             checkCancelled();
         }
         file.finish();
+    }
+
+    // A symbolic link is listed where it stands, by its target text, and never
+    // created: its parent folders are made like those of a file.
+    void listLink(archive_entry *entry, const QString &relative, const QString &name)
+    {
+        if (relative.isEmpty())
+            throw extractionError(QStringLiteral("Entry \"%1\" names no file").arg(name));
+        makeParent(relative);
+        const qsizetype slash = relative.lastIndexOf(QLatin1Char('/'));
+        const QString fileName = relative.mid(slash + 1);
+        ArchiveLinkEntry link;
+        link.folder = QFile::encodeName(slash > 0 ? targetOf(relative.left(slash)) : m_root);
+        link.entry.name = QFile::encodeName(fileName);
+        link.entry.displayName = displayNameOf(link.entry.name);
+        link.entry.lowerName = link.entry.displayName.toLower();
+        link.entry.kind = FileKind::symlink;
+        const char *target = archive_entry_symlink(entry);
+        link.entry.link = QByteArray(target ? target : "");
+        link.entry.modifiedMsecs = qint64(archive_entry_mtime(entry)) * 1000;
+        m_links.append(link);
     }
 
     // A hard link becomes a copy of the file it names, when that file has been
@@ -269,18 +295,19 @@ private:
     QSet<QString> m_folders;
     qint64 m_total = 0;
     qint64 m_freeBytes = -1; // unknown: not checked
+    QList<ArchiveLinkEntry> m_links;
 };
 
 } // namespace
 
-qint64 extractArchiveJob(const ArchiveExtractionRequest &request,
-                         const std::atomic<bool> *cancelled)
+ArchiveExtractionOutcome extractArchiveJob(const ArchiveExtractionRequest &request,
+                                           const std::atomic<bool> *cancelled)
 {
     const QString kind = archiveKindFromPath(request.archivePath);
     ArchiveReader reader = openArchiveReader(request.archivePath, kind);
     EntryWriter writer(request, cancelled);
     writer.extract(reader.get());
-    return writer.extractedBytes();
+    return {writer.extractedBytes(), writer.takeLinks()};
 }
 
 void ArchiveExtractionControl::abandon()
@@ -329,8 +356,11 @@ extractArchiveToTemp(const QString &archivePath, std::shared_ptr<ArchiveExtracti
         const QString folder = dir.path();
         registerPrivateTemporary(folder);
         try {
-            result.extractedBytes = extractArchiveJob({archivePath, folder, limits},
-                                                      control ? control->cancelFlag() : nullptr);
+            const ArchiveExtractionOutcome outcome = extractArchiveJob(
+                {archivePath, folder, limits}, control ? control->cancelFlag() : nullptr);
+            result.extractedBytes = outcome.extractedBytes;
+            for (const ArchiveLinkEntry &link : outcome.links)
+                addListedLink(link.folder, link.entry);
         } catch (const std::exception &error) {
             deleteArchiveTempDir(folder);
             result.abandoned = control && control->isAbandoned();
@@ -352,6 +382,7 @@ void deleteArchiveTempDir(const std::optional<QString> &folder)
     if (!folder || folder->isEmpty())
         return;
     QDir(*folder).removeRecursively();
+    dropListedLinksBelow(QFile::encodeName(QDir(*folder).absolutePath()));
     forgetPrivateTemporary(*folder);
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/core/headless_folder_walk.h"
+
 #include <QFuture>
 #include <QMutex>
 #include <QString>
@@ -31,16 +33,28 @@ struct ArchiveExtractionRequest
     ArchiveExtractionLimits limits;
 };
 
+// A symbolic link of an archive, as the folder that holds it lists it.
+struct ArchiveLinkEntry
+{
+    QByteArray folder; // the extracted folder it stands in, in the system's own form
+    ListedFolderEntry entry;
+};
+
 // Unpacks the archive into the (existing) target folder, streaming it from
 // its file. Only folders and regular files are created, each below the
 // folder: an unsafe entry name stops the extraction before anything of it is
 // written, links are never created (a hard link becomes a copy of a file
-// already extracted, a symbolic link is skipped), and passing a cap, or the
-// free space the target's file system had at the start, stops it. Gives the
-// bytes written. Throws ArchiveError; stops early, throwing, when `cancelled`
+// already extracted, a symbolic link is returned as an entry to list), and
+// passing a cap, or the free space the target's file system had at the start,
+// stops it. Throws ArchiveError; stops early, throwing, when `cancelled`
 // becomes true.
-qint64 extractArchiveJob(const ArchiveExtractionRequest &request,
-                         const std::atomic<bool> *cancelled = nullptr);
+struct ArchiveExtractionOutcome
+{
+    qint64 extractedBytes = 0;
+    QList<ArchiveLinkEntry> links;
+};
+ArchiveExtractionOutcome extractArchiveJob(const ArchiveExtractionRequest &request,
+                                           const std::atomic<bool> *cancelled = nullptr);
 
 // Between an extraction worker and the screen that waits for it: the screen
 // may go away at any time, and then the folder is removed by whichever of the
@@ -74,7 +88,8 @@ struct ArchiveExtractionResult
 };
 
 // A fresh private temporary folder ("quorvane_archive_…", mode 0700) under the
-// system temporary path holding the extracted archive, made in a worker. On
+// system temporary path holding the extracted archive, made in a worker; the
+// archive's symbolic links are listed in its folders until it is removed. On
 // any failure the folder is removed again and the error reads "Failed to
 // extract " with the path in double quotes, ": " and the cause.
 QFuture<ArchiveExtractionResult>
@@ -82,7 +97,8 @@ extractArchiveToTemp(const QString &archivePath,
                      std::shared_ptr<ArchiveExtractionControl> control = nullptr,
                      ArchiveExtractionLimits limits = {});
 
-// Removes an extraction folder with everything in it; ignores every error.
+// Removes an extraction folder with everything in it and its listed links;
+// ignores every error.
 void deleteArchiveTempDir(const std::optional<QString> &folder);
 
 } // namespace quorvane

@@ -184,6 +184,38 @@ TEST_F(ArchiveCompareViewTest, TwoIdenticalZipsExtractLeftThenRightAndAreAllSame
     EXPECT_TRUE(extractionFolders().isEmpty());
 }
 
+// Link entries are rows of their own, compared by their target text; none is made on
+// the disk.
+TEST_F(ArchiveCompareViewTest, LinkEntriesAreComparedByTheirTargets)
+{
+    for (const FixtureFormat format : {FixtureFormat::zip, FixtureFormat::tarGz}) {
+        SCOPED_TRACE(int(format));
+        const QString extension = format == FixtureFormat::zip ? ".zip" : ".tgz";
+        const auto entries = [](const char *target) {
+            return QList<FixtureEntry>{
+                {QStringLiteral("same.txt"), "s\n"},
+                {QStringLiteral("d/"), {}, FixtureEntry::folder},
+                {QStringLiteral("link"), {}, FixtureEntry::symlink, QString::fromUtf8(target)},
+                {QStringLiteral("d/up"), {}, FixtureEntry::symlink, QStringLiteral("../same.txt")},
+            };
+        };
+        show(zip(QStringLiteral("left") + extension, entries("same.txt"), format),
+             zip(QStringLiteral("right") + extension, entries("d"), format));
+        ASSERT_TRUE(compared());
+        const QString same = QString::number(int(DiffStatus::same));
+        const QString modified = QString::number(int(DiffStatus::modified));
+        EXPECT_EQ(rows(), (QStringList{QStringLiteral("d ") + same, QStringLiteral("up ") + same,
+                                       QStringLiteral("link ") + modified,
+                                       QStringLiteral("same.txt ") + same}));
+        for (const QString &folder : extractionFolders()) {
+            for (const auto &[path, bytes] : listTree(QDir(temp).filePath(folder)).toStdMap())
+                EXPECT_FALSE(path.endsWith(QStringLiteral(" ->"))) << path.toStdString();
+        }
+        view.reset();
+        EXPECT_TRUE(extractionFolders().isEmpty());
+    }
+}
+
 TEST_F(ArchiveCompareViewTest, EmptyZipAgainstAFullOneShowsRightOnlyRows)
 {
     show(zip(QStringLiteral("empty.zip"), {}), zip(QStringLiteral("full.zip"), libraryEntries));

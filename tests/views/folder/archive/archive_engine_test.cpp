@@ -8,6 +8,7 @@
 
 #include <QDirIterator>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -247,6 +248,83 @@ TEST_F(ArchiveFixture, LinksAreNeverCreated)
     EXPECT_EQ(listTree(result.folder), expected);
     EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("planted.txt"))));
     deleteArchiveTempDir(result.folder);
+}
+
+namespace {
+
+// "path -> target" of every link entry of an extracted folder, as its listings give them.
+QStringList listedLinks(const QString &root)
+{
+    QStringList out;
+    QStringList folders{QString()};
+    while (!folders.isEmpty()) {
+        const QString relative = folders.takeFirst();
+        const QString folder = relative.isEmpty() ? root : root + QLatin1Char('/') + relative;
+        for (const ListedFolderEntry &entry : listFolderEntries(QFile::encodeName(folder))) {
+            const QString path = relative.isEmpty()
+                                     ? entry.displayName
+                                     : relative + QLatin1Char('/') + entry.displayName;
+            if (entry.kind == FileKind::folder)
+                folders << path;
+            else if (entry.link)
+                out << path + QStringLiteral(" -> ") + QString::fromUtf8(*entry.link);
+        }
+    }
+    out.sort();
+    return out;
+}
+
+} // namespace
+
+// Archives made by the usual tools from a folder with links: every link entry is listed
+// with its target as bsdtar lists it, and none is made on the disk.
+TEST_F(ArchiveFixture, LinkEntriesAreListedAsBsdtarListsThem)
+{
+    const QString source = path(QStringLiteral("source"));
+    QDir().mkpath(source + QStringLiteral("/d"));
+    writeFile(source + QStringLiteral("/same.txt"), "s\n");
+    ASSERT_TRUE(QFile::link(QStringLiteral("same.txt"), source + QStringLiteral("/link")));
+    ASSERT_TRUE(QFile::link(QStringLiteral("../same.txt"), source + QStringLiteral("/d/up")));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/etc/passwd"), source + QStringLiteral("/d/abs")));
+    ASSERT_TRUE(QFile::link(QStringLiteral("nowhere"), source + QStringLiteral("/dangling")));
+    const struct
+    {
+        const char *name;
+        QString program;
+        QStringList arguments;
+    } makers[] = {
+        {"links.zip", QStringLiteral("zip"), {"-qry", path("links.zip"), "."}},
+        {"links.tar", QStringLiteral("bsdtar"), {"-cf", path("links.tar"), "."}},
+        {"links.tgz", QStringLiteral("bsdtar"), {"-czf", path("links.tgz"), "."}},
+        {"links.tar.gz", QStringLiteral("tar"), {"-czf", path("links.tar.gz"), "."}},
+    };
+    const QStringList expected = {"d/abs -> /etc/passwd", "d/up -> ../same.txt",
+                                  "dangling -> nowhere", "link -> same.txt"};
+    for (const auto &m : makers) {
+        SCOPED_TRACE(m.name);
+        if (runTool(m.program, m.arguments, source).isNull())
+            GTEST_SKIP() << m.program.toStdString() << " cannot make the archive";
+        const QByteArray listing =
+            runTool(QStringLiteral("bsdtar"), {"-tvf", path(QString::fromUtf8(m.name))}, source);
+        ASSERT_FALSE(listing.isNull());
+        QStringList byBsdtar;
+        static const QRegularExpression link(QStringLiteral("^l\\S+ .* (?:\\./)?(\\S+) -> (.*)$"));
+        for (const QString &line : QString::fromUtf8(listing).split(QLatin1Char('\n'))) {
+            if (const auto match = link.match(line); match.hasMatch())
+                byBsdtar << match.captured(1) + QStringLiteral(" -> ") + match.captured(2);
+        }
+        byBsdtar.sort();
+        EXPECT_EQ(byBsdtar, expected);
+
+        const ArchiveExtractionResult result = extract(path(QString::fromUtf8(m.name)));
+        ASSERT_FALSE(result.error) << result.error->toStdString();
+        EXPECT_EQ(listedLinks(result.folder), expected);
+        for (const QString &entry : listTree(result.folder).keys())
+            EXPECT_FALSE(entry.endsWith(QStringLiteral(" ->"))) << entry.toStdString();
+        EXPECT_EQ(listTree(result.folder).value(QStringLiteral("same.txt")), "s\n");
+        deleteArchiveTempDir(result.folder);
+        EXPECT_EQ(listedLinks(result.folder), QStringList());
+    }
 }
 
 TEST_F(ArchiveFixture, CapsStopTheExtractionAndRemoveTheFolder)
