@@ -139,7 +139,11 @@ void restoreWindowGeometry(QWidget *window, QSettings *store)
 {
     const WindowPlacement placement =
         computeWindowPlacement(readStoredWindowGeometry(*store), currentDisplays());
-    window->setMinimumSize(placement.minimumSize.toSize());
+    QSize minimum = placement.minimumSize.toSize();
+    // Nor wider than what the screen leaves free beside its panels.
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        minimum = minimum.boundedTo(screen->availableGeometry().size());
+    window->setMinimumSize(minimum);
     window->resize(placement.size.toSize());
     if (placement.position) {
         window->move(placement.position->toPoint());

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QScreen>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -57,7 +58,9 @@ TEST_F(RootTest, WindowGeometryIsRestoredAndMovesAreSavedDebounced)
     restoreWindowGeometry(window, m_store.get());
     EXPECT_EQ(window->size(), QSize(900, 500));
     EXPECT_EQ(window->pos(), QPoint(40, 60));
-    EXPECT_EQ(window->minimumSize(), QSize(820, 400));
+    // 820 wide, or the screen's free width where that is less.
+    EXPECT_EQ(window->minimumSize(),
+              QSize(820, 400).boundedTo(window->screen()->availableGeometry().size()));
 
     window->setGeometryStore(m_store.get());
     window->show();
