@@ -65,8 +65,8 @@ QSizeF minimumWindowSizeFor(const QList<DisplayInfo> &displays)
     // A screen smaller than the minimum would cut the window's right edge off.
     const DisplayInfo &first = displays.first();
     const double ratio = first.devicePixelRatio > 0 ? first.devicePixelRatio : 1.0;
-    return minimumWindowSize.boundedTo(QSizeF(first.physicalWidth / ratio,
-                                              first.physicalHeight / ratio));
+    return minimumWindowSize.boundedTo(
+        QSizeF(first.physicalWidth / ratio, first.physicalHeight / ratio));
 }
 
 StoredWindowGeometry readStoredWindowGeometry(QSettings &store)

@@ -6,6 +6,7 @@
 #include "platform/user_runtime_folder.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFuture>
@@ -14,7 +15,6 @@
 #include <QJsonObject>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QDir>
 #include <QTemporaryDir>
 #include <QtConcurrent>
 #include <cstring>

@@ -8,9 +8,9 @@
 #include "app/ui/licences.h"
 
 #include <QFile>
+#include <QScreen>
 #include <QSettings>
 #include <QTemporaryDir>
-#include <QScreen>
 #include <QTest>
 #include <gtest/gtest.h>
 

@@ -7,10 +7,10 @@
 #include "app/ui/plain_text_button.h"
 #include "app/ui/windowed_app.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTcpSocket>
-#include <QApplication>
 #include <QTest>
 
 namespace quorvane::testing {
@@ -84,7 +84,6 @@ TEST_F(WindowFixture, EnterPressesTheFocusedButtonOfTheOfferElseItsEmphasisedOne
     QCoreApplication::processEvents();
     EXPECT_EQ(openDialog(), nullptr);
     EXPECT_EQ(tabs().size(), 2);
-
 }
 
 TEST_F(WindowFixture, EnterOnAFocusedButtonOfTheOfferPressesThatOne)
