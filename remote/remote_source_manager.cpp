@@ -85,7 +85,8 @@ std::optional<RemoteCredential> RemoteSourceManager::credentialFor(const QString
 
 std::optional<TrustedHost> RemoteSourceManager::trustedHostFor(const QString &host) const
 {
-    if (const auto it = m_sessionTrustedHosts.constFind(host); it != m_sessionTrustedHosts.constEnd())
+    if (const auto it = m_sessionTrustedHosts.constFind(host);
+        it != m_sessionTrustedHosts.constEnd())
         return *it;
     if (const auto it = m_trustedHosts.constFind(host); it != m_trustedHosts.constEnd())
         return *it;

@@ -1,5 +1,7 @@
 #include "app/core/launch_options.h"
 
+#include "app/core/path_classification.h"
+
 #include <QFileInfo>
 #include <cstdio>
 
@@ -51,8 +53,12 @@ AppLaunch launchOptionsFromArguments(const QStringList &arguments,
         for (const QString &argument : arguments) {
             if (launch.paths.size() == 2)
                 break;
+            // As an absolute path: the tab, the recent list and the autosave
+            // must lead to it from any working folder later.
             if (!argument.startsWith(QLatin1Char('-')))
-                launch.paths << argument;
+                launch.paths << (isRemoteLocation(argument) || argument.isEmpty()
+                                     ? argument
+                                     : QFileInfo(argument).absoluteFilePath());
         }
     }
     if (!launch.paths.isEmpty())

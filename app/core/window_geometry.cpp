@@ -53,8 +53,20 @@ QSizeF firstStartWindowSize(const QList<DisplayInfo> &displays)
     const double ratio = first.devicePixelRatio > 0 ? first.devicePixelRatio : 1.0;
     const double width = first.physicalWidth / ratio * firstStartScreenShare;
     const double height = first.physicalHeight / ratio * firstStartScreenShare;
-    return {std::clamp(width, minimumWindowSize.width(), defaultWindowSize.width()),
-            std::clamp(height, minimumWindowSize.height(), defaultWindowSize.height())};
+    const QSizeF minimum = minimumWindowSizeFor(displays);
+    return {std::clamp(width, minimum.width(), defaultWindowSize.width()),
+            std::clamp(height, minimum.height(), defaultWindowSize.height())};
+}
+
+QSizeF minimumWindowSizeFor(const QList<DisplayInfo> &displays)
+{
+    if (displays.isEmpty())
+        return minimumWindowSize;
+    // A screen smaller than the minimum would cut the window's right edge off.
+    const DisplayInfo &first = displays.first();
+    const double ratio = first.devicePixelRatio > 0 ? first.devicePixelRatio : 1.0;
+    return minimumWindowSize.boundedTo(
+        QSizeF(first.physicalWidth / ratio, first.physicalHeight / ratio));
 }
 
 StoredWindowGeometry readStoredWindowGeometry(QSettings &store)
@@ -85,6 +97,7 @@ WindowPlacement computeWindowPlacement(const StoredWindowGeometry &stored,
                                        const QList<DisplayInfo> &displays)
 {
     WindowPlacement placement;
+    placement.minimumSize = minimumWindowSizeFor(displays);
     placement.size = stored.width && stored.height ? QSizeF(*stored.width, *stored.height)
                                                    : firstStartWindowSize(displays);
     const bool arrangementChanged =

@@ -35,6 +35,8 @@ QString screenConfigSignature(const QList<DisplayInfo> &displays);
 // 90 % of the first display's logical size, width within 820 .. 1200 and
 // height within 400 .. 800; 1200 x 800 without a display.
 QSizeF firstStartWindowSize(const QList<DisplayInfo> &displays);
+// The window's minimum size, smaller where the first display is smaller.
+QSizeF minimumWindowSizeFor(const QList<DisplayInfo> &displays);
 
 struct StoredWindowGeometry
 {

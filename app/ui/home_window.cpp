@@ -143,7 +143,11 @@ void restoreWindowGeometry(QWidget *window, QSettings *store)
         areas << QRectF(screen->availableGeometry());
     const WindowPlacement placement = fitWindowPlacement(
         computeWindowPlacement(readStoredWindowGeometry(*store), currentDisplays()), areas);
-    window->setMinimumSize(placement.minimumSize.toSize());
+    QSize minimum = placement.minimumSize.toSize();
+    // Nor wider than what the screen leaves free beside its panels.
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        minimum = minimum.boundedTo(screen->availableGeometry().size());
+    window->setMinimumSize(minimum);
     window->resize(placement.size.toSize());
     if (placement.position) {
         window->move(placement.position->toPoint());

@@ -248,8 +248,8 @@ void OverlayDialog::keyPressEvent(QKeyEvent *event)
     event->accept();
     if (event->key() == Qt::Key_Escape)
         done(kDismissed);
-    else if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
-             m_defaultButton && m_defaultButton->isEnabled())
+    else if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && m_defaultButton &&
+             m_defaultButton->isEnabled())
         m_defaultButton->click();
 }
 

@@ -10,7 +10,6 @@ class QVBoxLayout;
 class QHBoxLayout;
 class QLabel;
 
-
 namespace quorvane {
 
 class AccentButton;

@@ -297,9 +297,10 @@ void SettingsDropdown::restyle()
     if (m_styling)
         return;
     m_styling = true;
-    // The theme as the parent has it: this box's own sheet sets its text colour,
-    // so its own palette would tell the theme it was styled for.
-    const AppPalette &pal = paletteOf(parentWidget() ? parentWidget() : this);
+    // The theme as the window has it: this box's own sheet sets its text colour,
+    // and so may the sheets of the boxes around it, so their palettes would
+    // tell the theme they were styled for.
+    const AppPalette &pal = paletteOf(window());
     const QString border =
         m_underline
             ? QStringLiteral("border: none; border-bottom: 1px solid %1;").arg(cssColor(pal.border))

@@ -11,8 +11,8 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScreen>
-#include <algorithm>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace quorvane {
 
@@ -320,7 +320,8 @@ void PopupMenu::keyPressEvent(QKeyEvent *event)
     case Qt::Key_Up:
         if (count > 0) {
             const int step = event->key() == Qt::Key_Down ? 1 : -1;
-            m_current = m_current < 0 ? (step > 0 ? 0 : count - 1) : (m_current + step + count) % count;
+            m_current =
+                m_current < 0 ? (step > 0 ? 0 : count - 1) : (m_current + step + count) % count;
             update();
         }
         return;

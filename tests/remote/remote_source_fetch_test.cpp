@@ -85,6 +85,18 @@ protected:
     }
     QString servedPath(const QString &url) const { return www + QUrl(url).path(); }
 
+    // A file of the self-signed HTTPS peer, and the trust the dialog gives its host.
+    static QString selfSignedSide()
+    {
+        return QStringLiteral("https://127.0.0.1:%1/files/text.txt")
+            .arg(peerValue("QUORVANE_PEER_NGINX_SELF_SIGNED_PORT"));
+    }
+    static TrustedHost selfSignedTrust()
+    {
+        return {QStringLiteral("127.0.0.1"), TlsTrustMode::allowSelfSigned,
+                peerValue("QUORVANE_PEER_NGINX_SELF_SIGNED_SHA256"), std::nullopt};
+    }
+
     // Requests of one method for the URL's path in nginx's access log.
     int requests(const char *method, const QString &url) const
     {
@@ -229,13 +241,11 @@ TEST_F(RemoteSourceFetchTest, AnUntrustedCertificateIsShownAndOnlyATrustChoiceRe
 
 TEST_F(RemoteSourceFetchTest, ATrustForThisSessionWritesNothingToTheStore)
 {
-    const QString side = QStringLiteral("https://127.0.0.1:%1/files/text.txt")
-                             .arg(peerValue("QUORVANE_PEER_NGINX_SELF_SIGNED_PORT"));
+    const QString side = selfSignedSide();
     // A store that refuses every write would turn any attempt into an error.
     store.failWrites = true;
     ScriptedPrompt trust;
-    const TrustedHost host{QStringLiteral("127.0.0.1"), TlsTrustMode::allowSelfSigned,
-                           peerValue("QUORVANE_PEER_NGINX_SELF_SIGNED_SHA256"), std::nullopt};
+    const TrustedHost host = selfSignedTrust();
     trust.answers = {CredentialPromptResult{NoCredential{}, RememberScope::session, host}};
     fetch(side, trust.prompt());
     EXPECT_EQ(manager->fetchStateOf(side).phase, RemoteFetchPhase::success)
@@ -272,12 +282,10 @@ TEST_F(RemoteSourceFetchTest, APinThatDoesNotMatchIsReportedAsSuch)
 
 TEST_F(RemoteSourceFetchTest, ATrustedHostTheStoreRefusesSaysSoAndStillServesTheFetch)
 {
-    const QString side = QStringLiteral("https://127.0.0.1:%1/files/text.txt")
-                             .arg(peerValue("QUORVANE_PEER_NGINX_SELF_SIGNED_PORT"));
+    const QString side = selfSignedSide();
     store.failWrites = true;
     ScriptedPrompt trust;
-    const TrustedHost host{QStringLiteral("127.0.0.1"), TlsTrustMode::allowSelfSigned,
-                           peerValue("QUORVANE_PEER_NGINX_SELF_SIGNED_SHA256"), std::nullopt};
+    const TrustedHost host = selfSignedTrust();
     trust.answers = {CredentialPromptResult{NoCredential{}, RememberScope::device, host}};
     fetch(side, trust.prompt());
     const RemoteFetchState end = manager->fetchStateOf(side);

@@ -332,19 +332,19 @@ void DirFileOperations::copyToOtherSide(const DirRow &row, bool fromLeft)
         const bool overwrite = !planned.existing.isEmpty();
         const bool toLeft = !records.first().toRight;
         if (overwrite &&
-            !confirmDialog()(
-                m_dialogParent, texts.confirmOverwrite(),
-                confirmationText(
-                    toLeft ? m_state->tab.leftPath : m_state->tab.rightPath, planned.existing,
-                    [&](const QString &name) {
-                        return toLeft ? texts.overwriteNamedLeft(name)
-                                      : texts.overwriteNamedRight(name);
-                    },
-                    [&](int count) {
-                        return toLeft ? texts.overwriteItemsLeft(count)
-                                      : texts.overwriteItemsRight(count);
-                    }),
-                texts.overwrite(), false))
+            !confirmDialog()(m_dialogParent, texts.confirmOverwrite(),
+                             confirmationText(
+                                 toLeft ? m_state->tab.leftPath : m_state->tab.rightPath,
+                                 planned.existing,
+                                 [&](const QString &name) {
+                                     return toLeft ? texts.overwriteNamedLeft(name)
+                                                   : texts.overwriteNamedRight(name);
+                                 },
+                                 [&](int count) {
+                                     return toLeft ? texts.overwriteItemsLeft(count)
+                                                   : texts.overwriteItemsRight(count);
+                                 }),
+                             texts.overwrite(), false))
             return;
         if (!m_list)
             return;

@@ -65,7 +65,8 @@ protected:
                              entry("/B/sub/yours.txt", false, DiffStatus::added)};
         left = {leftSub};
         right = {rightSub};
-        for (const char *name : {"alpha.txt", "beta.txt", "changed.txt", "delta.txt", "gamma.txt"}) {
+        for (const char *name :
+             {"alpha.txt", "beta.txt", "changed.txt", "delta.txt", "gamma.txt"}) {
             const DiffStatus status = QByteArray(name) == "changed.txt" ? m : s;
             left.push_back(entry(QStringLiteral("/A/") + name, false, status));
             right.push_back(entry(QStringLiteral("/B/") + name, false, status));
@@ -159,8 +160,7 @@ TEST_F(DirTreeMenuTest, RightClickActsOnTheEntryUnderThePointer)
                 for (int y : {r.top(), r.center().y(), r.bottom()})
                     EXPECT_EQ(menuItemAt(QPoint(x, y), QStringLiteral("Delete")), expected)
                         << where << " y " << y;
-                EXPECT_EQ(menuItemAt(QPoint(x, r.center().y()), QStringLiteral("Rename")),
-                          expected)
+                EXPECT_EQ(menuItemAt(QPoint(x, r.center().y()), QStringLiteral("Rename")), expected)
                     << where;
                 EXPECT_EQ(menuItemAt(QPoint(x, r.center().y()), QStringLiteral("Copy")), expected)
                     << where;

@@ -485,12 +485,17 @@ TEST(LaunchOptions, PathsAndKind)
 {
     QTemporaryDir dir;
     const QString file = cli_test::writeFile(dir.path(), "f.txt", "x");
+    // Paths as typed become absolute, so a restore or a recent entry finds
+    // them from another working folder; remote locations stay as they are.
+    const QString here = QDir::currentPath();
     AppLaunch launch = launchOptionsFromArguments({"a.txt", "b.txt", "c.txt"}, std::nullopt);
-    EXPECT_EQ(launch.paths, (QStringList{"a.txt", "b.txt"}));
+    EXPECT_EQ(launch.paths, (QStringList{here + "/a.txt", here + "/b.txt"}));
     EXPECT_EQ(launch.type, ComparisonType::file);
-    launch = launchOptionsFromArguments({"-x", "a.txt", "--identical-popup"}, std::nullopt);
-    EXPECT_EQ(launch.paths, QStringList{"a.txt"});
+    launch = launchOptionsFromArguments({"-x", "sub/../a.txt", "--identical-popup"}, std::nullopt);
+    EXPECT_EQ(launch.paths, QStringList{here + "/a.txt"});
     EXPECT_TRUE(launch.identicalPopup);
+    launch = launchOptionsFromArguments({"https://example.com/a.txt", file}, std::nullopt);
+    EXPECT_EQ(launch.paths, (QStringList{"https://example.com/a.txt", file}));
     launch = launchOptionsFromArguments({dir.path(), file}, std::nullopt);
     EXPECT_EQ(launch.type, ComparisonType::directory);
     launch = launchOptionsFromArguments({"a", "b"}, MergeRequest{"b", "l", "r", "o"});

@@ -33,7 +33,9 @@ TEST(WindowGeometryTest, FirstStartSize)
     } cases[] = {
         {{{2560, 1440, 1.5}}, {1200, 800}},
         {{{1366, 768, 1.0}}, {1200, 691.2}},
-        {{{800, 600, 1.0}, {3840, 2160, 1.0}}, {820, 540}},
+        // A first screen narrower than the minimum: the window fits it.
+        {{{800, 600, 1.0}, {3840, 2160, 1.0}}, {800, 540}},
+        {{{1600, 1200, 2.0}}, {800, 540}},
         {{{1024, 400, 1.0}}, {921.6, 400}},
         {{}, {1200, 800}},
     };
@@ -42,6 +44,19 @@ TEST(WindowGeometryTest, FirstStartSize)
         EXPECT_NEAR(size.width(), c.size.width(), 1e-9);
         EXPECT_NEAR(size.height(), c.size.height(), 1e-9);
     }
+}
+
+TEST(WindowGeometryTest, MinimumWidthNeverExceedsTheScreen)
+{
+    EXPECT_EQ(minimumWindowSizeFor({}), minimumWindowSize);
+    EXPECT_EQ(minimumWindowSizeFor({{2560, 1440, 1.0}}), minimumWindowSize);
+    EXPECT_EQ(minimumWindowSizeFor({{800, 600, 1.0}}), QSizeF(800, 400));
+    EXPECT_EQ(minimumWindowSizeFor({{1600, 1200, 2.0}}), QSizeF(800, 400));
+    // A stored size keeps its value; the minimum still gives way.
+    StoredWindowGeometry stored;
+    stored.width = 900;
+    stored.height = 500;
+    EXPECT_EQ(computeWindowPlacement(stored, {{800, 600, 1.0}}).minimumSize, QSizeF(800, 400));
 }
 
 namespace {

@@ -211,8 +211,8 @@ TEST(SnackBarTest, AnErrorNoticeReadsOnItsStatusColourInBothThemes)
         window.setPalette(themePalette(pal));
         window.resize(600, 400);
         window.show();
-        SnackBar *bar = showSnackBar(&window, QStringLiteral("Copy failed: x.tgz"), 3000,
-                                     pal.removedStrong);
+        SnackBar *bar =
+            showSnackBar(&window, QStringLiteral("Copy failed: x.tgz"), 3000, pal.removedStrong);
         ASSERT_NE(bar, nullptr);
         const QImage shot = bar->grab().toImage();
         // The best-contrasting pixel inside the box is the text's.

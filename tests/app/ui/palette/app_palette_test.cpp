@@ -124,8 +124,7 @@ TEST(AppPalette, TextOnEveryStatusColourMeetsTheContrastOfAA)
             for (const QColor &ground : {p.background, p.surface}) {
                 // Row text on the fill, badge text on its tint of the strong colour.
                 EXPECT_GE(contrastRatio(p.*f.text, over(p.*f.fill, ground)), 4.5) << where;
-                EXPECT_GE(contrastRatio(p.*f.text, over(p.*f.strong, ground, 0.15)), 4.5)
-                    << where;
+                EXPECT_GE(contrastRatio(p.*f.text, over(p.*f.strong, ground, 0.15)), 4.5) << where;
             }
         }
     }

@@ -70,7 +70,9 @@ TEST_F(RootTest, WindowGeometryIsRestoredAndMovesAreSavedDebounced)
     restoreWindowGeometry(window, m_store.get());
     EXPECT_EQ(window->size(), stored);
     EXPECT_EQ(window->pos(), QPoint(40, 60));
-    EXPECT_EQ(window->minimumSize(), QSize(820, 400));
+    // 820 wide, or the screen's free width where that is less.
+    EXPECT_EQ(window->minimumSize(),
+              QSize(820, 400).boundedTo(window->screen()->availableGeometry().size()));
 
     window->setGeometryStore(m_store.get());
     window->show();

@@ -7,6 +7,7 @@
 #include "app/ui/home_window.h"
 #include "app/ui/home_window_dialog.h"
 #include "app/ui/restore_offer.h"
+#include "app/ui/settings/settings_screen.h"
 #include "app/ui/shortcuts_dialog.h"
 #include "app/ui/tab_strip.h"
 #include "app/ui/top_bar.h"
@@ -16,10 +17,14 @@
 #include "views/text/diff_view.h"
 #include "views/text/text_viewer_registration.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QLabel>
+#include <QLineEdit>
 #include <QLocale>
 #include <QPainter>
 #include <QSettings>
@@ -44,9 +49,12 @@ protected:
         m_root = std::make_unique<AppRoot>(m_store.get(), AppLaunch{});
         m_root->tabManager()->setAutosavePath(m_dir.filePath(QStringLiteral("autosave.quorvane")));
         m_root->appState()->load();
+        registerSettingsScreen();
     }
     void TearDown() override
     {
+        registerSettingsPage({});
+        registerFileViewer(FileViewType::text, {});
         m_root->settings()->setThemeMode(ThemeMode::light);
         m_root->settings()->setLocale(std::nullopt);
         m_root->tabManager()->waitForAutosaveWrites();
@@ -68,6 +76,19 @@ protected:
             return;
         QDir().mkpath(folder);
         EXPECT_TRUE(window->grab().save(QDir(folder).filePath(name + QStringLiteral(".png"))));
+    }
+
+    // A text comparison of two small files, shown.
+    void openDiffTab(HomeScreen *window)
+    {
+        registerTextViewer();
+        const QString left = m_dir.filePath(QStringLiteral("a.txt"));
+        const QString right = m_dir.filePath(QStringLiteral("b.txt"));
+        writeSample(left, "one\ntwo\nthree\n");
+        writeSample(right, "one\n2\nthree\nfour\n");
+        m_root->appState()->openFileComparison(left, right);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window->findChild<DiffView *>(); }, 10000));
+        QCoreApplication::processEvents();
     }
 
     static void writeSample(const QString &path, const char *text)
@@ -230,6 +251,121 @@ TEST_F(ThemeTest, LocaleSettingWinsOverTheSystemLanguage)
     EXPECT_NE(window->header()->filesButton()->label(), QStringLiteral("Files"));
     m_root->settings()->setLocale(std::nullopt);
     EXPECT_EQ(window->header()->filesButton()->label(), QStringLiteral("Files"));
+}
+
+// A change of theme or of language reaches every visible widget of a screen at
+// once: the tests walk the whole widget tree after the switch.
+QList<QWidget *> visibleWidgets(QWidget *root)
+{
+    QList<QWidget *> out;
+    for (QWidget *w : root->findChildren<QWidget *>()) {
+        if (w->isVisible() && !w->window()->isHidden())
+            out << w;
+    }
+    return out;
+}
+
+QString nameOf(const QWidget *w)
+{
+    QString name =
+        QString::fromLatin1(w->metaObject()->className()) + QLatin1Char('#') + w->objectName();
+    if (const auto *label = qobject_cast<const QLabel *>(w))
+        name += QStringLiteral(" \"") + label->text().left(40) + QLatin1Char('"');
+    return name;
+}
+
+// The widgets still drawing their text in a text colour of the theme left.
+QStringList staleTextColours(QWidget *root, const AppPalette &from, const AppPalette &to)
+{
+    const QList<QColor> left = {from.primaryText, from.mutedText, from.dimText};
+    const QList<QColor> now = {to.primaryText, to.mutedText, to.dimText, to.accent};
+    QStringList stale;
+    for (QWidget *w : visibleWidgets(root)) {
+        for (QPalette::ColorRole role :
+             {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
+            const QColor c = w->palette().color(role);
+            if (left.contains(c) && !now.contains(c))
+                stale << nameOf(w) + QLatin1Char(' ') + c.name();
+        }
+    }
+    stale.removeDuplicates();
+    return stale;
+}
+
+// The widgets still showing a text of the language left, where the new one words it otherwise.
+QStringList staleTexts(QWidget *root, const QString &fromLocale, const QString &toLocale)
+{
+    const AppLocalizations &from = lookupAppLocalizations(fromLocale);
+    const AppLocalizations &to = lookupAppLocalizations(toLocale);
+    QHash<QString, QString> oldTexts; // lower-cased old text -> new text
+    for (int i = 0; i < kMessageCount; ++i) {
+        const auto id = static_cast<MessageId>(i);
+        if (!AppLocalizations::parameterNames(id).isEmpty())
+            continue;
+        if (from.rawText(id) != to.rawText(id))
+            oldTexts.insert(from.rawText(id).toLower(), to.rawText(id));
+    }
+    QStringList stale;
+    for (QWidget *w : visibleWidgets(root)) {
+        QStringList shown{w->toolTip()};
+        if (const auto *label = qobject_cast<QLabel *>(w))
+            shown << label->text();
+        if (const auto *button = qobject_cast<QAbstractButton *>(w))
+            shown << button->text();
+        if (const auto *field = qobject_cast<QLineEdit *>(w))
+            shown << field->placeholderText();
+        for (const QString &text : shown) {
+            if (!text.isEmpty() && oldTexts.contains(text.toLower()))
+                stale << nameOf(w) + QStringLiteral(": ") + text;
+        }
+    }
+    stale.removeDuplicates();
+    return stale;
+}
+
+TEST_F(ThemeTest, AThemeSwitchRepaintsTheSettingsPageAndADiffTab)
+{
+    m_root->settings()->setThemeMode(ThemeMode::light);
+    HomeScreen *window = shownWindow();
+    for (const bool settingsPage : {true, false}) {
+        SCOPED_TRACE(settingsPage ? "settings page" : "diff tab");
+        if (settingsPage)
+            window->openSettingsPage();
+        else
+            openDiffTab(window);
+        QCoreApplication::processEvents();
+        for (const bool dark : {true, false, true, false}) {
+            m_root->settings()->setThemeMode(dark ? ThemeMode::dark : ThemeMode::light);
+            QCoreApplication::processEvents();
+            const QStringList stale = staleTextColours(window, AppPalette::forBrightness(!dark),
+                                                       AppPalette::forBrightness(dark));
+            EXPECT_TRUE(stale.isEmpty()) << (dark ? "to dark: " : "to light: ")
+                                         << stale.join(QLatin1Char('\n')).toStdString();
+        }
+        if (auto *page = window->findChild<SettingsScreen *>())
+            page->close();
+        QCoreApplication::processEvents();
+    }
+}
+
+TEST_F(ThemeTest, ALanguageSwitchRewritesTheSettingsPageAndADiffTab)
+{
+    HomeScreen *window = shownWindow();
+    // Switches the language and lists what still shows the one left.
+    QString current = QStringLiteral("ja");
+    m_root->settings()->setLocale(current);
+    const auto switchTo = [&](const QString &locale) {
+        m_root->settings()->setLocale(locale);
+        QCoreApplication::processEvents();
+        const QStringList stale = staleTexts(window, std::exchange(current, locale), locale);
+        return stale.join(QLatin1Char('\n')).toStdString();
+    };
+    openDiffTab(window);
+    EXPECT_EQ(switchTo(QStringLiteral("zh")), "");
+    EXPECT_EQ(switchTo(QStringLiteral("en")), "");
+    window->openSettingsPage();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(switchTo(QStringLiteral("de")), "");
 }
 
 } // namespace

@@ -6,8 +6,8 @@
 
 #include <QApplication>
 #include <QFile>
-#include <QScreen>
 #include <QPointer>
+#include <QScreen>
 #include <QTest>
 
 namespace quorvane::testing {
@@ -254,8 +254,8 @@ TEST_F(TopBarTest, GearOpensTheSettingsPageOverTheWindow)
         QWidget *focus = target->window()->focusWidget();
         if (focus == target)
             return ::testing::AssertionSuccess();
-        visited << (focus ? QString::fromLatin1(focus->metaObject()->className()) + QLatin1Char('/') +
-                                focus->objectName()
+        visited << (focus ? QString::fromLatin1(focus->metaObject()->className()) +
+                                QLatin1Char('/') + focus->objectName()
                           : QStringLiteral("none"));
         QTest::keyClick(focus ? focus : target->window(), Qt::Key_Tab);
     }

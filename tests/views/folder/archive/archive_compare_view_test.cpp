@@ -332,8 +332,7 @@ TEST_F(ArchiveCompareViewTest, RepackFailuresShowTheNoticeAndLeaveTheArchive)
         // Nothing stays busy: the arrows work and F5 compares again.
         EXPECT_TRUE(view->treeList()->isIdle());
         EXPECT_TRUE(view->treeList()->copyArrowEnabled(
-            view->treeList()->state().filteredRows().at(rowIndex(QStringLiteral("b.txt"))),
-            false));
+            view->treeList()->state().filteredRows().at(rowIndex(QStringLiteral("b.txt"))), false));
         EXPECT_EQ(readAll(right), rightBytes);
         view.reset();
     }
