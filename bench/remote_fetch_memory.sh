@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Peak memory of a command-line comparison whose left side is a 50 MB file fetched over
 # each protocol (HTTP, HTTPS with the peer's CA from SSL_CERT_FILE, a gzip-encoded HTTP
-# body, SFTP, FTP), against the same comparison of two local files. The right side is a
+# body, SFTP, FTP, and S3 when the s3rver peer is installed), against the same comparison of two local files. The right side is a
 # local copy of the same bytes; random bytes, so the comparison itself streams and the
 # fetch is what the peak shows. Usage: bench/remote_fetch_memory.sh [build-folder]
 set -euo pipefail
@@ -9,7 +9,7 @@ ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 BUILD="${1:-$ROOT/build}"
 work="$(mktemp -d /tmp/quorvane_memory_bench.XXXXXX)"
 cleanup() {
-    for peer in nginx sshd ftp; do
+    for peer in nginx sshd ftp s3; do
         [ -d "$work/$peer" ] && "$ROOT/scripts/peers.d/$peer" stop "$work/$peer" || true
     done
     rm -rf "$work"
@@ -19,6 +19,7 @@ chmod 755 "$work"
 for peer in nginx sshd ftp; do
     "$ROOT/scripts/peers.d/$peer" start "$work/$peer" >>"$work/env"
 done
+"$ROOT/scripts/peers.d/s3" start "$work/s3" >>"$work/env" || true
 set -a
 . "$work/env"
 set +a
@@ -51,3 +52,14 @@ report "HTTP, gzip-encoded body" "$(peak "http://127.0.0.1:$QUORVANE_PEER_NGINX_
 report "HTTPS (CA from SSL_CERT_FILE)" "$(SSL_CERT_FILE="$QUORVANE_PEER_NGINX_CA_PEM" peak "https://127.0.0.1:$QUORVANE_PEER_NGINX_CA_PORT/files/memory.bin" "$work/local.bin")"
 report "SFTP" "$(peak "ssh://$QUORVANE_PEER_SSHD_USER@127.0.0.1:$QUORVANE_PEER_SSHD_PORT$work/file.bin" "$work/local.bin" --ssh-key "$QUORVANE_PEER_SSHD_CLIENT_KEY")"
 report "FTP" "$(peak "ftp://127.0.0.1:$QUORVANE_PEER_FTP_PORT/memory.bin" "$work/local.bin")"
+if [ -n "${QUORVANE_PEER_S3_ENDPOINT:-}" ]; then
+    # s3rver checks the key id of a request, not its signature.
+    stamp="$(date -u +%Y%m%dT%H%M%SZ)"
+    curl -s -o /dev/null -X PUT --data-binary @"$work/file.bin" \
+        "$QUORVANE_PEER_S3_ENDPOINT/$QUORVANE_PEER_S3_BUCKET/memory.bin" \
+        -H "Authorization: AWS4-HMAC-SHA256 Credential=$QUORVANE_PEER_S3_ACCESS_KEY/${stamp:0:8}/us-east-1/s3/aws4_request, SignedHeaders=host;x-amz-date, Signature=00" \
+        -H "x-amz-date: $stamp" -H "x-amz-content-sha256: UNSIGNED-PAYLOAD"
+    report "S3 (s3rver)" "$(peak "s3://$QUORVANE_PEER_S3_BUCKET/memory.bin" "$work/local.bin" \
+        --aws-access-key "$QUORVANE_PEER_S3_ACCESS_KEY" --aws-secret-key "$QUORVANE_PEER_S3_SECRET_KEY" \
+        --aws-endpoint "$QUORVANE_PEER_S3_ENDPOINT" --aws-region us-east-1)"
+fi

@@ -491,7 +491,7 @@ void RemoteSourceManager::fetchSide(const QString &side, CredentialPrompt prompt
     fetch->source = *source;
     fetch->key = credentialKey(*source);
     fetch->credential = credentialFor(fetch->key).value_or(RemoteCredential(NoCredential{}));
-    fetch->prompt = prompt ? std::move(prompt) : noPrompt();
+    fetch->prompt = whileOpenJoinable(fetch, prompt ? std::move(prompt) : noPrompt());
     fetch->done = std::move(done);
     fetch->token = std::make_shared<CancelToken>();
     m_activeFetches.insert(side, fetch->token);
@@ -507,44 +507,53 @@ void RemoteSourceManager::fetchSide(const QString &side, CredentialPrompt prompt
         attempt(fetch);
 }
 
-void RemoteSourceManager::ask(std::shared_ptr<Fetch> fetch, const CredentialPromptRequest &request,
-                              PromptAnswer answer)
+CredentialPrompt RemoteSourceManager::whileOpenJoinable(const std::shared_ptr<Fetch> &fetch,
+                                                        CredentialPrompt prompt)
 {
-    m_prompting.insert(fetch->side, fetch);
     QPointer<RemoteSourceManager> self(this);
-    fetch->prompt(request, [self, fetch, answer = std::move(answer)](
-                               std::optional<CredentialPromptResult> result) {
-        if (self && self->m_prompting.value(fetch->side) == fetch)
-            self->m_prompting.remove(fetch->side);
-        answer(std::move(result));
-    });
+    // Weak: the fetch holds this prompt.
+    const std::weak_ptr<Fetch> weak = fetch;
+    return [self, weak, prompt = std::move(prompt)](const CredentialPromptRequest &request,
+                                                    PromptAnswer answer) {
+        const std::shared_ptr<Fetch> asking = weak.lock();
+        if (self && asking)
+            self->m_prompting.insert(asking->side, asking);
+        prompt(request, [self, weak,
+                         answer = std::move(answer)](std::optional<CredentialPromptResult> result) {
+            const std::shared_ptr<Fetch> answered = weak.lock();
+            if (self && answered && self->m_prompting.value(answered->side) == answered)
+                self->m_prompting.remove(answered->side);
+            answer(std::move(result));
+        });
+    };
 }
 
 void RemoteSourceManager::askThenAttempt(std::shared_ptr<Fetch> fetch)
 {
     QPointer<RemoteSourceManager> self(this);
-    ask(fetch, CredentialPromptRequest{fetch->source, false, std::nullopt},
-        [self, fetch](std::optional<CredentialPromptResult> answer) {
-            if (!self || fetch->token->isCancelled())
-                return self ? self->finishFetch(fetch) : void();
-            if (!answer) {
-                self->m_activeFetches.remove(fetch->side);
-                self->setFetchState(fetch->side, RemoteFetchState::idleState());
-                return self->finishFetch(fetch);
-            }
-            fetch->asked = true;
-            fetch->credential = answer->credential;
-            self->rememberCredential(fetch->key, answer->credential, answer->rememberScope,
-                                     [self, fetch](const std::optional<QString> &error) {
-                                         if (!self)
-                                             return;
-                                         if (error)
-                                             fetch->storeError = credentialNotSaved(*error);
-                                         if (fetch->token->isCancelled())
-                                             return self->finishFetch(fetch);
-                                         self->attempt(fetch);
-                                     });
-        });
+    fetch->prompt(CredentialPromptRequest{fetch->source, false, std::nullopt},
+                  [self, fetch](std::optional<CredentialPromptResult> answer) {
+                      if (!self || fetch->token->isCancelled())
+                          return self ? self->finishFetch(fetch) : void();
+                      if (!answer) {
+                          self->m_activeFetches.remove(fetch->side);
+                          self->setFetchState(fetch->side, RemoteFetchState::idleState());
+                          return self->finishFetch(fetch);
+                      }
+                      fetch->asked = true;
+                      fetch->credential = answer->credential;
+                      self->rememberCredential(
+                          fetch->key, answer->credential, answer->rememberScope,
+                          [self, fetch](const std::optional<QString> &error) {
+                              if (!self)
+                                  return;
+                              if (error)
+                                  fetch->storeError = credentialNotSaved(*error);
+                              if (fetch->token->isCancelled())
+                                  return self->finishFetch(fetch);
+                              self->attempt(fetch);
+                          });
+                  });
 }
 
 void RemoteSourceManager::attempt(std::shared_ptr<Fetch> fetch)
@@ -638,8 +647,8 @@ void RemoteSourceManager::attemptFailed(std::shared_ptr<Fetch> fetch,
     fetch->token = std::make_shared<CancelToken>();
     m_activeFetches.insert(side, fetch->token);
     QPointer<RemoteSourceManager> self(this);
-    ask(fetch, request,
-        [self, fetch, error, untrusted](std::optional<CredentialPromptResult> answer) {
+    fetch->prompt(
+        request, [self, fetch, error, untrusted](std::optional<CredentialPromptResult> answer) {
             if (!self || fetch->token->isCancelled())
                 return self ? self->finishFetch(fetch) : void();
             self->m_activeFetches.remove(fetch->side);

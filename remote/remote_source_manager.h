@@ -163,8 +163,9 @@ public:
 private:
     struct Fetch;
     void askThenAttempt(std::shared_ptr<Fetch> fetch);
-    void ask(std::shared_ptr<Fetch> fetch, const CredentialPromptRequest &request,
-             PromptAnswer answer);
+    // The prompt, keeping the fetch in m_prompting while it is open.
+    CredentialPrompt whileOpenJoinable(const std::shared_ptr<Fetch> &fetch,
+                                       CredentialPrompt prompt);
     void attempt(std::shared_ptr<Fetch> fetch);
     void attemptFailed(std::shared_ptr<Fetch> fetch, const RemoteFetchException &error);
     void finishFetch(std::shared_ptr<Fetch> fetch);

@@ -1,5 +1,7 @@
 #include "remote/http/http_body_reader.h"
 
+#include "platform/large_buffer.h"
+
 #include <zlib.h>
 
 #include <algorithm>
@@ -12,6 +14,8 @@ namespace {
 // Decoded bytes are written straight into the body in slices of this size, so a
 // compressed chunk never inflates into a buffer of its own.
 constexpr qsizetype inflateSlice = 256 * 1024;
+// Up to this size a finished body is copied into room of its own size.
+constexpr qsizetype smallBody = 8 * 1024 * 1024;
 
 RemoteFetchException brokenStream()
 {
@@ -137,8 +141,14 @@ HttpBodyReader::HttpBodyReader(std::optional<qint64> declaredLength,
                 QString::fromLatin1(encoding));
     } else if (declaredLength && *declaredLength > 0 && *declaredLength <= limit) {
         // One allocation of the final size instead of a growing buffer.
-        m_bytes.reserve(qsizetype(*declaredLength));
+        reserveLargeBuffer(m_bytes, qsizetype(*declaredLength));
+        return;
     }
+    // No size to go by (chunked, close-delimited or compressed): room for the limit,
+    // which the system backs only as it is written, so the buffer never moves and
+    // never holds a copy of itself while it grows.
+    if (!m_declaredLength || m_inflater)
+        m_bytes.reserve(qsizetype(limit) + 1);
 }
 
 HttpBodyReader::~HttpBodyReader() = default;
@@ -177,6 +187,9 @@ QByteArray HttpBodyReader::take()
     if (m_inflater && !m_inflater->ended() && m_received > 0)
         throw RemoteFetchException(RemoteFetchErrorKind::unknown,
                                    QStringLiteral("The compressed body ended early"));
+    // A small body gives back the room it did not need; a large one is not copied again.
+    if (m_bytes.size() <= smallBody && m_bytes.capacity() > m_bytes.size())
+        m_bytes.squeeze();
     return std::move(m_bytes);
 }
 

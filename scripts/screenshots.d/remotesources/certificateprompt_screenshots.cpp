@@ -29,13 +29,9 @@ int main(int argc, char **argv)
     const QString out = QString::fromLocal8Bit(argv[1]);
     const QString location = QString::fromLocal8Bit(argv[2]);
     QDir().mkpath(out);
-    QTemporaryDir dir;
-    QSettings store(dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
-    TabManager tabs(&store);
-    tabs.setAutosavePath(dir.filePath(QStringLiteral("autosave.quorvane")));
-    AppState state(&tabs, &store, AppLaunch{});
+    SampleApp sample;
     SampleStore secrets;
-    RemoteSourceManager manager(state, &secrets);
+    RemoteSourceManager manager(sample.state(), &secrets);
 
     // The request the window's dialog would get, straight from the real refusal.
     std::optional<CredentialPromptRequest> asked;
@@ -72,7 +68,5 @@ int main(int argc, char **argv)
         ok &= saved;
     }
     manager.dispose();
-    state.dispose();
-    tabs.dispose();
     return ok ? 0 : 1;
 }

@@ -41,14 +41,10 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(".");
     QDir().mkpath(out);
-    QTemporaryDir dir;
-    QSettings store(dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
-    TabManager tabs(&store);
-    tabs.setAutosavePath(dir.filePath(QStringLiteral("autosave.quorvane")));
-    AppState state(&tabs, &store, AppLaunch{});
-    AppSettings settings(&store);
+    SampleApp sample;
+    AppSettings settings(&sample.store());
     SampleStore secrets;
-    RemoteSourceManager manager(state, &secrets);
+    RemoteSourceManager manager(sample.state(), &secrets);
     for (const char *key : {"https://intranet.example.org", "deploy@build.example.org",
                             "s3://release-artifacts", "ops@ftp.example.org:2121"})
         manager.rememberCredential(QLatin1String(key), BearerCredential{QStringLiteral("x")},
@@ -97,7 +93,5 @@ int main(int argc, char **argv)
         ok &= save(page, out, QStringLiteral("remote_settings_section"), dark);
     }
     manager.dispose();
-    state.dispose();
-    tabs.dispose();
     return ok ? 0 : 1;
 }
