@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringView>
 #include <QVector>
 #include <optional>
 #include <variant>
@@ -24,11 +25,79 @@ struct PdfPlacedGlyph
     QString text;
 };
 
+// The glyphs of one text operator, kept compactly: a page may show millions.
+// The glyphs share their matrices' linear part (one operator's glyphs do) and
+// one text buffer; each keeps its origin, its box and where its text starts.
+// Reading a glyph gives it back whole.
+class PdfGlyphRun
+{
+public:
+    class Iterator
+    {
+    public:
+        Iterator(const PdfGlyphRun *run, qsizetype index)
+            : m_run(run)
+            , m_index(index)
+        {
+        }
+        PdfPlacedGlyph operator*() const { return m_run->at(m_index); }
+        Iterator &operator++()
+        {
+            ++m_index;
+            return *this;
+        }
+        bool operator!=(const Iterator &other) const { return m_index != other.m_index; }
+
+    private:
+        const PdfGlyphRun *m_run;
+        qsizetype m_index;
+    };
+
+    qsizetype size() const { return m_entries.size(); }
+    bool isEmpty() const { return m_entries.isEmpty(); }
+    // Every glyph but the first must have the first one's linear part.
+    void append(const PdfPlacedGlyph &glyph);
+    PdfPlacedGlyph at(qsizetype i) const;
+    PdfPlacedGlyph operator[](qsizetype i) const { return at(i); }
+    PdfPlacedGlyph first() const { return at(0); }
+    PdfPlacedGlyph last() const { return at(size() - 1); }
+    int glyphId(qsizetype i) const { return m_entries[i].glyphId; }
+    void setGlyphId(qsizetype i, int glyphId) { m_entries[i].glyphId = glyphId; }
+    PdfMatrix matrix(qsizetype i) const;
+    PdfRect bounds(qsizetype i) const;
+    QStringView text(qsizetype i) const;
+    // Ends the text of the glyph before the last with a space (a word space that
+    // has no glyph of its own).
+    void insertSpaceBeforeLast();
+    Iterator begin() const { return {this, 0}; }
+    Iterator end() const { return {this, size()}; }
+
+    // What one glyph takes, its text aside.
+    static constexpr qint64 bytesPerGlyph();
+
+private:
+    struct Entry
+    {
+        double e = 0, f = 0;
+        PdfRect box;
+        int glyphId = 0;
+        int textStart = 0;
+    };
+    double m_a = 1, m_b = 0, m_c = 0, m_d = 1;
+    QVector<Entry> m_entries;
+    QString m_text;
+};
+
+constexpr qint64 PdfGlyphRun::bytesPerGlyph()
+{
+    return qint64(sizeof(Entry));
+}
+
 // The glyphs of one text-showing operator.
 struct PdfTextRun
 {
     QString fontName;
-    QVector<PdfPlacedGlyph> glyphs;
+    PdfGlyphRun glyphs;
     PdfDeviceColor color;
     int glyphCacheIndex = -1; // -1: no outlines (extraction, or no program)
     double alpha = 1;

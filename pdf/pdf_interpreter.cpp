@@ -34,7 +34,7 @@ namespace {
 constexpr qsizetype kMaxPendingOperands = 100000;
 
 // What one placed glyph costs in the display list, its text included.
-constexpr qint64 kGlyphBytes = qint64(sizeof(PdfPlacedGlyph)) + 32;
+constexpr qint64 kGlyphBytes = PdfGlyphRun::bytesPerGlyph() + 8;
 
 qint64 pathBytes(const PdfPath &path)
 {
@@ -299,19 +299,15 @@ const PdfOperand *lastOf(const Operands &operands, PdfOperand::Kind kind)
 // of the font size separates words (kerning stays well below it).
 constexpr double kWordGap = 0.1;
 
-bool endsInSpace(const QString &text)
+// The text of a word gap between the last two glyphs: one space after the
+// first, unless either side already has one.
+void separateWords(PdfGlyphRun &glyphs)
 {
-    return !text.isEmpty() && text.back().isSpace();
-}
-
-// The text of a word gap between two glyphs: one space after the first, unless
-// either side already has one. Its character box is the first glyph's.
-void separateWords(PdfPlacedGlyph &before, const PdfPlacedGlyph &after)
-{
-    if (before.text.isEmpty() || endsInSpace(before.text) || after.text.isEmpty() ||
-        after.text.front().isSpace())
+    const QStringView before = glyphs.text(glyphs.size() - 2);
+    const QStringView after = glyphs.text(glyphs.size() - 1);
+    if (before.isEmpty() || before.back().isSpace() || after.isEmpty() || after.front().isSpace())
         return;
-    before.text += QLatin1Char(' ');
+    glyphs.insertSpaceBeforeLast();
 }
 
 } // namespace
@@ -327,7 +323,7 @@ void PdfPageInterpreter::dispatchOperator(const QByteArray &op, const QVector<Pd
     };
     static const auto showLast = [](I &i, const Operands &o) {
         if (const PdfOperand *s = lastOf(o, PdfOperand::Kind::string)) {
-            QVector<PdfPlacedGlyph> glyphs;
+            PdfGlyphRun glyphs;
             i.showString(s->bytes, glyphs);
             i.emitRun(std::move(glyphs));
         }
@@ -489,7 +485,7 @@ void PdfPageInterpreter::dispatchOperator(const QByteArray &op, const QVector<Pd
              const PdfOperand *array = lastOf(o, PdfOperand::Kind::array);
              if (!array)
                  return;
-             QVector<PdfPlacedGlyph> glyphs;
+             PdfGlyphRun glyphs;
              for (const PdfOperand &element : array->elements) {
                  if (element.kind == PdfOperand::Kind::string) {
                      i.showString(element.bytes, glyphs);
@@ -696,7 +692,7 @@ int PdfPageInterpreter::glyphCacheFor(const std::shared_ptr<const PdfFont> &font
     return index;
 }
 
-void PdfPageInterpreter::showString(const QByteArray &bytes, QVector<PdfPlacedGlyph> &glyphs)
+void PdfPageInterpreter::showString(const QByteArray &bytes, PdfGlyphRun &glyphs)
 {
     const std::shared_ptr<const PdfFont> font = m_state.font;
     if (!font)
@@ -742,7 +738,7 @@ void PdfPageInterpreter::showString(const QByteArray &bytes, QVector<PdfPlacedGl
         // glyphs of one operator reads as a space, so the text keeps its words
         // apart; it adds no glyph.
         if (glyphs.size() >= 2 && m_glyphGap >= kWordGap * std::abs(s.fontSize))
-            separateWords(glyphs[glyphs.size() - 2], glyphs.last());
+            separateWords(glyphs);
         const double ws = simple && glyph.code == 32 ? s.wordSpacing : 0;
         m_glyphGap = s.charSpacing + ws;
         const double tx = (w * s.fontSize + s.charSpacing + ws) * s.horizontalScale;
@@ -750,7 +746,7 @@ void PdfPageInterpreter::showString(const QByteArray &bytes, QVector<PdfPlacedGl
     }
 }
 
-void PdfPageInterpreter::emitRun(QVector<PdfPlacedGlyph> glyphs)
+void PdfPageInterpreter::emitRun(PdfGlyphRun glyphs)
 {
     if (glyphs.isEmpty())
         return;

@@ -148,8 +148,8 @@ private:
     void applyExtGState(const QByteArray &name);
     std::shared_ptr<const PdfColorSpace> colorSpaceNamed(const QByteArray &name);
     void setColor(bool stroke, const QVector<PdfOperand> &operands);
-    void showString(const QByteArray &bytes, QVector<PdfPlacedGlyph> &glyphs);
-    void emitRun(QVector<PdfPlacedGlyph> glyphs);
+    void showString(const QByteArray &bytes, PdfGlyphRun &glyphs);
+    void emitRun(PdfGlyphRun glyphs);
     void moveTextLine(double tx, double ty);
     int glyphCacheFor(const std::shared_ptr<const PdfFont> &font);
     void drawXObject(const QByteArray &name);

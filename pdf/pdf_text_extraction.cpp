@@ -104,12 +104,12 @@ void composeAccents(QList<PlacedText> &glyphs)
 std::optional<PdfTextItem> textItemFromRun(const PdfTextRun &run, int pageIndex, double pageHeight)
 {
     QList<PlacedText> glyphs;
-    for (const PdfPlacedGlyph &glyph : run.glyphs) {
-        if (glyph.text.isEmpty())
+    for (qsizetype i = 0; i < run.glyphs.size(); ++i) {
+        const QStringView glyphText = run.glyphs.text(i);
+        if (glyphText.isEmpty())
             continue;
-        glyphs.append({glyph.text,
-                       {glyph.bounds.x0, pageHeight - glyph.bounds.y1, glyph.bounds.x1,
-                        pageHeight - glyph.bounds.y0}});
+        const PdfRect b = run.glyphs.bounds(i);
+        glyphs.append({glyphText.toString(), {b.x0, pageHeight - b.y1, b.x1, pageHeight - b.y0}});
     }
     composeAccents(glyphs);
     QString text;
@@ -130,7 +130,7 @@ std::optional<PdfTextItem> textItemFromRun(const PdfTextRun &run, int pageIndex,
     PdfTextItem item;
     item.pageIndex = pageIndex;
     // The direction of the first glyph's baseline on the displayed page (y down).
-    const PdfMatrix &m = run.glyphs.first().matrix;
+    const PdfMatrix m = run.glyphs.matrix(0);
     const double dx = m.a, dy = -m.b;
     item.emSize = std::hypot(dx, dy);
     item.spaceWidth = run.spaceEms * item.emSize;

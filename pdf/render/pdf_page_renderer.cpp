@@ -103,12 +103,13 @@ void paintTextRun(QPainter &painter, const PdfTextRun &run, qsizetype cacheCount
     if (run.glyphCacheIndex < 0 || run.glyphCacheIndex >= cacheCount)
         return;
     bool started = false;
-    for (const PdfPlacedGlyph &glyph : run.glyphs) {
+    for (qsizetype i = 0; i < run.glyphs.size(); ++i) {
         // Glyph id 0 is what the fonts give for a code they found no glyph for; its
         // outline is the program's missing-glyph box, never text.
-        if (glyph.glyphId == 0)
+        const int glyphId = run.glyphs.glyphId(i);
+        if (glyphId == 0)
             continue;
-        const QPainterPath *path = glyphs.path(run.glyphCacheIndex, glyph.glyphId);
+        const QPainterPath *path = glyphs.path(run.glyphCacheIndex, glyphId);
         if (!path)
             continue;
         if (!started) {
@@ -116,7 +117,7 @@ void paintTextRun(QPainter &painter, const PdfTextRun &run, qsizetype cacheCount
             painter.setBrush(pdfPaintColor(run.color, run.alpha));
             started = true;
         }
-        painter.drawPath(toTransform(glyph.matrix).map(*path));
+        painter.drawPath(toTransform(run.glyphs.matrix(i)).map(*path));
     }
 }
 
@@ -182,9 +183,10 @@ qint64 pictureBytes(const PdfDisplayList &list, const QHash<int, std::optional<Q
             if (run->glyphCacheIndex < 0 || run->glyphCacheIndex >= list.glyphCaches.size())
                 continue;
             const PdfGlyphCache &cache = list.glyphCaches[run->glyphCacheIndex];
-            for (const PdfPlacedGlyph &glyph : run->glyphs) {
-                const auto it = cache.outlines.constFind(glyph.glyphId);
-                if (glyph.glyphId != 0 && it != cache.outlines.constEnd())
+            for (qsizetype g = 0; g < run->glyphs.size(); ++g) {
+                const int glyphId = run->glyphs.glyphId(g);
+                const auto it = cache.outlines.constFind(glyphId);
+                if (glyphId != 0 && it != cache.outlines.constEnd())
                     total += recordedPathBytes(*it);
             }
         } else if (const auto *paint = std::get_if<PdfPathPaint>(&item)) {

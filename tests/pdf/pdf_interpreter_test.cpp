@@ -156,8 +156,10 @@ TEST(PdfInterpreter, TextAdvancesWithKerningAndSpacing)
         SCOPED_TRACE(c.content.constData());
         const Interpreted result = run(c.content);
         QVector<PdfPlacedGlyph> glyphs;
-        for (const PdfTextRun &r : result.all<PdfTextRun>())
-            glyphs += r.glyphs;
+        for (const PdfTextRun &r : result.all<PdfTextRun>()) {
+            for (const PdfPlacedGlyph &glyph : r.glyphs)
+                glyphs.append(glyph);
+        }
         ASSERT_EQ(glyphs.size(), c.starts.size());
         for (int i = 0; i < glyphs.size(); ++i)
             EXPECT_NEAR(glyphs[i].matrix.e, c.starts[i], 1e-9) << i;

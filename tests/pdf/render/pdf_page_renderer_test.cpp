@@ -271,7 +271,7 @@ TEST(PaintPdfDisplayList, PaintsNothingForRunsWithoutOutlinesButKeepsTheirText)
     // Glyph id 0 stands for a code without a glyph: the program's box is not drawn.
     PdfDisplayList missing = squareGlyphList(1000);
     missing.glyphCaches[0].outlines.insert(0, missing.glyphCaches[0].outlines.value(7));
-    std::get<PdfTextRun>(missing.items[0]).glyphs[0].glyphId = 0;
+    std::get<PdfTextRun>(missing.items[0]).glyphs.setGlyphId(0, 0);
     EXPECT_EQ(
         darkColumns(rasterizePdfPage(paintPdfDisplayList(missing).picture, {100, 100}, 10), 480),
         0);

@@ -98,6 +98,11 @@ TEST(PdfRenderBounds, PagesBuiltToExhaustTheRendererFailAloneWithTheirMessage)
          "PdfWorkBudgetException: The page needs more work than its budget allows."},
         {"a 5 MB hex string",
          pagePdf("BT /F1 1 Tf <" + QByteArray("41").repeated(2'500'000) + "> Tj ET"),
+         "PdfRenderException: Failed to render page 0: PdfRenderException: The page needs more "
+         "memory to draw than its bound allows."},
+        // Six million codes in one string fail before they are decoded.
+        {"a string of six million codes",
+         pagePdf("BT /F1 1 Tf (" + QByteArray("a").repeated(6'000'000) + ") Tj ET"),
          "PdfPageMemoryException: The page needs more memory than its bound allows."},
     };
     for (const auto &c : cases) {
