@@ -48,13 +48,14 @@ TEST(Catalogue, HoldsEveryMessageWithItsParametersInCallOrder)
 {
     // Beyond the listed ones: the folder screen's plain "Delete" and its note
     // that both sides of a remote pair must be listable folders, what the
-    // stand-in for the remote-source manager says, the text screen's note that
-    // lines were paired by position, and the panel of a screen that is not part
-    // of this build with the names of the screens.
+    // stand-in for the remote-source manager says, the text screen's notes that
+    // lines were paired by position or that no syntax tree was built, and the panel of a screen
+    // that is not part of this build with the names of the screens.
     QSet<QString> expected = {QStringLiteral("deleteAction"),
                               QStringLiteral("remoteFoldersMustBeListable"),
                               QStringLiteral("remoteSourcesUnavailable"),
                               QStringLiteral("linesPairedByPosition"),
+                              QStringLiteral("structuralComparisonFellBack"),
                               QStringLiteral("screenNotInBuild"),
                               QStringLiteral("screenKindFolderComparison"),
                               QStringLiteral("screenKindFileComparison"),
