@@ -133,6 +133,33 @@ struct Comparison
     bool patched = false;
 };
 
+// Applies the bench's patch, checks each patched file against its comparison's right
+// side and reports the faults of the first comparisons that have any. Answers the
+// number of comparisons with faults and of those patched.
+std::pair<int, int> applyAndReport(PatchBench &bench, std::vector<Comparison> &comparisons)
+{
+    const auto [applied, toolOutput] = bench.apply();
+    EXPECT_TRUE(applied) << toolOutput.toStdString();
+    int failed = 0;
+    int patched = 0;
+    for (size_t k = 0; k < comparisons.size(); ++k) {
+        Comparison &c = comparisons[k];
+        if (c.patched) {
+            ++patched;
+            for (const char *tool : {"patch", "git"})
+                if (bench.patched(tool, int(k)) != c.right)
+                    c.faults.push_back(std::string(tool) + " gives another file than the right");
+        }
+        if (c.faults.empty() || ++failed > 20)
+            continue;
+        std::string message;
+        for (const std::string &f : c.faults)
+            message += "\n  " + f;
+        ADD_FAILURE() << c.label << message;
+    }
+    return {failed, patched};
+}
+
 TEST(StructuralCorpus, RowsCoverEachSideOnceAndUnifiedOutputRoundTrips)
 {
     ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("patch")).isEmpty());
@@ -185,26 +212,7 @@ TEST(StructuralCorpus, RowsCoverEachSideOnceAndUnifiedOutputRoundTrips)
         }
     }
     const qint64 diffTime = clock.elapsed();
-    const auto [applied, toolOutput] = bench.apply();
-    EXPECT_TRUE(applied) << toolOutput.toStdString();
-
-    int failed = 0;
-    int patched = 0;
-    for (size_t k = 0; k < comparisons.size(); ++k) {
-        Comparison &c = comparisons[k];
-        if (c.patched) {
-            ++patched;
-            for (const char *tool : {"patch", "git"})
-                if (bench.patched(tool, int(k)) != c.right)
-                    c.faults.push_back(std::string(tool) + " gives another file than the right");
-        }
-        if (c.faults.empty() || ++failed > 20)
-            continue;
-        std::string message;
-        for (const std::string &f : c.faults)
-            message += "\n  " + f;
-        ADD_FAILURE() << c.label << message;
-    }
+    const auto [failed, patched] = applyAndReport(bench, comparisons);
     EXPECT_EQ(failed, 0);
     std::cout << "corpus: " << files.size() << " files, " << pairs.size() << " pairs; checked "
               << comparisons.size() << " comparisons (every " << stride << ". pair, " << lines
@@ -299,22 +307,7 @@ TEST(StructuralCorpus, RealVersionPairsChangeAboutAsManyLinesAsGit)
             beyondTwice.push_back(comparisons.back().label + ": " + std::to_string(ours) +
                                   " changed lines, git " + std::to_string(git));
     }
-    const auto [applied, toolOutput] = bench.apply();
-    EXPECT_TRUE(applied) << toolOutput.toStdString();
-    int failed = 0;
-    for (size_t k = 0; k < comparisons.size(); ++k) {
-        Comparison &c = comparisons[k];
-        if (c.patched)
-            for (const char *tool : {"patch", "git"})
-                if (bench.patched(tool, int(k)) != c.right)
-                    c.faults.push_back(std::string(tool) + " gives another file than the newer");
-        if (c.faults.empty() || ++failed > 20)
-            continue;
-        std::string message;
-        for (const std::string &f : c.faults)
-            message += "\n  " + f;
-        ADD_FAILURE() << c.label << message;
-    }
+    const int failed = applyAndReport(bench, comparisons).first;
     EXPECT_EQ(failed, 0);
     EXPECT_LE(beyondHalfAgain * 20, checked)
         << beyondHalfAgain << " of " << checked << " pairs beyond 1.5 times git's changed lines";
