@@ -166,16 +166,6 @@ public:
         forEachGap([this](int lb, int le, int rb, int re) { alignBySimilarity(lb, le, rb, re); });
         if (m_options.detectMoves)
             pairMovedDeclarations();
-        if (qEnvironmentVariableIsSet("QV_DEBUG_MATCH")) {
-            for (int l = 0; l < (int)L.size(); ++l)
-                qWarning("L%d %s %s %d-%d -> %d mv%d", l, qPrintable(L[l].kind),
-                         qPrintable(declarationName(L[l]).value_or("?")), L[l].startLine + 1,
-                         L[l].endLine + 1, m_leftPartner[l], m_leftMove[l]);
-            for (int r = 0; r < (int)R.size(); ++r)
-                qWarning("R%d %s %s %d-%d -> %d mv%d", r, qPrintable(R[r].kind),
-                         qPrintable(declarationName(R[r]).value_or("?")), R[r].startLine + 1,
-                         R[r].endLine + 1, m_rightPartner[r], m_rightMove[r]);
-        }
         return buildRows();
     }
 
@@ -371,6 +361,11 @@ private:
 
     void alignBySimilarity(int lb, int le, int rb, int re)
     {
+        // Declarations cut up differently on the two sides (one of them holding the
+        // code of several) pair badly one to one: the gap's line diff keeps more.
+        const bool shared = shareLines(lb, le, rb, re);
+        if (shared && le - lb != re - rb)
+            return;
         const long long pairs = static_cast<long long>(le - lb) * (re - rb);
         const bool banded = pairs > similarityPairLimit;
         std::vector<Candidate> candidates;
@@ -399,7 +394,7 @@ private:
         // found the declaration a better partner, or unless the gap's declarations
         // share many lines across such pairs (the front end cut the same code up
         // otherwise): then the gap's line diff keeps more of them.
-        if (!shareLines(lb, le, rb, re)) {
+        if (!shared) {
             const auto name = [this](Side side, int index) {
                 return declarationName(nodeOf(side, index));
             };

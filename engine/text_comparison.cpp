@@ -41,15 +41,22 @@ std::optional<QList<DiffRow>> structuralStretch(const QStringList &left, const Q
     return rows;
 }
 
-LineDiffResult structuralOrLineRows(const QStringList &left, const QStringList &right,
-                                    const DiffOptions &options, DiffAlgorithm fallbackAlgorithm)
+struct ComparedLines
+{
+    LineDiffResult result;
+    bool structuralFellBack = false;
+};
+
+ComparedLines structuralOrLineRows(const QStringList &left, const QStringList &right,
+                                   const DiffOptions &options, DiffAlgorithm fallbackAlgorithm)
 {
     if (options.algorithm != DiffAlgorithm::semantic)
-        return computeLineDiffResult(left, right, options);
+        return {computeLineDiffResult(left, right, options)};
     const DiffOptions lineOptions = options.copyWith({.algorithm = fallbackAlgorithm});
     if (!options.semanticLanguage)
-        return computeLineDiffResult(left, right, lineOptions);
+        return {computeLineDiffResult(left, right, lineOptions)};
 
+    bool fellBack = false;
     std::optional<QList<DiffRow>> anchored =
         diffAroundAnchors(left, right, options, [&](int ls, int le, int rs, int re) {
             if (ls == le && rs == re)
@@ -57,18 +64,20 @@ LineDiffResult structuralOrLineRows(const QStringList &left, const QStringList &
             if (std::optional<QList<DiffRow>> rows =
                     structuralStretch(left, right, options, ls, le, rs, re))
                 return *rows;
+            fellBack = true;
             return diffSegment(left, right, lineOptions, ls, le, rs, re);
         });
     if (anchored)
-        return {*std::move(anchored), false};
-    // Whole files too large for a line diff are too large for the matcher.
+        return {{*std::move(anchored), false}, fellBack};
+    // Whole files too large for a line diff are too large for the matcher: no parse
+    // is tried, as it could not serve.
     if (left.size() + right.size() <= positionalDiffThreshold) {
         // The matcher pairs and detects moves itself.
         if (std::optional<QList<DiffRow>> rows =
                 computeSemanticDiff(left, right, *options.semanticLanguage, options))
-            return {*std::move(rows), false};
+            return {{*std::move(rows), false}};
     }
-    return computeLineDiffResult(left, right, lineOptions);
+    return {computeLineDiffResult(left, right, lineOptions), true};
 }
 
 } // namespace
@@ -128,13 +137,13 @@ DiffOptions settleSemanticLanguages(const DiffOptions &options, const QString &l
 DiffRowList compareTextLines(const QStringList &left, const QStringList &right,
                              const DiffOptions &options, DiffAlgorithm fallbackAlgorithm)
 {
-    return makeRowList(structuralOrLineRows(left, right, options, fallbackAlgorithm).rows);
+    return makeRowList(structuralOrLineRows(left, right, options, fallbackAlgorithm).result.rows);
 }
 
 LineDiffResult compareTextLinesResult(const QStringList &left, const QStringList &right,
                                       const DiffOptions &options, DiffAlgorithm fallbackAlgorithm)
 {
-    return structuralOrLineRows(left, right, options, fallbackAlgorithm);
+    return structuralOrLineRows(left, right, options, fallbackAlgorithm).result;
 }
 
 TextComparison compareTexts(const TextComparisonRequest &request)
@@ -174,10 +183,11 @@ TextComparison compareTexts(const TextComparisonRequest &request)
     out.options = settleSemanticLanguages(request.options, nameOf(request.left),
                                           nameOf(request.right), request.fallbackAlgorithm);
     if (out.left.lines && out.right.lines) {
-        LineDiffResult compared = structuralOrLineRows(*out.left.lines, *out.right.lines,
-                                                       out.options, request.fallbackAlgorithm);
-        out.rows = makeRowList(std::move(compared.rows));
-        out.pairedByPosition = compared.pairedByPosition;
+        ComparedLines compared = structuralOrLineRows(*out.left.lines, *out.right.lines,
+                                                      out.options, request.fallbackAlgorithm);
+        out.rows = makeRowList(std::move(compared.result.rows));
+        out.pairedByPosition = compared.result.pairedByPosition;
+        out.structuralFellBack = compared.structuralFellBack;
     }
     return out;
 }

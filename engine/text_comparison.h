@@ -35,8 +35,9 @@ struct TextComparisonRequest
     TextSource right;
     DiffOptions options;
     // The line algorithm that stands in for the structural one wherever that
-    // cannot run (no structural language, a side that does not parse).
-    DiffAlgorithm fallbackAlgorithm = DiffAlgorithm::myers;
+    // cannot run (no structural language, a side that does not parse): the
+    // user's text algorithm.
+    DiffAlgorithm fallbackAlgorithm = DiffAlgorithm::histogram;
 };
 
 struct TextComparison
@@ -48,6 +49,10 @@ struct TextComparison
     // The texts were too different to align within the line diff's work
     // budget: their lines are paired by position.
     bool pairedByPosition = false;
+    // A structural comparison was asked for and possible by language, but no
+    // syntax tree was built (a side too large or not parsed): the rows are the
+    // fallback algorithm's line diff.
+    bool structuralFellBack = false;
 };
 
 // Reads one side: in-memory lines as they are, else the file in the chosen

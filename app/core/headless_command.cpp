@@ -119,7 +119,7 @@ QList<CliOption> headlessOptionTable()
         {QStringLiteral("patience"), QStringLiteral("Patience diff.")},
         {QStringLiteral("histogram"), QStringLiteral("Histogram diff (default).")},
         {QStringLiteral("semantic"),
-         QStringLiteral("AST-based semantic diff (falls back to Myers if unsupported).")}};
+         QStringLiteral("AST-based semantic diff (falls back to histogram if unsupported).")}};
     table << algo;
 
     table << flagOption("ignore-case", "Ignore case differences.");
@@ -227,13 +227,19 @@ bool compareFilesForCli(const QString &leftPath, const QString &rightPath, Headl
         request.left = {leftOpen, leftName};
         request.right = {rightOpen, rightName};
         request.options = options;
-        request.fallbackAlgorithm = DiffAlgorithm::myers;
+        // The default text algorithm stands in where no syntax tree is built.
+        request.fallbackAlgorithm = DiffAlgorithm::histogram;
         // On this thread: a worker that is waited for at once only adds a thread start.
         TextComparison compared = compareTexts(request);
         if (!compared.left.lines)
             throw HeadlessError(cannotRead(leftPath));
         if (!compared.right.lines)
             throw HeadlessError(cannotRead(rightPath));
+        if (compared.structuralFellBack)
+            write(err, QStringLiteral("note: %1 and %2: no syntax tree could be built; compared "
+                                      "line by line (histogram)\n")
+                           .arg(leftName.isEmpty() ? leftPath : leftName,
+                                rightName.isEmpty() ? rightPath : rightName));
         if (compared.pairedByPosition)
             write(err, QStringLiteral("note: %1 and %2: the files differ too much to align; lines "
                                       "are paired by position\n")

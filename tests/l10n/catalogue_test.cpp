@@ -48,11 +48,11 @@ TEST(Catalogue, HoldsEveryMessageWithItsParametersInCallOrder)
 {
     // Beyond the listed ones: the folder screen's plain "Delete" and its note
     // that both sides of a remote pair must be listable folders, what the
-    // stand-in for the remote-source manager says, the text screen's note that
-    // lines were paired by position, and the panel of a screen that is not part
-    // of this build with the names of the screens; the folder screen's
-    // confirmations that name the entries and their side, and its notice that
-    // a copy into an archive was undone.
+    // stand-in for the remote-source manager says, the text screen's notes that
+    // lines were paired by position or that no syntax tree was built, and the
+    // panel of a screen that is not part of this build with the names of the
+    // screens; the folder screen's confirmations that name the entries and their
+    // side, and its notice that a copy into an archive was undone.
     QSet<QString> expected = {QStringLiteral("deleteAction"),
                               QStringLiteral("deleteNamedLeft"),
                               QStringLiteral("deleteNamedRight"),
@@ -66,6 +66,7 @@ TEST(Catalogue, HoldsEveryMessageWithItsParametersInCallOrder)
                               QStringLiteral("remoteFoldersMustBeListable"),
                               QStringLiteral("remoteSourcesUnavailable"),
                               QStringLiteral("linesPairedByPosition"),
+                              QStringLiteral("structuralComparisonFellBack"),
                               QStringLiteral("screenNotInBuild"),
                               QStringLiteral("screenKindFolderComparison"),
                               QStringLiteral("screenKindFileComparison"),
@@ -87,7 +88,7 @@ TEST(Catalogue, HoldsEveryMessageWithItsParametersInCallOrder)
         EXPECT_EQ(AppLocalizations::messageKey(*id), key);
         EXPECT_EQ(AppLocalizations::parameterNames(*id), fields) << key.toStdString();
     }
-    EXPECT_EQ(expected.size(), 449);
+    EXPECT_EQ(expected.size(), 450);
     for (int i = 0; i < kMessageCount; ++i) {
         const QString key = AppLocalizations::messageKey(static_cast<MessageId>(i));
         EXPECT_TRUE(expected.contains(key)) << "unexpected message " << key.toStdString();

@@ -194,6 +194,8 @@ TextCompareView::TextCompareView(AppState &state, AppSettings &settings, Compari
             showIdenticalNotice(this, m_state.identicalPopup());
         if (m_session->pairedByPosition())
             m_diffView->showNotice(texts::linesPairedByPosition(), false);
+        else if (m_session->structuralFellBack())
+            m_diffView->showNotice(texts::structuralComparisonFellBack(), false);
     });
     connect(m_session, &TextComparisonSession::runFinished, this, &TextCompareView::runFinished);
     connect(m_session, &TextComparisonSession::saveFinished, this,

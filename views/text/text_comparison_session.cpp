@@ -32,6 +32,7 @@ struct TextComparisonSession::Run
     bool silent = false;
     CompareResult sides;
     bool pairedByPosition = false;
+    bool structuralFellBack = false;
 };
 
 TextComparisonSession::TextComparisonSession(AppState &state, QString tabId, QString leftPath,
@@ -159,17 +160,23 @@ void TextComparisonSession::onSidesRead(const std::shared_ptr<Run> &run, Compare
             return;
         }
     }
-    using Compared = std::pair<DiffRowList, bool>; // rows, paired by position
+    struct Compared
+    {
+        DiffRowList rows;
+        bool pairedByPosition = false;
+        bool structuralFellBack = false;
+    };
     auto *watcher = new QFutureWatcher<Compared>(this);
     connect(watcher, &QFutureWatcher<Compared>::finished, this, [this, watcher, run] {
         watcher->deleteLater();
         try {
-            auto [rows, pairedByPosition] = watcher->result();
-            run->pairedByPosition = pairedByPosition;
+            Compared compared = watcher->result();
+            run->pairedByPosition = compared.pairedByPosition;
+            run->structuralFellBack = compared.structuralFellBack;
             // Not cached, so that a later run tells it again.
-            if (run->sides.cacheKey && !pairedByPosition)
-                m_state.putCachedDiff(*run->sides.cacheKey, rows);
-            onRowsReady(run, std::move(rows));
+            if (run->sides.cacheKey && !compared.pairedByPosition && !compared.structuralFellBack)
+                m_state.putCachedDiff(*run->sides.cacheKey, compared.rows);
+            onRowsReady(run, std::move(compared.rows));
         } catch (const std::exception &e) {
             if (run->generation == m_generation)
                 failRun(run, Failure::error, QString::fromUtf8(e.what()));
@@ -186,7 +193,8 @@ void TextComparisonSession::onSidesRead(const std::shared_ptr<Run> &run, Compare
     request.fallbackAlgorithm = screenFallbackAlgorithm;
     watcher->setFuture(QtConcurrent::run([request]() {
         TextComparison compared = compareTexts(request);
-        return Compared(std::move(compared.rows), compared.pairedByPosition);
+        return Compared{std::move(compared.rows), compared.pairedByPosition,
+                        compared.structuralFellBack};
     }));
 }
 
@@ -205,6 +213,7 @@ void TextComparisonSession::onRowsReady(const std::shared_ptr<Run> &run, DiffRow
     }
     m_rows = rows ? std::move(rows) : makeRowList({});
     m_pairedByPosition = run->pairedByPosition;
+    m_structuralFellBack = run->structuralFellBack;
     m_ownRows.reset();
     m_loading = false;
     m_progress.reset();

@@ -64,6 +64,8 @@ public:
     // The texts of the last comparison were too different to align: their
     // lines are paired by position.
     bool pairedByPosition() const { return m_pairedByPosition; }
+    // The structural comparison built no syntax tree: the rows are a line diff.
+    bool structuralFellBack() const { return m_structuralFellBack; }
     const DiffOptions &options() const { return m_options; }
     quint64 generation() const { return m_generation; }
 
@@ -129,6 +131,7 @@ private:
     std::array<SessionSide, 2> m_sides;
     DiffRowList m_rows = makeRowList({});
     bool m_pairedByPosition = false;
+    bool m_structuralFellBack = false;
     // The rows once an edit patched them: a copy of our own, patched in place.
     std::shared_ptr<QList<DiffRow>> m_ownRows;
     DiffOptions m_options;

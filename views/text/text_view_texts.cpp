@@ -158,6 +158,11 @@ QString linesPairedByPosition()
     return l10n().linesPairedByPosition();
 }
 
+QString structuralComparisonFellBack()
+{
+    return l10n().structuralComparisonFellBack();
+}
+
 QString computingDiff()
 {
     return l10n().computingDiff();

@@ -41,6 +41,7 @@ QString applyingSyntaxHighlighting();
 QString comparingFiles();
 QString failedToReadFiles();
 QString linesPairedByPosition();
+QString structuralComparisonFellBack();
 QString errorWithDetail(const QString &error);
 QString ignoreCaseTooltip();
 QString ignoreLineEndingsTooltip();

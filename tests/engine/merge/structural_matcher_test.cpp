@@ -543,3 +543,25 @@ TEST(StructuralMatcher, LineMovesFollowTheMoveNumbersAlreadyGiven)
     EXPECT_EQ(out[1].moveId, 2);
     EXPECT_EQ(out[4].moveId, 2);
 }
+
+// Where no syntax tree is built, the comparison is the user's text algorithm (not
+// Myers under its work budget) and says that it fell back.
+TEST_F(ToyFrontEnds, ComparisonWithoutATreeIsTheTextAlgorithmAndSaysSo)
+{
+    const QStringList unparsable = L({"!", "a", "b", "c", "c"});
+    const QStringList other = L({"!", "c", "c", "b", "b"});
+    const QStringList parsable = L({"fn f() {", "a();", "}"});
+    const auto compare = [](const QStringList &left, const QStringList &right) {
+        TextComparisonRequest request;
+        request.left = {QStringLiteral("l.go"), {}, left, {}};
+        request.right = {QStringLiteral("r.go"), {}, right, {}};
+        request.options = semanticOptions();
+        return compareTexts(request);
+    };
+    const TextComparison fellBack = compare(unparsable, other);
+    EXPECT_TRUE(fellBack.structuralFellBack);
+    EXPECT_EQ(*fellBack.rows,
+              computeLineDiff(unparsable, other,
+                              semanticOptions().copyWith({.algorithm = DiffAlgorithm::histogram})));
+    EXPECT_FALSE(compare(parsable, parsable).structuralFellBack);
+}

@@ -126,6 +126,6 @@ TEST_F(TextComparisonFiles, NamesTellTheLanguage)
     EXPECT_EQ(named.options.semanticLanguage, go);
     ASSERT_TRUE(named.rows);
     EXPECT_TRUE(named.rows->front().isHeader);
-    EXPECT_EQ(unnamed.options.algorithm, DiffAlgorithm::myers);
+    EXPECT_EQ(unnamed.options.algorithm, DiffAlgorithm::histogram);
     EXPECT_FALSE(unnamed.rows->front().isHeader);
 }

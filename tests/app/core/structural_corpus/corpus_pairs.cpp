@@ -32,22 +32,32 @@ const char *const packageFolders[] = {
 // Larger files add little but time: the rules that break show on small ones too.
 constexpr qint64 largestFile = 320 * 1024;
 
+// The lines of a UTF-8 source that they give back byte for byte, small enough to
+// keep the run short.
+std::optional<QStringList> sourceLines(const QString &path)
+{
+    QFile file(path);
+    if (file.size() > largestFile || !file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray bytes = file.readAll();
+    DecodedText text = decodeTextBytes(bytes);
+    if (text.encoding != QLatin1String(encodingName::utf8) ||
+        text.lines.join(QLatin1Char('\n')).toUtf8() != bytes)
+        return std::nullopt;
+    return std::move(text.lines);
+}
+
 std::optional<SourceFile> readSource(const QString &path)
 {
     const std::optional<QString> language = languageForPath(path);
     if (!isSemanticLanguage(language))
         return std::nullopt;
-    QFile file(path);
-    if (file.size() > largestFile || !file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const QByteArray bytes = file.readAll();
     // Only sources whose lines give back their bytes: what the patch is checked
     // against is the text the comparison saw.
-    DecodedText text = decodeTextBytes(bytes);
-    if (text.encoding != QLatin1String(encodingName::utf8) ||
-        text.lines.join(QLatin1Char('\n')).toUtf8() != bytes)
+    std::optional<QStringList> lines = sourceLines(path);
+    if (!lines)
         return std::nullopt;
-    return SourceFile{path, *language, std::move(text.lines)};
+    return SourceFile{path, *language, std::move(*lines)};
 }
 
 bool isCommentLine(const QString &line)
@@ -95,6 +105,73 @@ void removeRun(QStringList &lines, int at, int count)
 }
 
 } // namespace
+
+namespace {
+
+struct VersionTree
+{
+    const char *language;
+    const char *older;
+    const char *newer;
+    std::vector<const char *> suffixes;
+};
+
+const VersionTree versionTrees[] = {
+    {"cpp", "/usr/include/c++/11", "/usr/include/c++/12", {".h", ".tcc"}},
+    {"c",
+     "/usr/lib/gcc/x86_64-linux-gnu/11/include",
+     "/usr/lib/gcc/x86_64-linux-gnu/12/include",
+     {".h"}},
+    {"python", "/usr/lib/pypy3.9", "/usr/lib/python3.11", {".py"}},
+    {"go",
+     "/usr/share/go-1.19/src/vendor/golang.org/x",
+     "/usr/share/gocode/src/golang.org/x",
+     {".go"}},
+    {"go",
+     "/usr/share/go-1.19/src/cmd/vendor/golang.org/x",
+     "/usr/share/gocode/src/golang.org/x",
+     {".go"}},
+    {"rust",
+     "/usr/share/cargo/registry/arrayvec-0.5.2",
+     "/usr/share/cargo/registry/arrayvec-0.7.2",
+     {".rs"}},
+    {"javascript", "/usr/share/nodejs/lodash", "/usr/share/nodejs/lodash-es", {".js"}},
+    {"javascript",
+     "/usr/share/javascript/bootstrap/js",
+     "/usr/share/javascript/bootstrap4/js",
+     {".js"}},
+};
+
+} // namespace
+
+std::vector<VersionPair> realVersionPairs()
+{
+    std::vector<VersionPair> pairs;
+    for (const VersionTree &tree : versionTrees) {
+        const QString older = QString::fromLatin1(tree.older);
+        QStringList paths;
+        QDirIterator it(older, QDir::Files,
+                        QDirIterator::Subdirectories | QDirIterator::FollowSymlinks);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            if (std::any_of(tree.suffixes.begin(), tree.suffixes.end(),
+                            [&](const char *s) { return path.endsWith(QLatin1String(s)); }))
+                paths.append(path);
+        }
+        paths.sort();
+        for (const QString &path : paths) {
+            const QString newer = QString::fromLatin1(tree.newer) + path.mid(older.size());
+            if (!QFileInfo(newer).isFile())
+                continue;
+            std::optional<QStringList> left = sourceLines(path);
+            std::optional<QStringList> right = left ? sourceLines(newer) : std::nullopt;
+            if (right)
+                pairs.push_back({QString::fromLatin1(tree.language), path, newer, std::move(*left),
+                                 std::move(*right)});
+        }
+    }
+    return pairs;
+}
 
 std::vector<SourceFile> corpusFiles()
 {

@@ -28,6 +28,23 @@ struct SourcePair
     QStringList right;
 };
 
+// Two released versions of one file: the older on the left.
+struct VersionPair
+{
+    QString language;
+    QString older;
+    QString newer;
+    QStringList left;
+    QStringList right;
+};
+
+// The same files in two releases of code in each language with a front end that
+// Debian packages (see scripts/setup): libstdc++ and GCC's C headers of GCC 11 and
+// 12, PyPy's copy of the Python 3.9 library beside Python 3.11's, the golang.org/x
+// modules Go 1.19 vendors beside their packaged releases, two arrayvec crates, and
+// lodash and bootstrap as above. Per language in path order.
+std::vector<VersionPair> realVersionPairs();
+
 // Every source below the package folders that decodes as UTF-8 and is small enough
 // to keep the run short, in path order.
 std::vector<SourceFile> corpusFiles();

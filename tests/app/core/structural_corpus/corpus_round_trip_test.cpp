@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStandardPaths>
@@ -21,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <iostream>
+#include <map>
 
 namespace quorvane::corpus {
 namespace {
@@ -132,6 +134,33 @@ struct Comparison
     bool patched = false;
 };
 
+// Applies the bench's patch, checks each patched file against its comparison's right
+// side and reports the faults of the first comparisons that have any. Answers the
+// number of comparisons with faults and of those patched.
+std::pair<int, int> applyAndReport(PatchBench &bench, std::vector<Comparison> &comparisons)
+{
+    const auto [applied, toolOutput] = bench.apply();
+    EXPECT_TRUE(applied) << toolOutput.toStdString();
+    int failed = 0;
+    int patched = 0;
+    for (size_t k = 0; k < comparisons.size(); ++k) {
+        Comparison &c = comparisons[k];
+        if (c.patched) {
+            ++patched;
+            for (const char *tool : {"patch", "git"})
+                if (bench.patched(tool, int(k)) != c.right)
+                    c.faults.push_back(std::string(tool) + " gives another file than the right");
+        }
+        if (c.faults.empty() || ++failed > 20)
+            continue;
+        std::string message;
+        for (const std::string &f : c.faults)
+            message += "\n  " + f;
+        ADD_FAILURE() << c.label << message;
+    }
+    return {failed, patched};
+}
+
 TEST(StructuralCorpus, RowsCoverEachSideOnceAndUnifiedOutputRoundTrips)
 {
     ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("patch")).isEmpty());
@@ -200,31 +229,194 @@ TEST(StructuralCorpus, RowsCoverEachSideOnceAndUnifiedOutputRoundTrips)
         }
     }
     const qint64 diffTime = clock.elapsed();
-    const auto [applied, toolOutput] = bench.apply();
-    EXPECT_TRUE(applied) << toolOutput.toStdString();
-
-    int failed = 0;
-    int patched = 0;
-    for (size_t k = 0; k < comparisons.size(); ++k) {
-        Comparison &c = comparisons[k];
-        if (c.patched) {
-            ++patched;
-            for (const char *tool : {"patch", "git"})
-                if (bench.patched(tool, int(k)) != c.right)
-                    c.faults.push_back(std::string(tool) + " gives another file than the right");
-        }
-        if (c.faults.empty() || ++failed > 20)
-            continue;
-        std::string message;
-        for (const std::string &f : c.faults)
-            message += "\n  " + f;
-        ADD_FAILURE() << c.label << message;
-    }
+    const auto [failed, patched] = applyAndReport(bench, comparisons);
     EXPECT_EQ(failed, 0);
     std::cout << "corpus: " << files.size() << " files, " << pairs.size() << " pairs; checked "
               << comparisons.size() << " comparisons (every " << stride << ". pair, " << lines
               << " lines), " << structural << " structural, " << patched << " patches; diffs "
               << diffTime << " ms, all " << clock.elapsed() << " ms\n";
+}
+
+} // namespace
+} // namespace quorvane::corpus
+
+namespace quorvane::corpus {
+namespace {
+
+// The changed lines of a unified diff: the lines of its hunks that are not context.
+int changedLines(const QByteArray &unified)
+{
+    int changed = 0;
+    bool inHunk = false;
+    for (const QByteArray &line : unified.split('\n')) {
+        if (line.startsWith("@@ "))
+            inHunk = true;
+        else if (line.startsWith("diff ") || line.startsWith("--- a") || line.startsWith("+++ b"))
+            inHunk = false;
+        else if (inHunk && (line.startsWith('+') || line.startsWith('-')))
+            ++changed;
+    }
+    return changed;
+}
+
+QByteArray gitHistogramDiff(const QString &left, const QString &right)
+{
+    // Packaged files may be links, which git would compare as links.
+    QProcess git;
+    git.start(QStringLiteral("git"),
+              {QStringLiteral("diff"), QStringLiteral("--no-index"), QStringLiteral("--histogram"),
+               QFileInfo(left).canonicalFilePath(), QFileInfo(right).canonicalFilePath()});
+    git.waitForFinished(300000);
+    return git.readAllStandardOutput();
+}
+
+// Two releases of real code in every language that Debian packages: the structural
+// comparison changes about as many lines as git's histogram diff (within 1.5 times on
+// nearly every pair, within 2 times on all; two lines of slack for tiny diffs), and
+// its unified output applies to the older file and gives the newer one.
+TEST(StructuralCorpus, RealVersionPairsChangeAboutAsManyLinesAsGit)
+{
+    ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("git")).isEmpty());
+    registerBuiltInFrontEnds();
+    const std::vector<VersionPair> pairs = realVersionPairs();
+    std::map<QString, int> perLanguage;
+    for (const VersionPair &pair : pairs)
+        ++perLanguage[pair.language];
+    for (const char *language : {"c", "cpp", "python", "go", "rust", "javascript"})
+        EXPECT_GE(perLanguage[QString::fromLatin1(language)], 8)
+            << language << ": the version-pair packages of scripts/setup are missing";
+    const size_t stride = strideFromEnvironment() > 1 ? 2 : 1;
+
+    PatchBench bench;
+    ASSERT_TRUE(bench.valid());
+    std::vector<Comparison> comparisons;
+    int checked = 0;
+    int beyondHalfAgain = 0;
+    std::vector<std::string> beyondTwice;
+    for (size_t i = 0; i < pairs.size(); i += stride) {
+        const VersionPair &pair = pairs[i];
+        const DiffOptions options =
+            defaultDiffOptions().copyWith({.algorithm = DiffAlgorithm::semantic,
+                                           .detectMoves = true,
+                                           .semanticLanguage = pair.language});
+        const DiffRowList rows =
+            compareTextLines(pair.left, pair.right, options, DiffAlgorithm::histogram);
+        const int index = int(comparisons.size());
+        QBuffer out;
+        out.open(QIODevice::WriteOnly);
+        writeTextDiffOutput(*rows, QStringLiteral("a/") + PatchBench::nameOf(index),
+                            QStringLiteral("b/") + PatchBench::nameOf(index),
+                            HeadlessFormat::unified, out);
+        Comparison c{(pair.older + QStringLiteral(" | ") + pair.newer).toStdString(),
+                     bytesOf(pair.right), rowFaults(*rows, pair.left, pair.right)};
+        if (out.data().contains("\n@@ ")) {
+            bench.add(index, bytesOf(pair.left), out.data());
+            c.patched = true;
+        }
+        comparisons.push_back(std::move(c));
+
+        const int ours = changedLines(out.data());
+        const int git = changedLines(gitHistogramDiff(pair.older, pair.newer));
+        ++checked;
+        if (ours > git * 3 / 2 + 2)
+            ++beyondHalfAgain;
+        if (ours > git * 2 + 2)
+            beyondTwice.push_back(comparisons.back().label + ": " + std::to_string(ours) +
+                                  " changed lines, git " + std::to_string(git));
+    }
+    const int failed = applyAndReport(bench, comparisons).first;
+    EXPECT_EQ(failed, 0);
+    EXPECT_LE(beyondHalfAgain * 20, checked)
+        << beyondHalfAgain << " of " << checked << " pairs beyond 1.5 times git's changed lines";
+    std::string twice;
+    for (const std::string &b : beyondTwice)
+        twice += "\n  " + b;
+    EXPECT_TRUE(beyondTwice.empty()) << "beyond twice git's changed lines:" << twice;
+    std::cout << "version pairs: " << checked << " checked of " << pairs.size() << ", "
+              << beyondHalfAgain << " beyond 1.5 times git's changed lines, " << beyondTwice.size()
+              << " beyond twice\n";
+}
+
+} // namespace
+} // namespace quorvane::corpus
+
+namespace quorvane::corpus {
+namespace {
+
+// Unchanged declarations stay where they are: paired with themselves as the same,
+// never moved, removed or added, whatever is added or moved around them.
+TEST(StructuralCorpus, UnchangedDeclarationsAreNeverMovedRemovedOrAdded)
+{
+    registerBuiltInFrontEnds();
+    struct Case
+    {
+        const char *name;
+        const char *language;
+        const char *left;
+        const char *right;
+        std::vector<int> unchangedLeftLines; // 1-based; each must be a same row with a partner
+        int changedLines;                    // in the unified output
+        int movedRows;
+    };
+    const Case cases[] = {
+        {"four C functions, the last moved to the top: only it moves",
+         "c",
+         "int a(void)\n{\n    return 1;\n}\n\nint b(void)\n{\n    return 2;\n}\n\n"
+         "int c(void)\n{\n    return 3;\n}\n\nint d(void)\n{\n    return 4;\n}\n",
+         "int d(void)\n{\n    return 4;\n}\n\nint a(void)\n{\n    return 1;\n}\n\n"
+         "int b(void)\n{\n    return 2;\n}\n\nint c(void)\n{\n    return 3;\n}\n",
+         {1, 2, 3, 4, 6, 7, 8, 9, 11, 12, 13, 14},
+         10,
+         8},
+        {"a Python import fallback added at the top: the functions below stay",
+         "python",
+         "import os\n\ndef f():\n    return 1\n\ndef g():\n    return 2\n\ndef h():\n"
+         "    return 3\n",
+         "import os\ntry:\n    import json\nexcept ImportError:\n    json = None\n\n"
+         "def f():\n    return 1\n\ndef g():\n    return 2\n\ndef h():\n    return 3\n",
+         {1, 2, 3, 4, 5, 6, 7, 8, 9, 10},
+         4,
+         0},
+        {"a Go function added: the package line stays",
+         "go",
+         "package p\n\nfunc a() int {\n\treturn 1\n}\n",
+         "package p\n\nfunc z() int {\n\treturn 0\n}\n\nfunc a() int {\n\treturn 1\n}\n",
+         {1, 2, 3, 4, 5},
+         4,
+         0},
+    };
+    for (const Case &c : cases) {
+        const QStringList left = QString::fromUtf8(c.left).split(QLatin1Char('\n'));
+        const QStringList right = QString::fromUtf8(c.right).split(QLatin1Char('\n'));
+        const DiffOptions options =
+            defaultDiffOptions().copyWith({.algorithm = DiffAlgorithm::semantic,
+                                           .detectMoves = true,
+                                           .semanticLanguage = QString::fromLatin1(c.language)});
+        const DiffRowList rows = compareTextLines(left, right, options, DiffAlgorithm::histogram);
+        EXPECT_TRUE(std::any_of(rows->begin(), rows->end(),
+                                [](const DiffRow &row) { return row.isHeader; }))
+            << c.name << ": no structural rows";
+        for (const int line : c.unchangedLeftLines) {
+            const auto row = std::find_if(rows->begin(), rows->end(),
+                                          [&](const DiffRow &r) { return r.leftLine == line; });
+            ASSERT_NE(row, rows->end()) << c.name << ": left line " << line;
+            EXPECT_TRUE(row->status == DiffStatus::same && row->rightLine)
+                << c.name << ": left line " << line << " is "
+                << diffStatusName(row->status).toStdString();
+        }
+        QBuffer out;
+        out.open(QIODevice::WriteOnly);
+        writeTextDiffOutput(*rows, QStringLiteral("a/x"), QStringLiteral("b/x"),
+                            HeadlessFormat::unified, out);
+        EXPECT_EQ(changedLines(out.data()), c.changedLines) << c.name << "\n"
+                                                            << out.data().toStdString();
+        EXPECT_EQ(std::count_if(rows->begin(), rows->end(),
+                                [](const DiffRow &r) {
+                                    return r.status == DiffStatus::moved && !r.isHeader;
+                                }),
+                  c.movedRows)
+            << c.name;
+    }
 }
 
 } // namespace

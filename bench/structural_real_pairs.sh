@@ -1,0 +1,102 @@
+#!/usr/bin/env bash
+# Times the structural comparison on loops over released version pairs (the corpus of
+# the StructuralCorpus.RealVersionPairs test: libstdc++ and GCC's C headers 11 and 12,
+# PyPy's Python 3.9 library and Python 3.11's, golang.org/x as Go 1.19 vendors it and
+# as packaged, arrayvec 0.5 and 0.7, lodash and bootstrap) beside text mode
+# (histogram) and `git diff --no-index --histogram`, each language one loop of one
+# process per pair, and counts the changed lines of each. Then times one large C pair
+# past the line diff's whole-file limit, where structural mode falls back.
+#   bench/structural_real_pairs.sh [build folder]
+set -euo pipefail
+
+here=$(cd "$(dirname "$0")/.." && pwd)
+build=$(realpath "${1:-$here/build}")
+
+python3 - "$build/quorvane" <<'PY'
+import os, shutil, subprocess, sys, tempfile, time
+program = sys.argv[1]
+trees = [
+    ("cpp", "/usr/include/c++/11", "/usr/include/c++/12", (".h", ".tcc"), ".hpp"),
+    ("c", "/usr/lib/gcc/x86_64-linux-gnu/11/include", "/usr/lib/gcc/x86_64-linux-gnu/12/include", (".h",), ".h"),
+    ("python", "/usr/lib/pypy3.9", "/usr/lib/python3.11", (".py",), ".py"),
+    ("go", "/usr/share/go-1.19/src/vendor/golang.org/x", "/usr/share/gocode/src/golang.org/x", (".go",), ".go"),
+    ("go", "/usr/share/go-1.19/src/cmd/vendor/golang.org/x", "/usr/share/gocode/src/golang.org/x", (".go",), ".go"),
+    ("rust", "/usr/share/cargo/registry/arrayvec-0.5.2", "/usr/share/cargo/registry/arrayvec-0.7.2", (".rs",), ".rs"),
+    ("javascript", "/usr/share/nodejs/lodash", "/usr/share/nodejs/lodash-es", (".js",), ".js"),
+    ("javascript", "/usr/share/javascript/bootstrap/js", "/usr/share/javascript/bootstrap4/js", (".js",), ".js"),
+]
+scratch = tempfile.mkdtemp(prefix="quorvane_bench_")
+pairs = {}
+for language, older, newer, suffixes, ext in trees:
+    for root, _, files in os.walk(older, followlinks=True):
+        for name in sorted(files):
+            a = os.path.join(root, name)
+            b = os.path.join(newer, os.path.relpath(a, older))
+            if not name.endswith(suffixes) or not os.path.isfile(b):
+                continue
+            if max(os.path.getsize(a), os.path.getsize(b)) > 320 * 1024:
+                continue
+            k = len(sum(pairs.values(), []))
+            # Copies named for their language (libstdc++ headers are C++ whatever
+            # their suffix), links resolved.
+            ca, cb = (os.path.join(scratch, f"{k}{side}{ext}") for side in "ab")
+            shutil.copyfile(a, ca)
+            shutil.copyfile(b, cb)
+            pairs.setdefault(language, []).append((ca, cb))
+
+def changed(output):
+    n, hunk = 0, False
+    for line in output.split(b"\n"):
+        if line.startswith(b"@@ "):
+            hunk = True
+        elif line.startswith((b"diff ", b"--- a", b"+++ b", b"--- /", b"+++ /")):
+            hunk = False
+        elif hunk and line[:1] in (b"+", b"-"):
+            n += 1
+    return n
+
+tools = {
+    "semantic": lambda a, b: [program, "--headless", "compare", a, b, "--algo", "semantic"],
+    "histogram": lambda a, b: [program, "--headless", "compare", a, b, "--algo", "histogram"],
+    "git": lambda a, b: ["git", "diff", "--no-index", "--histogram", a, b],
+}
+print(f"{'language':<11} {'pairs':>5}  {'semantic s':>10} {'text s':>7} {'git s':>6}  "
+      f"{'sem/text':>8} {'sem/git':>7} {'text/git':>8}  changed lines sem / text / git")
+for language, items in pairs.items():
+    seconds, lines = {}, {}
+    for tool, command in tools.items():
+        start = time.perf_counter()
+        total = 0
+        for a, b in items:
+            total += changed(subprocess.run(command(a, b), capture_output=True).stdout)
+        seconds[tool] = time.perf_counter() - start
+        lines[tool] = total
+    print(f"{language:<11} {len(items):>5}  {seconds['semantic']:>10.2f} {seconds['histogram']:>7.2f} "
+          f"{seconds['git']:>6.2f}  {seconds['semantic'] / seconds['histogram']:>8.2f} "
+          f"{seconds['semantic'] / seconds['git']:>7.2f} {seconds['histogram'] / seconds['git']:>8.2f}  "
+          f"{lines['semantic']} / {lines['histogram']} / {lines['git']}")
+
+# One C file past the whole-file limit (about 270,000 lines of C headers) and an edit
+# of it: structural mode builds no tree and costs what the text diff costs.
+big_a, big_b = os.path.join(scratch, "big_a.c"), os.path.join(scratch, "big_b.c")
+headers = sorted(os.path.join(r, f) for r, _, fs in os.walk("/usr/include") for f in fs
+                 if f.endswith(".h"))
+with open(big_a, "wb") as out:
+    n = 0
+    for h in headers:
+        data = open(h, "rb").read()
+        out.write(data if data.endswith(b"\n") else data + b"\n")
+        n += data.count(b"\n")
+        if n > 270000:
+            break
+lines_a = open(big_a, "rb").read().split(b"\n")
+lines_b = [l for i, l in enumerate(lines_a) if i % 997 != 5]
+open(big_b, "wb").write(b"\n".join(lines_b))
+for tool, command in tools.items():
+    start = time.perf_counter()
+    result = subprocess.run(command(big_a, big_b), capture_output=True)
+    print(f"large C pair ({len(lines_a)} lines), {tool}: {time.perf_counter() - start:.2f} s, "
+          f"{changed(result.stdout)} changed lines"
+          + (" (" + result.stderr.decode().strip() + ")" if tool == "semantic" and result.stderr else ""))
+shutil.rmtree(scratch)
+PY
