@@ -27,10 +27,6 @@ EditScript diffByAnchorChains(const LineIds &left, const LineIds &right, const L
         bool pendingSame = false; // chain[next - 1] follows its gap
     };
     EditScript out;
-    // Room for the longest script at once: growing by doubling would touch
-    // (and copy) about twice the memory.
-    out.reserve(static_cast<std::size_t>(range.leftEnd - range.leftStart) +
-                static_cast<std::size_t>(range.rightEnd - range.rightStart));
     std::vector<Frame> stack;
     // A range without a chain goes to the script at once; one with a chain
     // becomes a frame.
