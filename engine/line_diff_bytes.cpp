@@ -9,8 +9,6 @@
 #include "engine/sequence_diff.h"
 #include "engine/text_decoding.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <cstring>
 
 namespace quorvane {
@@ -54,10 +52,15 @@ bool comparesRawLines(const DiffOptions &options)
 std::optional<EditScript> diffByteLines(const ByteLines &left, const ByteLines &right,
                                         DiffAlgorithm algorithm)
 {
-    ByteLineIdMap map;
-    map.reserve(std::max(left.count(), right.count()));
-    const LineIds a = internByteLines(left.bytes.constData(), left.starts, map);
-    const LineIds b = internByteLines(right.bytes.constData(), right.starts, map);
+    LineIds a;
+    LineIds b;
+    {
+        // Gone before the diff, whose tables can then take its memory.
+        ByteLineIdMap map;
+        map.reserve(std::max(left.count(), right.count()));
+        a = internByteLines(left.bytes.constData(), left.starts, map);
+        b = internByteLines(right.bytes.constData(), right.starts, map);
+    }
     return wholeFileScript(a, b, algorithm);
 }
 

@@ -30,6 +30,11 @@ public:
     void add(const char *text) { add(QByteArray::fromRawData(text, int(qstrlen(text)))); }
     void add(const QByteArray &bytes)
     {
+        // A large piece made whole (a patch) goes out as it is, not copied.
+        if (m_bytes.isEmpty() && bytes.size() >= chunk / 16) {
+            write(bytes);
+            return;
+        }
         m_bytes.append(bytes);
         if (m_bytes.size() >= chunk)
             flush();
@@ -45,9 +50,14 @@ private:
     {
         if (m_bytes.isEmpty())
             return;
-        if (m_device.write(m_bytes) != m_bytes.size())
-            throw HeadlessError(QStringLiteral("cannot write output: ") + m_device.errorString());
+        write(m_bytes);
         m_bytes.clear();
+    }
+
+    void write(const QByteArray &bytes)
+    {
+        if (m_device.write(bytes) != bytes.size())
+            throw HeadlessError(QStringLiteral("cannot write output: ") + m_device.errorString());
     }
 
     static constexpr int chunk = 1 << 20;
