@@ -50,6 +50,12 @@ TEST_F(RootTest, StateIsReadyForTheCallbackAndAPendingAutosaveIsDroppedAtDisposa
     EXPECT_FALSE(QFile::exists(autosavePath()));
 }
 
+// The window's smallest size: 820 by 400, or the screen's free size where that is less.
+QSize minimumOnTheDisplay()
+{
+    return QSize(820, 400).boundedTo(QGuiApplication::primaryScreen()->availableGeometry().size());
+}
+
 // A size that fits the test's display (the window opens no larger than it).
 QSize sizeOnTheDisplay()
 {
@@ -57,7 +63,7 @@ QSize sizeOnTheDisplay()
         ->availableGeometry()
         .size()
         .boundedTo(QSize(900, 500))
-        .expandedTo(QSize(820, 400));
+        .expandedTo(minimumOnTheDisplay());
 }
 
 TEST_F(RootTest, WindowGeometryIsRestoredAndMovesAreSavedDebounced)
@@ -70,9 +76,7 @@ TEST_F(RootTest, WindowGeometryIsRestoredAndMovesAreSavedDebounced)
     restoreWindowGeometry(window, m_store.get());
     EXPECT_EQ(window->size(), stored);
     EXPECT_EQ(window->pos(), QPoint(40, 60));
-    // 820 wide, or the screen's free width where that is less.
-    EXPECT_EQ(window->minimumSize(),
-              QSize(820, 400).boundedTo(window->screen()->availableGeometry().size()));
+    EXPECT_EQ(window->minimumSize(), minimumOnTheDisplay());
 
     window->setGeometryStore(m_store.get());
     window->show();
@@ -92,8 +96,8 @@ TEST_F(RootTest, GeometryOffEveryDisplayOpensCentredOnOne)
     HomeScreen *window = root.homeWindow();
     restoreWindowGeometry(window, m_store.get());
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
-    EXPECT_GE(window->width(), 820);
-    EXPECT_GE(window->height(), 400);
+    EXPECT_GE(window->width(), minimumOnTheDisplay().width());
+    EXPECT_GE(window->height(), minimumOnTheDisplay().height());
     EXPECT_TRUE(area.contains(window->geometry().center()));
 }
 
