@@ -490,17 +490,18 @@ TEST(MergeSoundness, IndependentEditsOfRealFilesMergeAsBothApplied)
         const QStringList &base = texts[size_t(uniform(0, int(texts.size()) - 1))];
         if (base.size() < 80)
             continue;
-        // Fresh lines, copies of lines near by, or a copy of the lines that follow with a
-        // fresh one spliced in (where a diff may match the copy instead of the original;
-        // a copy without one could stand for either and would have no one right merge).
+        // Fresh lines, copies of lines near by, or a copy of the lines after the next one
+        // with a fresh one spliced in (where a diff may match the copy instead of the
+        // original; a copy without one could stand for either, with no one right merge).
         const auto edit = [&](int at) {
             Edit e{at, uniform(0, 3), {}};
             const int count = uniform(e.removed == 0 ? 1 : 0, 4);
             const int kind = uniform(0, 2);
             const int splice = uniform(0, std::max(count - 1, 0));
             for (int j = 0; j < count; ++j) {
-                const int near = std::clamp(kind == 2 ? at + e.removed + 1 + j : at + uniform(-5, 5), 0,
-                                            int(base.size()) - 1);
+                const int near =
+                    std::clamp(kind == 2 ? at + e.removed + 1 + j : at + uniform(-5, 5), 0,
+                               int(base.size()) - 1);
                 const bool fresh = kind == 0 || (kind == 1 && uniform(0, 1)) || j == splice;
                 e.inserted.append(fresh ? QStringLiteral("inserted %1.%2").arg(round).arg(j)
                                         : base[near]);
