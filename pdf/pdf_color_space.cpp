@@ -21,16 +21,6 @@ constexpr int kMaxCalculatorStack = 100;
 // The largest sample table a tint transform may bring.
 constexpr qsizetype kMaxSamples = 1 << 20;
 
-PdfDeviceColor gray(double v)
-{
-    return {v, v, v};
-}
-
-PdfDeviceColor cmyk(double c, double m, double y, double k)
-{
-    return {(1 - c) * (1 - k), (1 - m) * (1 - k), (1 - y) * (1 - k)};
-}
-
 QVector<double> numbersOf(const PdfObjectPtr &object, PdfXref &xref)
 {
     QVector<double> out;
@@ -387,11 +377,11 @@ std::optional<PdfDeviceColor> PdfColorSpace::colorOf(const QVector<double> &c) c
 {
     switch (m_kind) {
     case Kind::gray:
-        return c.size() >= 1 ? std::optional(gray(c[0])) : std::nullopt;
+        return c.size() >= 1 ? std::optional(pdfGrayColor(c[0])) : std::nullopt;
     case Kind::rgb:
         return c.size() >= 3 ? std::optional(PdfDeviceColor{c[0], c[1], c[2]}) : std::nullopt;
     case Kind::cmyk:
-        return c.size() >= 4 ? std::optional(cmyk(c[0], c[1], c[2], c[3])) : std::nullopt;
+        return c.size() >= 4 ? std::optional(pdfCmykColor(c[0], c[1], c[2], c[3])) : std::nullopt;
     case Kind::pattern:
         return std::nullopt;
     case Kind::indexed: {
@@ -420,7 +410,7 @@ std::optional<PdfDeviceColor> PdfColorSpace::colorOf(const QVector<double> &c) c
         double ink = 0;
         for (double t : tints)
             ink = std::max(ink, std::clamp(t, 0.0, 1.0));
-        return gray(1 - ink);
+        return pdfGrayColor(1 - ink);
     }
     case Kind::byCount:
         break;
@@ -434,25 +424,35 @@ std::optional<PdfDeviceColor> PdfColorSpace::initialColor() const
     case Kind::pattern:
         return std::nullopt;
     case Kind::cmyk:
-        return cmyk(0, 0, 0, 1);
+        return pdfCmykColor(0, 0, 0, 1);
     case Kind::tint:
-        return colorOf(QVector<double>(m_inputs, 1.0)).value_or(gray(0));
+        return colorOf(QVector<double>(m_inputs, 1.0)).value_or(pdfGrayColor(0));
     case Kind::indexed:
-        return colorOf({0}).value_or(gray(0));
+        return colorOf({0}).value_or(pdfGrayColor(0));
     default:
-        return gray(0);
+        return pdfGrayColor(0);
     }
+}
+
+PdfDeviceColor pdfGrayColor(double v)
+{
+    return {v, v, v};
+}
+
+PdfDeviceColor pdfCmykColor(double c, double m, double y, double k)
+{
+    return {(1 - c) * (1 - k), (1 - m) * (1 - k), (1 - y) * (1 - k)};
 }
 
 std::optional<PdfDeviceColor> pdfColorByCount(const QVector<double> &numbers)
 {
     switch (numbers.size()) {
     case 1:
-        return gray(numbers[0]);
+        return pdfGrayColor(numbers[0]);
     case 3:
         return PdfDeviceColor{numbers[0], numbers[1], numbers[2]};
     case 4:
-        return cmyk(numbers[0], numbers[1], numbers[2], numbers[3]);
+        return pdfCmykColor(numbers[0], numbers[1], numbers[2], numbers[3]);
     default:
         return std::nullopt;
     }

@@ -43,6 +43,10 @@ private:
     int m_highest = 0;
 };
 
+PdfDeviceColor pdfGrayColor(double v);
+// The naive conversion a screen shows without a colour profile.
+PdfDeviceColor pdfCmykColor(double c, double m, double y, double k);
+
 // The colour of n operands by their count (1 gray, 3 RGB, 4 CMYK); none else.
 std::optional<PdfDeviceColor> pdfColorByCount(const QVector<double> &components);
 

@@ -11,7 +11,8 @@ void PdfGlyphRun::append(const PdfPlacedGlyph &glyph)
         m_c = m.c;
         m_d = m.d;
     }
-    Q_ASSERT(m.a == m_a && m.b == m_b && m.c == m_c && m.d == m_d);
+    // A glyph of another linear part would take the run's (bad data only: the
+    // glyphs of one operator share it, NaN from infinite matrices aside).
     Entry entry;
     entry.e = m.e;
     entry.f = m.f;

@@ -48,16 +48,6 @@ std::shared_ptr<const PdfDictionary> asDictionaryPtr(const PdfObjectPtr &object)
     return std::shared_ptr<const PdfDictionary>(object, object->asDictionary());
 }
 
-PdfDeviceColor gray(double v)
-{
-    return {v, v, v};
-}
-
-PdfDeviceColor cmyk(double c, double m, double y, double k)
-{
-    return {(1 - c) * (1 - k), (1 - m) * (1 - k), (1 - y) * (1 - k)};
-}
-
 PdfMatrix matrixOf(const QVector<PdfOperand> &operands)
 {
     auto n = [&](int i) {
@@ -392,12 +382,12 @@ void PdfPageInterpreter::dispatchOperator(const QByteArray &op, const QVector<Pd
          }},
         {"g",
          [](I &i, const Operands &o) {
-             i.m_state.fillColor = gray(num(o, 0));
+             i.m_state.fillColor = pdfGrayColor(num(o, 0));
              i.m_state.fillSpace = nullptr;
          }},
         {"G",
          [](I &i, const Operands &o) {
-             i.m_state.strokeColor = gray(num(o, 0));
+             i.m_state.strokeColor = pdfGrayColor(num(o, 0));
              i.m_state.strokeSpace = nullptr;
          }},
         {"rg",
@@ -412,12 +402,12 @@ void PdfPageInterpreter::dispatchOperator(const QByteArray &op, const QVector<Pd
          }},
         {"k",
          [](I &i, const Operands &o) {
-             i.m_state.fillColor = cmyk(num(o, 0), num(o, 1), num(o, 2), num(o, 3));
+             i.m_state.fillColor = pdfCmykColor(num(o, 0), num(o, 1), num(o, 2), num(o, 3));
              i.m_state.fillSpace = nullptr;
          }},
         {"K",
          [](I &i, const Operands &o) {
-             i.m_state.strokeColor = cmyk(num(o, 0), num(o, 1), num(o, 2), num(o, 3));
+             i.m_state.strokeColor = pdfCmykColor(num(o, 0), num(o, 1), num(o, 2), num(o, 3));
              i.m_state.strokeSpace = nullptr;
          }},
         {"cs",

@@ -35,8 +35,7 @@ struct CorpusPair
 
 const CorpusPair kPairs[] = {
     {"SameFile", "/usr/share/doc/fontconfig/fontconfig-user.pdf.gz",
-     "/usr/share/doc/fontconfig/fontconfig-user.pdf.gz", true,
-     "/etc/fonts/fonts.conf",
+     "/usr/share/doc/fontconfig/fontconfig-user.pdf.gz", true, "/etc/fonts/fonts.conf",
      "1. https://reproducible-builds.org/specs/source-date-epoch/"},
     {"TwoDocuments", "/usr/share/doc/texlive-doc/fonts/eurosym/testeuro.pdf",
      "/usr/share/doc/texlive-doc/latex/euro/euro.pdf", false, "by Henrik Theiling",
