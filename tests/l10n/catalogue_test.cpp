@@ -51,8 +51,8 @@ TEST(Catalogue, HoldsEveryMessageWithItsParametersInCallOrder)
     // stand-in for the remote-source manager says, the text screen's note that
     // lines were paired by position, and the panel of a screen that is not part
     // of this build with the names of the screens; the folder screen's
-    // confirmations that name the entries and their side, and its notice that
-    // a copy into an archive was undone.
+    // confirmations that name the entries and their side, its notice that a
+    // copy into an archive was undone, and the git screen's binary change.
     QSet<QString> expected = {QStringLiteral("deleteAction"),
                               QStringLiteral("deleteNamedLeft"),
                               QStringLiteral("deleteNamedRight"),
@@ -63,6 +63,7 @@ TEST(Catalogue, HoldsEveryMessageWithItsParametersInCallOrder)
                               QStringLiteral("overwriteItemsLeft"),
                               QStringLiteral("overwriteItemsRight"),
                               QStringLiteral("archiveNotSaved"),
+                              QStringLiteral("binaryFilesDiffer"),
                               QStringLiteral("remoteFoldersMustBeListable"),
                               QStringLiteral("remoteSourcesUnavailable"),
                               QStringLiteral("linesPairedByPosition"),
@@ -87,7 +88,7 @@ TEST(Catalogue, HoldsEveryMessageWithItsParametersInCallOrder)
         EXPECT_EQ(AppLocalizations::messageKey(*id), key);
         EXPECT_EQ(AppLocalizations::parameterNames(*id), fields) << key.toStdString();
     }
-    EXPECT_EQ(expected.size(), 445);
+    EXPECT_EQ(expected.size(), 446);
     for (int i = 0; i < kMessageCount; ++i) {
         const QString key = AppLocalizations::messageKey(static_cast<MessageId>(i));
         EXPECT_TRUE(expected.contains(key)) << "unexpected message " << key.toStdString();
