@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <functional>
 #include <unistd.h>
 
@@ -117,7 +118,9 @@ TEST_F(MergeHandOff, RunningInstanceTakesTheMergeAndGivesTheExitCode)
         EXPECT_RUN(outcome.result, code, "", waiting);
         EXPECT_FALSE(openedWindow());
     }
-    const MergeRequest expected{"b.txt", "l.txt", "r.txt", "out.txt"};
+    // The paths arrive absolute: the running instance has its own working folder.
+    const QString w = QFileInfo(work).canonicalFilePath() + QLatin1Char('/');
+    const MergeRequest expected{w + "b.txt", w + "l.txt", w + "r.txt", w + "out.txt"};
     EXPECT_EQ(merges, (QList<MergeRequest>{expected, expected}));
 }
 
