@@ -1,6 +1,6 @@
 #include "app/core/launch_options.h"
 
-#include "app/core/path_classification.h"
+#include "app/core/shell_request_channel.h"
 
 #include <QFileInfo>
 #include <cstdio>
@@ -28,6 +28,13 @@ std::optional<QString> mergeArgumentValue(const QStringList &arguments, const QS
     return std::nullopt;
 }
 
+QString absoluteLaunchPath(const QString &path)
+{
+    // The tab, the recent list, the autosave and a running instance with
+    // another working folder must all find the file the user named.
+    return absoluteRequestPath(path);
+}
+
 std::optional<MergeRequest> parseMergeArguments(const QStringList &arguments)
 {
     const auto base = mergeArgumentValue(arguments, QStringLiteral("--base"));
@@ -39,7 +46,8 @@ std::optional<MergeRequest> parseMergeArguments(const QStringList &arguments)
         std::fflush(stderr);
         return std::nullopt;
     }
-    return MergeRequest{*base, *left, *right, *output};
+    return MergeRequest{absoluteLaunchPath(*base), absoluteLaunchPath(*left),
+                        absoluteLaunchPath(*right), absoluteLaunchPath(*output)};
 }
 
 AppLaunch launchOptionsFromArguments(const QStringList &arguments,
@@ -53,12 +61,8 @@ AppLaunch launchOptionsFromArguments(const QStringList &arguments,
         for (const QString &argument : arguments) {
             if (launch.paths.size() == 2)
                 break;
-            // As an absolute path: the tab, the recent list and the autosave
-            // must lead to it from any working folder later.
             if (!argument.startsWith(QLatin1Char('-')))
-                launch.paths << (isRemoteLocation(argument) || argument.isEmpty()
-                                     ? argument
-                                     : QFileInfo(argument).absoluteFilePath());
+                launch.paths << absoluteLaunchPath(argument);
         }
     }
     if (!launch.paths.isEmpty())

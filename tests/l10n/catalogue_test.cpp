@@ -52,7 +52,8 @@ TEST(Catalogue, HoldsEveryMessageWithItsParametersInCallOrder)
     // lines were paired by position or that no syntax tree was built, and the
     // panel of a screen that is not part of this build with the names of the
     // screens; the folder screen's confirmations that name the entries and their
-    // side, and its notice that a copy into an archive was undone.
+    // side, its notice that a copy into an archive was undone, and the git
+    // screen's binary change.
     QSet<QString> expected = {QStringLiteral("deleteAction"),
                               QStringLiteral("deleteNamedLeft"),
                               QStringLiteral("deleteNamedRight"),
@@ -63,6 +64,7 @@ TEST(Catalogue, HoldsEveryMessageWithItsParametersInCallOrder)
                               QStringLiteral("overwriteItemsLeft"),
                               QStringLiteral("overwriteItemsRight"),
                               QStringLiteral("archiveNotSaved"),
+                              QStringLiteral("binaryFilesDiffer"),
                               QStringLiteral("remoteFoldersMustBeListable"),
                               QStringLiteral("remoteSourcesUnavailable"),
                               QStringLiteral("linesPairedByPosition"),
@@ -88,7 +90,7 @@ TEST(Catalogue, HoldsEveryMessageWithItsParametersInCallOrder)
         EXPECT_EQ(AppLocalizations::messageKey(*id), key);
         EXPECT_EQ(AppLocalizations::parameterNames(*id), fields) << key.toStdString();
     }
-    EXPECT_EQ(expected.size(), 450);
+    EXPECT_EQ(expected.size(), 451);
     for (int i = 0; i < kMessageCount; ++i) {
         const QString key = AppLocalizations::messageKey(static_cast<MessageId>(i));
         EXPECT_TRUE(expected.contains(key)) << "unexpected message " << key.toStdString();

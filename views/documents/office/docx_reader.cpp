@@ -53,6 +53,7 @@ QStringList extractDocxParagraphs(const QString &xml)
     QStringList lines;
     QVector<OpenParagraph> open;
     int textDepth = 0;
+    int runDepth = 0;
     QXmlStreamReader reader(xml);
     while (nextXmlToken(reader, part)) {
         switch (reader.tokenType()) {
@@ -73,6 +74,18 @@ QStringList extractDocxParagraphs(const QString &xml)
                 lines.append(QString());
             } else if (reader.name() == QLatin1String("t")) {
                 ++textDepth;
+            } else if (reader.name() == QLatin1String("r")) {
+                ++runDepth;
+            } else if (runDepth > 0 && !open.isEmpty() && reader.name() == QLatin1String("tab")) {
+                // A tab character of a run (tab stops of the paragraph's
+                // properties sit outside runs): a tab in the text.
+                lines[open.last().line] += QLatin1Char('\t');
+            } else if (runDepth > 0 && !open.isEmpty() &&
+                       (reader.name() == QLatin1String("br") ||
+                        reader.name() == QLatin1String("cr"))) {
+                // A break inside the paragraph goes on in a line of its own.
+                open.last().line = int(lines.size());
+                lines.append(QString());
             }
             break;
         case QXmlStreamReader::EndElement:
@@ -87,6 +100,8 @@ QStringList extractDocxParagraphs(const QString &xml)
                     lines.removeLast();
             } else if (reader.name() == QLatin1String("t") && textDepth > 0) {
                 --textDepth;
+            } else if (reader.name() == QLatin1String("r") && runDepth > 0) {
+                --runDepth;
             }
             break;
         case QXmlStreamReader::Characters:

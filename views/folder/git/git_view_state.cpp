@@ -1,5 +1,7 @@
 #include "views/folder/git/git_view_state.h"
 
+#include "app/core/path_classification.h"
+
 #include "app/core/app_state.h"
 #include "engine/line_diff.h"
 #include "engine/text_decoding.h"
@@ -23,7 +25,17 @@ struct FileDiff
 {
     GitChangeTextsResult texts;
     DiffRowList rows;
+    bool binary = false;
 };
+
+// Whether a version reads as text, as the file tab decides: by the name where
+// that tells, else by the absence of a 0 byte in its first 8 KiB.
+bool readsAsText(const QString &path, const QByteArray &bytes)
+{
+    if (const std::optional<bool> byName = isTextPathByName(path))
+        return *byName;
+    return !bytes.left(8192).contains('\0');
+}
 
 struct RepositoryLoad
 {
@@ -218,8 +230,12 @@ void GitViewState::showFileDiff(const GitFileChange &change)
     runInWorker<FileDiff>(
         [top, revision, change] {
             FileDiff diff{loadChangeTexts(top, revision, change), makeRowList({})};
-            if (diff.texts.texts)
-                diff.rows = diffOf(*diff.texts.texts);
+            if (const std::optional<GitChangeTexts> &texts = diff.texts.texts) {
+                diff.binary = !readsAsText(change.path, texts->left) ||
+                              !readsAsText(change.path, texts->right);
+                if (!diff.binary)
+                    diff.rows = diffOf(*texts);
+            }
             return diff;
         },
         [this, request, change](FileDiff diff) {
@@ -230,6 +246,9 @@ void GitViewState::showFileDiff(const GitFileChange &change)
             m_textsFile = change;
             if (!diff.texts.texts)
                 m_diffError = diff.texts.error;
+            else if (diff.binary)
+                m_diffError = AppLocalizations::current().binaryFilesDiffer(
+                    int(diff.texts.texts->left.size()), int(diff.texts.texts->right.size()));
             m_diffRows = diff.rows;
             emit changed();
         });

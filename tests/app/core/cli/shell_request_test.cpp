@@ -476,7 +476,11 @@ TEST(MergeArguments, ValuesInBothSpellings)
     EXPECT_EQ(mergeArgumentValue(args, "--left"), QStringLiteral("l.txt"));
     EXPECT_EQ(mergeArgumentValue(args, "--output"), QStringLiteral("--left"));
     EXPECT_EQ(mergeArgumentValue({"--output"}, "--output"), std::nullopt);
-    EXPECT_EQ(parseMergeArguments(args), (MergeRequest{"", "l.txt", "r", "--left"}));
+    // The paths absolute, for a running instance in another working folder; an
+    // empty base stays empty.
+    const QString here = QDir::currentPath();
+    EXPECT_EQ(parseMergeArguments(args),
+              (MergeRequest{"", here + "/l.txt", here + "/r", here + "/--left"}));
     EXPECT_EQ(parseMergeArguments({"--merge", "--base", "b", "--left", "l", "--right", "r"}),
               std::nullopt);
 }

@@ -39,11 +39,18 @@ TEST(DocxParagraphs, LinesFollowTheParagraphs)
         {"self-closing paragraphs give no line and keep the next",
          QStringLiteral("<w:p/><w:p w:rsidR=\"00AB\"/><w:p><w:r><w:t>next</w:t></w:r></w:p>"),
          {QStringLiteral("next")}},
-        {"tabs, breaks, deleted and instruction texts add nothing",
-         QStringLiteral("<w:p><w:proofErr w:type=\"spellStart\"/><w:r><w:t>a</w:t><w:tab/>"
-                        "<w:br/><w:delText>gone</w:delText><w:instrText>PAGE</w:instrText>"
+        {"deleted and instruction texts add nothing",
+         QStringLiteral("<w:p><w:proofErr w:type=\"spellStart\"/><w:r><w:t>a</w:t>"
+                        "<w:delText>gone</w:delText><w:instrText>PAGE</w:instrText>"
                         "<w:t/></w:r><w:ins><w:r><w:t>b</w:t></w:r></w:ins></w:p>"),
          {QStringLiteral("ab")}},
+        {"a run's tab is a tab and its break starts a line; tab stops are no text",
+         QStringLiteral("<w:p><w:pPr><w:tabs><w:tab w:val=\"left\" w:pos=\"720\"/></w:tabs>"
+                        "</w:pPr><w:r><w:t>Name:</w:t><w:tab/><w:t>Smith</w:t><w:br/>"
+                        "<w:t>Street</w:t><w:cr/></w:r></w:p><w:p><w:r><w:t>next</w:t></w:r>"
+                        "</w:p>"),
+         {QStringLiteral("Name:\tSmith"), QStringLiteral("Street"), QString(),
+          QStringLiteral("next")}},
         {"table cell paragraphs are lines of their own",
          QStringLiteral("<w:tbl><w:tr><w:tc><w:p><w:r><w:t>c1</w:t></w:r></w:p></w:tc><w:tc>"
                         "<w:p><w:r><w:t>c2</w:t></w:r></w:p><w:p/></w:tc></w:tr></w:tbl>"),

@@ -81,6 +81,37 @@ TEST_F(GitStateTest, LoadsThenSelectsRevisionThenFile)
     EXPECT_EQ(state.texts()->right, "one\ntwo\nthree\n");
 }
 
+TEST_F(GitStateTest, ABinaryChangeSaysSoWithItsSizesInsteadOfText)
+{
+    // A picture by its name, and a file without extension by its 0 bytes.
+    repo.write("logo.png", QByteArray("\x89PNG\r\n\x1a\n", 8));
+    repo.write("blob", QByteArray("ab\0cd", 5));
+    repo.commitAll("binaries");
+    repo.write("logo.png", QByteArray("\x89PNG\r\n\x1a\nmore", 12));
+    repo.write("blob", QByteArray("ab\0cdef", 7));
+    GitViewState state(repo.path(), nullptr);
+    state.refresh();
+    ASSERT_TRUE(settle([&] { return !state.loading(); }));
+    state.selectRevision(gitWorkingTreeRevision);
+    ASSERT_TRUE(settle([&] { return !state.filesLoading(); }));
+    const QList<std::pair<QString, QString>> cases = {
+        {"logo.png", "Binary files differ: 8 bytes \u2192 12 bytes"},
+        {"blob", "Binary files differ: 5 bytes \u2192 7 bytes"},
+    };
+    for (const auto &[path, text] : cases) {
+        SCOPED_TRACE(path.toStdString());
+        const auto change = std::find_if(state.changedFiles().begin(), state.changedFiles().end(),
+                                         [&](const GitFileChange &c) { return c.path == path; });
+        ASSERT_NE(change, state.changedFiles().end());
+        state.showFileDiff(*change);
+        ASSERT_TRUE(settle([&] { return !state.diffLoading(); }));
+        EXPECT_EQ(state.diffError(), text);
+        EXPECT_TRUE(state.diffRows()->isEmpty());
+        // The versions stay at hand for the file tab, which shows bytes.
+        ASSERT_TRUE(state.texts());
+    }
+}
+
 TEST_F(GitStateTest, NewerSelectionsWinAndOldTextsNeverReturn)
 {
     GitViewState state(repo.path(), nullptr);

@@ -1,6 +1,6 @@
 """Writes Word documents and workbooks with python-docx, openpyxl and
 xlsxwriter into a folder and prints, as JSON, what python-docx and openpyxl
-read back from them: the paragraph texts (tabs and breaks left out) and the
+read back from them: the paragraph texts (a tab kept, a break starting a line) and the
 cell values in the text forms the comparison uses."""
 
 import datetime
@@ -18,8 +18,8 @@ out = sys.argv[1]
 result = {"docx": {}, "xlsx": {}}
 
 
-def paragraph_text(paragraph):
-    return paragraph.text.replace("\t", "").replace("\n", "")
+def paragraph_lines(paragraph):
+    return paragraph.text.split("\n")
 
 
 def document_lines(path):
@@ -32,13 +32,13 @@ def document_lines(path):
             # the comparison (python-docx writes one for an empty paragraph).
             if len(child) == 0 and child.text is None:
                 continue
-            lines.append(paragraph_text(docx.text.paragraph.Paragraph(child, document)))
+            lines.extend(paragraph_lines(docx.text.paragraph.Paragraph(child, document)))
         elif child.tag == qn("w:tbl"):
             table = docx.table.Table(child, document)
             for row in table.rows:
                 for cell in row.cells:
                     for paragraph in cell.paragraphs:
-                        lines.append(paragraph_text(paragraph))
+                        lines.extend(paragraph_lines(paragraph))
     return lines
 
 
