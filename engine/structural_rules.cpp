@@ -38,12 +38,41 @@ bool opensRustCharLiteral(const QString &line, int i)
 // Scripts also carry their open parentheses, for the regular-expression test.
 struct ScanCarry
 {
-    enum class Kind { none, literal, blockComment };
+    // A C or C++ line comment ending in a backslash takes the next line in too: the
+    // line splice comes before comments are recognised.
+    enum class Kind { none, literal, blockComment, splicedComment };
     Kind kind = Kind::none;
     QChar quote;
     bool triple = false;                // a Python literal closed only by three quotes
     std::vector<bool> parenOpensHeader; // per open "(": the header of if, while or for
 };
+
+bool isCLanguage(const QString &language)
+{
+    return language == QLatin1String("c") || language == QLatin1String("cpp");
+}
+
+// Comments that tools read as instructions, so that changing them changes what the
+// build or the checker does: they are compared as code. `comment` starts at its marker.
+bool isDirectiveComment(QStringView comment, const QString &language)
+{
+    const auto starts = [&](const char *prefix) {
+        return comment.startsWith(QLatin1String(prefix));
+    };
+    if (language == QLatin1String("go"))
+        return starts("//go:") || starts("// +build");
+    if (language == QLatin1String("javascript") || language == QLatin1String("typescript"))
+        return starts("/// <reference") || starts("// @ts-") || starts("//@ts-");
+    if (language == QLatin1String("python")) {
+        // "#!", type comments, and the encoding declaration (a comment naming
+        // "coding:" or "coding=").
+        const QStringView body = comment.mid(1).trimmed();
+        return starts("#!") || body.startsWith(QLatin1String("type:")) ||
+               comment.contains(QLatin1String("coding:")) ||
+               comment.contains(QLatin1String("coding="));
+    }
+    return false;
+}
 
 bool isScriptLanguage(const QString &language)
 {
@@ -211,6 +240,12 @@ LineScan scanLine(const QString &line, const QString &language, ScanCarry *carry
         carry->kind = ScanCarry::Kind::none;
         carry->triple = false;
         slash.afterOperand();
+    } else if (carry && carry->kind == ScanCarry::Kind::splicedComment) {
+        scan.codeEnd = 0;
+        scan.hasComment = true;
+        if (!line.endsWith(QLatin1Char('\\')))
+            carry->kind = ScanCarry::Kind::none;
+        return scan;
     } else if (carry && carry->kind == ScanCarry::Kind::blockComment) {
         const int close = line.indexOf(QLatin1String("*/"));
         if (close < 0) {
@@ -226,8 +261,14 @@ LineScan scanLine(const QString &line, const QString &language, ScanCarry *carry
         if (hashComments
                 ? c == QLatin1Char('#')
                 : (c == QLatin1Char('/') && i + 1 < n && line[i + 1] == QLatin1Char('/'))) {
+            if (isDirectiveComment(QStringView(line).mid(i), language)) {
+                scan.codeEnd = n;
+                return scan;
+            }
             scan.codeEnd = i;
             scan.hasComment = true;
+            if (carry && isCLanguage(language) && line.endsWith(QLatin1Char('\\')))
+                carry->kind = ScanCarry::Kind::splicedComment;
             return scan;
         }
         if (!hashComments && c == QLatin1Char('/') && i + 1 < n &&
