@@ -74,6 +74,26 @@ bool isDirectiveComment(QStringView comment, const QString &language)
     return false;
 }
 
+// Where a Java line comment that starts at `from` ends early: just after a Unicode
+// escape of a line break in it ("\u000a", "\u000d", any number of "u"), which the
+// compiler translates before it looks for comments, so that what follows is code.
+// -1 when the comment runs to the end of the line.
+int javaEscapedLineBreakEnd(const QString &line, int from)
+{
+    for (int i = line.indexOf(QLatin1Char('\\'), from); i >= 0 && i + 1 < line.size();
+         i = line.indexOf(QLatin1Char('\\'), i + 1)) {
+        int j = i + 1;
+        while (j < line.size() && line[j] == QLatin1Char('u'))
+            ++j;
+        if (j == i + 1 || j + 4 > line.size())
+            continue;
+        const QString hex = line.mid(j, 4).toLower();
+        if (hex == QLatin1String("000a") || hex == QLatin1String("000d"))
+            return j + 4;
+    }
+    return -1;
+}
+
 bool isScriptLanguage(const QString &language)
 {
     return language == QLatin1String("javascript") || language == QLatin1String("typescript");
@@ -265,6 +285,14 @@ LineScan scanLine(const QString &line, const QString &language, ScanCarry *carry
                 scan.codeEnd = n;
                 return scan;
             }
+            if (language == QLatin1String("java")) {
+                const int end = javaEscapedLineBreakEnd(line, i + 2);
+                if (end > 0) {
+                    scan.comments.append({i, end});
+                    i = end;
+                    continue;
+                }
+            }
             scan.codeEnd = i;
             scan.hasComment = true;
             if (carry && isCLanguage(language) && line.endsWith(QLatin1Char('\\')))
@@ -386,9 +414,34 @@ QString leadingWhitespace(const QString &line)
     return line.left(i);
 }
 
+// Whether JavaScript's automatic semicolon insertion ends the statement at the line
+// break between these two lines of code: after "return", "break", "continue",
+// "throw", "yield" or "async" (no line break may follow them), and before a "++"
+// or "--" that may not be postfix across a line break. The comparison texts then
+// carry that semicolon, as the program does.
+bool asiEndsLineBefore(const QString &line, const QString &next)
+{
+    if (line.endsWith(QLatin1Char(';')))
+        return false;
+    int start = static_cast<int>(line.size());
+    while (start > 0 && isScriptWordChar(line[start - 1]))
+        --start;
+    const QStringView lastWord = QStringView(line).mid(start);
+    static const char *const restricted[] = {"return", "break", "continue",
+                                             "throw",  "yield", "async"};
+    if (std::any_of(std::begin(restricted), std::end(restricted),
+                    [&](const char *w) { return lastWord == QLatin1String(w); }))
+        return true;
+    const bool endsOperand =
+        !lastWord.isEmpty() || line.endsWith(QLatin1Char(')')) || line.endsWith(QLatin1Char(']'));
+    return endsOperand &&
+           (next.startsWith(QLatin1String("++")) || next.startsWith(QLatin1String("--")));
+}
+
 QString comparisonText(const QStringList &lines, const QString &language, bool drop)
 {
     const bool keepIndent = indentationIsSyntax(language);
+    const bool script = isScriptLanguage(language);
     QStringList kept;
     ScanCarry carry;
     for (const QString &raw : lines) {
@@ -414,6 +467,8 @@ QString comparisonText(const QStringList &lines, const QString &language, bool d
         }
         if (levelled.isEmpty())
             continue;
+        if (script && !kept.isEmpty() && asiEndsLineBefore(kept.last(), levelled))
+            kept.last() += QLatin1Char(';');
         kept.append(keepIndent ? indent + levelled : levelled);
     }
     if (keepIndent)

@@ -439,6 +439,19 @@ TEST(StructuralCorpus, LayoutThatIsCodeIsADifference)
         {"typescript", "// a note\nlet x = 1;\n", "// another note\nlet x = 1;\n", false},
         {"javascript", "function f() {\n  return 1;\n}\n", "function f() {\n\n    return 1;\n}\n",
          false},
+        // JavaScript and TypeScript: a line break where automatic semicolon insertion
+        // ends the statement.
+        {"javascript", "function f() {\n  return\n    42;\n}\n",
+         "function f() {\n  return 42;\n}\n", true},
+        {"typescript", "function f() {\n  i\n  ++\n  j;\n}\n", "function f() {\n  i++\n  j;\n}\n",
+         true},
+        {"javascript", "function f() {\n  return a +\n    b;\n}\n",
+         "function f() {\n  return a + b;\n}\n", false},
+        // Java: a Unicode escape of a line break ends a line comment.
+        {"java", "class A {\n  void f() {\n    int x = 1; // note \\u000a x = 2;\n  }\n}\n",
+         "class A {\n  void f() {\n    int x = 1; // note u000a x = 2;\n  }\n}\n", true},
+        {"java", "class A {\n  void f() {\n    int x = 1; // note\n  }\n}\n",
+         "class A {\n  void f() {\n\n      int x = 1; // a note\n  }\n}\n", false},
         // Python: type comments, the interpreter line and the encoding declaration.
         {"python", "x = f()  # type: ignore\n", "x = f()\n", true},
         {"python", "#!/usr/bin/python2\nx = 1\n", "#!/usr/bin/python3\nx = 1\n", true},
