@@ -320,11 +320,17 @@ TEST(StructuralCorpus, RealVersionPairsChangeAboutAsManyLinesAsGit)
               << " beyond twice\n";
 }
 
-} // namespace
-} // namespace quorvane::corpus
-
-namespace quorvane::corpus {
-namespace {
+// The structural rows of two texts in a language, moves on, histogram standing in.
+DiffRowList structuralRows(const char *language, const char *left, const char *right)
+{
+    const DiffOptions options =
+        defaultDiffOptions().copyWith({.algorithm = DiffAlgorithm::semantic,
+                                       .detectMoves = true,
+                                       .semanticLanguage = QString::fromLatin1(language)});
+    return compareTextLines(QString::fromUtf8(left).split(QLatin1Char('\n')),
+                            QString::fromUtf8(right).split(QLatin1Char('\n')), options,
+                            DiffAlgorithm::histogram);
+}
 
 // Unchanged declarations stay where they are: paired with themselves as the same,
 // never moved, removed or added, whatever is added or moved around them.
@@ -369,13 +375,7 @@ TEST(StructuralCorpus, UnchangedDeclarationsAreNeverMovedRemovedOrAdded)
          0},
     };
     for (const Case &c : cases) {
-        const QStringList left = QString::fromUtf8(c.left).split(QLatin1Char('\n'));
-        const QStringList right = QString::fromUtf8(c.right).split(QLatin1Char('\n'));
-        const DiffOptions options =
-            defaultDiffOptions().copyWith({.algorithm = DiffAlgorithm::semantic,
-                                           .detectMoves = true,
-                                           .semanticLanguage = QString::fromLatin1(c.language)});
-        const DiffRowList rows = compareTextLines(left, right, options, DiffAlgorithm::histogram);
+        const DiffRowList rows = structuralRows(c.language, c.left, c.right);
         EXPECT_TRUE(std::any_of(rows->begin(), rows->end(),
                                 [](const DiffRow &row) { return row.isHeader; }))
             << c.name << ": no structural rows";
@@ -401,12 +401,6 @@ TEST(StructuralCorpus, UnchangedDeclarationsAreNeverMovedRemovedOrAdded)
             << c.name;
     }
 }
-
-} // namespace
-} // namespace quorvane::corpus
-
-namespace quorvane::corpus {
-namespace {
 
 // Directive comments and line splices change what a program or its build does: the
 // structural comparison reports them; the layout and comment edits that change
@@ -466,13 +460,7 @@ TEST(StructuralCorpus, LayoutThatIsCodeIsADifference)
          "int f(void)\n{\n\n  return 1; // uno\n}\n", false},
     };
     for (const Case &c : cases) {
-        const QStringList left = QString::fromUtf8(c.left).split(QLatin1Char('\n'));
-        const QStringList right = QString::fromUtf8(c.right).split(QLatin1Char('\n'));
-        const DiffOptions options =
-            defaultDiffOptions().copyWith({.algorithm = DiffAlgorithm::semantic,
-                                           .detectMoves = true,
-                                           .semanticLanguage = QString::fromLatin1(c.language)});
-        const DiffRowList rows = compareTextLines(left, right, options, DiffAlgorithm::histogram);
+        const DiffRowList rows = structuralRows(c.language, c.left, c.right);
         const bool different = std::any_of(rows->begin(), rows->end(), [](const DiffRow &r) {
             return r.status != DiffStatus::same;
         });
