@@ -516,8 +516,10 @@ private:
             } else if (trimmed.isEmpty()) {
                 out.classes.push_back(LineClass::blank);
             } else {
+                // Marked, so that a comment never matches code of the same text (a line
+                // a splice made part of the comment above).
                 out.classes.push_back(LineClass::comment);
-                form = trimmed;
+                form = QChar(0x1) + trimmed;
             }
         }
         return out;

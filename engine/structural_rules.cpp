@@ -38,12 +38,61 @@ bool opensRustCharLiteral(const QString &line, int i)
 // Scripts also carry their open parentheses, for the regular-expression test.
 struct ScanCarry
 {
-    enum class Kind { none, literal, blockComment };
+    // A C or C++ line comment ending in a backslash takes the next line in too: the
+    // line splice comes before comments are recognised.
+    enum class Kind { none, literal, blockComment, splicedComment };
     Kind kind = Kind::none;
     QChar quote;
     bool triple = false;                // a Python literal closed only by three quotes
     std::vector<bool> parenOpensHeader; // per open "(": the header of if, while or for
 };
+
+bool isCLanguage(const QString &language)
+{
+    return language == QLatin1String("c") || language == QLatin1String("cpp");
+}
+
+// Comments that tools read as instructions, so that changing them changes what the
+// build or the checker does: they are compared as code. `comment` starts at its marker.
+bool isDirectiveComment(QStringView comment, const QString &language)
+{
+    const auto starts = [&](const char *prefix) {
+        return comment.startsWith(QLatin1String(prefix));
+    };
+    if (language == QLatin1String("go"))
+        return starts("//go:") || starts("// +build");
+    if (language == QLatin1String("javascript") || language == QLatin1String("typescript"))
+        return starts("/// <reference") || starts("// @ts-") || starts("//@ts-");
+    if (language == QLatin1String("python")) {
+        // "#!", type comments, and the encoding declaration (a comment naming
+        // "coding:" or "coding=").
+        const QStringView body = comment.mid(1).trimmed();
+        return starts("#!") || body.startsWith(QLatin1String("type:")) ||
+               comment.contains(QLatin1String("coding:")) ||
+               comment.contains(QLatin1String("coding="));
+    }
+    return false;
+}
+
+// Where a Java line comment that starts at `from` ends early: just after a Unicode
+// escape of a line break in it ("\u000a", "\u000d", any number of "u"), which the
+// compiler translates before it looks for comments, so that what follows is code.
+// -1 when the comment runs to the end of the line.
+int javaEscapedLineBreakEnd(const QString &line, int from)
+{
+    for (int i = line.indexOf(QLatin1Char('\\'), from); i >= 0 && i + 1 < line.size();
+         i = line.indexOf(QLatin1Char('\\'), i + 1)) {
+        int j = i + 1;
+        while (j < line.size() && line[j] == QLatin1Char('u'))
+            ++j;
+        if (j == i + 1 || j + 4 > line.size())
+            continue;
+        const QString hex = line.mid(j, 4).toLower();
+        if (hex == QLatin1String("000a") || hex == QLatin1String("000d"))
+            return j + 4;
+    }
+    return -1;
+}
 
 bool isScriptLanguage(const QString &language)
 {
@@ -211,6 +260,12 @@ LineScan scanLine(const QString &line, const QString &language, ScanCarry *carry
         carry->kind = ScanCarry::Kind::none;
         carry->triple = false;
         slash.afterOperand();
+    } else if (carry && carry->kind == ScanCarry::Kind::splicedComment) {
+        scan.codeEnd = 0;
+        scan.hasComment = true;
+        if (!line.endsWith(QLatin1Char('\\')))
+            carry->kind = ScanCarry::Kind::none;
+        return scan;
     } else if (carry && carry->kind == ScanCarry::Kind::blockComment) {
         const int close = line.indexOf(QLatin1String("*/"));
         if (close < 0) {
@@ -226,8 +281,22 @@ LineScan scanLine(const QString &line, const QString &language, ScanCarry *carry
         if (hashComments
                 ? c == QLatin1Char('#')
                 : (c == QLatin1Char('/') && i + 1 < n && line[i + 1] == QLatin1Char('/'))) {
+            if (isDirectiveComment(QStringView(line).mid(i), language)) {
+                scan.codeEnd = n;
+                return scan;
+            }
+            if (language == QLatin1String("java")) {
+                const int end = javaEscapedLineBreakEnd(line, i + 2);
+                if (end > 0) {
+                    scan.comments.append({i, end});
+                    i = end;
+                    continue;
+                }
+            }
             scan.codeEnd = i;
             scan.hasComment = true;
+            if (carry && isCLanguage(language) && line.endsWith(QLatin1Char('\\')))
+                carry->kind = ScanCarry::Kind::splicedComment;
             return scan;
         }
         if (!hashComments && c == QLatin1Char('/') && i + 1 < n &&
@@ -345,9 +414,34 @@ QString leadingWhitespace(const QString &line)
     return line.left(i);
 }
 
+// Whether JavaScript's automatic semicolon insertion ends the statement at the line
+// break between these two lines of code: after "return", "break", "continue",
+// "throw", "yield" or "async" (no line break may follow them), and before a "++"
+// or "--" that may not be postfix across a line break. The comparison texts then
+// carry that semicolon, as the program does.
+bool asiEndsLineBefore(const QString &line, const QString &next)
+{
+    if (line.endsWith(QLatin1Char(';')))
+        return false;
+    int start = static_cast<int>(line.size());
+    while (start > 0 && isScriptWordChar(line[start - 1]))
+        --start;
+    const QStringView lastWord = QStringView(line).mid(start);
+    static const char *const restricted[] = {"return", "break", "continue",
+                                             "throw",  "yield", "async"};
+    if (std::any_of(std::begin(restricted), std::end(restricted),
+                    [&](const char *w) { return lastWord == QLatin1String(w); }))
+        return true;
+    const bool endsOperand =
+        !lastWord.isEmpty() || line.endsWith(QLatin1Char(')')) || line.endsWith(QLatin1Char(']'));
+    return endsOperand &&
+           (next.startsWith(QLatin1String("++")) || next.startsWith(QLatin1String("--")));
+}
+
 QString comparisonText(const QStringList &lines, const QString &language, bool drop)
 {
     const bool keepIndent = indentationIsSyntax(language);
+    const bool script = isScriptLanguage(language);
     QStringList kept;
     ScanCarry carry;
     for (const QString &raw : lines) {
@@ -373,6 +467,8 @@ QString comparisonText(const QStringList &lines, const QString &language, bool d
         }
         if (levelled.isEmpty())
             continue;
+        if (script && !kept.isEmpty() && asiEndsLineBefore(kept.last(), levelled))
+            kept.last() += QLatin1Char(';');
         kept.append(keepIndent ? indent + levelled : levelled);
     }
     if (keepIndent)

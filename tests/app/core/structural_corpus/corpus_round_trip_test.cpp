@@ -337,11 +337,17 @@ TEST(StructuralCorpus, RealVersionPairsChangeAboutAsManyLinesAsGit)
               << " beyond twice\n";
 }
 
-} // namespace
-} // namespace quorvane::corpus
-
-namespace quorvane::corpus {
-namespace {
+// The structural rows of two texts in a language, moves on, histogram standing in.
+DiffRowList structuralRows(const char *language, const char *left, const char *right)
+{
+    const DiffOptions options =
+        defaultDiffOptions().copyWith({.algorithm = DiffAlgorithm::semantic,
+                                       .detectMoves = true,
+                                       .semanticLanguage = QString::fromLatin1(language)});
+    return compareTextLines(QString::fromUtf8(left).split(QLatin1Char('\n')),
+                            QString::fromUtf8(right).split(QLatin1Char('\n')), options,
+                            DiffAlgorithm::histogram);
+}
 
 // Unchanged declarations stay where they are: paired with themselves as the same,
 // never moved, removed or added, whatever is added or moved around them.
@@ -386,13 +392,7 @@ TEST(StructuralCorpus, UnchangedDeclarationsAreNeverMovedRemovedOrAdded)
          0},
     };
     for (const Case &c : cases) {
-        const QStringList left = QString::fromUtf8(c.left).split(QLatin1Char('\n'));
-        const QStringList right = QString::fromUtf8(c.right).split(QLatin1Char('\n'));
-        const DiffOptions options =
-            defaultDiffOptions().copyWith({.algorithm = DiffAlgorithm::semantic,
-                                           .detectMoves = true,
-                                           .semanticLanguage = QString::fromLatin1(c.language)});
-        const DiffRowList rows = compareTextLines(left, right, options, DiffAlgorithm::histogram);
+        const DiffRowList rows = structuralRows(c.language, c.left, c.right);
         EXPECT_TRUE(std::any_of(rows->begin(), rows->end(),
                                 [](const DiffRow &row) { return row.isHeader; }))
             << c.name << ": no structural rows";
@@ -416,6 +416,76 @@ TEST(StructuralCorpus, UnchangedDeclarationsAreNeverMovedRemovedOrAdded)
                                 }),
                   c.movedRows)
             << c.name;
+    }
+}
+
+// Directive comments and line splices change what a program or its build does: the
+// structural comparison reports them; the layout and comment edits that change
+// nothing stay identical.
+TEST(StructuralCorpus, LayoutThatIsCodeIsADifference)
+{
+    registerBuiltInFrontEnds();
+    struct Case
+    {
+        const char *language;
+        const char *left;
+        const char *right;
+        bool different;
+    };
+    const Case cases[] = {
+        // Go: build constraints and compiler directives.
+        {"go", "//go:build linux\n\npackage p\n\nfunc f() {}\n",
+         "//go:build windows\n\npackage p\n\nfunc f() {}\n", true},
+        {"go", "// +build linux\n\npackage p\n\nfunc f() {}\n",
+         "// +build windows\n\npackage p\n\nfunc f() {}\n", true},
+        {"go", "package p\n\n//go:noinline\nfunc f() {}\n", "package p\n\nfunc f() {}\n", true},
+        {"go", "package p\n\n// f does it.\nfunc f() {}\n",
+         "package p\n\n// f does that.\nfunc f() {}\n", false},
+        {"go", "package p\n\nfunc f() {}\n", "package p\n\n\nfunc f() {\n}\n", false},
+        // TypeScript and JavaScript: references and checker switches.
+        {"typescript", "/// <reference path=\"a.d.ts\" />\nlet x = 1;\n",
+         "/// <reference path=\"b.d.ts\" />\nlet x = 1;\n", true},
+        {"typescript", "// @ts-ignore\nlet x: number = f();\n", "let x: number = f();\n", true},
+        {"javascript", "// @ts-nocheck\nvar x = 1;\n", "var x = 1;\n", true},
+        {"typescript", "// a note\nlet x = 1;\n", "// another note\nlet x = 1;\n", false},
+        {"javascript", "function f() {\n  return 1;\n}\n", "function f() {\n\n    return 1;\n}\n",
+         false},
+        // JavaScript and TypeScript: a line break where automatic semicolon insertion
+        // ends the statement.
+        {"javascript", "function f() {\n  return\n    42;\n}\n",
+         "function f() {\n  return 42;\n}\n", true},
+        {"typescript", "function f() {\n  i\n  ++\n  j;\n}\n", "function f() {\n  i++\n  j;\n}\n",
+         true},
+        {"javascript", "function f() {\n  return a +\n    b;\n}\n",
+         "function f() {\n  return a + b;\n}\n", false},
+        // Java: a Unicode escape of a line break ends a line comment.
+        {"java", "class A {\n  void f() {\n    int x = 1; // note \\u000a x = 2;\n  }\n}\n",
+         "class A {\n  void f() {\n    int x = 1; // note u000a x = 2;\n  }\n}\n", true},
+        {"java", "class A {\n  void f() {\n    int x = 1; // note\n  }\n}\n",
+         "class A {\n  void f() {\n\n      int x = 1; // a note\n  }\n}\n", false},
+        // Python: type comments, the interpreter line and the encoding declaration.
+        {"python", "x = f()  # type: ignore\n", "x = f()\n", true},
+        {"python", "#!/usr/bin/python2\nx = 1\n", "#!/usr/bin/python3\nx = 1\n", true},
+        {"python", "# -*- coding: latin-1 -*-\nx = 1\n", "# -*- coding: utf-8 -*-\nx = 1\n", true},
+        {"python", "# a note\nx = 1\n", "# another note\n\nx = 1\n", false},
+        // C and C++: a backslash ending a line comment splices the next line into it.
+        {"c", "int f(void)\n{\n    int x = 1; // note \\\n    x = 2;\n    return x;\n}\n",
+         "int f(void)\n{\n    int x = 1; // note\n    x = 2;\n    return x;\n}\n", true},
+        {"cpp", "int f()\n{\n    int x = 1; // note \\\n    x = 2;\n    return x;\n}\n",
+         "int f()\n{\n    int x = 1; // note\n    x = 2;\n    return x;\n}\n", true},
+        {"c", "int f(void)\n{\n    return 1; // one\n}\n",
+         "int f(void)\n{\n\n  return 1; // uno\n}\n", false},
+    };
+    for (const Case &c : cases) {
+        const DiffRowList rows = structuralRows(c.language, c.left, c.right);
+        const bool different = std::any_of(rows->begin(), rows->end(), [](const DiffRow &r) {
+            return r.status != DiffStatus::same;
+        });
+        EXPECT_TRUE(
+            std::any_of(rows->begin(), rows->end(), [](const DiffRow &r) { return r.isHeader; }))
+            << c.language << ": no structural rows for\n"
+            << c.left;
+        EXPECT_EQ(different, c.different) << c.language << "\n" << c.left << "----\n" << c.right;
     }
 }
 
