@@ -92,15 +92,13 @@ EditScript histogramDiff(const LineIds &left, const LineIds &right, int leftStar
                 ++run;
             return run;
         };
+        const auto after = [&](int j) { return next[static_cast<std::size_t>(j - r.rightStart)]; };
         std::vector<CandidatePair> candidates;
         candidates.reserve(static_cast<std::size_t>(pairs));
         for (int i = r.leftStart; i < r.leftEnd; ++i) {
             const std::size_t id = lineIdAt(left, i);
             if (rightCount[id] == 0 || leftCount[id] + rightCount[id] != lowest)
                 continue;
-            const auto after = [&](int j) {
-                return next[static_cast<std::size_t>(j - r.rightStart)];
-            };
             if (rightCount[id] == 1) {
                 candidates.push_back({i, head[id]});
                 continue;
