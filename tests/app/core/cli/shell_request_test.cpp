@@ -495,8 +495,9 @@ TEST(LaunchOptions, PathsAndKind)
     AppLaunch launch = launchOptionsFromArguments({"a.txt", "b.txt", "c.txt"}, std::nullopt);
     EXPECT_EQ(launch.paths, (QStringList{here + "/a.txt", here + "/b.txt"}));
     EXPECT_EQ(launch.type, ComparisonType::file);
+    // ".." stays: through a link in the path, folding it would name another file.
     launch = launchOptionsFromArguments({"-x", "sub/../a.txt", "--identical-popup"}, std::nullopt);
-    EXPECT_EQ(launch.paths, QStringList{here + "/a.txt"});
+    EXPECT_EQ(launch.paths, QStringList{here + "/sub/../a.txt"});
     EXPECT_TRUE(launch.identicalPopup);
     launch = launchOptionsFromArguments({"https://example.com/a.txt", file}, std::nullopt);
     EXPECT_EQ(launch.paths, (QStringList{"https://example.com/a.txt", file}));
