@@ -9,6 +9,7 @@
 #include "pdf/pdf_xref.h"
 #include "tests/pdf/pdf_test_support.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -17,6 +18,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QTextStream>
+#include <cstdio>
 #include <memory>
 
 using namespace quorvane;
@@ -58,30 +60,50 @@ QByteArray run(const QString &program, const QStringList &arguments)
 }
 
 // The original file and the rewrites made from it, made once per run.
+// Tests of this file run in parallel processes over the same folder, so every
+// file is made under a name of this process and renamed into place: a reader
+// never sees half of one.
+QString partialName(const QString &path)
+{
+    return path + QStringLiteral(".part-") + QString::number(QCoreApplication::applicationPid());
+}
+
+void putInPlace(const QString &partial, const QString &path)
+{
+    if (std::rename(QFile::encodeName(partial).constData(), QFile::encodeName(path).constData()))
+        QFile::remove(partial);
+}
+
 QString variant(const QString &source, const QString &label)
 {
     const QString folder = folderFor(source);
     const QString original = folder + QStringLiteral("/original.pdf");
-    if (!QFileInfo::exists(original))
-        writeFile(original, readPacked(source));
+    if (!QFileInfo::exists(original)) {
+        const QString partial = partialName(original);
+        if (writeFile(partial, readPacked(source)))
+            putInPlace(partial, original);
+    }
     const QString path = folder + QLatin1Char('/') + label;
     if (label == QLatin1String("original.pdf") || QFileInfo::exists(path))
         return path;
+    const QString out = partialName(path);
     const QString qpdf = QStringLiteral("qpdf");
     if (label == QLatin1String("cairo.pdf"))
-        run(QStringLiteral("pdftocairo"), {QStringLiteral("-pdf"), original, path});
+        run(QStringLiteral("pdftocairo"), {QStringLiteral("-pdf"), original, out});
     else if (label == QLatin1String("gs.pdf"))
         run(QStringLiteral("gs"),
             {QStringLiteral("-q"), QStringLiteral("-dNOPAUSE"), QStringLiteral("-dBATCH"),
              QStringLiteral("-dSAFER"), QStringLiteral("-sDEVICE=pdfwrite"),
-             QStringLiteral("-sOutputFile=") + path, original});
+             QStringLiteral("-sOutputFile=") + out, original});
     else if (label == QLatin1String("qpdf-objstm.pdf"))
-        run(qpdf, {QStringLiteral("--object-streams=generate"), original, path});
+        run(qpdf, {QStringLiteral("--object-streams=generate"), original, out});
     else if (label == QLatin1String("qpdf-classic.pdf"))
-        run(qpdf, {QStringLiteral("--object-streams=disable"), original, path});
+        run(qpdf, {QStringLiteral("--object-streams=disable"), original, out});
     else if (label == QLatin1String("qdf.pdf"))
         run(qpdf,
-            {QStringLiteral("--qdf"), QStringLiteral("--object-streams=disable"), original, path});
+            {QStringLiteral("--qdf"), QStringLiteral("--object-streams=disable"), original, out});
+    if (QFileInfo::exists(out))
+        putInPlace(out, path);
     return path;
 }
 
