@@ -3,6 +3,7 @@
 #include "engine/diff_model.h"
 #include "engine/line_diff.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -17,6 +18,7 @@ struct TextSource
     // the path when empty.
     QString name;
     std::optional<QStringList> lines;      // already in memory: compared as they are
+    std::optional<QByteArray> bytes;       // received (clipboard, remote): decoded, not read
     std::optional<QString> chosenEncoding; // none: detected
 };
 

@@ -116,8 +116,8 @@ public:
     // Probes a location for a watch: its ETag, modification time and size.
     void statSource(const RemoteSource &source, const RemoteCredential &credential,
                     RemoteDone<RemoteStat> done);
-    // Stores a fetched file as the side's bytes and, for text, its lines; a binary
-    // file drops an earlier document of the side.
+    // Stores a fetched file as the side's bytes (dropping an earlier document of
+    // the side) and tells its kind; nothing is decoded here.
     RemoteContentKind storeFetchedContent(const QString &side, const RemoteFetchResult &result);
 
     // The fetch of one side, at most three attempts, asking `prompt` for a

@@ -57,6 +57,8 @@ readMergeSides(const std::array<MergeSideSource, 3> &sources)
     for (size_t i = 0; i < sources.size(); ++i) {
         if (sources[i].document) {
             lines[i] = *sources[i].document;
+        } else if (sources[i].received) {
+            lines[i] = decodeTextBytes(*sources[i].received).lines;
         } else if (auto decoded = readTextFile(sources[i].path)) {
             lines[i] = std::move(decoded->lines);
         } else {
@@ -185,7 +187,9 @@ QString MergeViewState::cacheKey() const
     for (int side = base; side <= right; ++side) {
         const QString path = sidePath(Side(side));
         // The stored output is never a side, so it does not count as a document here.
-        if (!m_state.hasDocument(path) || isOwnOutput(path))
+        const bool held =
+            m_state.hasDocument(path) || (isRemoteLocation(path) && m_state.hasEditedBytes(path));
+        if (!held || isOwnOutput(path))
             parts.append(path + QStringLiteral("#local"));
         else
             parts.append(path + QLatin1Char('#') + QString::number(m_documentSerials.value(path)));
@@ -257,8 +261,7 @@ void MergeViewState::runMerge()
         // is this screen's own; otherwise every rerun would merge the markers back in.
         sources[side] = {path, isOwnOutput(path) ? std::nullopt : m_state.documentLines(path)};
         if (!sources[side].document && isRemoteLocation(path))
-            if (auto bytes = m_state.editedBytesOf(path))
-                sources[side].document = decodeTextBytes(*bytes).lines;
+            sources[side].received = m_state.editedBytesOf(path);
     }
     m_lastCacheKey = cacheKey();
     const quint64 run = ++m_runNumber;

@@ -18,11 +18,11 @@ QString diffCacheKey(const QString &leftHash, const QString &rightHash, const Di
                      const std::optional<QString> &leftEncoding,
                      const std::optional<QString> &rightEncoding);
 
-// One side as the screen hands it to the reading worker: the clipboard is its
-// in-memory document (or nothing), any other side its document when it has one,
-// else its file.
+// One side as the screen hands it to the reading worker: its document when it
+// has one, else a clipboard or remote side's bytes as received (the clipboard
+// without either is empty), else its file.
 TextSource sideSource(const QString &path, std::optional<QStringList> document,
-                      std::optional<QString> chosenEncoding);
+                      std::optional<QByteArray> received, std::optional<QString> chosenEncoding);
 
 struct CompareRequest
 {

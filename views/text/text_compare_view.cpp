@@ -643,8 +643,8 @@ PatchSideEncoding TextCompareView::patchEncodingOf(Side side) const
         return encoding;
     encoding.encoding = *s.encoding;
     QByteArray head;
-    if (s.receivedBytes) {
-        head = s.receivedBytes->left(6);
+    if (const std::optional<QByteArray> received = m_session->receivedBytes(side)) {
+        head = received->left(6);
     } else if (QFile file(s.path); !isRemoteLocation(s.path) && file.open(QIODevice::ReadOnly)) {
         head = file.read(6);
     }
