@@ -31,15 +31,18 @@ struct TextSide
     bool fromMemory = false;
 };
 
+// The line algorithm every caller lets stand in for the structural one
+// wherever that cannot run: the default text algorithm.
+inline constexpr DiffAlgorithm defaultFallbackAlgorithm = DiffAlgorithm::histogram;
+
 struct TextComparisonRequest
 {
     TextSource left;
     TextSource right;
     DiffOptions options;
     // The line algorithm that stands in for the structural one wherever that
-    // cannot run (no structural language, a side that does not parse): the
-    // user's text algorithm.
-    DiffAlgorithm fallbackAlgorithm = DiffAlgorithm::histogram;
+    // cannot run (no structural language, a side that does not parse).
+    DiffAlgorithm fallbackAlgorithm = defaultFallbackAlgorithm;
 };
 
 struct TextComparison

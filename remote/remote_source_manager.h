@@ -85,7 +85,6 @@ public:
     // The session entry, else the saved one, else none.
     std::optional<RemoteCredential> credentialFor(const QString &key) const;
     bool hasSessionCredential(const QString &key) const { return m_session.contains(key); }
-    const QHash<QString, RemoteCredential> &sessionCredentials() const { return m_session; }
     const QHash<QString, RemoteCredential> &savedCredentials() const { return m_saved; }
     const QHash<QString, TrustedHost> &trustedHosts() const { return m_trustedHosts; }
     // The one trusted for this session, else the saved one, else none.

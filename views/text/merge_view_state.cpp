@@ -11,7 +11,6 @@
 #include "engine/text_decoding.h"
 #include "l10n/app_localizations.h"
 #include "platform/folder_watch.h"
-#include "views/text/text_view_texts.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -268,7 +267,7 @@ void MergeViewState::runMerge()
     m_loading = true;
     m_errorText.reset();
     m_progress = 0;
-    m_progressLabel = texts::readingFiles();
+    m_progressLabel = AppLocalizations::current().readingFiles();
     startProgressTimer();
     emit changed();
 
@@ -279,7 +278,7 @@ void MergeViewState::runMerge()
             return;
         const auto sides = reading->result();
         if (!sides) {
-            failRun(texts::failedToReadFiles());
+            failRun(AppLocalizations::current().failedToReadFiles());
             return;
         }
         m_progress = 0.3;
@@ -518,10 +517,12 @@ void MergeViewState::saveOutput()
         WriteGuard::run({target},
                         [this, &target, &format] { saveDocument(m_state, target, format); });
     } catch (const QuorvaneError &error) {
-        emit notice(texts::errorWithDetail(error.message()), 3000, true);
+        emit notice(AppLocalizations::current().errorWithDetail(error.message()), 3000, true);
         return;
     } catch (const std::exception &error) {
-        emit notice(texts::errorWithDetail(QString::fromLocal8Bit(error.what())), 3000, true);
+        emit notice(
+            AppLocalizations::current().errorWithDetail(QString::fromLocal8Bit(error.what())), 3000,
+            true);
         return;
     }
     if (target == m_tab.outputPath) {

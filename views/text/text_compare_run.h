@@ -44,9 +44,6 @@ struct CompareResult
 // Reads both sides by the screen's rules and hashes what was read. Runs in a worker.
 CompareResult readSides(const CompareRequest &request);
 
-// The screen stands in histogram for the structural comparison where that cannot run.
-inline constexpr DiffAlgorithm screenFallbackAlgorithm = DiffAlgorithm::histogram;
-
 // The first row, header rows included, that shows the line on the edited side.
 std::optional<int> patchedRowIndex(int lineIndex, bool isLeft, const QList<DiffRow> &rows);
 

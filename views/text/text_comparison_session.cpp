@@ -152,8 +152,8 @@ void TextComparisonSession::onSidesRead(const std::shared_ptr<Run> &run, Compare
         return;
     }
     // Settled once and stored, so the options bar shows what is compared.
-    const DiffOptions settled = settleSemanticLanguages(m_options, path(Side::left),
-                                                        path(Side::right), screenFallbackAlgorithm);
+    const DiffOptions settled = settleSemanticLanguages(
+        m_options, path(Side::left), path(Side::right), defaultFallbackAlgorithm);
     if (!(settled == m_options)) {
         m_options = settled;
         emit optionsChanged();
@@ -201,7 +201,7 @@ void TextComparisonSession::onSidesRead(const std::shared_ptr<Run> &run, Compare
     request.right.path = path(Side::right);
     request.right.lines = *run->sides.right.lines;
     request.options = settled;
-    request.fallbackAlgorithm = screenFallbackAlgorithm;
+    request.fallbackAlgorithm = defaultFallbackAlgorithm;
     watcher->setFuture(QtConcurrent::run([request]() {
         TextComparison compared = compareTexts(request);
         return Compared{std::move(compared.rows), compared.pairedByPosition,
