@@ -54,11 +54,6 @@ QString diffStatusText(DiffStatus status)
     return QStringLiteral("DiffStatus.") + diffStatusName(status);
 }
 
-std::optional<DiffStatus> diffStatusFromName(const QString &name)
-{
-    return fromName<DiffStatus>(statusNames, name);
-}
-
 QString entityKindName(EntityKind kind)
 {
     return QLatin1String(entityKindNames.at(static_cast<std::size_t>(kind)));

@@ -49,7 +49,6 @@ std::optional<DiffAlgorithm> diffAlgorithmFromName(const QString &name);
 
 QString diffStatusName(DiffStatus status);
 QString diffStatusText(DiffStatus status);
-std::optional<DiffStatus> diffStatusFromName(const QString &name);
 
 QString entityKindName(EntityKind kind);
 QString entityKindText(EntityKind kind);

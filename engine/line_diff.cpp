@@ -134,12 +134,6 @@ QList<DiffRow> positionalDiff(const QStringList &left, const QStringList &right,
     return out;
 }
 
-QList<DiffRow> diffWholeFile(const QStringList &left, const QStringList &right,
-                             const DiffOptions &options)
-{
-    return diffWholeFileResult(left, right, options).rows;
-}
-
 LineDiffResult diffWholeFileResult(const QStringList &left, const QStringList &right,
                                    const DiffOptions &options)
 {

@@ -58,8 +58,6 @@ std::optional<QList<DiffRow>> diffAroundAnchors(const QStringList &left, const Q
                                                 const DiffOptions &options,
                                                 const StretchDiff &stretch);
 
-QList<DiffRow> diffWholeFile(const QStringList &left, const QStringList &right,
-                             const DiffOptions &options);
 LineDiffResult diffWholeFileResult(const QStringList &left, const QStringList &right,
                                    const DiffOptions &options);
 

@@ -7,7 +7,7 @@ namespace quorvane {
 LineDiffResult computeLineDiffJob(const LineDiffJob &job)
 {
     return compareTextLinesResult(job.leftLines, job.rightLines, job.options,
-                                  DiffAlgorithm::histogram);
+                                  defaultFallbackAlgorithm);
 }
 
 } // namespace quorvane

@@ -101,6 +101,15 @@ TextSide readTextSide(const TextSource &source, bool normalizeLineEndings)
     if (source.lines) {
         side.lines = source.lines;
         side.fromMemory = true;
+    } else if (source.bytes && !source.chosenEncoding) {
+        DecodedText decoded = decodeTextBytes(*source.bytes, normalizeLineEndings);
+        side.lines = std::move(decoded.lines);
+        side.encoding = std::move(decoded.encoding);
+        side.lineEnding = std::move(decoded.lineEnding);
+    } else if (source.bytes) {
+        side.lines = splitLines(decodeBytesWithEncoding(*source.bytes, *source.chosenEncoding),
+                                normalizeLineEndings);
+        side.encoding = source.chosenEncoding;
     } else if (!source.chosenEncoding) {
         if (std::optional<DecodedText> decoded = readTextFile(source.path, normalizeLineEndings)) {
             side.lines = std::move(decoded->lines);

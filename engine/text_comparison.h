@@ -3,6 +3,7 @@
 #include "engine/diff_model.h"
 #include "engine/line_diff.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -17,6 +18,7 @@ struct TextSource
     // the path when empty.
     QString name;
     std::optional<QStringList> lines;      // already in memory: compared as they are
+    std::optional<QByteArray> bytes;       // received (clipboard, remote): decoded, not read
     std::optional<QString> chosenEncoding; // none: detected
 };
 
@@ -29,15 +31,18 @@ struct TextSide
     bool fromMemory = false;
 };
 
+// The line algorithm every caller lets stand in for the structural one
+// wherever that cannot run: the default text algorithm.
+inline constexpr DiffAlgorithm defaultFallbackAlgorithm = DiffAlgorithm::histogram;
+
 struct TextComparisonRequest
 {
     TextSource left;
     TextSource right;
     DiffOptions options;
     // The line algorithm that stands in for the structural one wherever that
-    // cannot run (no structural language, a side that does not parse): the
-    // user's text algorithm.
-    DiffAlgorithm fallbackAlgorithm = DiffAlgorithm::histogram;
+    // cannot run (no structural language, a side that does not parse).
+    DiffAlgorithm fallbackAlgorithm = defaultFallbackAlgorithm;
 };
 
 struct TextComparison

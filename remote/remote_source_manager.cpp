@@ -307,13 +307,9 @@ void RemoteSourceManager::fetchSource(const RemoteSource &source,
 RemoteContentKind RemoteSourceManager::storeFetchedContent(const QString &side,
                                                            const RemoteFetchResult &result)
 {
-    const RemoteContentKind kind = remoteContentKind(result.contentType, result.bytes);
-    m_appState.setEditedBytes(side, result.bytes);
-    if (kind == RemoteContentKind::text)
-        m_appState.setDocumentLines(side, decodeTextBytes(result.bytes).lines);
-    else
-        m_appState.discardDocument(side);
-    return kind;
+    // Only the bytes: the screens decode them in their workers.
+    m_appState.setReceivedBytes(side, result.bytes);
+    return remoteContentKind(result.contentType, result.bytes);
 }
 
 QStringList RemoteSourceManager::savedCredentialKeysSorted() const

@@ -85,7 +85,6 @@ public:
     // The session entry, else the saved one, else none.
     std::optional<RemoteCredential> credentialFor(const QString &key) const;
     bool hasSessionCredential(const QString &key) const { return m_session.contains(key); }
-    const QHash<QString, RemoteCredential> &sessionCredentials() const { return m_session; }
     const QHash<QString, RemoteCredential> &savedCredentials() const { return m_saved; }
     const QHash<QString, TrustedHost> &trustedHosts() const { return m_trustedHosts; }
     // The one trusted for this session, else the saved one, else none.
@@ -116,8 +115,8 @@ public:
     // Probes a location for a watch: its ETag, modification time and size.
     void statSource(const RemoteSource &source, const RemoteCredential &credential,
                     RemoteDone<RemoteStat> done);
-    // Stores a fetched file as the side's bytes and, for text, its lines; a binary
-    // file drops an earlier document of the side.
+    // Stores a fetched file as the side's bytes (dropping an earlier document of
+    // the side) and tells its kind; nothing is decoded here.
     RemoteContentKind storeFetchedContent(const QString &side, const RemoteFetchResult &result);
 
     // The fetch of one side, at most three attempts, asking `prompt` for a

@@ -223,6 +223,17 @@ void AppState::removeEditedBytes(const QString &path)
     emit changed();
 }
 
+void AppState::setReceivedBytes(const QString &path, const QByteArray &bytes)
+{
+    m_editedBytes.insert(path, bytes);
+    m_documents.remove(path);
+    m_tabManager->dropUndoEntries(path);
+    m_diffCache.invalidatePath(path);
+    // The side's text is new even though no lines were stored.
+    emit documentChanged(path);
+    emit changed();
+}
+
 void AppState::setMergeConflictsLeft(const QString &tabId, bool left)
 {
     if (left)

@@ -88,6 +88,9 @@ public:
     // results. Also the last step after a document was saved.
     void discardDocument(const QString &path);
 
+    // For a clipboard or remote side the edited bytes are its bytes as
+    // received, the one copy of them: the screens decode them in their workers
+    // with the encoding chosen there.
     const QHash<QString, QByteArray> &editedBytes() const { return m_editedBytes; }
     std::optional<QByteArray> editedBytesOf(const QString &path) const;
     void setEditedBytes(const QString &path, const QByteArray &bytes);
@@ -95,6 +98,10 @@ public:
     void discardEditedBytes(const QString &path);
     // Drops the path's edited bytes and tells the listeners in any case.
     void removeEditedBytes(const QString &path);
+    // Stores a clipboard or remote side's bytes as received in place of its
+    // document, undo entries and cached results, with one documentChanged()
+    // and one changed().
+    void setReceivedBytes(const QString &path, const QByteArray &bytes);
 
     // Merge tabs whose output still holds conflicts, as their screens report them:
     // a merge-mode exit after saving such an output must not tell success.

@@ -227,8 +227,6 @@ bool compareFilesForCli(const QString &leftPath, const QString &rightPath, Headl
         request.left = {leftOpen, leftName};
         request.right = {rightOpen, rightName};
         request.options = options;
-        // The default text algorithm stands in where no syntax tree is built.
-        request.fallbackAlgorithm = DiffAlgorithm::histogram;
         // On this thread: a worker that is waited for at once only adds a thread start.
         TextComparison compared = compareTexts(request);
         if (!compared.left.lines)

@@ -8,7 +8,6 @@
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
-#include <QtConcurrent>
 #include <cmath>
 #include <limits>
 
@@ -147,20 +146,6 @@ QString writeWorkspaceFile(const QString &path, const QList<ComparisonTab> &tabs
     if (file.write(text) != text.size() || !file.commit())
         throw WorkspaceError(WorkspaceErrorKind::io, file.errorString());
     return target;
-}
-
-QFuture<std::optional<QString>>
-writeWorkspaceFileAsync(const QString &path, const QList<ComparisonTab> &tabs, int activeIndex)
-{
-    const QDateTime savedAt = QDateTime::currentDateTime();
-    return QtConcurrent::run([path, tabs, activeIndex, savedAt]() -> std::optional<QString> {
-        try {
-            writeWorkspaceFile(path, tabs, activeIndex, savedAt);
-            return std::nullopt;
-        } catch (const WorkspaceError &error) {
-            return error.message();
-        }
-    });
 }
 
 Workspace parseWorkspace(const json &object)

@@ -4,7 +4,6 @@
 #include "engine/quorvane_error.h"
 
 #include <QByteArray>
-#include <QFuture>
 #include <QList>
 #include <QString>
 #include <nlohmann/json.hpp>
@@ -66,9 +65,6 @@ QString workspacePathWithExtension(const QString &path);
 // returns the path written; throws WorkspaceError(io) on failure.
 QString writeWorkspaceFile(const QString &path, const QList<ComparisonTab> &tabs, int activeIndex,
                            const QDateTime &savedAt);
-// The same in a worker; the future holds the error text or none.
-QFuture<std::optional<QString>>
-writeWorkspaceFileAsync(const QString &path, const QList<ComparisonTab> &tabs, int activeIndex);
 
 // Throws WorkspaceError(format) for an unsupported version, a member of the
 // wrong JSON type or a tab that is not an object or holds a non-string member.

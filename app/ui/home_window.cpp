@@ -38,6 +38,7 @@
 #include <QFutureWatcher>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QPainter>
 #include <QScreen>
 #include <QSet>
@@ -566,8 +567,11 @@ void HomeScreen::openWorkspace()
 
 void HomeScreen::compareClipboard()
 {
-    const QString text = QGuiApplication::clipboard()->text();
-    m_state->setDocumentLines(clipboardPath, text.split(QLatin1Char('\n')));
+    // The bytes as offered, so that an encoding chosen later decodes them
+    // rather than a UTF-8 reading of them.
+    const QMimeData *offered = QGuiApplication::clipboard()->mimeData();
+    m_state->setReceivedBytes(clipboardPath,
+                              offered ? offered->data(QStringLiteral("text/plain")) : QByteArray());
     m_state->addTab(ComparisonType::file, clipboardPath, QString(), QStringLiteral("<clipboard>"));
 }
 

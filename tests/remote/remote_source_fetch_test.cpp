@@ -125,10 +125,7 @@ protected:
         });
     }
 
-    QStringList lines(const QString &side) const
-    {
-        return state->documentLines(side).value_or(QStringList());
-    }
+    QStringList lines(const QString &side) const { return fetchedLines(*state, side); }
 
     CredentialPromptResult basicAnswer(const QString &password,
                                        RememberScope scope = RememberScope::none) const

@@ -232,15 +232,18 @@ TEST_F(RemoteSourceManagerTest, StoredContentIsTextOrBinaryByTypeAndBytes)
         EXPECT_EQ(remoteContentKind(c.type, c.bytes), c.kind);
     }
 
+    // The bytes are stored as they came, undecoded, in place of an earlier
+    // document, and the listeners hear of each side once.
     const QString side = QStringLiteral("https://host/a.txt");
+    state->setDocumentLines(side, {QStringLiteral("stale")});
+    QSignalSpy changes(state.get(), &AppState::changed);
     RemoteFetchResult text;
-    text.bytes = "one\r\ntwo\n";
+    text.bytes = "caf\xE9\r\ntwo\n";
     text.contentType = QStringLiteral("text/plain");
     EXPECT_EQ(manager->storeFetchedContent(side, text), RemoteContentKind::text);
     EXPECT_EQ(state->editedBytesOf(side), text.bytes);
-    EXPECT_EQ(state->documentLines(side),
-              QStringList({QStringLiteral("one\r"), QStringLiteral("two"), QString()}))
-        << "line endings are not normalised";
+    EXPECT_FALSE(state->hasDocument(side));
+    EXPECT_EQ(changes.size(), 1);
 
     RemoteFetchResult binary;
     binary.bytes = QByteArray("\x89PNG\0", 5);
@@ -248,6 +251,7 @@ TEST_F(RemoteSourceManagerTest, StoredContentIsTextOrBinaryByTypeAndBytes)
     EXPECT_EQ(manager->storeFetchedContent(side, binary), RemoteContentKind::binary);
     EXPECT_EQ(state->editedBytesOf(side), binary.bytes);
     EXPECT_FALSE(state->hasDocument(side));
+    EXPECT_EQ(changes.size(), 2);
 }
 
 // A second fetch of a side while its prompt is open joins the first: one request, one

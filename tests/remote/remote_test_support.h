@@ -2,6 +2,7 @@
 
 #include "app/core/app_state.h"
 #include "app/core/tab_manager.h"
+#include "engine/text_decoding.h"
 #include "tests/support/test_environment.h"
 
 #include <QCoreApplication>
@@ -41,6 +42,14 @@ std::optional<T> awaitAnswer(const std::function<void(std::function<void(T)>)> &
 }
 
 // Keeps the event loop running for a while (for events that must not come).
+// A fetched side's text as the screens decode it from the bytes the state
+// keeps; empty before anything arrived.
+inline QStringList fetchedLines(const AppState &state, const QString &side)
+{
+    const std::optional<QByteArray> bytes = state.editedBytesOf(side);
+    return bytes ? decodeTextBytes(*bytes).lines : QStringList();
+}
+
 inline void spinEventLoop(int ms)
 {
     QDeadlineTimer deadline(ms);

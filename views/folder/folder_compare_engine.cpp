@@ -579,11 +579,6 @@ DirEntryList listDirEntries(const QString &folder)
     return folder.isEmpty() ? DirEntryList() : listDirEntries(folder, nativePathOf(folder));
 }
 
-QFuture<DirEntryList> listDirEntriesAsync(const QString &folder)
-{
-    return QtConcurrent::run(&folderComparePool(), [folder] { return listDirEntries(folder); });
-}
-
 QFuture<DirScanResult> scanBothSidesInWorker(const QString &leftFolder, const QString &rightFolder)
 {
     return QtConcurrent::run(&folderComparePool(), [leftFolder, rightFolder] {

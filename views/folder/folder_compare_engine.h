@@ -42,7 +42,6 @@ DirEntry dirEntryFromListing(const QString &folder, const QByteArray &nativeFold
 // The entries of one folder level, sorted.
 DirEntryList listDirEntries(const QString &folder);
 DirEntryList listDirEntries(const QString &folder, const QByteArray &nativeFolder);
-QFuture<DirEntryList> listDirEntriesAsync(const QString &folder);
 // Lists both roots in one worker.
 QFuture<DirScanResult> scanBothSidesInWorker(const QString &leftFolder, const QString &rightFolder);
 

@@ -1,8 +1,8 @@
 #include "views/text/block_header_chip.h"
 
 #include "app/ui/plain_text_button.h"
+#include "l10n/app_localizations.h"
 #include "views/text/diff_display_list.h"
-#include "views/text/text_view_texts.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -10,6 +10,24 @@
 namespace quorvane {
 
 namespace {
+
+QString statusLabel(DiffStatus status)
+{
+    const AppLocalizations &l10n = AppLocalizations::current();
+    switch (status) {
+    case DiffStatus::added:
+        return l10n.statusLabelAdded();
+    case DiffStatus::removed:
+        return l10n.statusLabelRemoved();
+    case DiffStatus::modified:
+        return l10n.statusLabelModified();
+    case DiffStatus::moved:
+        return l10n.statusLabelMoved();
+    case DiffStatus::same:
+        break;
+    }
+    return l10n.statusLabelSame();
+}
 constexpr double maxWidth = 380;
 constexpr double padding = 7;
 constexpr double tagPadding = 5;
@@ -88,7 +106,7 @@ BlockHeaderChip blockHeaderChip(const DiffRow &header, const DiffLineColours &co
     chip.name = header.entityName.value_or(QString());
     if (header.ruleLabels && !header.ruleLabels->isEmpty())
         chip.rules = QStringLiteral("\u2261 ") + header.ruleLabels->join(QStringLiteral(", "));
-    chip.status = texts::statusLabel(header.status) +
+    chip.status = statusLabel(header.status) +
                   (header.status == DiffStatus::moved ? QStringLiteral(" \u2195") : QString());
     switch (header.status) {
     case DiffStatus::same:

@@ -1,7 +1,5 @@
 #include "views/text/bookmarks_panel.h"
 
-#include "views/text/text_view_texts.h"
-
 #include "app/ui/plain_text_button.h"
 #include "l10n/app_localizations.h"
 
@@ -69,7 +67,7 @@ QString bookmarkLabel(const Bookmark &bookmark)
     QString text = bookmark.text.trimmed();
     if (text.size() > labelLimit)
         text = text.left(labelLimit) + QChar(0x2026);
-    return texts::bookmarkLineLabel(bookmark.line, text);
+    return AppLocalizations::current().bookmarkLineLabel(bookmark.line, text);
 }
 
 int bookmarkJumpRow(const QList<DiffRow> &rows, int line, bool isLeft)

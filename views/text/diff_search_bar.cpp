@@ -1,8 +1,8 @@
 #include "views/text/diff_search_bar.h"
 
 #include "app/ui/plain_text_button.h"
+#include "l10n/app_localizations.h"
 #include "views/text/delayed_tooltip.h"
-#include "views/text/text_view_texts.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -63,13 +63,16 @@ DiffSearchBar::DiffSearchBar(QWidget *parent)
 {
     setFixedHeight(32);
     m_field = new BareLineEdit(monoFont(12), this);
-    m_field->setPlaceholderText(texts::searchHint());
+    m_field->setPlaceholderText(AppLocalizations::current().searchHint());
     m_field->installEventFilter(this);
     m_status = new QLabel(this);
     m_status->setFont(monoFont(11));
-    m_previous = new SmallIconButton(arrowUpIcon, texts::previousMatchTooltip(), this);
-    m_next = new SmallIconButton(arrowDownIcon, texts::nextMatchTooltip(), this);
-    m_close = new SmallIconButton(closeIcon, texts::closeSearchTooltip(), this);
+    m_previous =
+        new SmallIconButton(arrowUpIcon, AppLocalizations::current().previousMatchTooltip(), this);
+    m_next =
+        new SmallIconButton(arrowDownIcon, AppLocalizations::current().nextMatchTooltip(), this);
+    m_close =
+        new SmallIconButton(closeIcon, AppLocalizations::current().closeSearchTooltip(), this);
 
     auto *row = new QHBoxLayout(this);
     // The search icon is painted in the 14 + 6 pixels before the field.
@@ -118,8 +121,8 @@ void DiffSearchBar::refreshStatus()
     m_next->setEnabled(any);
     // The status and the 8 pixels before it only while the field holds text.
     m_status->setVisible(!m_field->text().isEmpty());
-    m_status->setText(any ? texts::searchHitCounter(m_current + 1, m_count)
-                          : texts::searchNoResults());
+    m_status->setText(any ? AppLocalizations::current().searchHitCounter(m_current + 1, m_count)
+                          : AppLocalizations::current().searchNoResults());
     setTextColor(m_status, any ? m_colours.mutedText : m_colours.faintText);
 }
 

@@ -1,13 +1,13 @@
 #include "views/text/diff_view.h"
 
 #include "app/ui/plain_text_button.h"
+#include "l10n/app_localizations.h"
 #include "views/text/bookmarks_panel.h"
 #include "views/text/diff_minimap.h"
 #include "views/text/diff_search_bar.h"
 #include "views/text/diff_view_body.h"
 #include "views/text/diff_view_colours.h"
 #include "views/text/diff_view_toolbar.h"
-#include "views/text/text_view_texts.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -888,14 +888,16 @@ void DiffView::showRowContextMenu(Side side, int row, const QPoint &globalPos)
     QAction *selection = nullptr;
     const std::optional<int> run = m_model.runOfRow(row);
     if (run) {
-        block = menu.addAction(left ? texts::applyBlockRight() : texts::applyBlockLeft());
+        block = menu.addAction(left ? AppLocalizations::current().applyBlockRight()
+                                    : AppLocalizations::current().applyBlockLeft());
         menu.addSeparator();
     }
-    line = menu.addAction(left ? texts::copyLineRight() : texts::copyLineLeft());
+    line = menu.addAction(left ? AppLocalizations::current().copyLineRight()
+                               : AppLocalizations::current().copyLineLeft());
     if (hasSelection() && m_caretSide == side) {
         menu.addSeparator();
-        selection =
-            menu.addAction(left ? texts::applySelectionRight() : texts::applySelectionLeft());
+        selection = menu.addAction(left ? AppLocalizations::current().applySelectionRight()
+                                        : AppLocalizations::current().applySelectionLeft());
     }
     QPointer<DiffView> self(this);
     QAction *chosen = menu.exec(globalPos);
@@ -933,7 +935,8 @@ void DiffView::runCopy(Side source, const std::function<QStringList()> &newTarge
         reportEdit(target, newTarget(), std::nullopt, finish);
     } catch (const std::exception &error) {
         if (self)
-            showNotice(texts::copyFailed(QString::fromUtf8(error.what())), true);
+            showNotice(AppLocalizations::current().copyFailed(QString::fromUtf8(error.what())),
+                       true);
         finish();
     }
 }

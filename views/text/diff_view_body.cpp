@@ -3,7 +3,6 @@
 #include "views/text/block_header_chip.h"
 #include "views/text/diff_view.h"
 #include "views/text/row_error_strip.h"
-#include "views/text/text_view_texts.h"
 
 #include "app/ui/plain_text_button.h"
 #include "app/ui/window_painting.h"

@@ -1,8 +1,8 @@
 #include "views/text/diff_view_toolbar.h"
 
+#include "l10n/app_localizations.h"
 #include "views/text/comparison_export.h"
 #include "views/text/diff_view.h"
-#include "views/text/text_view_texts.h"
 
 #include "app/ui/plain_text_button.h"
 #include <QHBoxLayout>
@@ -117,21 +117,21 @@ void DiffViewToolbar::refresh()
     const DiffLineColours &c = m_view->colours();
     const DiffStats &stats = m_view->model().stats();
     const DiffViewParams &params = m_view->params();
-    m_caption->setText(texts::diffStatsCaption());
+    m_caption->setText(AppLocalizations::current().diffStatsCaption());
     m_caption->setStyleSheet(QStringLiteral("QLabel { color: %1; font-size: 9px; font-weight: "
                                             "bold; letter-spacing: 1.5px; }")
                                  .arg(colourCss(c.faintText)));
     m_busy->setVisible(m_view->copyBusy());
     m_busy->setText(QStringLiteral("\u25CC"));
     m_busy->setStyleSheet(QStringLiteral("QLabel { color: %1; }").arg(colourCss(c.accent)));
-    m_changed->setText(texts::changedCount(stats.modified));
+    m_changed->setText(AppLocalizations::current().changedCount(stats.modified));
     m_changed->setColour(c.modifiedText);
-    m_moved->setText(texts::movedCount(stats.moved));
+    m_moved->setText(AppLocalizations::current().movedCount(stats.moved));
     m_movedShown = stats.moved > 0;
     m_moved->setColour(c.movedStrong);
-    m_unchanged->setText(texts::unchangedCount(stats.same));
+    m_unchanged->setText(AppLocalizations::current().unchangedCount(stats.same));
     m_unchanged->setColour(c.faintText);
-    m_total->setText(texts::totalCount(stats.total()));
+    m_total->setText(AppLocalizations::current().totalCount(stats.total()));
     m_total->setColour(c.mutedText);
 
     const bool hasRegions = !m_view->model().foldRegions().empty();
@@ -141,8 +141,8 @@ void DiffViewToolbar::refresh()
     m_navigation->setVisible(!m_view->model().changeRunStarts().empty());
     m_navigation->setObjectName(params.navigationKey.isEmpty() ? QStringLiteral("changeNavigation")
                                                                : params.navigationKey);
-    m_previous->setToolTipText(texts::previousChangeTooltip());
-    m_next->setToolTipText(texts::nextChangeTooltip());
+    m_previous->setToolTipText(AppLocalizations::current().previousChangeTooltip());
+    m_next->setToolTipText(AppLocalizations::current().nextChangeTooltip());
     for (NavIconButton *b : {m_previous, m_next})
         b->setColours(c);
 

@@ -1,7 +1,7 @@
 #include "views/text/encoding_bar.h"
 
 #include "app/ui/app_palette.h"
-#include "views/text/text_view_texts.h"
+#include "l10n/app_localizations.h"
 
 #include <QMenu>
 #include <QMouseEvent>
@@ -30,7 +30,7 @@ EncodingPicker::EncodingPicker(ChoiceHandler onChoice, QWidget *parent)
     , m_onChoice(std::move(onChoice))
 {
     setCursor(Qt::PointingHandCursor);
-    setToolTip(texts::reinterpretEncodingTooltip());
+    setToolTip(AppLocalizations::current().reinterpretEncodingTooltip());
     setFocusPolicy(Qt::NoFocus);
 }
 
@@ -98,7 +98,7 @@ QMenu *EncodingPicker::openMenu(const QPoint &globalPos)
     QPointer<EncodingPicker> self(this);
     for (const std::optional<QString> &choice : choices) {
         const bool current = choice == m_chosen;
-        const QString name = choice.value_or(texts::encodingAuto());
+        const QString name = choice.value_or(AppLocalizations::current().encodingAuto());
         QAction *action =
             menu->addAction((current ? QStringLiteral("\u2713 ") : QStringLiteral("    ")) + name);
         action->setObjectName(choice.value_or(QStringLiteral("Auto")));

@@ -4,8 +4,8 @@
 #include "app/ui/app_palette.h"
 #include "app/ui/plain_text_button.h"
 #include "engine/language_for_path.h"
+#include "l10n/app_localizations.h"
 #include "l10n/localization_scope.h"
-#include "views/text/text_view_texts.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -46,13 +46,13 @@ QString algorithmLabel(DiffAlgorithm algorithm)
 {
     switch (algorithm) {
     case DiffAlgorithm::myers:
-        return texts::algorithmMyers();
+        return AppLocalizations::current().algorithmMyers();
     case DiffAlgorithm::patience:
-        return texts::algorithmPatience();
+        return AppLocalizations::current().algorithmPatience();
     case DiffAlgorithm::histogram:
-        return texts::algorithmHistogram();
+        return AppLocalizations::current().algorithmHistogram();
     case DiffAlgorithm::semantic:
-        return texts::algorithmSemantic();
+        return AppLocalizations::current().algorithmSemantic();
     }
     return QString();
 }
@@ -282,7 +282,7 @@ std::optional<QString> validateIgnorePatterns(const QString &text)
             continue;
         const QRegularExpression expression(line);
         if (!expression.isValid())
-            return texts::invalidPattern(line);
+            return AppLocalizations::current().invalidPattern(line);
     }
     return std::nullopt;
 }
@@ -293,17 +293,17 @@ ViewOptionsDialog::ViewOptionsDialog(const DiffOptions &options, const ViewFlags
     , m_options(options)
 {
     setObjectName(QStringLiteral("viewOptionsDialog"));
-    setWindowTitle(texts::viewOptionsTitle());
+    setWindowTitle(AppLocalizations::current().viewOptionsTitle());
     const AppPalette &pal = AppPalette::of(palette());
     auto *layout = new QVBoxLayout(this);
-    auto *title = new QLabel(texts::viewOptionsTitle(), this);
+    auto *title = new QLabel(AppLocalizations::current().viewOptionsTitle(), this);
     title->setFont(elementFont(13, QFont::Bold));
     layout->addWidget(title);
 
     auto *checks = new QHBoxLayout;
     checks->setSpacing(32);
-    auto *wrap = new QCheckBox(texts::wrapLongLines(), this);
-    auto *whitespace = new QCheckBox(texts::showWhitespace(), this);
+    auto *wrap = new QCheckBox(AppLocalizations::current().wrapLongLines(), this);
+    auto *whitespace = new QCheckBox(AppLocalizations::current().showWhitespace(), this);
     wrap->setObjectName(QStringLiteral("wrapLongLines"));
     whitespace->setObjectName(QStringLiteral("showWhitespace"));
     wrap->setChecked(flags.wrapLongLines);
@@ -320,7 +320,7 @@ ViewOptionsDialog::ViewOptionsDialog(const DiffOptions &options, const ViewFlags
     divider->setStyleSheet(QStringLiteral("background: %1").arg(css(pal.border)));
     layout->addWidget(divider);
     layout->addSpacing(12);
-    auto *section = new QLabel(texts::patternsSection().toUpper(), this);
+    auto *section = new QLabel(AppLocalizations::current().patternsSection().toUpper(), this);
     QFont sectionFont = elementFont(9, QFont::Bold);
     sectionFont.setLetterSpacing(QFont::AbsoluteSpacing, 0.8);
     section->setFont(sectionFont);
@@ -332,7 +332,7 @@ ViewOptionsDialog::ViewOptionsDialog(const DiffOptions &options, const ViewFlags
     auto *fieldColumn = new QVBoxLayout;
     m_patterns = new QPlainTextEdit(options.ignorePatterns, this);
     m_patterns->setObjectName(QStringLiteral("patternsField"));
-    m_patterns->setPlaceholderText(texts::patternsHint());
+    m_patterns->setPlaceholderText(AppLocalizations::current().patternsHint());
     m_patterns->setFont(chipMonoFont(12));
     m_patterns->setStyleSheet(QStringLiteral("QPlainTextEdit { border: 1px solid %1; } "
                                              "QPlainTextEdit:focus { border: 1px solid %2; }")
@@ -352,8 +352,8 @@ ViewOptionsDialog::ViewOptionsDialog(const DiffOptions &options, const ViewFlags
 
     auto *actions = new QHBoxLayout;
     actions->addStretch(1);
-    m_cancel = new PlainTextButton(texts::cancel(), this);
-    m_apply = new AccentButton(texts::apply(), this);
+    m_cancel = new PlainTextButton(AppLocalizations::current().cancel(), this);
+    m_apply = new AccentButton(AppLocalizations::current().apply(), this);
     m_cancel->setObjectName(QStringLiteral("cancelButton"));
     m_apply->setObjectName(QStringLiteral("applyButton"));
     actions->addWidget(m_cancel);
@@ -406,22 +406,25 @@ IgnoreOptionsBar::IgnoreOptionsBar(OptionsHandler onOptionsChanged, FlagsHandler
         chip->setObjectName(QLatin1String(name));
         return chip;
     };
-    m_case = make("ignoreCaseChip", QStringLiteral("aA"), texts::ignoreCaseTooltip());
-    m_lineEndings =
-        make("ignoreLineEndingsChip", QStringLiteral("\u00B6"), texts::ignoreLineEndingsTooltip());
+    m_case = make("ignoreCaseChip", QStringLiteral("aA"),
+                  AppLocalizations::current().ignoreCaseTooltip());
+    m_lineEndings = make("ignoreLineEndingsChip", QStringLiteral("\u00B6"),
+                         AppLocalizations::current().ignoreLineEndingsTooltip());
     m_trailing = make("ignoreTrailingWhitespaceChip", QStringLiteral("\u00B7\u23B5"),
-                      texts::ignoreTrailingWhitespaceTooltip());
+                      AppLocalizations::current().ignoreTrailingWhitespaceTooltip());
     m_allWhitespace = make("ignoreAllWhitespaceChip", QStringLiteral("\u23B5\u23B5"),
-                           texts::ignoreAllWhitespaceTooltip());
+                           AppLocalizations::current().ignoreAllWhitespaceTooltip());
     m_algorithm = make("algorithmChooser", QString(), QStringLiteral("Diff algorithm"), true);
-    m_moves = make("movesChip", texts::movesChip(), texts::movesTooltip());
-    auto *clear = new PlainTextButton(texts::clearAnchorsButton(), this);
+    m_moves = make("movesChip", AppLocalizations::current().movesChip(),
+                   AppLocalizations::current().movesTooltip());
+    auto *clear = new PlainTextButton(AppLocalizations::current().clearAnchorsButton(), this);
     clear->setObjectName(QStringLiteral("clearAnchorsButton"));
-    clear->setToolTip(texts::clearAnchorsTooltip());
+    clear->setToolTip(AppLocalizations::current().clearAnchorsTooltip());
     clear->setColor(AppPalette::of(palette()).accent);
     clear->setFont(elementFont(10, QFont::DemiBold));
     m_clearAnchors = clear;
-    m_viewOptions = make("viewOptionsChip", texts::optionsChip(), texts::optionsChipTooltip());
+    m_viewOptions = make("viewOptionsChip", AppLocalizations::current().optionsChip(),
+                         AppLocalizations::current().optionsChipTooltip());
     connect(&LocalizationScope::instance(), &LocalizationScope::localeChanged, this,
             &IgnoreOptionsBar::retranslate);
 
@@ -513,16 +516,16 @@ void IgnoreOptionsBar::chooseAlgorithm(DiffAlgorithm algorithm)
 
 void IgnoreOptionsBar::retranslate()
 {
-    m_case->setToolTip(texts::ignoreCaseTooltip());
-    m_lineEndings->setToolTip(texts::ignoreLineEndingsTooltip());
-    m_trailing->setToolTip(texts::ignoreTrailingWhitespaceTooltip());
-    m_allWhitespace->setToolTip(texts::ignoreAllWhitespaceTooltip());
-    m_moves->setText(texts::movesChip());
-    m_moves->setToolTip(texts::movesTooltip());
-    m_clearAnchors->setText(texts::clearAnchorsButton());
-    m_clearAnchors->setToolTip(texts::clearAnchorsTooltip());
-    m_viewOptions->setText(texts::optionsChip());
-    m_viewOptions->setToolTip(texts::optionsChipTooltip());
+    m_case->setToolTip(AppLocalizations::current().ignoreCaseTooltip());
+    m_lineEndings->setToolTip(AppLocalizations::current().ignoreLineEndingsTooltip());
+    m_trailing->setToolTip(AppLocalizations::current().ignoreTrailingWhitespaceTooltip());
+    m_allWhitespace->setToolTip(AppLocalizations::current().ignoreAllWhitespaceTooltip());
+    m_moves->setText(AppLocalizations::current().movesChip());
+    m_moves->setToolTip(AppLocalizations::current().movesTooltip());
+    m_clearAnchors->setText(AppLocalizations::current().clearAnchorsButton());
+    m_clearAnchors->setToolTip(AppLocalizations::current().clearAnchorsTooltip());
+    m_viewOptions->setText(AppLocalizations::current().optionsChip());
+    m_viewOptions->setToolTip(AppLocalizations::current().optionsChipTooltip());
     m_algorithm->setText(algorithmLabel(m_options.algorithm));
     for (QWidget *chip :
          {static_cast<QWidget *>(m_moves), static_cast<QWidget *>(m_clearAnchors),
@@ -544,11 +547,12 @@ QMenu *IgnoreOptionsBar::openAlgorithmMenu()
         bool enabled;
     };
     const Entry entries[] = {
-        {DiffAlgorithm::myers, texts::myersDescription(), true},
-        {DiffAlgorithm::patience, texts::patienceDescription(), true},
-        {DiffAlgorithm::histogram, texts::histogramDescription(), true},
+        {DiffAlgorithm::myers, AppLocalizations::current().myersDescription(), true},
+        {DiffAlgorithm::patience, AppLocalizations::current().patienceDescription(), true},
+        {DiffAlgorithm::histogram, AppLocalizations::current().histogramDescription(), true},
         {DiffAlgorithm::semantic,
-         language ? texts::semanticDescription() : texts::semanticUnavailable(),
+         language ? AppLocalizations::current().semanticDescription()
+                  : AppLocalizations::current().semanticUnavailable(),
          language.has_value()},
     };
     QPointer<IgnoreOptionsBar> self(this);

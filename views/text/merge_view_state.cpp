@@ -11,7 +11,6 @@
 #include "engine/text_decoding.h"
 #include "l10n/app_localizations.h"
 #include "platform/folder_watch.h"
-#include "views/text/text_view_texts.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -57,6 +56,8 @@ readMergeSides(const std::array<MergeSideSource, 3> &sources)
     for (size_t i = 0; i < sources.size(); ++i) {
         if (sources[i].document) {
             lines[i] = *sources[i].document;
+        } else if (sources[i].received) {
+            lines[i] = decodeTextBytes(*sources[i].received).lines;
         } else if (auto decoded = readTextFile(sources[i].path)) {
             lines[i] = std::move(decoded->lines);
         } else {
@@ -185,7 +186,9 @@ QString MergeViewState::cacheKey() const
     for (int side = base; side <= right; ++side) {
         const QString path = sidePath(Side(side));
         // The stored output is never a side, so it does not count as a document here.
-        if (!m_state.hasDocument(path) || isOwnOutput(path))
+        const bool held =
+            m_state.hasDocument(path) || (isRemoteLocation(path) && m_state.hasEditedBytes(path));
+        if (!held || isOwnOutput(path))
             parts.append(path + QStringLiteral("#local"));
         else
             parts.append(path + QLatin1Char('#') + QString::number(m_documentSerials.value(path)));
@@ -257,15 +260,14 @@ void MergeViewState::runMerge()
         // is this screen's own; otherwise every rerun would merge the markers back in.
         sources[side] = {path, isOwnOutput(path) ? std::nullopt : m_state.documentLines(path)};
         if (!sources[side].document && isRemoteLocation(path))
-            if (auto bytes = m_state.editedBytesOf(path))
-                sources[side].document = decodeTextBytes(*bytes).lines;
+            sources[side].received = m_state.editedBytesOf(path);
     }
     m_lastCacheKey = cacheKey();
     const quint64 run = ++m_runNumber;
     m_loading = true;
     m_errorText.reset();
     m_progress = 0;
-    m_progressLabel = texts::readingFiles();
+    m_progressLabel = AppLocalizations::current().readingFiles();
     startProgressTimer();
     emit changed();
 
@@ -276,7 +278,7 @@ void MergeViewState::runMerge()
             return;
         const auto sides = reading->result();
         if (!sides) {
-            failRun(texts::failedToReadFiles());
+            failRun(AppLocalizations::current().failedToReadFiles());
             return;
         }
         m_progress = 0.3;
@@ -515,10 +517,12 @@ void MergeViewState::saveOutput()
         WriteGuard::run({target},
                         [this, &target, &format] { saveDocument(m_state, target, format); });
     } catch (const QuorvaneError &error) {
-        emit notice(texts::errorWithDetail(error.message()), 3000, true);
+        emit notice(AppLocalizations::current().errorWithDetail(error.message()), 3000, true);
         return;
     } catch (const std::exception &error) {
-        emit notice(texts::errorWithDetail(QString::fromLocal8Bit(error.what())), 3000, true);
+        emit notice(
+            AppLocalizations::current().errorWithDetail(QString::fromLocal8Bit(error.what())), 3000,
+            true);
         return;
     }
     if (target == m_tab.outputPath) {

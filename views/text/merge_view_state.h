@@ -34,9 +34,11 @@ struct MergeSideSource
 {
     QString path;
     std::optional<QStringList> document;
+    std::optional<QByteArray> received; // a remote side's bytes, decoded instead of read
 };
 
-// Reads the sides that have no document; none for a side that cannot be read.
+// Reads the sides that have no document, decoding the received ones; none for a
+// side that cannot be read.
 std::optional<std::array<QStringList, 3>> readMergeSides(const std::array<MergeSideSource, 3> &);
 
 // The data of a three-way merge screen and everything it does, without widgets:

@@ -9,15 +9,6 @@
 
 namespace quorvane {
 
-// One side to colour: its lines, its language id (as languageForPath names
-// it) and the theme's brightness.
-struct HighlightRequest
-{
-    QStringList lines;
-    QString languageId;
-    bool dark = false;
-};
-
 using HighlightedLines = QVector<QList<HighlightSpan>>;
 
 // The class names the colour maps know, in their order.

@@ -29,11 +29,16 @@ QString diffCacheKey(const QString &leftHash, const QString &rightHash, const Di
 }
 
 TextSource sideSource(const QString &path, std::optional<QStringList> document,
-                      std::optional<QString> chosenEncoding)
+                      std::optional<QByteArray> received, std::optional<QString> chosenEncoding)
 {
     TextSource source;
     source.path = path;
-    source.lines = path == clipboardPath ? document.value_or(QStringList()) : std::move(document);
+    if (document)
+        source.lines = std::move(document);
+    else if (received)
+        source.bytes = std::move(received);
+    else if (path == clipboardPath)
+        source.lines = QStringList();
     source.chosenEncoding = std::move(chosenEncoding);
     return source;
 }

@@ -18,11 +18,11 @@ QString diffCacheKey(const QString &leftHash, const QString &rightHash, const Di
                      const std::optional<QString> &leftEncoding,
                      const std::optional<QString> &rightEncoding);
 
-// One side as the screen hands it to the reading worker: the clipboard is its
-// in-memory document (or nothing), any other side its document when it has one,
-// else its file.
+// One side as the screen hands it to the reading worker: its document when it
+// has one, else a clipboard or remote side's bytes as received (the clipboard
+// without either is empty), else its file.
 TextSource sideSource(const QString &path, std::optional<QStringList> document,
-                      std::optional<QString> chosenEncoding);
+                      std::optional<QByteArray> received, std::optional<QString> chosenEncoding);
 
 struct CompareRequest
 {
@@ -43,9 +43,6 @@ struct CompareResult
 
 // Reads both sides by the screen's rules and hashes what was read. Runs in a worker.
 CompareResult readSides(const CompareRequest &request);
-
-// The screen stands in histogram for the structural comparison where that cannot run.
-inline constexpr DiffAlgorithm screenFallbackAlgorithm = DiffAlgorithm::histogram;
 
 // The first row, header rows included, that shows the line on the edited side.
 std::optional<int> patchedRowIndex(int lineIndex, bool isLeft, const QList<DiffRow> &rows);

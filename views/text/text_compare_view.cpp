@@ -20,7 +20,6 @@
 #include "views/text/encoding_bar.h"
 #include "views/text/syntax_colouring.h"
 #include "views/text/text_compare_run.h"
-#include "views/text/text_view_texts.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -155,11 +154,12 @@ TextCompareView::TextCompareView(AppState &state, AppSettings &settings, Compari
     layout->addWidget(m_encodingBar);
 
     confirmDiscard = [this](const QString &path) {
-        QMessageBox box(QMessageBox::Question, texts::reinterpretEncodingTooltip(), path,
+        QMessageBox box(QMessageBox::Question,
+                        AppLocalizations::current().reinterpretEncodingTooltip(), path,
                         QMessageBox::NoButton, this);
-        QPushButton *discard =
-            box.addButton(texts::discardMyChanges(), QMessageBox::DestructiveRole);
-        box.addButton(texts::cancel(), QMessageBox::RejectRole);
+        QPushButton *discard = box.addButton(AppLocalizations::current().discardMyChanges(),
+                                             QMessageBox::DestructiveRole);
+        box.addButton(AppLocalizations::current().cancel(), QMessageBox::RejectRole);
         box.exec();
         return box.clickedButton() == static_cast<QAbstractButton *>(discard);
     };
@@ -193,15 +193,17 @@ TextCompareView::TextCompareView(AppState &state, AppSettings &settings, Compari
         if (identical && !silent)
             showIdenticalNotice(this, m_state.identicalPopup());
         if (m_session->pairedByPosition())
-            m_diffView->showNotice(texts::linesPairedByPosition(), false);
+            m_diffView->showNotice(AppLocalizations::current().linesPairedByPosition(), false);
         else if (m_session->structuralFellBack())
-            m_diffView->showNotice(texts::structuralComparisonFellBack(), false);
+            m_diffView->showNotice(AppLocalizations::current().structuralComparisonFellBack(),
+                                   false);
     });
     connect(m_session, &TextComparisonSession::runFinished, this, &TextCompareView::runFinished);
     connect(m_session, &TextComparisonSession::saveFinished, this,
             [this](bool ok, const QString &error) {
                 if (!ok)
-                    m_diffView->showNotice(texts::errorWithDetail(error), true);
+                    m_diffView->showNotice(AppLocalizations::current().errorWithDetail(error),
+                                           true);
                 emit saveFinished(ok);
             });
 
@@ -437,8 +439,8 @@ void TextCompareView::onFailed()
 {
     const QString &detail = m_session->failureDetail();
     m_error = m_session->failure() == TextComparisonSession::Failure::unreadable
-                  ? texts::failedToReadFiles()
-                  : texts::errorWithDetail(detail);
+                  ? AppLocalizations::current().failedToReadFiles()
+                  : AppLocalizations::current().errorWithDetail(detail);
     refreshChrome();
 }
 
@@ -460,14 +462,14 @@ void TextCompareView::refreshProgress()
     std::optional<QDateTime> started;
     if (m_stopwatch)
         started = QDateTime::currentDateTime().addMSecs(-m_stopwatch->elapsed());
-    QString label = texts::comparingFiles();
+    QString label = AppLocalizations::current().comparingFiles();
     if (m_session->progress()) {
         switch (m_session->phase()) {
         case TextComparisonSession::Phase::reading:
-            label = texts::readingFiles();
+            label = AppLocalizations::current().readingFiles();
             break;
         case TextComparisonSession::Phase::computing:
-            label = texts::computingDiff();
+            label = AppLocalizations::current().computingDiff();
             break;
         }
     }
@@ -643,8 +645,8 @@ PatchSideEncoding TextCompareView::patchEncodingOf(Side side) const
         return encoding;
     encoding.encoding = *s.encoding;
     QByteArray head;
-    if (s.receivedBytes) {
-        head = s.receivedBytes->left(6);
+    if (const std::optional<QByteArray> received = m_session->receivedBytes(side)) {
+        head = received->left(6);
     } else if (QFile file(s.path); !isRemoteLocation(s.path) && file.open(QIODevice::ReadOnly)) {
         head = file.read(6);
     }

@@ -52,6 +52,19 @@ bool TextComparisonSession::isEditable(Side s) const
     return !isRemoteLocation(path(s));
 }
 
+std::optional<QByteArray> TextComparisonSession::receivedBytes(Side s) const
+{
+    if (!isMemorySide(path(s)))
+        return std::nullopt;
+    return m_state.editedBytesOf(path(s));
+}
+
+TextSource TextComparisonSession::sourceOf(Side s) const
+{
+    return sideSource(path(s), m_state.documentLines(path(s)), receivedBytes(s),
+                      side(s).chosenEncoding);
+}
+
 void TextComparisonSession::setPaths(const QString &left, const QString &right)
 {
     if (left == path(Side::left) && right == path(Side::right))
@@ -63,9 +76,9 @@ void TextComparisonSession::setPaths(const QString &left, const QString &right)
         SessionSide &l = sideRef(Side::left);
         SessionSide &r = sideRef(Side::right);
         if (l.path != left)
-            l = SessionSide{left, {}, {}, {}, {}, {}};
+            l = SessionSide{left, {}, {}, {}, {}};
         if (r.path != right)
-            r = SessionSide{right, {}, {}, {}, {}, {}};
+            r = SessionSide{right, {}, {}, {}, {}};
     }
     m_options.anchors.clear();
     compare(false);
@@ -103,10 +116,8 @@ void TextComparisonSession::compare(bool silent, std::function<void()> done)
     setPhase(Phase::reading, 0.0);
 
     CompareRequest request;
-    request.left = sideSource(path(Side::left), m_state.documentLines(path(Side::left)),
-                              side(Side::left).chosenEncoding);
-    request.right = sideSource(path(Side::right), m_state.documentLines(path(Side::right)),
-                               side(Side::right).chosenEncoding);
+    request.left = sourceOf(Side::left);
+    request.right = sourceOf(Side::right);
     request.options = m_options;
 
     ++m_running;
@@ -141,8 +152,8 @@ void TextComparisonSession::onSidesRead(const std::shared_ptr<Run> &run, Compare
         return;
     }
     // Settled once and stored, so the options bar shows what is compared.
-    const DiffOptions settled = settleSemanticLanguages(m_options, path(Side::left),
-                                                        path(Side::right), screenFallbackAlgorithm);
+    const DiffOptions settled = settleSemanticLanguages(
+        m_options, path(Side::left), path(Side::right), defaultFallbackAlgorithm);
     if (!(settled == m_options)) {
         m_options = settled;
         emit optionsChanged();
@@ -190,7 +201,7 @@ void TextComparisonSession::onSidesRead(const std::shared_ptr<Run> &run, Compare
     request.right.path = path(Side::right);
     request.right.lines = *run->sides.right.lines;
     request.options = settled;
-    request.fallbackAlgorithm = screenFallbackAlgorithm;
+    request.fallbackAlgorithm = defaultFallbackAlgorithm;
     watcher->setFuture(QtConcurrent::run([request]() {
         TextComparison compared = compareTexts(request);
         return Compared{std::move(compared.rows), compared.pairedByPosition,
@@ -353,27 +364,20 @@ bool TextComparisonSession::encodingChoiceDropsEdits(Side s) const
     return !path(s).isEmpty() && !isMemorySide(path(s)) && m_state.hasDocument(path(s));
 }
 
-void TextComparisonSession::redecodeReceivedBytes(Side s, const QString &encoding)
-{
-    SessionSide &target = sideRef(s);
-    if (!target.receivedBytes) {
-        // The text as it was received, kept so that every choice decodes the
-        // same bytes rather than an earlier reading of them.
-        const QStringList lines = m_state.documentLines(target.path).value_or(QStringList());
-        target.receivedBytes = encodeUtf8(lines.join(QLatin1Char('\n')));
-    }
-    const QString text = decodeBytesWithEncoding(*target.receivedBytes, encoding);
-    m_state.setDocumentLines(target.path, splitLines(text, m_options.ignoreLineEndings));
-    target.encoding = encoding;
-}
-
 void TextComparisonSession::chooseEncoding(Side s, const std::optional<QString> &encoding)
 {
     SessionSide &target = sideRef(s);
     if (isMemorySide(target.path)) {
-        // Nothing to read again: decode the received bytes instead of dropping them.
+        // Nothing to read again: the next run decodes the bytes as received.
+        // Text that came without bytes has its UTF-8 form as its bytes.
+        if (!m_state.hasEditedBytes(target.path)) {
+            const QStringList lines = m_state.documentLines(target.path).value_or(QStringList());
+            m_state.setReceivedBytes(target.path, encodeUtf8(lines.join(QLatin1Char('\n'))));
+        } else if (m_state.hasDocument(target.path)) {
+            m_state.discardDocument(target.path);
+        }
         target.chosenEncoding = encoding;
-        redecodeReceivedBytes(s, encoding.value_or(QLatin1String(encodingName::utf8)));
+        ++m_editSerial;
         compare(false);
         return;
     }

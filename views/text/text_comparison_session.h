@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/diff_model.h"
+#include "engine/text_comparison.h"
 #include "views/text/diff_display_list.h"
 
 #include <QByteArray>
@@ -20,11 +21,10 @@ struct CompareResult;
 struct SessionSide
 {
     QString path;
-    QStringList lines;                       // the in-memory document or the text as read
-    std::optional<QString> encoding;         // detected, or chosen by the user
-    std::optional<QString> lineEnding;       // the label of the text as read
-    std::optional<QString> chosenEncoding;   // none: detect
-    std::optional<QByteArray> receivedBytes; // a clipboard or remote side's bytes as received
+    QStringList lines;                     // the in-memory document or the text as read
+    std::optional<QString> encoding;       // detected, or chosen by the user
+    std::optional<QString> lineEnding;     // the label of the text as read
+    std::optional<QString> chosenEncoding; // none: detect
 };
 
 // One edit of a side as the diff view reports it: the side's new lines, the
@@ -39,7 +39,7 @@ struct SideEdit
 };
 
 // The text comparison of one tab without its widgets: both sides' text,
-// encodings, line endings and received bytes, the edits with their undo and
+// encodings and line endings, the edits with their undo and
 // redo, the runs (read in a worker, compared through the diff-result cache,
 // stale results dropped by a generation counter) and the current rows. The
 // screen and its diff view are views of it.
@@ -56,6 +56,9 @@ public:
 
     const SessionSide &side(Side side) const { return m_sides[size_t(sideIndex(side))]; }
     const QString &path(Side s) const { return side(s).path; }
+    // A clipboard or remote side's bytes as received, which the state keeps and
+    // every run decodes; none for a file.
+    std::optional<QByteArray> receivedBytes(Side side) const;
     bool isEditable(Side side) const;
     // The current rows. An edit that keeps the line count replaces its one
     // row in this list in place and says so by rowsChanged(row); every other
@@ -78,7 +81,7 @@ public:
     const QString &failureDetail() const { return m_failureDetail; }
 
     // New paths start a visible comparison; swapped paths take their chosen
-    // encodings and received bytes with them.
+    // encodings with them.
     void setPaths(const QString &left, const QString &right);
     void setOptions(const DiffOptions &options);
     // Reads both sides in a worker and compares them; done runs once no run is
@@ -124,7 +127,7 @@ private:
     void finishRun();
     void setPhase(Phase phase, double progress);
     void restoreEntry(bool fromUndo);
-    void redecodeReceivedBytes(Side side, const QString &encoding);
+    TextSource sourceOf(Side side) const;
 
     AppState &m_state;
     QString m_tabId;

@@ -1,9 +1,9 @@
 #include "views/text/toolbar_chips.h"
 
+#include "l10n/app_localizations.h"
 #include "l10n/localization_scope.h"
 #include "views/text/delayed_tooltip.h"
 #include "views/text/diff_view_colours.h"
-#include "views/text/text_view_texts.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -95,7 +95,7 @@ BookmarkCounterChip::BookmarkCounterChip(QWidget *parent)
     : ToolbarChipButton(toolbarIcons::bookmark, 13, true, parent)
 {
     setObjectName(QStringLiteral("bookmarkChip"));
-    setToolTipText(texts::bookmarks());
+    setToolTipText(AppLocalizations::current().bookmarks());
     setCount(0);
 }
 
@@ -110,8 +110,8 @@ ExportButton::ExportButton(QWidget *parent)
 {
     setObjectName(QStringLiteral("exportButton"));
     const auto retranslate = [this] {
-        setText(texts::exportLabel());
-        setToolTipText(texts::exportLabel());
+        setText(AppLocalizations::current().export_());
+        setToolTipText(AppLocalizations::current().export_());
         updateGeometry();
     };
     retranslate();
@@ -185,7 +185,8 @@ void ScrollLockButton::setLocked(bool locked)
         setFont(plain);
         setText(locked ? QStringLiteral("\u2016") : QStringLiteral("\u2260"));
     }
-    setToolTipText(locked ? texts::unlockSyncScroll() : texts::lockSyncScroll());
+    setToolTipText(locked ? AppLocalizations::current().unlockSyncScroll()
+                          : AppLocalizations::current().lockSyncScroll());
     update();
 }
 
@@ -220,7 +221,8 @@ FoldAllButton::FoldAllButton(QWidget *parent)
 void FoldAllButton::setAllCollapsed(bool allCollapsed)
 {
     m_allCollapsed = allCollapsed;
-    setText(allCollapsed ? texts::expandAllFolds() : texts::collapseAllFolds());
+    setText(allCollapsed ? AppLocalizations::current().expandAllFolds()
+                         : AppLocalizations::current().collapseAllFolds());
     update();
 }
 
@@ -245,8 +247,8 @@ void FoldAllButton::setTextRoom(std::optional<int> pixels)
 int FoldAllButton::widestLabel() const
 {
     const QFontMetrics metrics(font());
-    return std::max(metrics.horizontalAdvance(texts::expandAllFolds()),
-                    metrics.horizontalAdvance(texts::collapseAllFolds()));
+    return std::max(metrics.horizontalAdvance(AppLocalizations::current().expandAllFolds()),
+                    metrics.horizontalAdvance(AppLocalizations::current().collapseAllFolds()));
 }
 
 QString FoldAllButton::shownText() const

@@ -146,7 +146,7 @@ TEST_F(ManagerProtocolsTest, AnSshSideAsksForItsCredentialThenForTheUnknownHostK
     EXPECT_EQ(events, (QStringList{"credential", "hostKey"}));
     EXPECT_EQ(manager->fetchStateOf(side).phase, RemoteFetchPhase::success)
         << manager->fetchStateOf(side).errorMessage.toStdString();
-    EXPECT_EQ(state->documentLines(side)->first(), QStringLiteral("remote side"));
+    EXPECT_EQ(fetchedLines(*state, side).value(0), QStringLiteral("remote side"));
 }
 
 // The password is asked for first, but it leaves only once the host key is accepted: refused,
@@ -245,11 +245,10 @@ TEST_F(ManagerProtocolsTest, FtpAsksWithTheLocationsUserAndAWatchedAnonymousSide
     manager->startWatch(side, 60);
     ticks.last()();
     QDeadlineTimer deadline(15000);
-    while (state->documentLines(side).value_or(QStringList()).value(0) !=
-               QLatin1String("second, longer") &&
+    while (fetchedLines(*state, side).value(0) != QLatin1String("second, longer") &&
            !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    EXPECT_EQ(state->documentLines(side)->first(), QStringLiteral("second, longer"));
+    EXPECT_EQ(fetchedLines(*state, side).value(0), QStringLiteral("second, longer"));
     EXPECT_EQ(events.size(), 1);
     QFile::remove(local);
 }
@@ -363,7 +362,7 @@ TEST_F(ManagerProtocolsTest, AnS3SideAsksFirstAndASessionAnswerServesFetchesAndL
     EXPECT_EQ(events, QStringList{"credential"});
     ASSERT_EQ(manager->fetchStateOf(side).phase, RemoteFetchPhase::success)
         << manager->fetchStateOf(side).errorMessage.toStdString();
-    EXPECT_EQ(state->documentLines(side)->first(), QStringLiteral("hello from s3"));
+    EXPECT_EQ(fetchedLines(*state, side).value(0), QStringLiteral("hello from s3"));
 
     // The bucket's other sides and its listings take the session's answer.
     fetch(QStringLiteral("s3://quorvane/logs/top.log"), answering(events, keys));
@@ -424,7 +423,7 @@ TEST_F(ManagerProtocolsTest, PublicAccessForTheSessionServesLaterFetchesButDontR
             ASSERT_EQ(manager->fetchStateOf(side).phase, RemoteFetchPhase::success)
                 << manager->fetchStateOf(side).errorMessage.toStdString();
         }
-        EXPECT_EQ(state->documentLines(side)->first(), QStringLiteral("public blob"));
+        EXPECT_EQ(fetchedLines(*state, side).value(0), QStringLiteral("public blob"));
         EXPECT_EQ(events.size(), c.asked);
     }
     setAzureTestEndpoint(std::nullopt);

@@ -2,8 +2,8 @@
 
 #include "app/core/text_edit_history.h"
 #include "app/ui/identical_notice.h"
+#include "l10n/app_localizations.h"
 #include "tests/views/text/merge_test_support.h"
-#include "views/text/text_view_texts.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -438,7 +438,8 @@ TEST_F(MergeStateTest, FailedSaveShowsItsErrorAndKeepsTheOutput)
     ASSERT_EQ(notices.size(), 1);
     EXPECT_TRUE(notices[0][2].toBool());
     EXPECT_EQ(notices[0][1].toInt(), 3000);
-    EXPECT_TRUE(notices[0][0].toString().startsWith(texts::errorWithDetail(QString()).left(5)));
+    EXPECT_TRUE(notices[0][0].toString().startsWith(
+        AppLocalizations::current().errorWithDetail(QString()).left(5)));
     EXPECT_EQ(output(), conflictOutput);
 }
 

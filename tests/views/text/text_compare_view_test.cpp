@@ -390,7 +390,8 @@ TEST_F(TextCompareViewTest, ClipboardSideIsDecodedAgainNotDropped)
     EXPECT_TRUE(allSame());
     view->chooseEncoding(false, QStringLiteral("Latin-1"));
     waitIdle();
-    EXPECT_EQ(state->documentLines(QStringLiteral("__clipboard__")),
+    // Text that came without bytes is decoded from its UTF-8 form.
+    EXPECT_EQ(view->session().side(Side::right).lines,
               QStringList{QStringLiteral("caf\u00C3\u00A9")});
     view->chooseEncoding(false, std::nullopt);
     waitIdle();

@@ -158,7 +158,7 @@ WordCompareResult readDocxAndDiff(const WordCompareRequest &request)
         result.error = QString::fromLatin1(failedToReadWordFiles);
         return result;
     }
-    result.rows = compareTextLines(*left, *right, request.options, DiffAlgorithm::myers);
+    result.rows = compareTextLines(*left, *right, request.options, defaultFallbackAlgorithm);
     return result;
 }
 

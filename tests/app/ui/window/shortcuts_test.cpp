@@ -4,6 +4,7 @@
 #include "app/ui/home_window_dialog.h"
 #include "app/ui/plain_text_button.h"
 #include "app/ui/shortcuts_dialog.h"
+#include "engine/text_decoding.h"
 #include "views/text/diff_view.h"
 #include "views/text/text_viewer_registration.h"
 
@@ -12,6 +13,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QTest>
 
 namespace quorvane::testing {
@@ -161,6 +163,8 @@ struct ClipboardCase
 {
     QString text;
     QStringList lines;
+    // Offered as they are instead of the text: kept byte for byte.
+    std::optional<QByteArray> raw = {};
 };
 
 class CompareClipboard : public WindowFixture, public ::testing::WithParamInterface<ClipboardCase>
@@ -170,20 +174,33 @@ class CompareClipboard : public WindowFixture, public ::testing::WithParamInterf
 TEST_P(CompareClipboard, OpensAClipboardTabWithTheTextAsLines)
 {
     build();
-    QGuiApplication::clipboard()->setText(GetParam().text);
+    if (const std::optional<QByteArray> &raw = GetParam().raw) {
+        auto *offered = new QMimeData;
+        offered->setData(QStringLiteral("text/plain"), *raw);
+        QGuiApplication::clipboard()->setMimeData(offered);
+    } else {
+        QGuiApplication::clipboard()->setText(GetParam().text);
+    }
     QTest::keyClick(m_window.get(), Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier);
     ASSERT_EQ(tabs().size(), 1);
     EXPECT_EQ(tabs()[0].leftPath, QStringLiteral("__clipboard__"));
     EXPECT_TRUE(tabs()[0].rightPath.isEmpty());
     EXPECT_EQ(tabs()[0].title, QStringLiteral("<clipboard>"));
-    EXPECT_EQ(m_state->documentLines(QStringLiteral("__clipboard__")), GetParam().lines);
+    // The side is its bytes as offered; the screen decodes them.
+    const std::optional<QByteArray> bytes = m_state->editedBytesOf(QStringLiteral("__clipboard__"));
+    ASSERT_TRUE(bytes);
+    if (GetParam().raw) {
+        EXPECT_EQ(*bytes, *GetParam().raw);
+    }
+    EXPECT_EQ(decodeTextBytes(*bytes).lines, GetParam().lines);
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, CompareClipboard,
                          ::testing::Values(ClipboardCase{QString(), {QString()}},
                                            ClipboardCase{QStringLiteral("a\nb"), {"a", "b"}},
                                            ClipboardCase{QStringLiteral("a\r\nb\r\n"),
-                                                         {"a\r", "b\r", ""}}));
+                                                         {"a\r", "b\r", ""}},
+                                           ClipboardCase{{}, {"caf\u00E9"}, "caf\xE9"}));
 
 TEST(ShortcutsDialog, ListsTheFixedTableAndIsOneInstance)
 {
