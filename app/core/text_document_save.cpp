@@ -15,6 +15,8 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <QSaveFile>
+#include <QScopeGuard>
+#include <QSet>
 #include <QTemporaryFile>
 #include <optional>
 #include <utility>
@@ -457,6 +459,26 @@ void writeInPlace(const QString &path, const QByteArray &bytes)
 
 } // namespace
 
+namespace {
+
+// Read-only files the user answered to overwrite, each for its next write.
+QMutex readOnlyPermitsMutex;
+QSet<QString> readOnlyPermits;
+
+bool takeReadOnlyPermit(const QString &path)
+{
+    QMutexLocker lock(&readOnlyPermitsMutex);
+    return readOnlyPermits.remove(QFileInfo(path).absoluteFilePath());
+}
+
+} // namespace
+
+void permitReadOnlyOverwrite(const QString &path)
+{
+    QMutexLocker lock(&readOnlyPermitsMutex);
+    readOnlyPermits.insert(QFileInfo(path).absoluteFilePath());
+}
+
 void writeFileBytes(const QString &path, const QByteArray &bytes)
 {
     WriteGuard::checkWrite(path);
@@ -464,6 +486,17 @@ void writeFileBytes(const QString &path, const QByteArray &bytes)
     struct stat original;
     const bool replacing =
         ::stat(QFile::encodeName(path).constData(), &original) == 0 && S_ISREG(original.st_mode);
+    // An overwrite the user agreed to: the owner's write bit is lent for the
+    // write, and the file ends with its old mode (the new file takes it, an
+    // in-place write gives it back).
+    const bool lendWriteBit = replacing && takeReadOnlyPermit(path) &&
+                              original.st_uid == ::geteuid() && !(original.st_mode & S_IWUSR);
+    if (lendWriteBit)
+        ::chmod(QFile::encodeName(path).constData(), (original.st_mode & 07777) | S_IWUSR);
+    const auto giveBack = qScopeGuard([&] {
+        if (lendWriteBit)
+            ::chmod(QFile::encodeName(path).constData(), original.st_mode & 07777);
+    });
     if (replacing && original.st_nlink > 1) {
         writeInPlace(path, bytes);
         recordOwnWrite(path, bytes);

@@ -86,6 +86,10 @@ bool documentLinesFitFile(const QString &path, const QStringList &lines,
 // with no write bit at all counts.
 bool isReadOnlyForUser(const QString &path);
 
+// Lets the next write of path replace it although it is read-only for its
+// owner, once the user has answered to overwrite it; it keeps its mode.
+void permitReadOnlyOverwrite(const QString &path);
+
 // Writes lines back over the file on disk by encodeDocumentLines (a missing
 // file counts as empty). Safe to run in a worker; throws on failure.
 void writeDocumentLines(const QString &path, const QStringList &lines,

@@ -24,18 +24,23 @@ struct Question
     QString goOnLabel;
     QString stopLabel;
     const char *name;
+    QString readOnlyPath; // the file a yes lets the save overwrite
 };
 
 void ask(QPointer<QWidget> context, std::shared_ptr<QList<Question>> questions,
-         std::function<void()> proceed)
+         std::shared_ptr<QStringList> permits, std::function<void()> proceed)
 {
     if (questions->isEmpty()) {
+        // Only a save every answer lets go on may overwrite what it asked about.
+        for (const QString &path : *permits)
+            permitReadOnlyOverwrite(path);
         proceed();
         return;
     }
     if (!context)
         return;
     const Question question = questions->takeFirst();
+    const QString readOnlyPath = question.readOnlyPath;
     auto *dialog = new OverlayDialog(context->window());
     dialog->setObjectName(QLatin1String(question.name));
     const AppPalette &pal = paletteOf(dialog);
@@ -46,9 +51,12 @@ void ask(QPointer<QWidget> context, std::shared_ptr<QList<Question>> questions,
     dialog->addButton(question.stopLabel, pal.mutedText, stop);
     dialog->addButton(question.goOnLabel, pal.accent, goOn, QFont::Bold);
     QObject::connect(dialog, &OverlayDialog::finished, context,
-                     [context, questions, proceed](int answer) {
-                         if (answer == goOn)
-                             ask(context, questions, proceed);
+                     [context, questions, permits, proceed, readOnlyPath](int answer) {
+                         if (answer != goOn)
+                             return;
+                         if (!readOnlyPath.isEmpty())
+                             permits->append(readOnlyPath);
+                         ask(context, questions, permits, proceed);
                      });
     dialog->openOver(context);
 }
@@ -64,7 +72,7 @@ void askBeforeSaving(QWidget *context, const QList<SaveTarget> &targets,
         const QString name = QFileInfo(target.path).fileName();
         if (isReadOnlyForUser(target.path))
             questions->append({l.readOnlyFileTitle(), l.readOnlyFileQuestion(name), l.overwrite(),
-                               l.cancel(), "readOnlyPrompt"});
+                               l.cancel(), "readOnlyPrompt", target.path});
         QString encoding;
         if (target.lines &&
             !documentLinesFitFile(target.path, *target.lines, target.chosenEncoding, &encoding))
@@ -72,7 +80,7 @@ void askBeforeSaving(QWidget *context, const QList<SaveTarget> &targets,
                                l.encodingCannotHoldQuestion(name, encoding), l.saveAsUtf8(),
                                l.keepEditing(), "encodingPrompt"});
     }
-    ask(context, std::move(questions), std::move(proceed));
+    ask(context, std::move(questions), std::make_shared<QStringList>(), std::move(proceed));
 }
 
 } // namespace quorvane
