@@ -385,10 +385,14 @@ DirTask deepCompareLevel(DirEntryList &left, DirEntryList &right, quint64 genera
         std::vector<bool> listed;
         for (size_t i = 0; i < level->pairs.size(); ++i) {
             auto [l, r] = level->pairs[i];
+            if (!bothFolders(l, r))
+                continue;
             // A pair settled without a probe (a folder that cannot be listed)
             // has no entries to go into.
-            if (!bothFolders(l, r) || level->probeOf[i] < 0)
+            if (level->probeOf[i] < 0) {
+                l->pendingDeepCompare = r->pendingDeepCompare = false;
                 continue;
+            }
             PairAnswer &answer = level->answers[size_t(level->probeOf[i])];
             bool fresh = true;
             if (l->children.empty() && answer.leftChildren) {

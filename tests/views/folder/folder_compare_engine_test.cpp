@@ -385,6 +385,9 @@ TEST(FolderCompare, AFolderThatCannotBeListedIsMarkedWithItsErrorNeverSame)
             ::chmod(QFile::encodeName(trees.left() + locked).constData(), 0);
         testing::asOrdinaryUser(root, [&] {
             Listed listed = listRoots(trees);
+            // The screen marks the top-level pairs before its deep comparison.
+            if (run == Walk::deep)
+                markPendingSubdirPairs(listed.left, listed.right);
             compareTrees(run, listed, trees);
             DirEntry *priv = entryNamed(listed.left, "priv");
             DirEntry *gone = entryNamed(listed.left, "gone");
@@ -395,6 +398,9 @@ TEST(FolderCompare, AFolderThatCannotBeListedIsMarkedWithItsErrorNeverSame)
             EXPECT_TRUE(entryNamed(listed.right, "priv")->listingError.isEmpty());
             EXPECT_EQ(gone->status, removed);
             EXPECT_EQ(entryNamed(listed.left, "z.txt")->status, same);
+            // No spinner waits on a folder that is not gone into.
+            EXPECT_FALSE(priv->pendingDeepCompare);
+            EXPECT_FALSE(entryNamed(listed.right, "priv")->pendingDeepCompare);
 
             const DirRow privRow{priv, entryNamed(listed.right, "priv")};
             const QList<DirBadge> badges = statusBadges(privRow, true);
