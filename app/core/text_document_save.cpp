@@ -15,7 +15,11 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <QSaveFile>
+#include <QScopeGuard>
+#include <QSet>
 #include <QTemporaryFile>
+#include <optional>
+#include <utility>
 
 #ifdef Q_OS_UNIX
 #include <cerrno>
@@ -455,6 +459,26 @@ void writeInPlace(const QString &path, const QByteArray &bytes)
 
 } // namespace
 
+namespace {
+
+// Read-only files the user answered to overwrite, each for its next write.
+QMutex readOnlyPermitsMutex;
+QSet<QString> readOnlyPermits;
+
+bool takeReadOnlyPermit(const QString &path)
+{
+    QMutexLocker lock(&readOnlyPermitsMutex);
+    return readOnlyPermits.remove(QFileInfo(path).absoluteFilePath());
+}
+
+} // namespace
+
+void permitReadOnlyOverwrite(const QString &path)
+{
+    QMutexLocker lock(&readOnlyPermitsMutex);
+    readOnlyPermits.insert(QFileInfo(path).absoluteFilePath());
+}
+
 void writeFileBytes(const QString &path, const QByteArray &bytes)
 {
     WriteGuard::checkWrite(path);
@@ -462,6 +486,17 @@ void writeFileBytes(const QString &path, const QByteArray &bytes)
     struct stat original;
     const bool replacing =
         ::stat(QFile::encodeName(path).constData(), &original) == 0 && S_ISREG(original.st_mode);
+    // An overwrite the user agreed to: the owner's write bit is lent for the
+    // write, and the file ends with its old mode (the new file takes it, an
+    // in-place write gives it back).
+    const bool lendWriteBit = replacing && takeReadOnlyPermit(path) &&
+                              original.st_uid == ::geteuid() && !(original.st_mode & S_IWUSR);
+    if (lendWriteBit)
+        ::chmod(QFile::encodeName(path).constData(), (original.st_mode & 07777) | S_IWUSR);
+    const auto giveBack = qScopeGuard([&] {
+        if (lendWriteBit)
+            ::chmod(QFile::encodeName(path).constData(), original.st_mode & 07777);
+    });
     if (replacing && original.st_nlink > 1) {
         writeInPlace(path, bytes);
         recordOwnWrite(path, bytes);
@@ -512,10 +547,12 @@ void writeTextFile(const QString &path, const QString &text)
     writeFileBytes(path, encodeUtf8(text));
 }
 
-QByteArray encodeDocumentLines(const QByteArray &original, const QStringList &lines,
-                               const std::optional<QString> &chosenEncoding)
+namespace {
+
+// The bytes in the file's own encoding, or none when it cannot hold the text.
+std::optional<QByteArray> encodeInFileEncoding(const QByteArray &original, const QStringList &lines,
+                                               const ByteCodec &codec, QString *utf8Text)
 {
-    const ByteCodec codec = codecFor(original, chosenEncoding);
     const QList<FileLine> file = fileLines(original, codec);
     const QList<DocumentLine> doc = documentLines(lines);
 
@@ -588,12 +625,62 @@ QByteArray encodeDocumentLines(const QByteArray &original, const QStringList &li
     }
     if (fits)
         return out.append(original.right(codec.suffix));
+    if (utf8Text)
+        for (int d = 0; d < doc.size(); ++d)
+            *utf8Text += doc[d].text + endingText(d);
+    return std::nullopt;
+}
 
-    // Text the file's code page cannot hold is kept, as UTF-8, rather than lost.
+} // namespace
+
+QByteArray encodeDocumentLines(const QByteArray &original, const QStringList &lines,
+                               const std::optional<QString> &chosenEncoding)
+{
     QString text;
-    for (int d = 0; d < doc.size(); ++d)
-        text += doc[d].text + endingText(d);
+    if (std::optional<QByteArray> bytes =
+            encodeInFileEncoding(original, lines, codecFor(original, chosenEncoding), &text))
+        return *std::move(bytes);
+    // Text the file's code page cannot hold is kept, as UTF-8, rather than lost.
     return encodeUtf8(text);
+}
+
+bool documentLinesFitEncoding(const QByteArray &original, const QStringList &lines,
+                              const std::optional<QString> &chosenEncoding)
+{
+    const ByteCodec codec = codecFor(original, chosenEncoding);
+    // The Unicode encodings hold any text; only a code page needs the pairing.
+    if (codec.kind != ByteCodec::Kind::windows1252 && codec.kind != ByteCodec::Kind::iso8859_1)
+        return true;
+    return encodeInFileEncoding(original, lines, codec, nullptr).has_value();
+}
+
+bool documentLinesFitFile(const QString &path, const QStringList &lines,
+                          const std::optional<QString> &chosenEncoding, QString *encodingLabel)
+{
+    QFile file(path);
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray original = file.readAll();
+    if (documentLinesFitEncoding(original, lines, chosenEncoding))
+        return true;
+    if (encodingLabel)
+        *encodingLabel = chosenEncoding.value_or(detectTextFileFormat(original).encoding);
+    return false;
+}
+
+bool isReadOnlyForUser(const QString &path)
+{
+#ifdef Q_OS_UNIX
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    if (::geteuid() == 0)
+        return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+    return ::faccessat(AT_FDCWD, QFile::encodeName(path).constData(), W_OK, AT_EACCESS) != 0;
+#else
+    const QFileInfo info(path);
+    return info.isFile() && !info.isWritable();
+#endif
 }
 
 void writeDocumentLines(const QString &path, const QStringList &lines,

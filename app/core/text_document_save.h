@@ -71,6 +71,25 @@ bool isOwnWrite(const QString &path);
 QByteArray encodeDocumentLines(const QByteArray &original, const QStringList &lines,
                                const std::optional<QString> &chosenEncoding = std::nullopt);
 
+// Whether a save of the lines over original keeps the file's own encoding,
+// rather than writing the whole text as UTF-8.
+bool documentLinesFitEncoding(const QByteArray &original, const QStringList &lines,
+                              const std::optional<QString> &chosenEncoding = std::nullopt);
+// The same for the file on disk (a missing file holds anything). When the
+// lines do not fit, encodingLabel receives the name of the file's encoding.
+bool documentLinesFitFile(const QString &path, const QStringList &lines,
+                          const std::optional<QString> &chosenEncoding = std::nullopt,
+                          QString *encodingLabel = nullptr);
+
+// Whether an existing file lacks write permission for this user, so that a
+// save asks before it replaces it. Root may write any file: for root, a file
+// with no write bit at all counts.
+bool isReadOnlyForUser(const QString &path);
+
+// Lets the next write of path replace it although it is read-only for its
+// owner, once the user has answered to overwrite it; it keeps its mode.
+void permitReadOnlyOverwrite(const QString &path);
+
 // Writes lines back over the file on disk by encodeDocumentLines (a missing
 // file counts as empty). Safe to run in a worker; throws on failure.
 void writeDocumentLines(const QString &path, const QStringList &lines,

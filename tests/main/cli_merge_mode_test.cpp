@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QThread>
 #include <optional>
+#include <sys/stat.h>
 
 using namespace quorvane;
 using namespace quorvane::cli_process;
@@ -211,6 +212,21 @@ TEST_F(MergeMode, AHandedOffMergeEndsWithItsTabsCode)
     ASSERT_TRUE(second.waitForFinished(20000));
     EXPECT_EQ(second.exitCode(), unfinishedMergeCode);
     EXPECT_FALSE(QFile::exists(output()));
+}
+
+// Two pipes as the sides of a window: no reader waits for a writer that never
+// comes, so closing the window ends the process.
+TEST_F(MergeMode, PipesAsSidesLetTheProcessEndWhenTheWindowCloses)
+{
+    for (const char *name : {"p1", "p2"})
+        ASSERT_EQ(::mkfifo(QFile::encodeName(work + "/" + name).constData(), 0600), 0);
+    QProcessEnvironment env = drivenEnvironment();
+    env.insert("QUORVANE_TEST_AGREEMENT", "accept");
+    Driven program;
+    program.start(work, env, {"p1", "p2"});
+    ASSERT_TRUE(program.command("shown quorvane::BinaryCompareView"));
+    ASSERT_TRUE(program.command("close"));
+    EXPECT_NE(program.exitCode(), -1) << "the process stayed after its window closed";
 }
 
 } // namespace

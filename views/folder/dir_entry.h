@@ -31,6 +31,9 @@ struct DirEntry
     std::optional<QDateTime> modified;
     bool hasOneSidedDescendants = false;
     bool pendingDeepCompare = false;
+    // Why a folder's content cannot be listed; empty when it can. Such a
+    // folder is never the same as its namesake.
+    QString listingError;
 
     // How a local entry is reached and compared beyond its shown fields.
     // The path in the system's own form: names need not be valid text, and

@@ -381,13 +381,17 @@ QList<DirBadge> statusBadges(const DirRow &row, bool leftSide)
         }
     }
     const AppLocalizations &texts = AppLocalizations::current();
+    // The system's reason a folder could not be listed, in the error colour.
+    QList<DirBadge> badges;
+    if (!entry->listingError.isEmpty())
+        badges.append({DiffStatus::removed, entry->listingError});
     if (!row.left || !row.right) {
-        return {leftSide ? DirBadge{DiffStatus::removed, texts.leftOnlyLabel()}
-                         : DirBadge{DiffStatus::added, texts.rightOnlyLabel()}};
+        badges.append(leftSide ? DirBadge{DiffStatus::removed, texts.leftOnlyLabel()}
+                               : DirBadge{DiffStatus::added, texts.rightOnlyLabel()});
+        return badges;
     }
     if (row.isExpanded())
-        return {};
-    QList<DirBadge> badges;
+        return badges;
     if (status == DiffStatus::modified)
         badges.append({DiffStatus::modified, texts.changedLabel()});
     if (status == DiffStatus::removed || entry->hasOneSidedDescendants) {

@@ -64,6 +64,9 @@ std::optional<DiffStatus> statusWithoutReading(const DirEntry &left, const DirEn
 {
     if (left.isDirectory != right.isDirectory)
         return DiffStatus::modified;
+    // A folder whose content is unknown is never the same as its namesake.
+    if (!left.listingError.isEmpty() || !right.listingError.isEmpty())
+        return DiffStatus::modified;
     if (isSpecialEntry(left) || isSpecialEntry(right))
         return sameSpecialEntry(listedOf(left), listedOf(right)) ? DiffStatus::same
                                                                  : DiffStatus::modified;
@@ -384,6 +387,12 @@ DirTask deepCompareLevel(DirEntryList &left, DirEntryList &right, quint64 genera
             auto [l, r] = level->pairs[i];
             if (!bothFolders(l, r))
                 continue;
+            // A pair settled without a probe (a folder that cannot be listed)
+            // has no entries to go into.
+            if (level->probeOf[i] < 0) {
+                l->pendingDeepCompare = r->pendingDeepCompare = false;
+                continue;
+            }
             PairAnswer &answer = level->answers[size_t(level->probeOf[i])];
             bool fresh = true;
             if (l->children.empty() && answer.leftChildren) {
@@ -564,6 +573,9 @@ DirEntry dirEntryFromListing(const QString &folder, const QByteArray &nativeFold
     entry.device = listed.device;
     entry.inode = listed.inode;
     entry.representedDevice = listed.representedDevice;
+    // Listing an unreadable folder gives nothing, which must not pass for empty.
+    if (entry.isDirectory && !nativeFolder.isEmpty())
+        entry.listingError = folderListingError(entry.nativePath);
     return entry;
 }
 

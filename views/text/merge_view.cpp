@@ -6,6 +6,7 @@
 #include "app/ui/plain_text_button.h"
 #include "app/ui/progress_panel.h"
 #include "app/ui/remote_source_access.h"
+#include "app/ui/save_questions.h"
 #include "app/ui/source_header_bar.h"
 #include "app/ui/tab_content_factory.h"
 #include "l10n/app_localizations.h"
@@ -956,6 +957,10 @@ MergeView::MergeView(AppState &state, AppSettings *settings, RemoteSourceAccess 
             return savePathPicker()(this, title, name);
         const QString chosen = QFileDialog::getSaveFileName(this, title, name);
         return chosen.isEmpty() ? std::nullopt : std::optional(chosen);
+    };
+    m_state->askBeforeWriting = [this](const QString &target, const QStringList &lines,
+                                       std::function<void()> proceed) {
+        askBeforeSaving(this, {{target, lines, std::nullopt}}, std::move(proceed));
     };
     connect(m_state, &MergeViewState::changed, this, &MergeView::refresh);
     connect(m_state, &MergeViewState::progressTick, this, [this] {

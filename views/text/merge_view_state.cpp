@@ -507,6 +507,19 @@ void MergeViewState::saveOutput()
             return;
         target = *chosen;
     }
+    if (!askBeforeWriting) {
+        writeOutput(target);
+        return;
+    }
+    QPointer<MergeViewState> self(this);
+    askBeforeWriting(target, mergeOutputLines(m_rows), [self, target] {
+        if (self)
+            self->writeOutput(target);
+    });
+}
+
+void MergeViewState::writeOutput(const QString &target)
+{
     const QStringList lines = mergeOutputLines(m_rows);
     if (target == m_tab.outputPath)
         storeOutput(lines);

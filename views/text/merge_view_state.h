@@ -92,6 +92,11 @@ public:
 
     // Asks for a save target when the output path is empty or remote; none cancels.
     std::function<std::optional<QString>()> askSavePath;
+    // Asks before the output's lines are written over target; the write
+    // happens when proceed runs. None writes at once.
+    std::function<void(const QString &target, const QStringList &lines,
+                       std::function<void()> proceed)>
+        askBeforeWriting;
     // Credential prompts of remote fetches open over this widget.
     QPointer<QWidget> promptParent;
 
@@ -103,6 +108,8 @@ signals:
     void notice(const QString &text, int milliseconds, bool failure);
 
 private:
+    // Stores the output and writes it to target, with the notices and the exit.
+    void writeOutput(const QString &target);
     struct Snapshot
     {
         QList<MergeRow> rows;

@@ -12,6 +12,7 @@
 #include "app/ui/home_window_dialog.h"
 #include "app/ui/identical_notice.h"
 #include "app/ui/progress_panel.h"
+#include "app/ui/save_questions.h"
 #include "engine/language_for_path.h"
 #include "engine/text_decoding.h"
 #include "l10n/app_localizations.h"
@@ -634,7 +635,19 @@ void TextCompareView::chooseEncoding(bool left, const std::optional<QString> &en
 
 void TextCompareView::saveSides()
 {
-    m_session->saveSides();
+    QList<SaveTarget> targets;
+    for (Side s : {Side::left, Side::right}) {
+        const QString &p = m_session->path(s);
+        if (p.isEmpty() || isRemoteLocation(p))
+            continue;
+        if (std::optional<QStringList> lines = m_state.documentLines(p))
+            targets.append({p, std::move(lines), m_session->side(s).chosenEncoding});
+    }
+    QPointer<TextCompareView> self(this);
+    askBeforeSaving(this, targets, [self] {
+        if (self)
+            self->m_session->saveSides();
+    });
 }
 
 PatchSideEncoding TextCompareView::patchEncodingOf(Side side) const

@@ -8,9 +8,11 @@
 //     resolve left|right|both  settle every unresolved conflict of the shown merge
 //     key SEQUENCE             a key press on the merge screen ("key Ctrl+S")
 //     close                    close the window, as the user would
+//     shown CLASS              wait for a shown widget of that class
+//                              ("shown quorvane::BinaryCompareView"); any screen
 //     answer discard|save      press "Discard all" or "Save all" in the open prompt
-//   Each command waits for a merge screen that has finished loading (close does not;
-//   answer waits for its prompt instead), then runs and answers "done COMMAND" on
+//   Each command waits for a merge screen that has finished loading (close and shown
+//   do not; answer waits for its prompt instead), then runs and answers "done COMMAND" on
 //   standard output.
 //   QUORVANE_TEST_AGREEMENT=NAME   the button of that object name is pressed once it
 //                                  is shown (the licence page's answers).
@@ -75,6 +77,15 @@ private:
         return nullptr;
     }
 
+    static bool shownWidgetOfClass(const QString &className)
+    {
+        for (QWidget *widget : QApplication::allWidgets())
+            if (widget->isVisible() &&
+                QLatin1String(widget->metaObject()->className()) == className)
+                return true;
+        return false;
+    }
+
     static int mergeViewCount()
     {
         int count = 0;
@@ -106,6 +117,13 @@ private:
                 for (QWidget *top : QApplication::topLevelWidgets())
                     if (top->isVisible())
                         top->close();
+            return;
+        }
+        if (verb == QLatin1String("shown")) {
+            if (!shownWidgetOfClass(argument))
+                return;
+            m_commands.removeFirst();
+            answer(command);
             return;
         }
         if (verb == QLatin1String("answer")) {

@@ -1,8 +1,11 @@
 #include "tests/views/folder/folder_test_trees.h"
 
 #include "engine/app_log.h"
+#include "tests/support/ordinary_user.h"
+#include "views/folder/dir_tree_model.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QMap>
 #include <functional>
 #include <sys/stat.h>
@@ -362,6 +365,52 @@ TEST(FolderCompare, AFileThatCannotBeReadIsModifiedWithOneWarning)
                                                 : "Failed to read file bytes for identical check";
         EXPECT_EQ(warningsWith(QString::fromUtf8(message)), 1);
         EXPECT_EQ(appLog::records().size(), 1);
+    }
+}
+
+// A folder that cannot be listed is never taken for an empty one: its row is
+// changed (or one-sided) and carries the system's reason as a badge.
+TEST(FolderCompare, AFolderThatCannotBeListedIsMarkedWithItsErrorNeverSame)
+{
+    for (Walk run : everyRun) {
+        SCOPED_TRACE(int(run));
+        TwoTrees trees;
+        trees.writeBoth("priv/a.txt", "1", "2");
+        trees.write(true, "gone/b.txt", "b");
+        trees.writeBoth("z.txt", "z", "z");
+        const QString root = QFileInfo(trees.left()).path();
+        for (const QString &folder : {trees.left(), trees.right(), trees.right() + "/priv"})
+            ::chmod(QFile::encodeName(folder).constData(), 0755);
+        for (const char *locked : {"/priv", "/gone"})
+            ::chmod(QFile::encodeName(trees.left() + locked).constData(), 0);
+        testing::asOrdinaryUser(root, [&] {
+            Listed listed = listRoots(trees);
+            // The screen marks the top-level pairs before its deep comparison.
+            if (run == Walk::deep)
+                markPendingSubdirPairs(listed.left, listed.right);
+            compareTrees(run, listed, trees);
+            DirEntry *priv = entryNamed(listed.left, "priv");
+            DirEntry *gone = entryNamed(listed.left, "gone");
+            ASSERT_TRUE(priv && gone);
+            EXPECT_EQ(priv->status, modified);
+            EXPECT_EQ(entryNamed(listed.right, "priv")->status, modified);
+            EXPECT_EQ(priv->listingError, QStringLiteral("Permission denied"));
+            EXPECT_TRUE(entryNamed(listed.right, "priv")->listingError.isEmpty());
+            EXPECT_EQ(gone->status, removed);
+            EXPECT_EQ(entryNamed(listed.left, "z.txt")->status, same);
+            // No spinner waits on a folder that is not gone into.
+            EXPECT_FALSE(priv->pendingDeepCompare);
+            EXPECT_FALSE(entryNamed(listed.right, "priv")->pendingDeepCompare);
+
+            const DirRow privRow{priv, entryNamed(listed.right, "priv")};
+            const QList<DirBadge> badges = statusBadges(privRow, true);
+            ASSERT_FALSE(badges.isEmpty());
+            EXPECT_EQ(badges.first(), (DirBadge{removed, QStringLiteral("Permission denied")}));
+            EXPECT_TRUE(statusBadges(DirRow{gone, nullptr}, true)
+                            .contains(DirBadge{removed, QStringLiteral("Permission denied")}));
+        });
+        for (const char *locked : {"/priv", "/gone"})
+            ::chmod(QFile::encodeName(trees.left() + locked).constData(), 0755);
     }
 }
 

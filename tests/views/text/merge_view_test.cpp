@@ -2,6 +2,8 @@
 
 #include "app/ui/app_palette.h"
 #include "app/ui/ellipsis_text.h"
+#include "app/ui/home_window_dialog.h"
+#include "app/ui/plain_text_button.h"
 #include "app/ui/source_header_bar.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_scope.h"
@@ -10,6 +12,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
@@ -38,6 +41,12 @@ void hover(QWidget *widget, const QPoint &at)
     QMouseEvent move(QEvent::MouseMove, at, widget->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
                      Qt::NoModifier);
     QApplication::sendEvent(widget, &move);
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 bool near(const QColor &a, const QColor &b)
@@ -355,6 +364,48 @@ TEST_F(MergeViewTest, KeysTakenAndPassedOn)
     const quint64 runs = view->state().runNumber();
     QTest::keyClick(view.get(), Qt::Key_F5);
     EXPECT_EQ(view->state().runNumber(), runs + 1);
+}
+
+TEST_F(MergeViewTest, SavingOverAReadOnlyOrLatin1OutputAsksFirst)
+{
+    struct Case
+    {
+        const char *name;
+        QByteArray output;
+        QFileDevice::Permissions mode;
+        const char *prompt;
+        const char *goOnLabel;
+    };
+    const QFileDevice::Permissions readOnly = QFileDevice::ReadOwner;
+    const Case cases[] = {
+        {"read-only", "old\n", readOnly, "readOnlyPrompt", "Overwrite"},
+        // The merged line holds a character Latin-1 lacks.
+        {"latin-1", "caf\xE9\n", readOnly | QFileDevice::WriteOwner, "encodingPrompt",
+         "Save as UTF-8"},
+    };
+    for (const Case &c : cases) {
+        view.reset();
+        writeSides("a\n", "a\nb\u0142\n", "a\n");
+        writeFile(path("out.txt"), c.output);
+        ASSERT_TRUE(QFile::setPermissions(path("out.txt"), c.mode));
+        open();
+        const auto askAndAnswer = [&](const char *label) {
+            QTest::keyClick(view.get(), Qt::Key_S, Qt::ControlModifier);
+            OverlayDialog *prompt = OverlayDialog::openDialogOf(view.get());
+            ASSERT_TRUE(prompt) << c.name;
+            EXPECT_EQ(prompt->objectName(), QLatin1String(c.prompt)) << c.name;
+            EXPECT_EQ(readFile(path("out.txt")), c.output) << c.name;
+            ASSERT_TRUE(prompt->button(QLatin1String(label))) << c.name;
+            prompt->button(QLatin1String(label))->click();
+        };
+        askAndAnswer(c.prompt == QByteArray("readOnlyPrompt") ? "Cancel" : "Keep editing");
+        EXPECT_EQ(readFile(path("out.txt")), c.output) << c.name;
+        askAndAnswer(c.goOnLabel);
+        EXPECT_EQ(readFile(path("out.txt")), QByteArray("a\nb\xC5\x82\n")) << c.name;
+        const QFileDevice::Permissions forUser =
+            QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser;
+        EXPECT_EQ(QFile::permissions(path("out.txt")) & ~forUser, c.mode) << c.name;
+    }
 }
 
 TEST_F(MergeViewTest, SaveWithoutOutputAsksWithItsTitle)

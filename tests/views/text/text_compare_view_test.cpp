@@ -3,6 +3,8 @@
 #include "app/core/app_settings.h"
 #include "app/core/app_state.h"
 #include "app/core/tab_manager.h"
+#include "app/ui/home_window_dialog.h"
+#include "app/ui/plain_text_button.h"
 #include "app/ui/progress_panel.h"
 #include "views/text/diff_view.h"
 #include "views/text/diff_view_body.h"
@@ -15,6 +17,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QMenu>
@@ -509,6 +512,68 @@ TEST_F(TextCompareViewTest, SavingKeepsTheFilesFormat)
         // Saved edits leave nothing to undo.
         QTest::keyClick(view->diffView(), Qt::Key_Z, Qt::ControlModifier);
         waitIdle();
+        EXPECT_FALSE(state->hasDocument(leftPath)) << c.name;
+    }
+}
+
+TEST_F(TextCompareViewTest, ASaveAsksFirstForAReadOnlyFileOrAnEncodingThatCannotHoldTheText)
+{
+    struct Case
+    {
+        const char *name;
+        QByteArray before;
+        QString typed;
+        QFileDevice::Permissions mode;
+        const char *prompt;
+        const char *stopLabel;
+        const char *goOnLabel;
+        QByteArray after;
+    };
+    const QFileDevice::Permissions readOnly =
+        QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    const QFileDevice::Permissions readWrite = readOnly | QFileDevice::WriteOwner;
+    const Case cases[] = {
+        {"read-only", "one\n", QStringLiteral("X"), readOnly, "readOnlyPrompt", "Cancel",
+         "Overwrite", "oneX\n"},
+        {"latin-1 with a character it lacks", "caf\xE9\nend\xFC\n", QStringLiteral("\u0142"),
+         readWrite, "encodingPrompt", "Keep editing", "Save as UTF-8",
+         "caf\xC3\xA9\xC5\x82\nend\xC3\xBC\n"},
+    };
+    for (const Case &c : cases) {
+        view.reset();
+        open(c.before, "other\n");
+        ASSERT_TRUE(QFile::setPermissions(leftPath, c.mode)) << c.name;
+        typeAtEnd(true, 0, QString());
+        // A key of its own: the test's key table knows no letter past Latin-1.
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, c.typed);
+        QApplication::sendEvent(view->diffView(), &key);
+        ASSERT_TRUE(state->hasDocument(leftPath)) << c.name;
+        QSignalSpy saved(view.get(), &TextCompareView::saveFinished);
+        const auto askAndAnswer = [&](const char *label) {
+            QTest::keyClick(view->diffView(), Qt::Key_S, Qt::ControlModifier);
+            OverlayDialog *prompt = OverlayDialog::openDialogOf(view.get());
+            ASSERT_TRUE(prompt) << c.name;
+            EXPECT_EQ(prompt->objectName(), QLatin1String(c.prompt)) << c.name;
+            // Nothing is written while the question is open.
+            QTest::qWait(50);
+            EXPECT_EQ(saved.count(), 0) << c.name;
+            EXPECT_EQ(readBytes(leftPath), c.before) << c.name;
+            ASSERT_TRUE(prompt->button(QLatin1String(label))) << c.name << label;
+            prompt->button(QLatin1String(label))->click();
+        };
+        askAndAnswer(c.stopLabel);
+        waitIdle();
+        EXPECT_EQ(saved.count(), 0) << c.name;
+        EXPECT_EQ(readBytes(leftPath), c.before) << c.name;
+        EXPECT_TRUE(state->hasDocument(leftPath)) << c.name;
+
+        askAndAnswer(c.goOnLabel);
+        ASSERT_TRUE(saved.wait(5000)) << c.name;
+        EXPECT_TRUE(saved.first().first().toBool()) << c.name;
+        EXPECT_EQ(readBytes(leftPath), c.after) << c.name;
+        const QFileDevice::Permissions forUser =
+            QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser;
+        EXPECT_EQ(QFile::permissions(leftPath) & ~forUser, c.mode) << c.name;
         EXPECT_FALSE(state->hasDocument(leftPath)) << c.name;
     }
 }

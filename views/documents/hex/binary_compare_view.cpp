@@ -9,6 +9,7 @@
 #include "app/ui/identical_notice.h"
 #include "app/ui/plain_text_button.h"
 #include "app/ui/progress_panel.h"
+#include "app/ui/save_questions.h"
 #include "app/ui/snack_bar.h"
 #include "engine/hex_diff_rows.h"
 #include "engine/regular_file.h"
@@ -20,6 +21,7 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPointer>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -227,16 +229,32 @@ void BinaryCompareView::saveEdits()
                 noticeMs);
         return;
     }
+    QList<SaveTarget> asked;
+    for (const QString &path : targets)
+        asked.append({path, std::nullopt, std::nullopt});
+    QPointer<BinaryCompareView> self(this);
+    askBeforeSaving(this, asked, [self, targets] {
+        if (self)
+            self->writeEdits(targets);
+    });
+}
+
+void BinaryCompareView::writeEdits(const QStringList &targets)
+{
     try {
         WriteGuard::run(targets, [&] {
             // Left first; a side written before a failure stays written.
             for (const QString &path : targets) {
+                // Edits dropped while the question was open are not written.
+                if (!m_state.hasEditedBytes(path))
+                    continue;
                 writeFileBytes(path, *m_state.editedBytesOf(path));
                 m_state.discardEditedBytes(path);
             }
         });
     } catch (const std::exception &error) {
-        showSnackBar(this, texts.saveFailed(QString::fromUtf8(error.what())), noticeMs);
+        showSnackBar(this, AppLocalizations::of(this).saveFailed(QString::fromUtf8(error.what())),
+                     noticeMs);
     }
 }
 

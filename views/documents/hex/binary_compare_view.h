@@ -62,6 +62,8 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    // Writes the edited bytes of the targets, once the save may go on.
+    void writeEdits(const QStringList &targets);
     void applyLoad(quint64 request, bool silent, const BinaryLoadResult &result);
     void showState();
     void startProgressTicker();

@@ -3,6 +3,7 @@
 #include "app/core/headless_folder_walk.h"
 #include "app/core/headless_output.h"
 #include "cli_test_files.h"
+#include "tests/support/ordinary_user.h"
 
 #include <QLocalServer>
 #include <QProcess>
@@ -371,26 +372,7 @@ TEST(ReadFileBytesOrNull, WholeFileOrNone)
 
 } // namespace
 
-namespace {
-
-// Runs `action` with the rights of an ordinary user: root lists every folder.
-template <typename Action> void asOrdinaryUser(const QString &root, Action &&action)
-{
-    if (::getuid() != 0) {
-        action();
-        return;
-    }
-    const passwd *nobody = ::getpwnam("nobody");
-    ASSERT_NE(nobody, nullptr);
-    ::chmod(QFile::encodeName(root).constData(), 0755);
-    ASSERT_EQ(::setegid(nobody->pw_gid), 0);
-    ASSERT_EQ(::seteuid(nobody->pw_uid), 0);
-    action();
-    ASSERT_EQ(::seteuid(0), 0);
-    ASSERT_EQ(::setegid(0), 0);
-}
-
-} // namespace
+using quorvane::testing::asOrdinaryUser;
 
 // A folder that cannot be listed is no empty folder: it is reported with its
 // error, the walk goes on, and the run is incomplete.

@@ -2,6 +2,8 @@
 
 #include "app/core/file_bytes.h"
 #include "app/ui/file_tab.h"
+#include "app/ui/home_window_dialog.h"
+#include "app/ui/plain_text_button.h"
 #include "app/ui/progress_panel.h"
 #include "app/ui/snack_bar.h"
 #include "engine/text_decoding.h"
@@ -229,18 +231,31 @@ TEST(BinaryCompareViewTest, SaveWritesLeftThenRightAndStopsAtAFailure)
     }
 }
 
-TEST(BinaryCompareViewTest, ReadOnlyFileKeepsItsEdits)
+TEST(BinaryCompareViewTest, ReadOnlyFileAsksBeforeItIsWrittenAndKeepsItsMode)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "file permissions do not bind root";
     Screen s(byteRun(1, 20), byteRun(1, 20));
     s.open();
     s.t.state->setEditedBytes(s.leftPath, QByteArray(20, 'L'));
     QFile::setPermissions(s.leftPath, QFileDevice::ReadOwner);
-    s.press(Qt::Key_S, Qt::ControlModifier);
-    EXPECT_TRUE(s.notice().startsWith(QStringLiteral("Save failed: ")));
+    const auto askAndAnswer = [&](const QString &label) {
+        s.press(Qt::Key_S, Qt::ControlModifier);
+        OverlayDialog *prompt = OverlayDialog::openDialogOf(s.view.get());
+        ASSERT_TRUE(prompt);
+        EXPECT_EQ(prompt->objectName(), QStringLiteral("readOnlyPrompt"));
+        EXPECT_EQ(readAll(s.leftPath), byteRun(1, 20));
+        ASSERT_TRUE(prompt->button(label));
+        prompt->button(label)->click();
+    };
+    askAndAnswer(QStringLiteral("Cancel"));
     EXPECT_TRUE(s.t.state->hasEditedBytes(s.leftPath));
     EXPECT_EQ(readAll(s.leftPath), byteRun(1, 20));
+
+    askAndAnswer(QStringLiteral("Overwrite"));
+    EXPECT_FALSE(s.t.state->hasEditedBytes(s.leftPath));
+    EXPECT_EQ(readAll(s.leftPath), QByteArray(20, 'L'));
+    struct stat st;
+    ASSERT_EQ(::stat(QFile::encodeName(s.leftPath).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0400u);
 }
 
 TEST(BinaryCompareViewTest, RemoteSideIsShownButNeverWritten)

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+class QWidget;
+
+namespace quorvane {
+
+// A file a save is about to write, with the lines it will write when the
+// save keeps the file's encoding.
+struct SaveTarget
+{
+    QString path;
+    std::optional<QStringList> lines;
+    std::optional<QString> chosenEncoding;
+};
+
+// Asks, one question at a time over the window of context, before a save
+// overwrites a read-only file or writes a file as UTF-8 because its encoding
+// cannot hold the text. proceed runs once every answer lets the save go on,
+// at once when there is nothing to ask; a cancelled question ends it all and
+// nothing is written.
+void askBeforeSaving(QWidget *context, const QList<SaveTarget> &targets,
+                     std::function<void()> proceed);
+
+} // namespace quorvane
