@@ -28,13 +28,6 @@ std::optional<QString> mergeArgumentValue(const QStringList &arguments, const QS
     return std::nullopt;
 }
 
-QString absoluteLaunchPath(const QString &path)
-{
-    // The tab, the recent list, the autosave and a running instance with
-    // another working folder must all find the file the user named.
-    return absoluteRequestPath(path);
-}
-
 std::optional<MergeRequest> parseMergeArguments(const QStringList &arguments)
 {
     const auto base = mergeArgumentValue(arguments, QStringLiteral("--base"));
@@ -46,8 +39,8 @@ std::optional<MergeRequest> parseMergeArguments(const QStringList &arguments)
         std::fflush(stderr);
         return std::nullopt;
     }
-    return MergeRequest{absoluteLaunchPath(*base), absoluteLaunchPath(*left),
-                        absoluteLaunchPath(*right), absoluteLaunchPath(*output)};
+    return MergeRequest{absoluteRequestPath(*base), absoluteRequestPath(*left),
+                        absoluteRequestPath(*right), absoluteRequestPath(*output)};
 }
 
 AppLaunch launchOptionsFromArguments(const QStringList &arguments,
@@ -61,8 +54,10 @@ AppLaunch launchOptionsFromArguments(const QStringList &arguments,
         for (const QString &argument : arguments) {
             if (launch.paths.size() == 2)
                 break;
+            // Absolute, so the tab, the recent list, the autosave and a running
+            // instance with another working folder all find the file named.
             if (!argument.startsWith(QLatin1Char('-')))
-                launch.paths << absoluteLaunchPath(argument);
+                launch.paths << absoluteRequestPath(argument);
         }
     }
     if (!launch.paths.isEmpty())

@@ -14,10 +14,6 @@ QStringList commandLineArguments(int argc, char **argv);
 // The value of a "--name=value" or "--name value" argument; the first match wins.
 std::optional<QString> mergeArgumentValue(const QStringList &arguments, const QString &name);
 
-// A path as the command line gave it, made absolute; remote locations and the
-// empty path stay as they are.
-QString absoluteLaunchPath(const QString &path);
-
 // The four values of a merge start, absolute; none (after a line on standard
 // error) when any is missing.
 std::optional<MergeRequest> parseMergeArguments(const QStringList &arguments);
