@@ -93,6 +93,7 @@ void AppState::load()
         if (std::optional<Workspace> offered = readWorkspaceFile(m_tabManager->autosavePath())) {
             m_offeredWorkspace = std::make_shared<const Workspace>(std::move(*offered));
             m_restoreOfferPending = true;
+            m_tabManager->holdAutosave();
         }
     }
 
@@ -288,6 +289,13 @@ void AppState::restoreOfferedWorkspace()
 {
     if (m_offeredWorkspace)
         m_tabManager->restoreWorkspace(*m_offeredWorkspace, true);
+}
+
+void AppState::answerRestoreOffer(bool restore)
+{
+    if (restore)
+        restoreOfferedWorkspace();
+    m_tabManager->releaseAutosave();
 }
 
 bool AppState::takeRestoreOffer()

@@ -130,6 +130,10 @@ public:
     std::shared_ptr<const Workspace> offeredWorkspace() const { return m_offeredWorkspace; }
     // Restores the offered tabs before the ones opened since the start.
     void restoreOfferedWorkspace();
+    // The user answered the offer: restores the offered tabs when asked to,
+    // then lets the autosave replace the file, which it left alone until now
+    // so that a session ended before the answer is offered again.
+    void answerRestoreOffer(bool restore);
 
     const QList<DiffProfile> &profiles() const { return m_profiles; }
     std::optional<QString> defaultProfileId() const { return m_defaultProfileId; }

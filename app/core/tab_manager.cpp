@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
+#include <utility>
 
 namespace quorvane {
 
@@ -363,7 +364,7 @@ bool TabManager::isAutosavePending() const
 void TabManager::autosave()
 {
     // No path: no private folder to keep it in, so no autosave.
-    if (m_disposed || m_autosavePath.isEmpty())
+    if (m_disposed || m_autosaveHeld || m_autosavePath.isEmpty())
         return;
     const QString path = m_autosavePath;
     if (m_tabs.isEmpty()) {
@@ -384,6 +385,19 @@ void TabManager::autosave()
             logWarning(QStringLiteral("Autosave failed"), error.toString());
         }
     });
+}
+
+void TabManager::holdAutosave()
+{
+    m_autosaveHeld = true;
+}
+
+void TabManager::releaseAutosave()
+{
+    if (!std::exchange(m_autosaveHeld, false))
+        return;
+    m_autosaveTimer->cancel();
+    autosave();
 }
 
 void TabManager::waitForAutosaveWrites()

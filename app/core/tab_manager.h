@@ -70,6 +70,11 @@ public:
     void scheduleAutosave();
     bool isAutosavePending() const;
     void autosave();
+    // While held, autosave() writes nothing: the file still holds tabs the
+    // user has been offered and not yet answered for. Releasing writes the
+    // open tabs at once.
+    void holdAutosave();
+    void releaseAutosave();
     // Blocks until every autosave write started so far has finished.
     void waitForAutosaveWrites();
 
@@ -98,6 +103,7 @@ private:
     int m_tabCounter = 1;
     QList<RecentComparison> m_recent;
     bool m_disposed = false;
+    bool m_autosaveHeld = false;
 };
 
 // Recent comparisons in their stored form, and back; parsing throws

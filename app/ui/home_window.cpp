@@ -16,6 +16,7 @@
 #include "app/ui/identical_notice.h"
 #include "app/ui/license_agreement_screen.h"
 #include "app/ui/restore_offer.h"
+#include "app/ui/save_questions.h"
 #include "app/ui/shortcuts_dialog.h"
 #include "app/ui/snack_bar.h"
 #include "app/ui/start_screen.h"
@@ -581,19 +582,28 @@ void HomeScreen::showNotice(const QString &text, int ms)
         m_services.showNotice(this, text, ms);
 }
 
-bool HomeScreen::saveSides(const QStringList &paths)
+void HomeScreen::saveSides(const QStringList &paths, std::function<void()> saved)
 {
-    try {
-        WriteGuard::run(paths, [&] {
-            for (const QString &path : paths)
-                m_services.saveSide(m_state, path);
-        });
-        return true;
-    } catch (const std::exception &error) {
-        showNotice(AppLocalizations::of(this).saveFailed(QString::fromUtf8(error.what())),
-                   kNoticeMs);
-        return false;
-    }
+    // Edited lines are written in the file's own encoding; edited bytes as they are.
+    QList<SaveTarget> targets;
+    for (const QString &path : paths)
+        targets.append({path, m_state->documentLines(path), std::nullopt});
+    const QPointer<HomeScreen> self(this);
+    askBeforeSaving(this, targets, [self, paths, saved = std::move(saved)] {
+        if (!self)
+            return;
+        try {
+            WriteGuard::run(paths, [&] {
+                for (const QString &path : paths)
+                    self->m_services.saveSide(self->m_state, path);
+            });
+        } catch (const std::exception &error) {
+            self->showNotice(AppLocalizations::of(self).saveFailed(QString::fromUtf8(error.what())),
+                             kNoticeMs);
+            return;
+        }
+        saved();
+    });
 }
 
 void HomeScreen::closeTabWithPrompt(int index)
@@ -612,20 +622,25 @@ void HomeScreen::closeTabWithPrompt(int index)
         const UnsavedAnswer answer = unsavedAnswerFromResult(result);
         if (answer == UnsavedAnswer::cancel)
             return;
-        if (answer == UnsavedAnswer::save && !saveSides(unsaved))
-            return; // the tab stays open with its edits
-        if (answer == UnsavedAnswer::discard)
-            for (const QString &path : unsaved) {
-                m_state->discardDocument(path);
-                m_state->discardEditedBytes(path);
-            }
-        // The tab list may have changed while the prompt was open: close by id.
-        const QList<ComparisonTab> &now = m_state->tabManager().tabs();
-        for (int i = 0; i < now.size(); ++i)
-            if (now[i].id == tabId) {
-                m_state->closeTab(i);
-                break;
-            }
+        // The tab list may change while a prompt is open: close by id.
+        auto closeById = [this, tabId] {
+            const QList<ComparisonTab> &now = m_state->tabManager().tabs();
+            for (int i = 0; i < now.size(); ++i)
+                if (now[i].id == tabId) {
+                    m_state->closeTab(i);
+                    break;
+                }
+        };
+        if (answer == UnsavedAnswer::save) {
+            // A refused or failed save keeps the tab open with its edits.
+            saveSides(unsaved, closeById);
+            return;
+        }
+        for (const QString &path : unsaved) {
+            m_state->discardDocument(path);
+            m_state->discardEditedBytes(path);
+        }
+        closeById();
     });
 }
 
@@ -646,31 +661,32 @@ bool HomeScreen::handleExitRequest()
         return false;
     m_exitPrompt = showExitUnsavedPrompt(this, int(unsaved.size()));
     connect(m_exitPrompt, &OverlayDialog::finished, this, [this, unsaved](int result) {
-        int exitCode = 0;
+        auto exitWith = [this](int exitCode) {
+            m_exitApproved = true;
+            if (m_state->mergeMode()) {
+                m_services.exitProcess(exitCode);
+                return;
+            }
+            close();
+        };
         switch (unsavedAnswerFromResult(result)) {
         case UnsavedAnswer::cancel:
             return;
         case UnsavedAnswer::save:
-            // A failed save keeps the window and the edits; nothing may be lost.
-            if (!saveSides(unsaved))
-                return;
-            // Saved markers are no resolved merge.
-            exitCode = m_state->hasMergeConflictsLeft() ? unfinishedMergeCode : 0;
-            break;
+            // A refused or failed save keeps the window and the edits; nothing
+            // may be lost. Saved markers are no resolved merge.
+            saveSides(unsaved, [this, exitWith] {
+                exitWith(m_state->hasMergeConflictsLeft() ? unfinishedMergeCode : 0);
+            });
+            return;
         case UnsavedAnswer::discard:
             for (const QString &path : unsaved) {
                 m_state->discardDocument(path);
                 m_state->discardEditedBytes(path);
             }
-            exitCode = 1;
-            break;
-        }
-        m_exitApproved = true;
-        if (m_state->mergeMode()) {
-            m_services.exitProcess(exitCode);
+            exitWith(1);
             return;
         }
-        close();
     });
     return false;
 }
@@ -764,8 +780,8 @@ void HomeScreen::offerSessionRestore(std::function<void()> then)
     OverlayDialog *offer = showRestoreOffer(this, int(workspace->tabs.size()));
     const QPointer<HomeScreen> self(this);
     connect(offer, &OverlayDialog::finished, this, [self, finish](int result) {
-        if (self && result == kRestoreAccepted && self->isVisible())
-            self->m_state->restoreOfferedWorkspace();
+        if (self)
+            self->m_state->answerRestoreOffer(result == kRestoreAccepted && self->isVisible());
         finish();
     });
 }

@@ -174,7 +174,9 @@ private:
     void updateTour();
     void passNavigationKey();
     void onHelpChosen(const QString &value);
-    bool saveSides(const QStringList &paths);
+    // Asks what a save must ask first, then saves; saved runs only when every
+    // side was written. A failure is shown and keeps the edits.
+    void saveSides(const QStringList &paths, std::function<void()> saved);
     void scheduleGeometrySave();
     void saveWindowGeometry();
 

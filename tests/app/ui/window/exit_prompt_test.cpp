@@ -2,7 +2,10 @@
 
 #include "app/ui/home_window_dialog.h"
 #include "app/ui/tab_strip.h"
+#include "tests/support/ordinary_user.h"
 
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QTest>
 
@@ -11,6 +14,12 @@ namespace {
 
 const QString kA = QStringLiteral("/work/a.txt");
 const QString kB = QStringLiteral("/work/b.txt");
+
+QByteArray readBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
 
 class CloseTabPrompt : public WindowFixture
 {
@@ -197,6 +206,108 @@ TEST_F(WindowFixture, EditedBytesOfALocalSideCountAtExit)
     answerDialog(QStringLiteral("Save all"));
     EXPECT_EQ(m_savedPaths, (QStringList{kB}));
     EXPECT_FALSE(m_window->isVisible());
+}
+
+// The close and exit prompts' saves ask what the screens' own saves ask, before
+// anything is written: a read-only file, and a file whose encoding cannot hold
+// the text. A refusal keeps the tab or window with its edits.
+TEST_F(WindowFixture, PromptSavesAskFirstForAReadOnlyFileOrAnEncodingThatCannotHoldTheText)
+{
+    struct Case
+    {
+        const char *name;
+        QByteArray before;
+        QStringList lines;
+        QFileDevice::Permissions mode;
+        bool atExit; // "Save all" of the exit prompt, else "Save" of the tab's
+        const char *prompt;
+        const char *answer;
+        QByteArray after; // empty: nothing written
+    };
+    const QFileDevice::Permissions readOnly =
+        QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    const QFileDevice::Permissions readWrite = readOnly | QFileDevice::WriteOwner;
+    const QByteArray latin1 = "caf\xE9\nend\xFC\n";
+    const QStringList typed{QStringLiteral("caf\u00E9\u0142"), QStringLiteral("end\u00FC"), {}};
+    const Case cases[] = {
+        {"read-only, tab, cancel",
+         "one\n",
+         {"oneX", ""},
+         readOnly,
+         false,
+         "readOnlyPrompt",
+         "Cancel",
+         {}},
+        {"read-only, exit, overwrite",
+         "one\n",
+         {"oneX", ""},
+         readOnly,
+         true,
+         "readOnlyPrompt",
+         "Overwrite",
+         "oneX\n"},
+        {"latin-1, tab, as UTF-8", latin1, typed, readWrite, false, "encodingPrompt",
+         "Save as UTF-8", "caf\xC3\xA9\xC5\x82\nend\xC3\xBC\n"},
+        {"latin-1, exit, keep editing",
+         latin1,
+         typed,
+         readWrite,
+         true,
+         "encodingPrompt",
+         "Keep editing",
+         {}},
+    };
+    // Root may write a read-only file: the saves run as an ordinary user, in a
+    // folder of that user's own.
+    const QString folder = tempPath(QStringLiteral("own"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    if (::getuid() == 0) {
+        const passwd *nobody = ::getpwnam("nobody");
+        ASSERT_NE(nobody, nullptr);
+        ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), nobody->pw_uid, nobody->pw_gid),
+                  0);
+    }
+    m_realSaves = true;
+    asOrdinaryUser(m_dir.path(), [&] {
+        for (const Case &c : cases) {
+            const QString path = QDir(folder).filePath(QStringLiteral("side.txt"));
+            QFile::remove(path);
+            {
+                QFile file(path);
+                ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << c.name;
+                file.write(c.before);
+            }
+            ASSERT_TRUE(QFile::setPermissions(path, c.mode)) << c.name;
+            build();
+            m_state->addTab(ComparisonType::file, path, kB);
+            m_state->setDocumentLines(path, c.lines);
+            if (c.atExit) {
+                m_window->close();
+                answerDialog(QStringLiteral("Save all"));
+            } else {
+                QTest::keyClick(m_window.get(), Qt::Key_W, Qt::ControlModifier);
+                answerDialog(QStringLiteral("Save"));
+            }
+            ASSERT_NE(openDialog(), nullptr) << c.name;
+            EXPECT_EQ(openDialog()->objectName(), QLatin1String(c.prompt)) << c.name;
+            EXPECT_EQ(readBytes(path), c.before) << c.name << ": written before the answer";
+            answerDialog(QString::fromUtf8(c.answer));
+            const bool written = !c.after.isEmpty();
+            EXPECT_EQ(readBytes(path), written ? c.after : c.before) << c.name;
+            EXPECT_EQ(m_state->hasDocument(path), !written) << c.name;
+            if (c.atExit)
+                EXPECT_EQ(m_window->isVisible(), !written) << c.name;
+            else
+                EXPECT_EQ(tabs().isEmpty(), written) << c.name;
+            const QFileDevice::Permissions forUser =
+                QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser;
+            EXPECT_EQ(QFile::permissions(path) & ~forUser, c.mode) << c.name;
+            // The next case builds its own window over the store.
+            m_window.reset();
+            m_state->dispose();
+            m_tabManager->dispose();
+        }
+    });
 }
 
 } // namespace

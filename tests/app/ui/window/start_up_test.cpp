@@ -8,6 +8,7 @@
 #include "app/ui/windowed_app.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTcpSocket>
@@ -115,6 +116,41 @@ TEST_F(WindowFixture, OfferOnAStartWithPathsKeepsTheirTab)
     ASSERT_EQ(tabs().size(), 2);
     EXPECT_EQ(tabs().at(0).leftPath, QStringLiteral("/x/l0.txt"));
     EXPECT_EQ(tabs().at(1).leftPath, QStringLiteral("/x/a.txt"));
+}
+
+// A session that ends with the offer unanswered leaves the autosave as it
+// was, however often its own tabs were due to be autosaved, and the next start
+// offers the same tabs again; only an answer lets the autosave replace them.
+TEST_F(WindowFixture, AnOfferLeftUnansweredIsOfferedAgainAtTheNextStart)
+{
+    const QString autosave = tempPath(QStringLiteral("autosave.quorvane"));
+    writeAutosave(autosave, 1);
+    const std::optional<Workspace> original = readWorkspaceFile(autosave);
+    ASSERT_TRUE(original);
+    AppLaunch launch;
+    launch.paths = QStringList{QStringLiteral("/x/a.txt"), QStringLiteral("/x/b.txt")};
+    launch.type = ComparisonType::file;
+    build(launch);
+    m_window->startUp();
+    ASSERT_NE(openDialog(), nullptr);
+    m_tabManager->autosave();
+    m_tabManager->waitForAutosaveWrites();
+    EXPECT_EQ(readWorkspaceFile(autosave), original);
+
+    restart();
+    m_window->startUp();
+    OverlayDialog *offer = openDialog();
+    ASSERT_NE(offer, nullptr);
+    EXPECT_EQ(
+        offer->findChild<QLabel *>(QStringLiteral("dialogBody"))->property("plainText").toString(),
+        QStringLiteral("1 tab from your last session is available."));
+    ASSERT_TRUE(m_state->offeredWorkspace());
+    EXPECT_EQ(*m_state->offeredWorkspace(), *original);
+
+    // Starting fresh without tabs leaves nothing to offer next time.
+    answerDialog(QStringLiteral("Start fresh"));
+    m_tabManager->waitForAutosaveWrites();
+    EXPECT_FALSE(QFile::exists(autosave));
 }
 
 TEST_F(WindowFixture, StartUpStartsTheTourOnlyWhenNotCompleted)

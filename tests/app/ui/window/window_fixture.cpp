@@ -64,6 +64,8 @@ void WindowFixture::build(AppLaunch launch)
         state->discardDocument(path);
         state->discardEditedBytes(path);
     };
+    if (m_realSaves)
+        services.saveSide = HomeScreenServices::platformDefaults().saveSide;
     m_window = std::make_unique<HomeScreen>(m_state.get(), m_settings.get(), services);
     m_window->resize(1000, 700);
     m_window->show();

@@ -55,6 +55,8 @@ protected:
     QList<int> m_exitCodes;
     QStringList m_savedPaths;
     QStringList m_failingSaves;
+    // The program's own save instead of the recording one above.
+    bool m_realSaves = false;
     int m_pickerCalls = 0;
 };
 
