@@ -364,7 +364,12 @@ std::optional<TextFileFormat> readTextFileFormat(const QString &path)
     return detectTextFileFormat(file.readAll());
 }
 
-QByteArray encodeTextLines(const QStringList &lines, const TextFileFormat &format)
+namespace {
+
+// The bytes of the lines in the format; none when a code page cannot hold them.
+// The second part of the pair is the text as it would go out, breaks included.
+std::pair<std::optional<QByteArray>, QString> encodeInFormat(const QStringList &lines,
+                                                             const TextFileFormat &format)
 {
     QString text;
     const bool crlf = format.lineEnding == QLatin1String("\r\n");
@@ -389,8 +394,21 @@ QByteArray encodeTextLines(const QStringList &lines, const TextFileFormat &forma
     if (format.byteOrderMark && codec.kind != ByteCodec::Kind::windows1252)
         out = codec.encode(QString(QChar(0xFEFF))).value_or(QByteArray());
     if (const std::optional<QByteArray> body = codec.encode(text))
-        return out.append(*body);
-    return encodeUtf8(text);
+        return {out.append(*body), text};
+    return {std::nullopt, text};
+}
+
+} // namespace
+
+QByteArray encodeTextLines(const QStringList &lines, const TextFileFormat &format)
+{
+    auto [bytes, text] = encodeInFormat(lines, format);
+    return bytes ? *std::move(bytes) : encodeUtf8(text);
+}
+
+bool textLinesFitFormat(const QStringList &lines, const TextFileFormat &format)
+{
+    return encodeInFormat(lines, format).first.has_value();
 }
 
 namespace {
@@ -655,8 +673,18 @@ bool documentLinesFitEncoding(const QByteArray &original, const QStringList &lin
 }
 
 bool documentLinesFitFile(const QString &path, const QStringList &lines,
-                          const std::optional<QString> &chosenEncoding, QString *encodingLabel)
+                          const std::optional<QString> &chosenEncoding,
+                          const std::optional<TextFileFormat> &newFileFormat,
+                          QString *encodingLabel)
 {
+    // As saveDocument writes a file that does not exist yet.
+    if (newFileFormat && !QFileInfo::exists(path)) {
+        if (textLinesFitFormat(lines, *newFileFormat))
+            return true;
+        if (encodingLabel)
+            *encodingLabel = newFileFormat->encoding;
+        return false;
+    }
     QFile file(path);
     if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
         return true;

@@ -48,6 +48,8 @@ std::optional<TextFileFormat> readTextFileFormat(const QString &path);
 // carriage return (read without normalising line endings) gets no second one.
 // Text a Latin-1 file cannot hold is written as UTF-8 rather than lost.
 QByteArray encodeTextLines(const QStringList &lines, const TextFileFormat &format);
+// Whether encodeTextLines keeps the format's encoding for these lines.
+bool textLinesFitFormat(const QStringList &lines, const TextFileFormat &format);
 
 // Writes the text as UTF-8 without a byte-order mark, replacing the file
 // atomically with the old one's owner, group and mode, or, for a file with
@@ -75,10 +77,12 @@ QByteArray encodeDocumentLines(const QByteArray &original, const QStringList &li
 // rather than writing the whole text as UTF-8.
 bool documentLinesFitEncoding(const QByteArray &original, const QStringList &lines,
                               const std::optional<QString> &chosenEncoding = std::nullopt);
-// The same for the file on disk (a missing file holds anything). When the
-// lines do not fit, encodingLabel receives the name of the file's encoding.
+// The same for the file on disk; a missing file holds what newFileFormat
+// holds, anything without one. When the lines do not fit, encodingLabel
+// receives the name of the encoding.
 bool documentLinesFitFile(const QString &path, const QStringList &lines,
                           const std::optional<QString> &chosenEncoding = std::nullopt,
+                          const std::optional<TextFileFormat> &newFileFormat = std::nullopt,
                           QString *encodingLabel = nullptr);
 
 // Whether an existing file lacks write permission for this user, so that a

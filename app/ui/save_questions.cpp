@@ -74,8 +74,8 @@ void askBeforeSaving(QWidget *context, const QList<SaveTarget> &targets,
             questions->append({l.readOnlyFileTitle(), l.readOnlyFileQuestion(name), l.overwrite(),
                                l.cancel(), "readOnlyPrompt", target.path});
         QString encoding;
-        if (target.lines &&
-            !documentLinesFitFile(target.path, *target.lines, target.chosenEncoding, &encoding))
+        if (target.lines && !documentLinesFitFile(target.path, *target.lines, target.chosenEncoding,
+                                                  target.newFileFormat, &encoding))
             questions->append({l.encodingCannotHoldTitle(),
                                l.encodingCannotHoldQuestion(name, encoding), l.saveAsUtf8(),
                                l.keepEditing(), "encodingPrompt"});

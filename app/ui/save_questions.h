@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/core/text_document_save.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -17,6 +19,8 @@ struct SaveTarget
     QString path;
     std::optional<QStringList> lines;
     std::optional<QString> chosenEncoding;
+    // How the lines are written when the file does not exist yet.
+    std::optional<TextFileFormat> newFileFormat;
 };
 
 // Asks, one question at a time over the window of context, before a save

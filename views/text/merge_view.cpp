@@ -959,8 +959,9 @@ MergeView::MergeView(AppState &state, AppSettings *settings, RemoteSourceAccess 
         return chosen.isEmpty() ? std::nullopt : std::optional(chosen);
     };
     m_state->askBeforeWriting = [this](const QString &target, const QStringList &lines,
+                                       const TextFileFormat &newFileFormat,
                                        std::function<void()> proceed) {
-        askBeforeSaving(this, {{target, lines, std::nullopt}}, std::move(proceed));
+        askBeforeSaving(this, {{target, lines, std::nullopt, newFileFormat}}, std::move(proceed));
     };
     connect(m_state, &MergeViewState::changed, this, &MergeView::refresh);
     connect(m_state, &MergeViewState::progressTick, this, [this] {

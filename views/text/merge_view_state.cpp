@@ -512,7 +512,7 @@ void MergeViewState::saveOutput()
         return;
     }
     QPointer<MergeViewState> self(this);
-    askBeforeWriting(target, mergeOutputLines(m_rows), [self, target] {
+    askBeforeWriting(target, mergeOutputLines(m_rows), newOutputFormat(), [self, target] {
         if (self)
             self->writeOutput(target);
     });

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/core/comparison_tab.h"
+#include "app/core/text_document_save.h"
 #include "views/text/merge_output.h"
 
 #include <QDateTime>
@@ -92,10 +93,11 @@ public:
 
     // Asks for a save target when the output path is empty or remote; none cancels.
     std::function<std::optional<QString>()> askSavePath;
-    // Asks before the output's lines are written over target; the write
-    // happens when proceed runs. None writes at once.
+    // Asks before the output's lines are written over target, or as a new
+    // file in newFileFormat; the write happens when proceed runs. None writes
+    // at once.
     std::function<void(const QString &target, const QStringList &lines,
-                       std::function<void()> proceed)>
+                       const TextFileFormat &newFileFormat, std::function<void()> proceed)>
         askBeforeWriting;
     // Credential prompts of remote fetches open over this widget.
     QPointer<QWidget> promptParent;

@@ -371,40 +371,52 @@ TEST_F(MergeViewTest, SavingOverAReadOnlyOrLatin1OutputAsksFirst)
     struct Case
     {
         const char *name;
-        QByteArray output;
+        QByteArray base;
+        std::optional<QByteArray> output; // none: a new output file
         QFileDevice::Permissions mode;
         const char *prompt;
         const char *goOnLabel;
+        QByteArray written;
     };
     const QFileDevice::Permissions readOnly = QFileDevice::ReadOwner;
+    const QFileDevice::Permissions readWrite = readOnly | QFileDevice::WriteOwner;
     const Case cases[] = {
-        {"read-only", "old\n", readOnly, "readOnlyPrompt", "Overwrite"},
+        {"read-only", "a\n", "old\n", readOnly, "readOnlyPrompt", "Overwrite", "a\nb\xC5\x82\n"},
         // The merged line holds a character Latin-1 lacks.
-        {"latin-1", "caf\xE9\n", readOnly | QFileDevice::WriteOwner, "encodingPrompt",
-         "Save as UTF-8"},
+        {"latin-1", "a\n", "caf\xE9\n", readWrite, "encodingPrompt", "Save as UTF-8",
+         "a\nb\xC5\x82\n"},
+        // A new output is written as the base is: here in Latin-1, which lacks it too.
+        {"new output as a latin-1 base", "\xE9\n", std::nullopt, readWrite, "encodingPrompt",
+         "Save as UTF-8", "\xC3\xA9\nb\xC5\x82\n"},
     };
     for (const Case &c : cases) {
         view.reset();
-        writeSides("a\n", "a\nb\u0142\n", "a\n");
-        writeFile(path("out.txt"), c.output);
-        ASSERT_TRUE(QFile::setPermissions(path("out.txt"), c.mode));
+        const QByteArray left = QString::fromLatin1(c.base).toUtf8() + "b\u0142\n";
+        writeSides(c.base, left, c.base);
+        QFile::remove(path("out.txt"));
+        if (c.output) {
+            writeFile(path("out.txt"), *c.output);
+            ASSERT_TRUE(QFile::setPermissions(path("out.txt"), c.mode));
+        }
         open();
         const auto askAndAnswer = [&](const char *label) {
             QTest::keyClick(view.get(), Qt::Key_S, Qt::ControlModifier);
             OverlayDialog *prompt = OverlayDialog::openDialogOf(view.get());
             ASSERT_TRUE(prompt) << c.name;
             EXPECT_EQ(prompt->objectName(), QLatin1String(c.prompt)) << c.name;
-            EXPECT_EQ(readFile(path("out.txt")), c.output) << c.name;
+            EXPECT_EQ(readFile(path("out.txt")), c.output.value_or(QByteArray())) << c.name;
             ASSERT_TRUE(prompt->button(QLatin1String(label))) << c.name;
             prompt->button(QLatin1String(label))->click();
         };
         askAndAnswer(c.prompt == QByteArray("readOnlyPrompt") ? "Cancel" : "Keep editing");
-        EXPECT_EQ(readFile(path("out.txt")), c.output) << c.name;
+        EXPECT_EQ(readFile(path("out.txt")), c.output.value_or(QByteArray())) << c.name;
+        EXPECT_EQ(QFile::exists(path("out.txt")), c.output.has_value()) << c.name;
         askAndAnswer(c.goOnLabel);
-        EXPECT_EQ(readFile(path("out.txt")), QByteArray("a\nb\xC5\x82\n")) << c.name;
+        EXPECT_EQ(readFile(path("out.txt")), c.written) << c.name;
         const QFileDevice::Permissions forUser =
             QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser;
-        EXPECT_EQ(QFile::permissions(path("out.txt")) & ~forUser, c.mode) << c.name;
+        if (c.output)
+            EXPECT_EQ(QFile::permissions(path("out.txt")) & ~forUser, c.mode) << c.name;
     }
 }
 
