@@ -497,45 +497,76 @@ void permitReadOnlyOverwrite(const QString &path)
     readOnlyPermits.insert(QFileInfo(path).absoluteFilePath());
 }
 
-void writeFileBytes(const QString &path, const QByteArray &bytes)
+FileReplacement::FileReplacement(const QString &path)
+    : m_path(path)
+    , m_file(path)
 {
     WriteGuard::checkWrite(path);
 #ifdef Q_OS_UNIX
     struct stat original;
-    const bool replacing =
+    m_replacing =
         ::stat(QFile::encodeName(path).constData(), &original) == 0 && S_ISREG(original.st_mode);
+    if (m_replacing) {
+        m_owner = original.st_uid;
+        m_group = original.st_gid;
+        m_mode = original.st_mode & 07777;
+        m_multiplyLinked = original.st_nlink > 1;
+    }
     // An overwrite the user agreed to: the owner's write bit is lent for the
     // write, and the file ends with its old mode (the new file takes it, an
     // in-place write gives it back).
-    const bool lendWriteBit = replacing && takeReadOnlyPermit(path) &&
-                              original.st_uid == ::geteuid() && !(original.st_mode & S_IWUSR);
-    if (lendWriteBit)
-        ::chmod(QFile::encodeName(path).constData(), (original.st_mode & 07777) | S_IWUSR);
-    const auto giveBack = qScopeGuard([&] {
-        if (lendWriteBit)
-            ::chmod(QFile::encodeName(path).constData(), original.st_mode & 07777);
-    });
-    if (replacing && original.st_nlink > 1) {
+    m_lentWriteBit =
+        m_replacing && takeReadOnlyPermit(path) && m_owner == ::geteuid() && !(m_mode & S_IWUSR);
+    if (m_lentWriteBit)
+        ::chmod(QFile::encodeName(path).constData(), m_mode | S_IWUSR);
+#endif
+}
+
+FileReplacement::~FileReplacement()
+{
+#ifdef Q_OS_UNIX
+    if (m_lentWriteBit)
+        ::chmod(QFile::encodeName(m_path).constData(), m_mode);
+#endif
+}
+
+QSaveFile &FileReplacement::open()
+{
+    if (!m_file.open(QIODevice::WriteOnly))
+        failWrite(m_path, m_file.errorString());
+#ifdef Q_OS_UNIX
+    // The new file takes the place of the old one with its owner, group and
+    // mode; an owner this process may not give keeps at least the group.
+    if (m_replacing) {
+        const int fd = int(m_file.handle());
+        if (::fchown(fd, m_owner, m_group) != 0)
+            (void)::fchown(fd, uid_t(-1), m_group);
+        ::fchmod(fd, m_mode);
+    }
+#endif
+    return m_file;
+}
+
+void FileReplacement::commit()
+{
+    if (!m_file.commit())
+        failWrite(m_path, m_file.errorString());
+}
+
+void writeFileBytes(const QString &path, const QByteArray &bytes)
+{
+    FileReplacement replacement(path);
+#ifdef Q_OS_UNIX
+    if (replacement.multiplyLinked()) {
         writeInPlace(path, bytes);
         recordOwnWrite(path, bytes);
         return;
     }
 #endif
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    QSaveFile &file = replacement.open();
+    if (file.write(bytes) != bytes.size())
         failWrite(path, file.errorString());
-#ifdef Q_OS_UNIX
-    // The new file takes the place of the old one with its owner, group and
-    // mode; an owner this process may not give keeps at least the group.
-    if (replacing) {
-        const int fd = int(file.handle());
-        if (::fchown(fd, original.st_uid, original.st_gid) != 0)
-            (void)::fchown(fd, uid_t(-1), original.st_gid);
-        ::fchmod(fd, original.st_mode & 07777);
-    }
-#endif
-    if (file.write(bytes) != bytes.size() || !file.commit())
-        failWrite(path, file.errorString());
+    replacement.commit();
     recordOwnWrite(path, bytes);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QSaveFile>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -57,6 +58,34 @@ bool textLinesFitFormat(const QStringList &lines, const TextFileFormat &format);
 // inside a save flow (WriteGuard). Throws on failure.
 void writeTextFile(const QString &path, const QString &text);
 void writeFileBytes(const QString &path, const QByteArray &bytes);
+
+// A file replaced the way writeFileBytes replaces it, for writers that stream:
+// inside a save flow, the owner's write bit lent when the user agreed to
+// overwrite the read-only file, the new file with the old one's owner, group
+// and mode. Throws on failure; nothing is replaced without commit().
+class FileReplacement
+{
+public:
+    explicit FileReplacement(const QString &path);
+    ~FileReplacement();
+    FileReplacement(const FileReplacement &) = delete;
+    FileReplacement &operator=(const FileReplacement &) = delete;
+
+    // Whether the old file has more than one name.
+    bool multiplyLinked() const { return m_multiplyLinked; }
+    QSaveFile &open();
+    void commit();
+
+private:
+    QString m_path;
+    QSaveFile m_file;
+    bool m_replacing = false;
+    bool m_multiplyLinked = false;
+    bool m_lentWriteBit = false;
+    uint m_owner = 0;
+    uint m_group = 0;
+    uint m_mode = 0;
+};
 
 // Whether the file on disk is what these writers last wrote to it: the size,
 // modification time and content hash they recorded. Reads the file when size

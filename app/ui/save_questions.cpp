@@ -28,7 +28,8 @@ struct Question
 };
 
 void ask(QPointer<QWidget> context, std::shared_ptr<QList<Question>> questions,
-         std::shared_ptr<QStringList> permits, std::function<void()> proceed)
+         std::shared_ptr<QStringList> permits, std::function<void()> proceed,
+         std::function<void()> declined)
 {
     if (questions->isEmpty()) {
         // Only a save every answer lets go on may overwrite what it asked about.
@@ -51,12 +52,15 @@ void ask(QPointer<QWidget> context, std::shared_ptr<QList<Question>> questions,
     dialog->addButton(question.stopLabel, pal.mutedText, stop);
     dialog->addButton(question.goOnLabel, pal.accent, goOn, QFont::Bold);
     QObject::connect(dialog, &OverlayDialog::finished, context,
-                     [context, questions, permits, proceed, readOnlyPath](int answer) {
-                         if (answer != goOn)
+                     [context, questions, permits, proceed, declined, readOnlyPath](int answer) {
+                         if (answer != goOn) {
+                             if (declined)
+                                 declined();
                              return;
+                         }
                          if (!readOnlyPath.isEmpty())
                              permits->append(readOnlyPath);
-                         ask(context, questions, permits, proceed);
+                         ask(context, questions, permits, proceed, declined);
                      });
     dialog->openOver(context);
 }
@@ -64,7 +68,7 @@ void ask(QPointer<QWidget> context, std::shared_ptr<QList<Question>> questions,
 } // namespace
 
 void askBeforeSaving(QWidget *context, const QList<SaveTarget> &targets,
-                     std::function<void()> proceed)
+                     std::function<void()> proceed, std::function<void()> declined)
 {
     const AppLocalizations &l = AppLocalizations::of(context);
     auto questions = std::make_shared<QList<Question>>();
@@ -80,7 +84,8 @@ void askBeforeSaving(QWidget *context, const QList<SaveTarget> &targets,
                                l.encodingCannotHoldQuestion(name, encoding), l.saveAsUtf8(),
                                l.keepEditing(), "encodingPrompt"});
     }
-    ask(context, std::move(questions), std::make_shared<QStringList>(), std::move(proceed));
+    ask(context, std::move(questions), std::make_shared<QStringList>(), std::move(proceed),
+        std::move(declined));
 }
 
 } // namespace quorvane

@@ -26,9 +26,9 @@ struct SaveTarget
 // Asks, one question at a time over the window of context, before a save
 // overwrites a read-only file or writes a file as UTF-8 because its encoding
 // cannot hold the text. proceed runs once every answer lets the save go on,
-// at once when there is nothing to ask; a cancelled question ends it all and
-// nothing is written.
+// at once when there is nothing to ask; a cancelled question ends it all,
+// nothing is written and declined runs.
 void askBeforeSaving(QWidget *context, const QList<SaveTarget> &targets,
-                     std::function<void()> proceed);
+                     std::function<void()> proceed, std::function<void()> declined = {});
 
 } // namespace quorvane

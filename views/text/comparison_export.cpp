@@ -4,6 +4,7 @@
 #include "app/core/text_document_save.h"
 #include "app/core/write_guard.h"
 #include "app/ui/app_palette.h"
+#include "app/ui/save_questions.h"
 #include "app/ui/window_painting.h"
 #include "l10n/app_localizations.h"
 
@@ -120,27 +121,16 @@ OverlayDialog *openExportDialog(QWidget *context,
     return dialog;
 }
 
-void exportComparison(QWidget *screen, const ComparisonExport &source, const QString &format,
-                      SaveFileDialog &dialog,
-                      std::function<void(const QString &text, bool failure)> notify)
+namespace {
+
+// Builds and writes the export in a worker, inside a save flow of its own.
+void writeExport(QWidget *screen, const ComparisonExport &source, const QList<DiffRow> &rows,
+                 bool html, const QString &target,
+                 const std::function<void(const QString &text, bool failure)> &notify)
 {
-    if (!source.rows || source.rows->isEmpty())
-        return;
-    const bool html = format == QLatin1String("html");
-    // The rows as they are now: edits while the dialog is open do not count. The
-    // copy is shared; an edit that patches the screen's rows detaches from it.
-    const QList<DiffRow> rows = *source.rows;
-    const QString extension = html ? QStringLiteral("html") : QStringLiteral("patch");
-
-    QPointer<QWidget> alive(screen);
-    const std::optional<QString> path =
-        dialog.choose(screen, QStringLiteral("comparison.") + extension, extension);
-    if (!path || !alive)
-        return;
-
     std::shared_ptr<WriteGuard::Flow> flow;
     try {
-        flow = std::make_shared<WriteGuard::Flow>(WriteGuard::begin({*path}));
+        flow = std::make_shared<WriteGuard::Flow>(WriteGuard::begin({target}));
     } catch (const std::exception &e) {
         notify(AppLocalizations::of(screen).exportFailed(QString::fromUtf8(e.what())), true);
         return;
@@ -159,7 +149,7 @@ void exportComparison(QWidget *screen, const ComparisonExport &source, const QSt
                              notify(l.exportedSuccessfully(), false);
                      });
     watcher->setFuture(QtConcurrent::run(
-        [flow = std::move(flow), target = *path, html, rows, left = source.leftLabel,
+        [flow = std::move(flow), target, html, rows, left = source.leftLabel,
          right = source.rightLabel, leftEncoding = source.leftEncoding,
          rightEncoding = source.rightEncoding]() mutable -> std::optional<QString> {
             std::optional<QString> error;
@@ -176,6 +166,32 @@ void exportComparison(QWidget *screen, const ComparisonExport &source, const QSt
             flow.reset();
             return error;
         }));
+}
+
+} // namespace
+
+void exportComparison(QWidget *screen, const ComparisonExport &source, const QString &format,
+                      SaveFileDialog &dialog,
+                      std::function<void(const QString &text, bool failure)> notify)
+{
+    if (!source.rows || source.rows->isEmpty())
+        return;
+    const bool html = format == QLatin1String("html");
+    // The rows as they are now: edits while the dialog is open do not count. The
+    // copy is shared; an edit that patches the screen's rows detaches from it.
+    const QList<DiffRow> rows = *source.rows;
+    const QString extension = html ? QStringLiteral("html") : QStringLiteral("patch");
+
+    QPointer<QWidget> alive(screen);
+    const std::optional<QString> path =
+        dialog.choose(screen, QStringLiteral("comparison.") + extension, extension);
+    if (!path || !alive)
+        return;
+    askBeforeSaving(screen, {{*path, std::nullopt, std::nullopt, std::nullopt}},
+                    [alive, source, rows, html, target = *path, notify] {
+                        if (alive)
+                            writeExport(alive, source, rows, html, target, notify);
+                    });
 }
 
 } // namespace quorvane

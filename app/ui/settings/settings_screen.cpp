@@ -2,12 +2,14 @@
 
 #include "app/core/app_settings.h"
 #include "app/core/app_state.h"
+#include "app/core/diff_profile.h"
 #include "app/ui/app_palette.h"
 #include "app/ui/build_settings.h"
 #include "app/ui/diagnostics.h"
 #include "app/ui/home_window.h"
 #include "app/ui/home_window_dialog.h"
 #include "app/ui/licences.h"
+#include "app/ui/save_questions.h"
 #include "app/ui/settings/profile_editor_dialog.h"
 #include "app/ui/settings/shell_integration_section.h"
 #include "app/ui/shortcuts_dialog.h"
@@ -693,13 +695,18 @@ void SettingsScreen::exportProfiles()
     const QString chosen = m_services.pickProfilesExport(this);
     if (!self || chosen.isEmpty())
         return;
-    try {
-        m_state->exportDiffProfiles(chosen);
-    } catch (const std::exception &error) {
-        // No message on the screen; the log keeps the reason.
-        logWarning(QStringLiteral("Failed to export diff profiles"),
-                   QString::fromUtf8(error.what()));
-    }
+    const QString path = profileExportPathWithExtension(chosen);
+    askBeforeSaving(this, {{path, std::nullopt, std::nullopt, std::nullopt}}, [self, path] {
+        if (!self)
+            return;
+        try {
+            self->m_state->exportDiffProfiles(path);
+        } catch (const std::exception &error) {
+            // No message on the screen; the log keeps the reason.
+            logWarning(QStringLiteral("Failed to export diff profiles"),
+                       QString::fromUtf8(error.what()));
+        }
+    });
 }
 
 void SettingsScreen::importProfiles()

@@ -415,8 +415,9 @@ TEST_F(MergeViewTest, SavingOverAReadOnlyOrLatin1OutputAsksFirst)
         EXPECT_EQ(readFile(path("out.txt")), c.written) << c.name;
         const QFileDevice::Permissions forUser =
             QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser;
-        if (c.output)
+        if (c.output) {
             EXPECT_EQ(QFile::permissions(path("out.txt")) & ~forUser, c.mode) << c.name;
+        }
     }
 }
 

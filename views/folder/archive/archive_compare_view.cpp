@@ -4,6 +4,7 @@
 #include "app/ui/app_palette.h"
 #include "app/ui/plain_text_button.h"
 #include "app/ui/progress_panel.h"
+#include "app/ui/save_questions.h"
 #include "app/ui/tab_content_factory.h"
 #include "app/ui/window_painting.h"
 #include "l10n/app_localizations.h"
@@ -67,6 +68,13 @@ ArchiveCompareView::ArchiveCompareView(const ComparisonTab &tab, AppState *appSt
     m_state->onNotice = [this](const QString &text, int ms, bool failure) {
         showNotice(text, ms, failure);
     };
+    m_state->askBeforeRepacking = [this](const QStringList &archives, std::function<void()> proceed,
+                                         std::function<void()> declined) {
+        QList<SaveTarget> targets;
+        for (const QString &archive : archives)
+            targets.append({archive, std::nullopt, std::nullopt, std::nullopt});
+        askBeforeSaving(this, targets, std::move(proceed), std::move(declined));
+    };
     rebuild();
 }
 
@@ -74,6 +82,7 @@ ArchiveCompareView::~ArchiveCompareView()
 {
     m_state->onChanged = nullptr;
     m_state->onNotice = nullptr;
+    m_state->askBeforeRepacking = nullptr;
     m_state->comparison().onTreesReplacing = nullptr;
     m_state->dispose();
 }

@@ -7,6 +7,7 @@
 #include <QFutureWatcher>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QPointer>
 #include <QTimer>
 #include <QtConcurrent>
 
@@ -244,7 +245,36 @@ void ArchiveCompareViewState::saveBackToArchives(const QList<DirCopyRecord> &rec
     m_repackLeft = m_repackLeft || (toLeft && leftFolder);
     saving = true;
     changed();
-    repackNext();
+    if (!askBeforeRepacking) {
+        repackNext();
+        return;
+    }
+    QStringList archives;
+    if (m_repackRight)
+        archives << rightArchivePath();
+    if (m_repackLeft)
+        archives << leftArchivePath();
+    QPointer<ArchiveCompareViewState> self(this);
+    askBeforeRepacking(
+        archives,
+        [self] {
+            if (self && !self->m_disposed)
+                self->repackNext();
+        },
+        [self] {
+            if (!self || self->m_disposed)
+                return;
+            self->m_repackRight = false;
+            self->m_repackLeft = false;
+            // The extraction folder holds a copy its archive does not: extracting
+            // again shows what the archives hold.
+            if (self->m_repacking) {
+                self->m_repackFailed = true;
+                return;
+            }
+            self->saving = false;
+            self->load();
+        });
 }
 
 void ArchiveCompareViewState::repackNext()

@@ -65,6 +65,11 @@ public:
 
     std::function<void()> onChanged;
     std::function<void(const QString &text, int durationMs, bool failure)> onNotice;
+    // Asks before the archives are re-packed; proceed re-packs them, declined
+    // leaves them as they are. None re-packs at once.
+    std::function<void(const QStringList &archives, std::function<void()> proceed,
+                       std::function<void()> declined)>
+        askBeforeRepacking;
 
     // Loads after the first frame when both archive paths are given.
     void start();

@@ -1,5 +1,6 @@
 #include "views/folder/archive/archive_repack.h"
 
+#include "app/core/text_document_save.h"
 #include "app/core/write_guard.h"
 #include "engine/app_log.h"
 #include "engine/text_decoding.h"
@@ -391,11 +392,10 @@ void writeEntryData(archive *writer, const SourceFile &source, std::vector<char>
 void writeZip(const QString &archivePath, const QList<PlannedEntry> &entries,
               const QByteArray &comment)
 {
-    WriteGuard::checkWrite(archivePath);
-    QSaveFile save(archivePath);
-    if (!save.open(QIODevice::WriteOnly))
-        throw repackError(
-            QStringLiteral("Could not write \"%1\": %2").arg(archivePath, save.errorString()));
+    // Replaced as a saved file is: its owner, group and mode stay, and a
+    // read-only archive the user agreed to overwrite is written.
+    FileReplacement replacement(archivePath);
+    QSaveFile &save = replacement.open();
     ZipOutput out{&save};
     std::unique_ptr<archive, ArchiveWriterFree> writer(archive_write_new());
     archive_write_set_format_zip(writer.get());
@@ -437,9 +437,7 @@ void writeZip(const QString &archivePath, const QList<PlannedEntry> &entries,
             logWarning(QStringLiteral("The archive comment could not be kept"), archivePath);
         }
     }
-    if (!save.commit())
-        throw repackError(
-            QStringLiteral("Could not write \"%1\": %2").arg(archivePath, save.errorString()));
+    replacement.commit();
 }
 
 } // namespace

@@ -295,10 +295,11 @@ TEST_F(WindowFixture, PromptSavesAskFirstForAReadOnlyFileOrAnEncodingThatCannotH
             const bool written = !c.after.isEmpty();
             EXPECT_EQ(readBytes(path), written ? c.after : c.before) << c.name;
             EXPECT_EQ(m_state->hasDocument(path), !written) << c.name;
-            if (c.atExit)
+            if (c.atExit) {
                 EXPECT_EQ(m_window->isVisible(), !written) << c.name;
-            else
+            } else {
                 EXPECT_EQ(tabs().isEmpty(), written) << c.name;
+            }
             const QFileDevice::Permissions forUser =
                 QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser;
             EXPECT_EQ(QFile::permissions(path) & ~forUser, c.mode) << c.name;
