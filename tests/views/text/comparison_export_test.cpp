@@ -166,6 +166,31 @@ TEST_F(ComparisonExportTest, EachFormatSuggestsItsNameAndWritesTheTypedPath)
     EXPECT_TRUE(page.contains("<td class=\"ct\">two &amp; &lt;3&gt;</td>"));
 }
 
+// An export over a read-only file asks first, as a save does; the file keeps
+// its mode.
+TEST_F(ComparisonExportTest, AReadOnlyTargetIsWrittenOnlyAfterTheUserAgreed)
+{
+    const QString target = parts.dir.filePath("report.html");
+    quorvane::testing::writeFile(target, "old");
+    const QFileDevice::Permissions readOnly =
+        QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    ASSERT_TRUE(QFile::setPermissions(target, readOnly));
+    dialog->answer = target;
+    for (const QString &answer : {QStringLiteral("Cancel"), QStringLiteral("Overwrite")}) {
+        exportThroughToolbar("exportHtml");
+        OverlayDialog *prompt = OverlayDialog::openDialogOf(view->window());
+        ASSERT_TRUE(prompt) << answer.toStdString();
+        EXPECT_EQ(prompt->objectName(), QStringLiteral("readOnlyPrompt"));
+        EXPECT_EQ(readBytes(target), "old");
+        prompt->button(answer)->click();
+    }
+    waitForNotice();
+    EXPECT_EQ(noticeText(), QStringLiteral("Exported successfully"));
+    EXPECT_TRUE(readBytes(target).startsWith("<!DOCTYPE html>\n"));
+    EXPECT_EQ(QFile::permissions(target) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
+              readOnly);
+}
+
 TEST_F(ComparisonExportTest, CancelWritesAndShowsNothing)
 {
     // Cancel in the export dialog: no save dialog either.

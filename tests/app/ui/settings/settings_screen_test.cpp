@@ -289,6 +289,38 @@ TEST_F(SettingsScreenTest, CopyDiagnosticsPutsTheLogOnTheClipboardAndSaysSo)
     EXPECT_TRUE(copied.contains(QStringLiteral("settings probe")));
 }
 
+// An export over a read-only file asks first, as a save does; "Cancel" writes
+// nothing, "Overwrite" writes it with its mode kept.
+TEST_F(SettingsScreenTest, ExportOverAReadOnlyFileAsksFirst)
+{
+    m_state->addProfile(profileNamed(QStringLiteral("11"), QStringLiteral("Logs")));
+    const QString target = tempPath(QStringLiteral("profiles.json"));
+    {
+        QFile file(target);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("[]");
+    }
+    const QFileDevice::Permissions readOnly =
+        QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    ASSERT_TRUE(QFile::setPermissions(target, readOnly));
+    const auto fileBytes = [&] {
+        QFile file(target);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    for (const QString &answer : {QStringLiteral("Cancel"), QStringLiteral("Overwrite")}) {
+        m_exportAnswers = QStringList{tempPath(QStringLiteral("profiles"))};
+        QTest::mouseClick(page()->exportProfilesButton(), Qt::LeftButton);
+        OverlayDialog *prompt = OverlayDialog::openDialogOf(page()->window());
+        ASSERT_TRUE(prompt) << answer.toStdString();
+        EXPECT_EQ(prompt->objectName(), QStringLiteral("readOnlyPrompt"));
+        EXPECT_EQ(fileBytes(), "[]");
+        prompt->button(answer)->click();
+    }
+    EXPECT_TRUE(fileBytes().contains("\"name\": \"Logs\""));
+    EXPECT_EQ(QFile::permissions(target) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
+              readOnly);
+}
+
 TEST_F(SettingsScreenTest, ExportWritesTheExactLayoutAndImportAddsWithNewIds)
 {
     DiffProfile first = profileNamed(QStringLiteral("11"), QStringLiteral("Logs \"raw\""));

@@ -3,6 +3,7 @@
 #include "app/core/app_state.h"
 #include "app/core/tab_manager.h"
 #include "app/core/write_guard.h"
+#include "app/ui/home_window_dialog.h"
 #include "app/ui/plain_text_button.h"
 #include "app/ui/progress_panel.h"
 #include "app/ui/snack_bar.h"
@@ -19,6 +20,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace quorvane {
@@ -306,6 +309,56 @@ TEST_F(ArchiveCompareViewTest, CopyToTheRightRepacksTheRightZipOnly)
               "# x\n");
     EXPECT_TRUE(rows().contains(QStringLiteral("x.md 0")));
     EXPECT_TRUE(snackText().isEmpty());
+}
+
+// A read-only archive is re-packed only after the user agreed, as a saved file
+// is: a refusal undoes the copy, a yes keeps the archive's mode (and, as root,
+// its owner and group).
+TEST_F(ArchiveCompareViewTest, ARepackOfAReadOnlyArchiveAsksFirstAndKeepsItsOwnerAndMode)
+{
+    QList<FixtureEntry> leftEntries = libraryEntries;
+    leftEntries.append({QStringLiteral("docs/x.md"), "# x\n"});
+    const QString left = zip(QStringLiteral("left.zip"), leftEntries);
+    const QString right = zip(QStringLiteral("right.zip"), libraryEntries);
+    const QByteArray rightBytes = readAll(right);
+    const passwd *nobody = ::getpwnam("nobody");
+    const bool asRoot = ::geteuid() == 0 && nobody;
+    if (asRoot) {
+        ASSERT_EQ(::chown(QFile::encodeName(right).constData(), nobody->pw_uid, nobody->pw_gid), 0);
+    }
+    const QFileDevice::Permissions readOnly =
+        QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    ASSERT_TRUE(QFile::setPermissions(right, readOnly));
+    show(left, right);
+    ASSERT_TRUE(compared());
+
+    const auto copyAndAnswer = [&](const QString &answer) {
+        copyToRight(QStringLiteral("x.md"));
+        ASSERT_TRUE(waitFor([this] { return OverlayDialog::openDialogOf(view.get()); }));
+        OverlayDialog *prompt = OverlayDialog::openDialogOf(view.get());
+        EXPECT_EQ(prompt->objectName(), QStringLiteral("readOnlyPrompt"));
+        EXPECT_EQ(readAll(right), rightBytes) << "written before the answer";
+        ASSERT_TRUE(prompt->button(answer));
+        prompt->button(answer)->click();
+    };
+    copyAndAnswer(QStringLiteral("Cancel"));
+    ASSERT_TRUE(compared());
+    EXPECT_TRUE(rows().contains(QStringLiteral("x.md 2"))) << rows().join(", ").toStdString();
+    EXPECT_EQ(readAll(right), rightBytes);
+
+    copyAndAnswer(QStringLiteral("Overwrite"));
+    ASSERT_TRUE(waitFor([&] { return readAll(right) != rightBytes; }));
+    ASSERT_TRUE(compared());
+    EXPECT_EQ(runTool(QStringLiteral("unzip"),
+                      {QStringLiteral("-p"), right, QStringLiteral("docs/x.md")}),
+              "# x\n");
+    struct stat st;
+    ASSERT_EQ(::stat(QFile::encodeName(right).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0444u);
+    if (asRoot) {
+        EXPECT_EQ(st.st_uid, nobody->pw_uid);
+        EXPECT_EQ(st.st_gid, nobody->pw_gid);
+    }
 }
 
 TEST_F(ArchiveCompareViewTest, RepackFailuresShowTheNoticeAndLeaveTheArchive)
