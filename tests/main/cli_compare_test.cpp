@@ -1,6 +1,10 @@
 #include "cli_process.h"
 
+#include <QDirIterator>
 #include <QRandomGenerator>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace quorvane::cli_process;
 
@@ -92,6 +96,42 @@ TEST_F(CliCompare, FoldersInEachFormat)
     makeDir("work/E1");
     makeDir("work/E2");
     EXPECT_RUN(compare("E1", "E2", {"--exit-code"}), 0, "--- E1/\n+++ E2/\n", "");
+}
+
+// A folder that cannot be listed is no empty folder: the listing goes on, the
+// error goes to standard error and the run ends with 2, whatever --exit-code
+// asks. Root lists every folder, so as root the program runs as nobody.
+TEST_F(CliCompare, AFolderThatCannotBeListedEndsWithTwo)
+{
+    file("L/priv/a.txt", "1");
+    file("R/priv/a.txt", "2");
+    file("L/z.txt", "z");
+    file("R/z.txt", "z");
+    QStringList runner;
+    if (::getuid() == 0) {
+        const passwd *nobody = ::getpwnam("nobody");
+        ASSERT_NE(nobody, nullptr);
+        QDirIterator it(root.path(), QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
+                        QDirIterator::Subdirectories);
+        ASSERT_EQ(
+            ::chown(QFile::encodeName(root.path()).constData(), nobody->pw_uid, nobody->pw_gid), 0);
+        while (it.hasNext())
+            ASSERT_EQ(
+                ::lchown(QFile::encodeName(it.next()).constData(), nobody->pw_uid, nobody->pw_gid),
+                0);
+        runner = QStringList{"--reuid=nobody", "--regid=nogroup", "--clear-groups"};
+    }
+    ASSERT_EQ(::chmod(QFile::encodeName(work + "/L/priv").constData(), 0), 0);
+    for (const QStringList &options : {QStringList{}, QStringList{"--exit-code"}}) {
+        const QStringList arguments = QStringList{"--headless", "compare", "L", "R"} + options;
+        const RunResult r = runner.isEmpty()
+                                ? run(arguments, headlessEnvironment())
+                                : run(runner + QStringList{programPath()} + arguments,
+                                      headlessEnvironment(), QString(), QStringLiteral("setpriv"));
+        EXPECT_RUN(r, 2, "--- L/\n+++ R/\n[~] priv/\n[=] z.txt\n",
+                   "Error: cannot list L/priv: Permission denied\n");
+    }
+    ::chmod(QFile::encodeName(work + "/L/priv").constData(), 0755);
 }
 
 TEST_F(CliCompare, EachIgnoreFlag)
