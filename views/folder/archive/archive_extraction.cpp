@@ -130,7 +130,8 @@ public:
         , m_cancelled(cancelled)
         , m_buffer(1 << 16)
         , m_total(request.limits.alreadyExtractedBytes)
-        , m_freeBytes(QStorageInfo(m_root).bytesAvailable())
+        , m_freeBytes(request.limits.freeBytes ? *request.limits.freeBytes
+                                               : QStorageInfo(m_root).bytesAvailable())
     {
     }
 

@@ -23,6 +23,9 @@ struct ArchiveExtractionLimits
     qint64 maxTotalBytes = maxArchiveExtractedBytes;
     // What the comparison's other side took already, counted against the cap.
     qint64 alreadyExtractedBytes = 0;
+    // The free space an extraction stops at; none: what the target's file
+    // system reports at the start.
+    std::optional<qint64> freeBytes;
 };
 
 // What one extraction worker is given.

@@ -341,6 +341,9 @@ TEST_F(ArchiveFixture, CapsStopTheExtractionAndRemoveTheFolder)
     } cases[] = {
         {{4, maxArchiveExtractedBytes}, "The archive holds more than 4 entries"},
         {{maxArchiveEntries, 4500}, "The archive expands to more than 4500 bytes"},
+        // A file system with less room than the archive needs stops it the same way.
+        {{maxArchiveEntries, maxArchiveExtractedBytes, 0, 4500},
+         "The temporary folder has only 4500 bytes free"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.message);
