@@ -31,6 +31,15 @@ void writeAutosave(const QString &path, int count)
     writeWorkspaceFile(path, saved, 0, QDateTime::currentDateTime());
 }
 
+// A start with two paths, as from the command line.
+AppLaunch startWithTwoPaths()
+{
+    AppLaunch launch;
+    launch.paths = QStringList{QStringLiteral("/x/a.txt"), QStringLiteral("/x/b.txt")};
+    launch.type = ComparisonType::file;
+    return launch;
+}
+
 struct RestoreCase
 {
     const char *name;
@@ -106,10 +115,7 @@ TEST_F(WindowFixture, EnterOnAFocusedButtonOfTheOfferPressesThatOne)
 TEST_F(WindowFixture, OfferOnAStartWithPathsKeepsTheirTab)
 {
     writeAutosave(tempPath(QStringLiteral("autosave.quorvane")), 1);
-    AppLaunch launch;
-    launch.paths = QStringList{QStringLiteral("/x/a.txt"), QStringLiteral("/x/b.txt")};
-    launch.type = ComparisonType::file;
-    build(launch);
+    build(startWithTwoPaths());
     m_window->startUp();
     ASSERT_NE(openDialog(), nullptr);
     answerDialog(QStringLiteral("Restore"));
@@ -127,10 +133,7 @@ TEST_F(WindowFixture, AnOfferLeftUnansweredIsOfferedAgainAtTheNextStart)
     writeAutosave(autosave, 1);
     const std::optional<Workspace> original = readWorkspaceFile(autosave);
     ASSERT_TRUE(original);
-    AppLaunch launch;
-    launch.paths = QStringList{QStringLiteral("/x/a.txt"), QStringLiteral("/x/b.txt")};
-    launch.type = ComparisonType::file;
-    build(launch);
+    build(startWithTwoPaths());
     m_window->startUp();
     ASSERT_NE(openDialog(), nullptr);
     m_tabManager->autosave();

@@ -286,12 +286,18 @@ TEST_F(ArchiveCompareViewTest, ClosingDuringExtractionRemovesTheFolderWhenTheWor
     EXPECT_TRUE(waitFor([this] { return extractionFolders().isEmpty(); }));
 }
 
-TEST_F(ArchiveCompareViewTest, CopyToTheRightRepacksTheRightZipOnly)
+// left.zip holds docs/x.md besides what right.zip holds.
+std::pair<QString, QString> zipsWithALeftOnlyFile(ArchiveCompareViewTest &test)
 {
     QList<FixtureEntry> leftEntries = libraryEntries;
     leftEntries.append({QStringLiteral("docs/x.md"), "# x\n"});
-    const QString left = zip(QStringLiteral("left.zip"), leftEntries);
-    const QString right = zip(QStringLiteral("right.zip"), libraryEntries);
+    return {test.zip(QStringLiteral("left.zip"), leftEntries),
+            test.zip(QStringLiteral("right.zip"), libraryEntries)};
+}
+
+TEST_F(ArchiveCompareViewTest, CopyToTheRightRepacksTheRightZipOnly)
+{
+    const auto [left, right] = zipsWithALeftOnlyFile(*this);
     const QByteArray leftBytes = readAll(left);
     show(left, right);
     ASSERT_TRUE(compared());
@@ -316,10 +322,7 @@ TEST_F(ArchiveCompareViewTest, CopyToTheRightRepacksTheRightZipOnly)
 // its owner and group).
 TEST_F(ArchiveCompareViewTest, ARepackOfAReadOnlyArchiveAsksFirstAndKeepsItsOwnerAndMode)
 {
-    QList<FixtureEntry> leftEntries = libraryEntries;
-    leftEntries.append({QStringLiteral("docs/x.md"), "# x\n"});
-    const QString left = zip(QStringLiteral("left.zip"), leftEntries);
-    const QString right = zip(QStringLiteral("right.zip"), libraryEntries);
+    const auto [left, right] = zipsWithALeftOnlyFile(*this);
     const QByteArray rightBytes = readAll(right);
     const passwd *nobody = ::getpwnam("nobody");
     const bool asRoot = ::geteuid() == 0 && nobody;
