@@ -193,9 +193,26 @@ void AppState::updateDocumentLines(const QString &path, const QStringList &lines
 void AppState::discardDocument(const QString &path)
 {
     m_documents.remove(path);
+    m_documentEncodings.remove(path);
     m_tabManager->dropUndoEntries(path);
     m_diffCache.invalidatePath(path);
     emit changed();
+}
+
+std::optional<QString> AppState::documentEncoding(const QString &path) const
+{
+    const auto found = m_documentEncodings.constFind(path);
+    if (found == m_documentEncodings.constEnd())
+        return std::nullopt;
+    return *found;
+}
+
+void AppState::setDocumentEncoding(const QString &path, const std::optional<QString> &encoding)
+{
+    if (encoding)
+        m_documentEncodings.insert(path, *encoding);
+    else
+        m_documentEncodings.remove(path);
 }
 
 std::optional<QByteArray> AppState::editedBytesOf(const QString &path) const
@@ -228,6 +245,7 @@ void AppState::setReceivedBytes(const QString &path, const QByteArray &bytes)
 {
     m_editedBytes.insert(path, bytes);
     m_documents.remove(path);
+    m_documentEncodings.remove(path);
     m_tabManager->dropUndoEntries(path);
     m_diffCache.invalidatePath(path);
     // The side's text is new even though no lines were stored.

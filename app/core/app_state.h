@@ -87,6 +87,11 @@ public:
     // Drops the document, its undo entries in the current tab and its cached
     // results. Also the last step after a document was saved.
     void discardDocument(const QString &path);
+    // The encoding the user chose to read the document's file in, which every
+    // save of it writes in again; none: the file's own. Dropped with the
+    // document.
+    std::optional<QString> documentEncoding(const QString &path) const;
+    void setDocumentEncoding(const QString &path, const std::optional<QString> &encoding);
 
     // For a clipboard or remote side the edited bytes are its bytes as
     // received, the one copy of them: the screens decode them in their workers
@@ -175,6 +180,7 @@ private:
     bool m_restoreOfferPending = false;
     std::shared_ptr<const Workspace> m_offeredWorkspace;
     QHash<QString, QStringList> m_documents;
+    QHash<QString, QString> m_documentEncodings;
     QHash<QString, QByteArray> m_editedBytes;
     QSet<QString> m_mergeConflictTabs;
     MicrosIdSource m_profileIds;

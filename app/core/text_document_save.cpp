@@ -1,6 +1,8 @@
 #include "app/core/text_document_save.h"
 
 #include "app/core/app_state.h"
+#include "app/core/path_classification.h"
+#include "app/core/tab_manager.h"
 #include "app/core/write_guard.h"
 #include "engine/line_diff.h"
 #include "engine/quorvane_error.h"
@@ -752,16 +754,48 @@ void writeDocumentLines(const QString &path, const QStringList &lines,
     writeFileBytes(path, encodeDocumentLines(original, lines, chosenEncoding));
 }
 
+TextFileFormat newMergeOutputFormat(const AppState &state, const QString &basePath,
+                                    const QString &leftPath)
+{
+    for (const QString &path : {basePath, leftPath}) {
+        if (path.isEmpty())
+            continue;
+        if (const std::optional<QByteArray> bytes = state.editedBytesOf(path))
+            return detectTextFileFormat(*bytes);
+        if (isRemoteLocation(path))
+            continue;
+        if (const std::optional<TextFileFormat> format = readTextFileFormat(path))
+            return *format;
+    }
+    return {};
+}
+
+DocumentSaveFormat documentSaveFormat(const AppState &state, const QString &path)
+{
+    DocumentSaveFormat format{state.documentEncoding(path), std::nullopt};
+    if (QFileInfo::exists(path))
+        return format;
+    for (const ComparisonTab &tab : state.tabManager().tabs())
+        if (tab.isThreeWayTab() && tab.outputPath == path) {
+            format.newFileFormat = newMergeOutputFormat(state, tab.basePath, tab.leftPath);
+            break;
+        }
+    return format;
+}
+
 void saveDocument(AppState &state, const QString &path,
                   const std::optional<TextFileFormat> &newFileFormat)
 {
     const std::optional<QStringList> lines = state.documentLines(path);
     if (!lines)
         return;
-    if (newFileFormat && !QFileInfo::exists(path))
-        writeFileBytes(path, encodeTextLines(*lines, *newFileFormat));
+    DocumentSaveFormat format = documentSaveFormat(state, path);
+    if (newFileFormat)
+        format.newFileFormat = newFileFormat;
+    if (format.newFileFormat && !QFileInfo::exists(path))
+        writeFileBytes(path, encodeTextLines(*lines, *format.newFileFormat));
     else
-        writeDocumentLines(path, *lines);
+        writeDocumentLines(path, *lines, format.chosenEncoding);
     state.discardDocument(path);
 }
 

@@ -128,10 +128,25 @@ void permitReadOnlyOverwrite(const QString &path);
 void writeDocumentLines(const QString &path, const QStringList &lines,
                         const std::optional<QString> &chosenEncoding = std::nullopt);
 
-// Saves the in-memory document of path, then drops it with its undo entries
-// and cached results. A file that does not exist yet is written in
-// newFileFormat when one is given. Nothing without a document; on failure the
-// document stays and the error is thrown.
+// The format a new merge output takes: the base's, else the left side's (the
+// bytes as received for a remote side); UTF-8 and LF without either.
+TextFileFormat newMergeOutputFormat(const AppState &state, const QString &basePath,
+                                    const QString &leftPath);
+
+// How the in-memory document of path is written: in the encoding the user
+// chose for it, and, while it does not exist yet, as a new output of the merge
+// tab it belongs to.
+struct DocumentSaveFormat
+{
+    std::optional<QString> chosenEncoding;
+    std::optional<TextFileFormat> newFileFormat;
+};
+DocumentSaveFormat documentSaveFormat(const AppState &state, const QString &path);
+
+// Saves the in-memory document of path in its documentSaveFormat, then drops
+// it with its undo entries and cached results. A file that does not exist yet
+// is written in newFileFormat when one is given. Nothing without a document;
+// on failure the document stays and the error is thrown.
 void saveDocument(AppState &state, const QString &path,
                   const std::optional<TextFileFormat> &newFileFormat = std::nullopt);
 

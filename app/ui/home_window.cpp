@@ -108,7 +108,7 @@ HomeScreenServices HomeScreenServices::platformDefaults()
     s.openUrl = [](const QString &url) { QDesktopServices::openUrl(QUrl(url)); };
     s.showNotice = [](QWidget *w, const QString &text, int ms) { showSnackBar(w, text, ms); };
     s.saveSide = [](AppState *state, const QString &path) {
-        // Edited lines are written in the file's own encoding and line ends.
+        // Edited lines are written as the screen that shows them writes them.
         if (state->hasDocument(path))
             saveDocument(*state, path);
         if (const std::optional<QByteArray> bytes = state->editedBytesOf(path)) {
@@ -582,28 +582,39 @@ void HomeScreen::showNotice(const QString &text, int ms)
         m_services.showNotice(this, text, ms);
 }
 
-void HomeScreen::saveSides(const QStringList &paths, std::function<void()> saved)
+void HomeScreen::saveSides(const QStringList &paths, std::function<void()> saved,
+                           std::function<void()> notSaved)
 {
-    // Edited lines are written in the file's own encoding; edited bytes as they are.
+    // Edited lines are written as their screen's own save writes them; edited
+    // bytes as they are.
     QList<SaveTarget> targets;
-    for (const QString &path : paths)
-        targets.append({path, m_state->documentLines(path), std::nullopt});
+    for (const QString &path : paths) {
+        const DocumentSaveFormat format = documentSaveFormat(*m_state, path);
+        targets.append(
+            {path, m_state->documentLines(path), format.chosenEncoding, format.newFileFormat});
+    }
     const QPointer<HomeScreen> self(this);
-    askBeforeSaving(this, targets, [self, paths, saved = std::move(saved)] {
-        if (!self)
-            return;
-        try {
-            WriteGuard::run(paths, [&] {
-                for (const QString &path : paths)
-                    self->m_services.saveSide(self->m_state, path);
-            });
-        } catch (const std::exception &error) {
-            self->showNotice(AppLocalizations::of(self).saveFailed(QString::fromUtf8(error.what())),
-                             kNoticeMs);
-            return;
-        }
-        saved();
-    });
+    askBeforeSaving(
+        this, targets,
+        [self, paths, saved = std::move(saved), notSaved] {
+            if (!self)
+                return;
+            try {
+                WriteGuard::run(paths, [&] {
+                    for (const QString &path : paths)
+                        self->m_services.saveSide(self->m_state, path);
+                });
+            } catch (const std::exception &error) {
+                self->showNotice(
+                    AppLocalizations::of(self).saveFailed(QString::fromUtf8(error.what())),
+                    kNoticeMs);
+                if (notSaved)
+                    notSaved();
+                return;
+            }
+            saved();
+        },
+        notSaved);
 }
 
 void HomeScreen::closeTabWithPrompt(int index)
@@ -657,10 +668,11 @@ bool HomeScreen::handleExitRequest()
         }
         return true;
     }
-    if (m_exitPrompt)
+    if (m_exitAsking)
         return false;
-    m_exitPrompt = showExitUnsavedPrompt(this, int(unsaved.size()));
-    connect(m_exitPrompt, &OverlayDialog::finished, this, [this, unsaved](int result) {
+    m_exitAsking = true;
+    OverlayDialog *prompt = showExitUnsavedPrompt(this, int(unsaved.size()));
+    connect(prompt, &OverlayDialog::finished, this, [this, unsaved](int result) {
         auto exitWith = [this](int exitCode) {
             m_exitApproved = true;
             if (m_state->mergeMode()) {
@@ -671,13 +683,18 @@ bool HomeScreen::handleExitRequest()
         };
         switch (unsavedAnswerFromResult(result)) {
         case UnsavedAnswer::cancel:
+            m_exitAsking = false;
             return;
         case UnsavedAnswer::save:
             // A refused or failed save keeps the window and the edits; nothing
             // may be lost. Saved markers are no resolved merge.
-            saveSides(unsaved, [this, exitWith] {
-                exitWith(m_state->hasMergeConflictsLeft() ? unfinishedMergeCode : 0);
-            });
+            saveSides(
+                unsaved,
+                [this, exitWith] {
+                    m_exitAsking = false;
+                    exitWith(m_state->hasMergeConflictsLeft() ? unfinishedMergeCode : 0);
+                },
+                [this] { m_exitAsking = false; });
             return;
         case UnsavedAnswer::discard:
             for (const QString &path : unsaved) {

@@ -175,8 +175,10 @@ private:
     void passNavigationKey();
     void onHelpChosen(const QString &value);
     // Asks what a save must ask first, then saves; saved runs only when every
-    // side was written. A failure is shown and keeps the edits.
-    void saveSides(const QStringList &paths, std::function<void()> saved);
+    // side was written. A failure is shown and keeps the edits; it and a
+    // refusal run notSaved.
+    void saveSides(const QStringList &paths, std::function<void()> saved,
+                   std::function<void()> notSaved = {});
     void scheduleGeometrySave();
     void saveWindowGeometry();
 
@@ -191,7 +193,9 @@ private:
     TabContentStack *m_stack;
     QSettings *m_geometryStore = nullptr;
     std::unique_ptr<GeometrySaveDebouncer> m_geometrySave;
-    QPointer<OverlayDialog> m_exitPrompt;
+    // From the exit prompt until its answer is carried out, save questions
+    // included: a close request meanwhile asks nothing more.
+    bool m_exitAsking = false;
     QPointer<QWidget> m_settingsPage;
     QPointer<QWidget> m_agreementPage;
     TutorialOverlay *m_tour = nullptr;

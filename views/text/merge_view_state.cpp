@@ -484,18 +484,7 @@ void MergeViewState::redo()
 
 TextFileFormat MergeViewState::newOutputFormat() const
 {
-    for (const Side side : {base, left}) {
-        const QString path = sidePath(side);
-        if (path.isEmpty())
-            continue;
-        if (const std::optional<QByteArray> bytes = m_state.editedBytesOf(path))
-            return detectTextFileFormat(*bytes);
-        if (isRemoteLocation(path))
-            continue;
-        if (const std::optional<TextFileFormat> format = readTextFileFormat(path))
-            return *format;
-    }
-    return {};
+    return newMergeOutputFormat(m_state, sidePath(base), sidePath(left));
 }
 
 void MergeViewState::saveOutput()

@@ -286,8 +286,11 @@ void TextComparisonSession::applyEdit(const SideEdit &edit, std::function<void()
         recordEdit(m_state, editedPath, target.lines);
     ++m_editSerial;
     target.lines = edit.lines;
-    if (!editedPath.isEmpty())
+    if (!editedPath.isEmpty()) {
         m_state.updateDocumentLines(editedPath, edit.lines);
+        // The window's saves write the document as this screen's save does.
+        m_state.setDocumentEncoding(editedPath, target.chosenEncoding);
+    }
     emit sideTextChanged(edit.side);
 
     // The same file on both sides is one document: both panes show the edit,
@@ -340,6 +343,7 @@ void TextComparisonSession::restoreEntry(bool fromUndo)
     m_state.updateDocumentLines(entry->path, entry->lines);
     for (Side s : {Side::left, Side::right}) {
         if (path(s) == entry->path) {
+            m_state.setDocumentEncoding(entry->path, side(s).chosenEncoding);
             sideRef(s).lines = entry->lines;
             emit sideTextChanged(s);
         }

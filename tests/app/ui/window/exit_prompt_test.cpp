@@ -311,6 +311,87 @@ TEST_F(WindowFixture, PromptSavesAskFirstForAReadOnlyFileOrAnEncodingThatCannotH
     });
 }
 
+// A merge output that does not exist yet is written in the base's format by
+// the prompts' saves, as the merge screen's own save writes it.
+TEST_F(WindowFixture, PromptSavesWriteANewMergeOutputAsTheBaseIs)
+{
+    const auto writeFile = [](const QString &path, const QByteArray &bytes) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+        file.write(bytes);
+    };
+    m_realSaves = true;
+    for (const bool atExit : {false, true}) {
+        SCOPED_TRACE(atExit ? "exit" : "tab");
+        const QString base = tempPath(QStringLiteral("base.txt"));
+        const QString out = tempPath(QStringLiteral("out.txt"));
+        writeFile(base, "base \xE9\r\nend\r\n");
+        writeFile(tempPath(QStringLiteral("l.txt")), "left \xE9\r\nend\r\n");
+        writeFile(tempPath(QStringLiteral("r.txt")), "right \xE9\r\nend\r\n");
+        QFile::remove(out);
+        build();
+        m_state->openThreeWay(base, tempPath(QStringLiteral("l.txt")), out,
+                              tempPath(QStringLiteral("r.txt")));
+        m_state->setDocumentLines(out, {QStringLiteral("merged \u00E9"), "end", ""});
+        if (atExit) {
+            m_window->close();
+            answerDialog(QStringLiteral("Save all"));
+        } else {
+            QTest::keyClick(m_window.get(), Qt::Key_W, Qt::ControlModifier);
+            answerDialog(QStringLiteral("Save"));
+        }
+        EXPECT_EQ(openDialog(), nullptr);
+        EXPECT_EQ(readBytes(out), QByteArray("merged \xE9\r\nend\r\n"));
+        m_window.reset();
+        m_state->dispose();
+        m_tabManager->dispose();
+    }
+}
+
+// Closing the window again while a save question of the exit prompt is open
+// opens no second prompt; the open question still decides.
+TEST_F(WindowFixture, ASecondCloseWhileTheExitPromptSavesStacksNoPrompt)
+{
+    const QString path = tempPath(QStringLiteral("latin.txt"));
+    m_realSaves = true;
+    for (const char *answer : {"Keep editing", "Save as UTF-8"}) {
+        SCOPED_TRACE(answer);
+        {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("caf\xE9\n");
+        }
+        build();
+        m_state->addTab(ComparisonType::file, path, kB);
+        m_state->setDocumentLines(path, {QStringLiteral("caf\u00E9\u0142"), {}});
+        m_window->close();
+        answerDialog(QStringLiteral("Save all"));
+        ASSERT_NE(openDialog(), nullptr);
+        ASSERT_EQ(openDialog()->objectName(), QStringLiteral("encodingPrompt"));
+        EXPECT_FALSE(m_window->close());
+        int open = 0;
+        for (OverlayDialog *dialog : m_window->findChildren<OverlayDialog *>())
+            open += dialog->isVisible();
+        EXPECT_EQ(open, 1);
+        ASSERT_EQ(openDialog()->objectName(), QStringLiteral("encodingPrompt"));
+        answerDialog(QString::fromUtf8(answer));
+        if (QString::fromUtf8(answer) == QStringLiteral("Save as UTF-8")) {
+            EXPECT_EQ(readBytes(path), QByteArray("caf\xC3\xA9\xC5\x82\n"));
+            EXPECT_FALSE(m_window->isVisible());
+        } else {
+            // Kept editing: the next close asks again.
+            EXPECT_TRUE(m_window->isVisible());
+            EXPECT_FALSE(m_window->close());
+            ASSERT_NE(openDialog(), nullptr);
+            EXPECT_EQ(openDialog()->objectName(), QStringLiteral("exitUnsavedPrompt"));
+            answerDialog(QStringLiteral("Cancel"));
+        }
+        m_window.reset();
+        m_state->dispose();
+        m_tabManager->dispose();
+    }
+}
+
 } // namespace
 TEST_F(WindowFixture, MergeModeEndsUnfinishedWithoutACleanSave)
 {

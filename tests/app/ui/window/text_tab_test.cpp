@@ -125,5 +125,57 @@ TEST_F(TextTabTest, SwappingTheSidesKeepsTheScreenAndTheChosenEncodingFollowsIts
     EXPECT_EQ(view->tab().leftPath, plain);
 }
 
+// A file read again in an encoding the user chose and then edited is written
+// in that encoding by every save: the screen's own, the tab's close prompt and
+// the exit prompt alike.
+TEST_F(TextTabTest, EverySaveWritesTheEncodingTheUserChose)
+{
+    enum class Route { screen, tabPrompt, exitPrompt };
+    m_realSaves = true;
+    for (const Route route : {Route::screen, Route::tabPrompt, Route::exitPrompt}) {
+        SCOPED_TRACE(int(route));
+        // UTF-8 bytes that the user reads as Latin-1: "cafÃ©".
+        const QString path = write("chosen.txt", "caf\xC3\xA9\nend\n");
+        build();
+        m_state->openFileComparison(path, write("other.txt", "cafe\nend\n"));
+        TextCompareView *view = shownTextView();
+        ASSERT_NE(view, nullptr);
+        view->chooseEncoding(true, QStringLiteral("Latin-1"));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return !view->busy() && !view->loading() && view->rows()->size() > 1; }, 30000));
+        ASSERT_EQ(view->encodingLabel(true), QStringLiteral("Latin-1"));
+        DiffView *diff = view->diffView();
+        int row = 0;
+        while (row < diff->model().rowCount() && diff->model().row(row).leftLine != 1)
+            ++row;
+        diff->setCaret(row, Side::left, 5);
+        QTest::keyClicks(diff, QStringLiteral("X"));
+        ASSERT_EQ(m_state->documentLines(path).value_or(QStringList()).value(0),
+                  QStringLiteral("caf\u00C3\u00A9X"));
+
+        switch (route) {
+        case Route::screen:
+            view->saveSides();
+            break;
+        case Route::tabPrompt:
+            QTest::keyClick(m_window.get(), Qt::Key_W, Qt::ControlModifier);
+            answerDialog(QStringLiteral("Save"));
+            break;
+        case Route::exitPrompt:
+            m_window->close();
+            answerDialog(QStringLiteral("Save all"));
+            break;
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !m_state->hasDocument(path); }, 30000));
+        EXPECT_EQ(openDialog(), nullptr);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), QByteArray("caf\xC3\xA9X\nend\n"));
+        m_window.reset();
+        m_state->dispose();
+        m_tabManager->dispose();
+    }
+}
+
 } // namespace
 } // namespace quorvane::testing
