@@ -366,6 +366,8 @@ TEST_F(WindowFixture, ASecondCloseWhileTheExitPromptSavesStacksNoPrompt)
         m_state->setDocumentLines(path, {QStringLiteral("caf\u00E9\u0142"), {}});
         m_window->close();
         answerDialog(QStringLiteral("Save all"));
+        // The answered prompt is gone, as the event loop would have it.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         ASSERT_NE(openDialog(), nullptr);
         ASSERT_EQ(openDialog()->objectName(), QStringLiteral("encodingPrompt"));
         EXPECT_FALSE(m_window->close());
