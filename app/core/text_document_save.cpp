@@ -22,6 +22,7 @@
 #include <QTemporaryFile>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #ifdef Q_OS_UNIX
 #include <cerrno>
@@ -426,44 +427,56 @@ QString systemError()
     return QString::fromLocal8Bit(std::strerror(errno));
 }
 
-bool writeAllAt(int fd, const QByteArray &bytes)
+// Streams all of from, from its start, over the file of fd, then cuts the
+// file there and syncs it. The error; empty when it went well.
+QString writeAllOver(int fd, QIODevice &from)
 {
-    qint64 done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::pwrite(fd, bytes.constData() + done, size_t(bytes.size() - done), done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += n;
+    if (!from.seek(0))
+        return from.errorString();
+    std::vector<char> buffer(1 << 16);
+    off_t at = 0;
+    for (;;) {
+        const qint64 n = from.read(buffer.data(), qint64(buffer.size()));
+        if (n < 0)
+            return from.errorString();
+        if (n == 0)
+            break;
+        for (qint64 done = 0; done < n;) {
+            const ssize_t w = ::pwrite(fd, buffer.data() + done, size_t(n - done), at + done);
+            if (w < 0 && errno == EINTR)
+                continue;
+            if (w <= 0)
+                return systemError();
+            done += w;
+        }
+        at += n;
     }
-    return ::ftruncate(fd, bytes.size()) == 0 && ::fsync(fd) == 0;
+    if (::ftruncate(fd, at) != 0 || ::fsync(fd) != 0)
+        return systemError();
+    return {};
 }
 
 // A file with more than one name is written in place, so that every name
 // keeps showing the same file. The original's bytes go to a safety copy
 // beside it first; a write that fails puts them back, and when even that
 // fails the copy stays and the error names it.
-void writeInPlace(const QString &path, const QByteArray &bytes)
+void writeInPlace(const QString &path, QIODevice &content)
 {
     QFile source(path);
     if (const QString error = openRegularFileForReading(source); !error.isEmpty())
         failWrite(path, error);
-    const QByteArray original = source.readAll();
-    if (source.error() != QFileDevice::NoError)
-        failWrite(path, source.errorString());
-    source.close();
     QTemporaryFile copy(QFileInfo(path).absolutePath() + QStringLiteral("/quorvane_save_XXXXXX"));
-    if (!copy.open() || copy.write(original) != original.size() || !copy.flush() ||
-        ::fsync(int(copy.handle())) != 0)
+    if (!copy.open())
         failWrite(path, QStringLiteral("no safety copy could be written beside it: ") +
                             copy.errorString());
+    if (const QString error = writeAllOver(int(copy.handle()), source); !error.isEmpty())
+        failWrite(path, QStringLiteral("no safety copy could be written beside it: ") + error);
+    source.close();
     const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         failWrite(path, systemError());
-    if (!writeAllAt(fd, bytes)) {
-        const QString reason = systemError();
-        const bool restored = writeAllAt(fd, original);
+    if (const QString reason = writeAllOver(fd, content); !reason.isEmpty()) {
+        const bool restored = writeAllOver(fd, copy).isEmpty();
         ::close(fd);
         if (!restored) {
             copy.setAutoRemove(false);
@@ -532,8 +545,19 @@ FileReplacement::~FileReplacement()
 #endif
 }
 
-QSaveFile &FileReplacement::open()
+QIODevice &FileReplacement::open()
 {
+#ifdef Q_OS_UNIX
+    if (m_multiplyLinked) {
+        // The new bytes are made whole beside the file first: a write that
+        // fails part way (a full disk) leaves the file untouched.
+        m_staged = std::make_unique<QTemporaryFile>(QFileInfo(m_path).absolutePath() +
+                                                    QStringLiteral("/quorvane_save_XXXXXX"));
+        if (!m_staged->open())
+            failWrite(m_path, m_staged->errorString());
+        return *m_staged;
+    }
+#endif
     if (!m_file.open(QIODevice::WriteOnly))
         failWrite(m_path, m_file.errorString());
 #ifdef Q_OS_UNIX
@@ -551,6 +575,14 @@ QSaveFile &FileReplacement::open()
 
 void FileReplacement::commit()
 {
+#ifdef Q_OS_UNIX
+    if (m_staged) {
+        if (!m_staged->flush())
+            failWrite(m_path, m_staged->errorString());
+        writeInPlace(m_path, *m_staged);
+        return;
+    }
+#endif
     if (!m_file.commit())
         failWrite(m_path, m_file.errorString());
 }
@@ -558,14 +590,7 @@ void FileReplacement::commit()
 void writeFileBytes(const QString &path, const QByteArray &bytes)
 {
     FileReplacement replacement(path);
-#ifdef Q_OS_UNIX
-    if (replacement.multiplyLinked()) {
-        writeInPlace(path, bytes);
-        recordOwnWrite(path, bytes);
-        return;
-    }
-#endif
-    QSaveFile &file = replacement.open();
+    QIODevice &file = replacement.open();
     if (file.write(bytes) != bytes.size())
         failWrite(path, file.errorString());
     replacement.commit();

@@ -4,6 +4,8 @@
 #include <QSaveFile>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryFile>
+#include <memory>
 #include <optional>
 
 namespace quorvane {
@@ -62,7 +64,9 @@ void writeFileBytes(const QString &path, const QByteArray &bytes);
 // A file replaced the way writeFileBytes replaces it, for writers that stream:
 // inside a save flow, the owner's write bit lent when the user agreed to
 // overwrite the read-only file, the new file with the old one's owner, group
-// and mode. Throws on failure; nothing is replaced without commit().
+// and mode. A file with more than one hard link is written in place instead,
+// from the whole new content made beside it, after a safety copy, so that its
+// links stay. Throws on failure; nothing is replaced without commit().
 class FileReplacement
 {
 public:
@@ -71,14 +75,14 @@ public:
     FileReplacement(const FileReplacement &) = delete;
     FileReplacement &operator=(const FileReplacement &) = delete;
 
-    // Whether the old file has more than one name.
-    bool multiplyLinked() const { return m_multiplyLinked; }
-    QSaveFile &open();
+    // Where the new content goes; seekable.
+    QIODevice &open();
     void commit();
 
 private:
     QString m_path;
     QSaveFile m_file;
+    std::unique_ptr<QTemporaryFile> m_staged; // the new content of a linked file
     bool m_replacing = false;
     bool m_multiplyLinked = false;
     bool m_lentWriteBit = false;

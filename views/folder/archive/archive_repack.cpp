@@ -12,7 +12,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
-#include <QSaveFile>
 #include <QSet>
 #include <QtConcurrent>
 #include <archive.h>
@@ -340,7 +339,7 @@ QList<PlannedEntry> planEntries(const SourceListing &listing, const QList<OldEnt
 // writer puts its end record last.
 struct ZipOutput
 {
-    QSaveFile *file = nullptr;
+    QIODevice *file = nullptr;
     qint64 written = 0;
     QByteArray tail;
 };
@@ -392,10 +391,11 @@ void writeEntryData(archive *writer, const SourceFile &source, std::vector<char>
 void writeZip(const QString &archivePath, const QList<PlannedEntry> &entries,
               const QByteArray &comment)
 {
-    // Replaced as a saved file is: its owner, group and mode stay, and a
-    // read-only archive the user agreed to overwrite is written.
+    // Replaced as a saved file is: its owner, group and mode stay, a
+    // hard-linked archive keeps its links, and a read-only archive the user
+    // agreed to overwrite is written.
     FileReplacement replacement(archivePath);
-    QSaveFile &save = replacement.open();
+    QIODevice &save = replacement.open();
     ZipOutput out{&save};
     std::unique_ptr<archive, ArchiveWriterFree> writer(archive_write_new());
     archive_write_set_format_zip(writer.get());

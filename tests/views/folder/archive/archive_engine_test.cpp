@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace quorvane {
@@ -674,6 +675,40 @@ TEST_F(ArchiveFixture, FailedOrRefusedRepackLeavesTheArchiveAsItWas)
                       archiveKindFromPath(target));
         EXPECT_EQ(readAll(target), "unchanged");
     }
+    deleteArchiveTempDir(extracted.folder);
+}
+
+// An archive with a second name is re-packed in place, as a saved file is:
+// both names show the new archive, with its mode, and nothing stays beside it.
+TEST_F(ArchiveFixture, RepackOfAHardLinkedArchiveKeepsTheLink)
+{
+    const QString folder = path(QStringLiteral("linked"));
+    QDir().mkpath(folder);
+    const QString archive = folder + QStringLiteral("/lib.zip");
+    const QString link = folder + QStringLiteral("/other-name.zip");
+    ASSERT_TRUE(writeFixtureArchive(archive, FixtureFormat::zip, sampleEntries));
+    ASSERT_EQ(::link(QFile::encodeName(archive).constData(), QFile::encodeName(link).constData()),
+              0);
+    ASSERT_EQ(::chmod(QFile::encodeName(archive).constData(), 0640), 0);
+    struct stat before;
+    ASSERT_EQ(::stat(QFile::encodeName(archive).constData(), &before), 0);
+    const ArchiveExtractionResult extracted = extract(archive);
+    ASSERT_FALSE(extracted.error);
+    writeFile(extracted.folder + QStringLiteral("/new.txt"), "new");
+
+    EXPECT_EQ(repackArchiveNow(extracted.folder, archive), std::nullopt);
+
+    struct stat after;
+    ASSERT_EQ(::stat(QFile::encodeName(archive).constData(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_nlink, 2u);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    EXPECT_EQ(readAll(link), readAll(archive));
+    EXPECT_EQ(
+        runTool(QStringLiteral("unzip"), {QStringLiteral("-p"), link, QStringLiteral("new.txt")}),
+        "new");
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden),
+              (QStringList{QStringLiteral("lib.zip"), QStringLiteral("other-name.zip")}));
     deleteArchiveTempDir(extracted.folder);
 }
 
