@@ -414,6 +414,78 @@ QString leadingWhitespace(const QString &line)
     return line.left(i);
 }
 
+// Python's indentation as its tokenizer reads it: what counts is a logical line's
+// depth of nesting, never its width, so that a block indented one level deeper or
+// shallower throughout reads the same. Lines inside parentheses or brackets or after a
+// backslash go on the logical line above; their indentation is layout. (Braces are
+// left out: a dict spread over lines nests like a block, which changes nothing.)
+class PythonIndentation
+{
+public:
+    // The form of a line of code with this indentation: its depth before its text, or
+    // the text alone on a line that goes on the one above.
+    QString form(const QString &indent, const QString &code)
+    {
+        QString out = m_continues ? code : depthOf(indent) + code;
+        follow(code);
+        return out;
+    }
+
+private:
+    static int widthOf(const QString &indent)
+    {
+        int width = 0;
+        for (const QChar c : indent)
+            width = c == QLatin1Char('\t') ? width + 8 - width % 8 : width + 1;
+        return width;
+    }
+
+    QString depthOf(const QString &indent)
+    {
+        const int width = widthOf(indent);
+        if (m_widths.empty()) {
+            m_widths.push_back(width);
+            return {};
+        }
+        while (!m_widths.empty() && width < m_widths.back())
+            m_widths.pop_back();
+        if (m_widths.empty())
+            --m_base; // shallower than where the lines began
+        if (m_widths.empty() || width > m_widths.back())
+            m_widths.push_back(width);
+        // Four spaces a level below the first line; a mark a level above it.
+        const int depth = m_base + int(m_widths.size()) - 1;
+        return depth >= 0 ? QString(4 * depth, QLatin1Char(' ')) : QString(-depth, QChar(0x2));
+    }
+
+    // Brackets left open and a final backslash, outside string literals.
+    void follow(const QString &code)
+    {
+        QChar quote;
+        for (int i = 0; i < code.size(); ++i) {
+            const QChar c = code[i];
+            if (!quote.isNull()) {
+                if (c == QLatin1Char('\\'))
+                    ++i;
+                else if (c == quote)
+                    quote = QChar();
+            } else if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+                quote = c;
+            } else if (c == QLatin1Char('(') || c == QLatin1Char('[')) {
+                ++m_brackets;
+            } else if (c == QLatin1Char(')') || c == QLatin1Char(']')) {
+                m_brackets = std::max(0, m_brackets - 1);
+            }
+        }
+        m_continues = m_brackets > 0 || code.endsWith(QLatin1Char('\\'));
+    }
+
+    std::vector<int> m_widths;
+    int m_base = 0;
+    int m_brackets = 0;
+    bool m_continues = false;
+};
+
 // Whether JavaScript's automatic semicolon insertion ends the statement at the line
 // break between these two lines of code: after "return", "break", "continue",
 // "throw", "yield" or "async" (no line break may follow them), and before a "++"
@@ -442,6 +514,7 @@ QString comparisonText(const QStringList &lines, const QString &language, bool d
 {
     const bool keepIndent = indentationIsSyntax(language);
     const bool script = isScriptLanguage(language);
+    PythonIndentation indentation;
     QStringList kept;
     ScanCarry carry;
     for (const QString &raw : lines) {
@@ -469,7 +542,7 @@ QString comparisonText(const QStringList &lines, const QString &language, bool d
             continue;
         if (script && !kept.isEmpty() && asiEndsLineBefore(kept.last(), levelled))
             kept.last() += QLatin1Char(';');
-        kept.append(keepIndent ? indent + levelled : levelled);
+        kept.append(keepIndent ? indentation.form(indent, levelled) : levelled);
     }
     if (keepIndent)
         return kept.join(QLatin1Char('\n'));
@@ -583,6 +656,7 @@ QStringList stripLineComments(const QStringList &lines, const QString &language)
 QStringList layoutFreeLines(const QStringList &lines, const QString &language)
 {
     const bool keepIndent = indentationIsSyntax(language);
+    PythonIndentation indentation;
     QStringList out;
     out.reserve(lines.size());
     ScanCarry carry;
@@ -596,8 +670,36 @@ QStringList layoutFreeLines(const QStringList &lines, const QString &language)
         const QString indent = leadingWhitespace(line);
         QString body = withoutLineComment(line.mid(indent.size()), language, &carry);
         if (keepIndent && !body.isEmpty())
-            body.prepend(indent);
+            body = indentation.form(indent, body);
         out.append(body);
+    }
+    return out;
+}
+
+QStringList tokenLines(const QStringList &lines, const QString &language)
+{
+    const bool keepIndent = indentationIsSyntax(language);
+    PythonIndentation indentation;
+    QStringList out;
+    out.reserve(lines.size());
+    ScanCarry carry;
+    for (const QString &raw : lines) {
+        if (carry.kind == ScanCarry::Kind::literal) {
+            scanLine(raw, language, &carry);
+            out.append(QLatin1Char('\n') + raw);
+            continue;
+        }
+        const QString indent = leadingWhitespace(raw);
+        const QString line = raw.mid(indent.size());
+        if (line.isEmpty()) {
+            out.append(QString());
+            continue;
+        }
+        const LineScan scan = scanLine(line, language, &carry);
+        QString tokens = scan.open ? line.trimmed() : levelWhitespace(line, scan, true);
+        if (keepIndent && !tokens.isEmpty())
+            tokens = indentation.form(indent, tokens);
+        out.append(tokens);
     }
     return out;
 }

@@ -270,7 +270,7 @@ QByteArray gitHistogramDiff(const QString &left, const QString &right)
     return git.readAllStandardOutput();
 }
 
-// Two releases of real code in every language that Debian packages: the structural
+// Two releases of real code in every language that Debian or npm packages: the structural
 // comparison changes about as many lines as git's histogram diff (within 1.5 times on
 // nearly every pair, within 2 times on all; two lines of slack for tiny diffs), and
 // its unified output applies to the older file and gives the newer one.
@@ -282,7 +282,8 @@ TEST(StructuralCorpus, RealVersionPairsChangeAboutAsManyLinesAsGit)
     std::map<QString, int> perLanguage;
     for (const VersionPair &pair : pairs)
         ++perLanguage[pair.language];
-    for (const char *language : {"c", "cpp", "python", "go", "rust", "javascript"})
+    for (const char *language :
+         {"c", "cpp", "python", "go", "rust", "javascript", "typescript", "java"})
         EXPECT_GE(perLanguage[QString::fromLatin1(language)], 8)
             << language << ": the version-pair packages of scripts/setup are missing";
     const size_t stride = strideFromEnvironment() > 1 ? 2 : 1;
@@ -416,6 +417,79 @@ TEST(StructuralCorpus, UnchangedDeclarationsAreNeverMovedRemovedOrAdded)
                                 }),
                   c.movedRows)
             << c.name;
+    }
+}
+
+// Lines that differ in layout only pair with their own partners: a closing brace with
+// the brace of its own depth, a re-indented Python block with its old lines. Each
+// listed left line must be a same row next to the listed right line (0: the case is
+// identical as a whole, every row same).
+TEST(StructuralCorpus, LinesDifferingInLayoutPairWithTheirOwnPartners)
+{
+    registerBuiltInFrontEnds();
+    struct Case
+    {
+        const char *name;
+        const char *language;
+        const char *left;
+        const char *right;
+        std::vector<std::pair<int, int>> partners; // left line, right line (1-based)
+        bool identical;
+    };
+    const Case cases[] = {
+        {"a call and a method added after nested blocks: each brace keeps its depth",
+         "java",
+         "class A {\n    void f() {\n        try {\n            g();\n        } finally {\n"
+         "            h();\n        }\n    }\n\n    void k() {\n    }\n}\n",
+         "class A {\n    void f() {\n        try {\n            g();\n        } finally {\n"
+         "            h();\n        }\n\n        done();\n    }\n\n    void e() {\n"
+         "        x();\n    }\n\n    void k() {\n    }\n}\n",
+         {{7, 7}, {8, 10}, {10, 16}, {11, 17}},
+         false},
+        {"a C function re-spaced with a comment removed: statements keep their partners",
+         "c",
+         "int f(int a, int b)\n{\n    int x = a+b; /* sum */\n    // twice\n    int y = x*2;\n"
+         "    return y;\n}\n",
+         "int f(int a, int b)\n{\n    int x = a + b;\n    int y = x * 2;\n    return y;\n}\n",
+         {{3, 3}, {5, 4}, {6, 5}},
+         true},
+        {"a Python method body indented one level deeper throughout",
+         "python",
+         "class A:\n  def f(self, x):\n    if x:\n      return 1\n    return 2\n",
+         "class A:\n    def f(self, x):\n        if x:\n            return 1\n        return 2\n",
+         {{2, 2}, {3, 3}, {4, 4}, {5, 5}},
+         true},
+        {"a Python function indented one level shallower throughout",
+         "python",
+         "def f(x):\n        if x:\n                return 1\n        return 2\n",
+         "def f(x):\n    if x:\n        return 1\n    return 2\n",
+         {{2, 2}, {3, 3}, {4, 4}},
+         true},
+        {"a Python statement moved out of its block is a change",
+         "python",
+         "def f(x):\n    if x:\n        g()\n        h()\n",
+         "def f(x):\n    if x:\n        g()\n    h()\n",
+         {{3, 3}},
+         false},
+    };
+    for (const Case &c : cases) {
+        const DiffRowList rows = structuralRows(c.language, c.left, c.right);
+        EXPECT_TRUE(
+            std::any_of(rows->begin(), rows->end(), [](const DiffRow &r) { return r.isHeader; }))
+            << c.name << ": no structural rows";
+        for (const auto &[left, right] : c.partners) {
+            const auto row = std::find_if(rows->begin(), rows->end(),
+                                          [&](const DiffRow &r) { return r.leftLine == left; });
+            ASSERT_NE(row, rows->end()) << c.name << ": left line " << left;
+            EXPECT_TRUE(row->status == DiffStatus::same && row->rightLine == right)
+                << c.name << ": left line " << left << " is "
+                << diffStatusName(row->status).toStdString() << " beside right line "
+                << row->rightLine.value_or(0) << ", not " << right;
+        }
+        const bool identical = std::all_of(rows->begin(), rows->end(), [](const DiffRow &r) {
+            return r.status == DiffStatus::same;
+        });
+        EXPECT_EQ(identical, c.identical) << c.name;
     }
 }
 
