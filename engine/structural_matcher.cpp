@@ -11,6 +11,7 @@
 #include <QtConcurrent>
 #include <algorithm>
 #include <functional>
+#include <numeric>
 
 namespace quorvane {
 
@@ -514,6 +515,9 @@ private:
             const QString trimmed = lines[i].trimmed();
             if (!form.isEmpty()) {
                 out.classes.push_back(LineClass::code);
+                // A line of block comments only has no tokens, yet is no blank line.
+                if (out.tokens[i].isEmpty())
+                    out.tokens[i] = form;
             } else if (trimmed.isEmpty()) {
                 out.classes.push_back(LineClass::blank);
             } else {
@@ -558,8 +562,9 @@ private:
             const int li = row.leftLine ? *row.leftLine - 1 : -1;
             const int ri = row.rightLine ? *row.rightLine - 1 : -1;
             // Equal text with unequal forms (a line a splice made part of a comment)
-            // is no anchor.
+            // is no anchor, nor is a blank line, which is layout wherever it stands.
             if (row.status == DiffStatus::same && li >= 0 && ri >= 0 &&
+                lines.left.classes[size_t(li)] != LineClass::blank &&
                 lines.left.classes[size_t(li)] == lines.right.classes[size_t(ri)] &&
                 lines.left.forms[li] == lines.right.forms[ri]) {
                 flush();
@@ -572,6 +577,22 @@ private:
                 rightRun.push_back(ri);
         }
         flush();
+        // Anchors of text a relayout left equal (a closing brace that went to another
+        // depth) can mislead: the pairing by tokens alone wins where it keeps more.
+        const auto changes = [](const QList<DiffRow> &rows) {
+            return std::count_if(rows.begin(), rows.end(),
+                                 [](const DiffRow &r) { return r.status != DiffStatus::same; });
+        };
+        if (const auto anchored = changes(out); anchored > 0) {
+            std::vector<int> allLeft(size_t(lines.leftText.size()));
+            std::vector<int> allRight(size_t(lines.rightText.size()));
+            std::iota(allLeft.begin(), allLeft.end(), 0);
+            std::iota(allRight.begin(), allRight.end(), 0);
+            QList<DiffRow> byTokens;
+            formRows(lines, allLeft, allRight, normalised, byTokens);
+            if (changes(byTokens) < anchored)
+                return byTokens;
+        }
         return out;
     }
 

@@ -653,7 +653,14 @@ QStringList stripLineComments(const QStringList &lines, const QString &language)
     return out;
 }
 
-QStringList layoutFreeLines(const QStringList &lines, const QString &language)
+namespace {
+
+// Each line's form: `body` makes it from the line without its indentation (empty for
+// none), and Python's depth of nesting goes before it. A line that goes on with a
+// literal opened above leads with the line break the literal holds, so that even an
+// empty line inside a literal is text and never a blank line.
+template <typename Body>
+QStringList formsOfLines(const QStringList &lines, const QString &language, Body &&body)
 {
     const bool keepIndent = indentationIsSyntax(language);
     PythonIndentation indentation;
@@ -662,46 +669,35 @@ QStringList layoutFreeLines(const QStringList &lines, const QString &language)
     ScanCarry carry;
     for (const QString &line : lines) {
         if (carry.kind == ScanCarry::Kind::literal) {
-            // The line break the literal holds leads the line, so that even an empty
-            // line inside a literal is text and never a blank line.
             out.append(QLatin1Char('\n') + withoutLineComment(line, language, &carry));
             continue;
         }
         const QString indent = leadingWhitespace(line);
-        QString body = withoutLineComment(line.mid(indent.size()), language, &carry);
-        if (keepIndent && !body.isEmpty())
-            body = indentation.form(indent, body);
-        out.append(body);
+        QString form = body(line.mid(indent.size()), carry);
+        if (keepIndent && !form.isEmpty())
+            form = indentation.form(indent, form);
+        out.append(form);
     }
     return out;
 }
 
+} // namespace
+
+QStringList layoutFreeLines(const QStringList &lines, const QString &language)
+{
+    return formsOfLines(lines, language, [&](const QString &line, ScanCarry &carry) {
+        return withoutLineComment(line, language, &carry);
+    });
+}
+
 QStringList tokenLines(const QStringList &lines, const QString &language)
 {
-    const bool keepIndent = indentationIsSyntax(language);
-    PythonIndentation indentation;
-    QStringList out;
-    out.reserve(lines.size());
-    ScanCarry carry;
-    for (const QString &raw : lines) {
-        if (carry.kind == ScanCarry::Kind::literal) {
-            scanLine(raw, language, &carry);
-            out.append(QLatin1Char('\n') + raw);
-            continue;
-        }
-        const QString indent = leadingWhitespace(raw);
-        const QString line = raw.mid(indent.size());
-        if (line.isEmpty()) {
-            out.append(QString());
-            continue;
-        }
+    return formsOfLines(lines, language, [&](const QString &line, ScanCarry &carry) {
+        if (line.isEmpty())
+            return QString();
         const LineScan scan = scanLine(line, language, &carry);
-        QString tokens = scan.open ? line.trimmed() : levelWhitespace(line, scan, true);
-        if (keepIndent && !tokens.isEmpty())
-            tokens = indentation.form(indent, tokens);
-        out.append(tokens);
-    }
-    return out;
+        return scan.open ? line.trimmed() : levelWhitespace(line, scan, true);
+    });
 }
 
 QString stripCommentsCollapsed(const QStringList &lines, const QString &language)

@@ -350,6 +350,13 @@ DiffRowList structuralRows(const char *language, const char *left, const char *r
                             DiffAlgorithm::histogram);
 }
 
+const DiffRow *rowOfLeftLine(const QList<DiffRow> &rows, int line)
+{
+    const auto row = std::find_if(rows.begin(), rows.end(),
+                                  [&](const DiffRow &r) { return r.leftLine == line; });
+    return row == rows.end() ? nullptr : &*row;
+}
+
 // Unchanged declarations stay where they are: paired with themselves as the same,
 // never moved, removed or added, whatever is added or moved around them.
 TEST(StructuralCorpus, UnchangedDeclarationsAreNeverMovedRemovedOrAdded)
@@ -398,9 +405,8 @@ TEST(StructuralCorpus, UnchangedDeclarationsAreNeverMovedRemovedOrAdded)
                                 [](const DiffRow &row) { return row.isHeader; }))
             << c.name << ": no structural rows";
         for (const int line : c.unchangedLeftLines) {
-            const auto row = std::find_if(rows->begin(), rows->end(),
-                                          [&](const DiffRow &r) { return r.leftLine == line; });
-            ASSERT_NE(row, rows->end()) << c.name << ": left line " << line;
+            const DiffRow *row = rowOfLeftLine(*rows, line);
+            ASSERT_TRUE(row) << c.name << ": left line " << line;
             EXPECT_TRUE(row->status == DiffStatus::same && row->rightLine)
                 << c.name << ": left line " << line << " is "
                 << diffStatusName(row->status).toStdString();
@@ -422,8 +428,8 @@ TEST(StructuralCorpus, UnchangedDeclarationsAreNeverMovedRemovedOrAdded)
 
 // Lines that differ in layout only pair with their own partners: a closing brace with
 // the brace of its own depth, a re-indented Python block with its old lines. Each
-// listed left line must be a same row next to the listed right line (0: the case is
-// identical as a whole, every row same).
+// listed left line must be a same row next to the listed right line, and a case is
+// identical (every row same) only when its layout alone changed.
 TEST(StructuralCorpus, LinesDifferingInLayoutPairWithTheirOwnPartners)
 {
     registerBuiltInFrontEnds();
@@ -478,9 +484,8 @@ TEST(StructuralCorpus, LinesDifferingInLayoutPairWithTheirOwnPartners)
             std::any_of(rows->begin(), rows->end(), [](const DiffRow &r) { return r.isHeader; }))
             << c.name << ": no structural rows";
         for (const auto &[left, right] : c.partners) {
-            const auto row = std::find_if(rows->begin(), rows->end(),
-                                          [&](const DiffRow &r) { return r.leftLine == left; });
-            ASSERT_NE(row, rows->end()) << c.name << ": left line " << left;
+            const DiffRow *row = rowOfLeftLine(*rows, left);
+            ASSERT_TRUE(row) << c.name << ": left line " << left;
             EXPECT_TRUE(row->status == DiffStatus::same && row->rightLine == right)
                 << c.name << ": left line " << left << " is "
                 << diffStatusName(row->status).toStdString() << " beside right line "
