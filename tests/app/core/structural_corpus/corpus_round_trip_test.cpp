@@ -498,6 +498,51 @@ TEST(StructuralCorpus, LinesDifferingInLayoutPairWithTheirOwnPartners)
     }
 }
 
+// A side without its final line break: the rows count as changed only what changed
+// besides the break (which is layout), the empty last line that stands for the break
+// is never paired with a line of code, and the unified output still writes the last
+// lines with "\ No newline at end of file" so that the patch gives the right file.
+TEST(StructuralCorpus, AMissingFinalLineBreakChangesNoRowButTheLastLines)
+{
+    registerBuiltInFrontEnds();
+    const char *const withBreak = "def f():\n    return 1\n\ndef g():\n    return 2\n";
+    const char *const withoutBreak = "def f():\n    return 1\n\ndef g():\n    return 2";
+    const char *const changedWithoutBreak = "def f():\n    return 1\n\ndef g():\n    return 3";
+    struct Case
+    {
+        const char *left;
+        const char *right;
+        int changedRows;  // rows with lines that are not same
+        int changedLines; // in the unified output
+    };
+    const Case cases[] = {
+        {withBreak, withoutBreak, 0, 2},
+        {withoutBreak, withBreak, 0, 2},
+        {withBreak, changedWithoutBreak, 1, 2},
+        {changedWithoutBreak, withBreak, 1, 2},
+    };
+    for (const Case &c : cases) {
+        const DiffRowList rows = structuralRows("python", c.left, c.right);
+        const std::string name = std::string(c.left) + " | " + c.right;
+        EXPECT_EQ(std::count_if(
+                      rows->begin(), rows->end(),
+                      [](const DiffRow &r) { return !r.isHeader && r.status != DiffStatus::same; }),
+                  c.changedRows)
+            << name;
+        for (const DiffRow &r : *rows)
+            if (r.leftText && r.rightText && (r.leftText->isEmpty() != r.rightText->isEmpty()))
+                ADD_FAILURE() << name << ": '" << r.leftText->toStdString() << "' paired with '"
+                              << r.rightText->toStdString() << "'";
+        QBuffer out;
+        out.open(QIODevice::WriteOnly);
+        writeTextDiffOutput(*rows, QStringLiteral("a/x"), QStringLiteral("b/x"),
+                            HeadlessFormat::unified, out);
+        EXPECT_EQ(changedLines(out.data()), c.changedLines) << name << "\n"
+                                                            << out.data().toStdString();
+        EXPECT_TRUE(out.data().contains("\\ No newline at end of file")) << name;
+    }
+}
+
 // Directive comments and line splices change what a program or its build does: the
 // structural comparison reports them; the layout and comment edits that change
 // nothing stay identical.
