@@ -578,19 +578,29 @@ private:
         }
         flush();
         // Anchors of text a relayout left equal (a closing brace that went to another
-        // depth) can mislead: the pairing by tokens alone wins where it keeps more.
-        const auto changes = [](const QList<DiffRow> &rows) {
-            return std::count_if(rows.begin(), rows.end(),
-                                 [](const DiffRow &r) { return r.status != DiffStatus::same; });
+        // depth) can mislead: the pairing by tokens alone wins where it costs less, a
+        // changed row counting twice (it shows as one and its lines are in the patch),
+        // a line whose text differs once.
+        const auto cost = [](const QList<DiffRow> &rows) {
+            long long total = 0;
+            for (const DiffRow &r : rows) {
+                if (r.status != DiffStatus::same)
+                    total += 2;
+                if (r.leftText != r.rightText)
+                    total += (r.leftText ? 1 : 0) + (r.rightText ? 1 : 0);
+            }
+            return total;
         };
-        if (const auto anchored = changes(out); anchored > 0) {
+        const bool anyChange = std::any_of(
+            out.begin(), out.end(), [](const DiffRow &r) { return r.status != DiffStatus::same; });
+        if (anyChange) {
             std::vector<int> allLeft(size_t(lines.leftText.size()));
             std::vector<int> allRight(size_t(lines.rightText.size()));
             std::iota(allLeft.begin(), allLeft.end(), 0);
             std::iota(allRight.begin(), allRight.end(), 0);
             QList<DiffRow> byTokens;
             formRows(lines, allLeft, allRight, normalised, byTokens);
-            if (changes(byTokens) < anchored)
+            if (cost(byTokens) < cost(out))
                 return byTokens;
         }
         return out;

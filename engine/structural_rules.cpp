@@ -417,18 +417,37 @@ QString leadingWhitespace(const QString &line)
 // Python's indentation as its tokenizer reads it: what counts is a logical line's
 // depth of nesting, never its width, so that a block indented one level deeper or
 // shallower throughout reads the same. Lines inside parentheses or brackets or after a
-// backslash go on the logical line above; their indentation is layout. (Braces are
-// left out: a dict spread over lines nests like a block, which changes nothing.)
+// backslash go on the logical line above and keep their indentation relative to it.
+// (Braces are left out: a dict spread over lines nests like a block, which changes
+// nothing.)
 class PythonIndentation
 {
 public:
-    // The form of a line of code with this indentation: its depth before its text, or
-    // the text alone on a line that goes on the one above.
+    // The form of a line of code with this indentation: its depth before its text.
     QString form(const QString &indent, const QString &code)
     {
-        QString out = m_continues ? code : depthOf(indent) + code;
+        const int width = widthOf(indent);
+        if (!m_continues) {
+            m_depth = depthOf(width);
+            m_width = width;
+        }
+        // A continuation line keeps its place relative to the line it goes on.
+        QString out = m_depth +
+                      QString(std::max(0, m_continues ? width - m_width : 0), QLatin1Char(' ')) +
+                      code;
         follow(code);
         return out;
+    }
+
+    // A line that goes on with a literal opened above: what follows the literal's
+    // closing quotes is code (the ")" that closes the call the literal stands in).
+    void literalLine(const QString &line, const ScanCarry &before, const ScanCarry &after)
+    {
+        if (after.kind == ScanCarry::Kind::literal)
+            return;
+        const QString closing = before.triple ? QString(3, before.quote) : QString(before.quote);
+        if (const int at = int(line.indexOf(closing)); at >= 0)
+            follow(line.mid(at + closing.size()));
     }
 
 private:
@@ -440,9 +459,8 @@ private:
         return width;
     }
 
-    QString depthOf(const QString &indent)
+    QString depthOf(int width)
     {
-        const int width = widthOf(indent);
         if (m_widths.empty()) {
             m_widths.push_back(width);
             return {};
@@ -481,6 +499,8 @@ private:
     }
 
     std::vector<int> m_widths;
+    QString m_depth; // of the logical line
+    int m_width = 0; // of the logical line
     int m_base = 0;
     int m_brackets = 0;
     bool m_continues = false;
@@ -525,6 +545,7 @@ QString comparisonText(const QStringList &lines, const QString &language, bool d
         const QString line = raw.mid(indent.size());
         if (line.isEmpty() && !continuesLiteral)
             continue;
+        const ScanCarry before = carry;
         const LineScan scan = scanLine(line, language, &carry);
         // A literal left open may hold significant whitespace: keep such a line whole.
         QString levelled;
@@ -535,6 +556,8 @@ QString comparisonText(const QStringList &lines, const QString &language, bool d
         else
             levelled = line.trimmed();
         if (continuesLiteral) {
+            if (keepIndent)
+                indentation.literalLine(line, before, carry);
             kept.last() += QLatin1Char('\n') + levelled;
             continue;
         }
@@ -669,7 +692,10 @@ QStringList formsOfLines(const QStringList &lines, const QString &language, Body
     ScanCarry carry;
     for (const QString &line : lines) {
         if (carry.kind == ScanCarry::Kind::literal) {
+            const ScanCarry before = carry;
             out.append(QLatin1Char('\n') + withoutLineComment(line, language, &carry));
+            if (keepIndent)
+                indentation.literalLine(line, before, carry);
             continue;
         }
         const QString indent = leadingWhitespace(line);

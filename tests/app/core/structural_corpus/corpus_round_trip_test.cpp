@@ -471,6 +471,13 @@ TEST(StructuralCorpus, LinesDifferingInLayoutPairWithTheirOwnPartners)
          "def f(x):\n    if x:\n        return 1\n    return 2\n",
          {{2, 2}, {3, 3}, {4, 4}},
          true},
+        {"Python blocks two spaces deep against four, after a call that a string spans",
+         "python",
+         "def f(x):\n  print(\"\"\"a\n\"\"\".format(x))\n  if x:\n    g(1,\n      2)\n",
+         "def f(x):\n    print(\"\"\"a\n\"\"\".format(x))\n    if x:\n        g(1,\n"
+         "          2)\n",
+         {{2, 2}, {3, 3}, {4, 4}, {5, 5}, {6, 6}},
+         true},
         {"a Python statement moved out of its block is a change",
          "python",
          "def f(x):\n    if x:\n        g()\n        h()\n",
