@@ -2,7 +2,8 @@
 # Times the structural comparison on loops over released version pairs (the corpus of
 # the StructuralCorpus.RealVersionPairs test: libstdc++ and GCC's C headers 11 and 12,
 # PyPy's Python 3.9 library and Python 3.11's, golang.org/x as Go 1.19 vendors it and
-# as packaged, arrayvec 0.5 and 0.7, lodash and bootstrap) beside text mode
+# as packaged, arrayvec 0.5 and 0.7, lodash and bootstrap, TypeScript's library 4.8 and
+# 5.0, the Java of cordova-android 11 and 13) beside text mode
 # (histogram) and `git diff --no-index --histogram`, each language one loop of one
 # process per pair, and counts the changed lines of each. Then times one large C pair
 # past the line diff's whole-file limit, where structural mode falls back.
@@ -12,9 +13,10 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=$(realpath "${1:-$here/build}")
 
-python3 - "$build/quorvane" <<'PY'
+python3 - "$build/quorvane" "$here" <<'PY'
 import os, shutil, subprocess, sys, tempfile, time
 program = sys.argv[1]
+npm = sys.argv[2] + "/build/peer-npm/node_modules"
 trees = [
     ("cpp", "/usr/include/c++/11", "/usr/include/c++/12", (".h", ".tcc"), ".hpp"),
     ("c", "/usr/lib/gcc/x86_64-linux-gnu/11/include", "/usr/lib/gcc/x86_64-linux-gnu/12/include", (".h",), ".h"),
@@ -24,6 +26,8 @@ trees = [
     ("rust", "/usr/share/cargo/registry/arrayvec-0.5.2", "/usr/share/cargo/registry/arrayvec-0.7.2", (".rs",), ".rs"),
     ("javascript", "/usr/share/nodejs/lodash", "/usr/share/nodejs/lodash-es", (".js",), ".js"),
     ("javascript", "/usr/share/javascript/bootstrap/js", "/usr/share/javascript/bootstrap4/js", (".js",), ".js"),
+    ("typescript", "/usr/share/nodejs/typescript/lib", f"{npm}/typescript-5.0/lib", (".d.ts",), ".ts"),
+    ("java", f"{npm}/cordova-android-11/framework/src", f"{npm}/cordova-android-13/framework/src", (".java",), ".java"),
 ]
 scratch = tempfile.mkdtemp(prefix="quorvane_bench_")
 pairs = {}

@@ -11,6 +11,7 @@
 #include <QtConcurrent>
 #include <algorithm>
 #include <functional>
+#include <numeric>
 
 namespace quorvane {
 
@@ -498,6 +499,7 @@ private:
     struct CompareForms
     {
         QStringList forms;
+        QStringList tokens; // what lines pair by: their tokens, layout aside
         std::vector<LineClass> classes;
     };
 
@@ -506,13 +508,16 @@ private:
     // never matches a blank line.
     static CompareForms compareForms(const QStringList &lines, const QString &language)
     {
-        CompareForms out{layoutFreeLines(lines, language), {}};
+        CompareForms out{layoutFreeLines(lines, language), tokenLines(lines, language), {}};
         out.classes.reserve(size_t(lines.size()));
         for (int i = 0; i < lines.size(); ++i) {
             QString &form = out.forms[i];
             const QString trimmed = lines[i].trimmed();
             if (!form.isEmpty()) {
                 out.classes.push_back(LineClass::code);
+                // A line of block comments only has no tokens, yet is no blank line.
+                if (out.tokens[i].isEmpty())
+                    out.tokens[i] = form;
             } else if (trimmed.isEmpty()) {
                 out.classes.push_back(LineClass::blank);
             } else {
@@ -520,6 +525,7 @@ private:
                 // a splice made part of the comment above).
                 out.classes.push_back(LineClass::comment);
                 form = QChar(0x1) + trimmed;
+                out.tokens[i] = form;
             }
         }
         return out;
@@ -528,69 +534,167 @@ private:
     int nextBlockId() { return ++m_blockCounter; }
 
     // The rows of two lists of 0-based line indexes (each ascending), without block
-    // numbers. Two lines are paired as the same only when their forms agree under the
-    // user's options, or when both are code inside a declaration that is the same as a
-    // whole (`normalised`): a comment is never paired with code, nor with the blank
-    // line that took its place. A line on one side only is no change when it is blank
-    // or a comment, or when its declaration is the same as a whole.
+    // numbers. Lines equal as they stand pair first, as in the line diff, so that a line
+    // that differs from its partner in layout only (a closing brace, a statement whose
+    // comment changed) never pairs with another one of the same form; the lines between
+    // them pair by their forms (`formRows`).
     QList<DiffRow> diffLines(const std::vector<int> &leftIndexes,
                              const std::vector<int> &rightIndexes, bool normalised = false) const
     {
+        LinesToPair lines;
+        for (int i : leftIndexes)
+            lines.leftText.append(m_left[i]);
+        for (int i : rightIndexes)
+            lines.rightText.append(m_right[i]);
+        lines.left = compareForms(lines.leftText, m_leftLanguage);
+        lines.right = compareForms(lines.rightText, m_rightLanguage);
+        lines.leftIndexes = &leftIndexes;
+        lines.rightIndexes = &rightIndexes;
+        QList<DiffRow> out;
+        std::vector<int> leftRun;
+        std::vector<int> rightRun;
+        const auto flush = [&] {
+            formRows(lines, leftRun, rightRun, normalised, out);
+            leftRun.clear();
+            rightRun.clear();
+        };
+        for (const DiffRow &row : computeLineDiff(lines.leftText, lines.rightText, m_lineOptions)) {
+            const int li = row.leftLine ? *row.leftLine - 1 : -1;
+            const int ri = row.rightLine ? *row.rightLine - 1 : -1;
+            // Equal text with unequal forms (a line a splice made part of a comment)
+            // is no anchor, nor is a blank line, which is layout wherever it stands.
+            if (row.status == DiffStatus::same && li >= 0 && ri >= 0 &&
+                lines.left.classes[size_t(li)] != LineClass::blank &&
+                lines.left.classes[size_t(li)] == lines.right.classes[size_t(ri)] &&
+                lines.left.forms[li] == lines.right.forms[ri]) {
+                flush();
+                out.append(lines.pairRow(li, ri, DiffStatus::same));
+                continue;
+            }
+            if (li >= 0)
+                leftRun.push_back(li);
+            if (ri >= 0)
+                rightRun.push_back(ri);
+        }
+        flush();
+        // Anchors of text a relayout left equal (a closing brace that went to another
+        // depth) can mislead: the pairing by tokens alone wins where it costs less, a
+        // changed row counting twice (it shows as one and its lines are in the patch),
+        // a line whose text differs once.
+        const auto cost = [](const QList<DiffRow> &rows) {
+            long long total = 0;
+            for (const DiffRow &r : rows) {
+                if (r.status != DiffStatus::same)
+                    total += 2;
+                if (r.leftText != r.rightText)
+                    total += (r.leftText ? 1 : 0) + (r.rightText ? 1 : 0);
+            }
+            return total;
+        };
+        const bool anyChange = std::any_of(
+            out.begin(), out.end(), [](const DiffRow &r) { return r.status != DiffStatus::same; });
+        if (anyChange) {
+            std::vector<int> allLeft(size_t(lines.leftText.size()));
+            std::vector<int> allRight(size_t(lines.rightText.size()));
+            std::iota(allLeft.begin(), allLeft.end(), 0);
+            std::iota(allRight.begin(), allRight.end(), 0);
+            QList<DiffRow> byTokens;
+            formRows(lines, allLeft, allRight, normalised, byTokens);
+            if (cost(byTokens) < cost(out))
+                return byTokens;
+        }
+        return out;
+    }
+
+    bool sameUnderOptions(const QString &left, const QString &right) const
+    {
+        if (left == right)
+            return true;
+        const IgnorePatternList &patterns = ignorePatternsFor(m_lineOptions.ignorePatterns);
+        return normalizeLineForCompare(left, m_lineOptions, patterns) ==
+               normalizeLineForCompare(right, m_lineOptions, patterns);
+    }
+
+    // The lines of a diffLines call with their compare forms.
+    struct LinesToPair
+    {
         QStringList leftText;
         QStringList rightText;
-        for (int i : leftIndexes)
-            leftText.append(m_left[i]);
-        for (int i : rightIndexes)
-            rightText.append(m_right[i]);
-        const CompareForms left = compareForms(leftText, m_leftLanguage);
-        const CompareForms right = compareForms(rightText, m_rightLanguage);
-        const QList<DiffRow> inner = computeLineDiff(left.forms, right.forms, m_lineOptions);
-        QList<DiffRow> out;
-        out.reserve(inner.size());
-        const auto oneSided = [&](bool rightSide, int index, LineClass lineClass) {
+        CompareForms left;
+        CompareForms right;
+        const std::vector<int> *leftIndexes = nullptr;
+        const std::vector<int> *rightIndexes = nullptr;
+
+        DiffRow pairRow(int li, int ri, DiffStatus status) const
+        {
             DiffRow r;
+            r.leftLine = (*leftIndexes)[size_t(li)] + 1;
+            r.leftText = leftText[li];
+            r.rightLine = (*rightIndexes)[size_t(ri)] + 1;
+            r.rightText = rightText[ri];
+            r.status = status;
+            return r;
+        }
+    };
+
+    // The rows of one run of lines between anchors (indexes into `lines`). Two lines are
+    // paired as the same only when their forms agree under the user's options, or when
+    // both are code inside a declaration that is the same as a whole (`normalised`): a
+    // comment is never paired with code, nor with the blank line that took its place. A
+    // line on one side only is no change when it is blank or a comment, or when its
+    // declaration is the same as a whole.
+    void formRows(const LinesToPair &lines, const std::vector<int> &leftRun,
+                  const std::vector<int> &rightRun, bool normalised, QList<DiffRow> &out) const
+    {
+        if (leftRun.empty() && rightRun.empty())
+            return;
+        // Lines pair by their tokens; a pair whose forms differ too is a change, unless
+        // its declaration is the same as a whole.
+        QStringList leftTokens;
+        QStringList rightTokens;
+        for (int i : leftRun)
+            leftTokens.append(lines.left.tokens[i]);
+        for (int i : rightRun)
+            rightTokens.append(lines.right.tokens[i]);
+        const auto oneSided = [&](bool rightSide, int index) {
+            DiffRow r;
+            LineClass lineClass;
             if (rightSide) {
-                r.rightLine = rightIndexes[size_t(index)] + 1;
-                r.rightText = rightText[index];
+                r.rightLine = (*lines.rightIndexes)[size_t(index)] + 1;
+                r.rightText = lines.rightText[index];
+                lineClass = lines.right.classes[size_t(index)];
             } else {
-                r.leftLine = leftIndexes[size_t(index)] + 1;
-                r.leftText = leftText[index];
+                r.leftLine = (*lines.leftIndexes)[size_t(index)] + 1;
+                r.leftText = lines.leftText[index];
+                lineClass = lines.left.classes[size_t(index)];
             }
             const bool noChange = lineClass != LineClass::code || normalised;
             r.status =
                 noChange ? DiffStatus::same : (rightSide ? DiffStatus::added : DiffStatus::removed);
             out.append(std::move(r));
         };
-        for (const DiffRow &row : inner) {
-            const int li = row.leftLine ? *row.leftLine - 1 : -1;
-            const int ri = row.rightLine ? *row.rightLine - 1 : -1;
+        for (const DiffRow &row : computeLineDiff(leftTokens, rightTokens, m_lineOptions)) {
+            const int li = row.leftLine ? leftRun[size_t(*row.leftLine - 1)] : -1;
+            const int ri = row.rightLine ? rightRun[size_t(*row.rightLine - 1)] : -1;
             if (li < 0 || ri < 0) {
-                if (li >= 0)
-                    oneSided(false, li, left.classes[size_t(li)]);
-                else
-                    oneSided(true, ri, right.classes[size_t(ri)]);
+                oneSided(li < 0, li < 0 ? ri : li);
                 continue;
             }
-            const LineClass lc = left.classes[size_t(li)];
-            const LineClass rc = right.classes[size_t(ri)];
+            const LineClass lc = lines.left.classes[size_t(li)];
+            const LineClass rc = lines.right.classes[size_t(ri)];
             // Equal forms are alike; a changed pair only when both lines are code.
             const bool alike =
                 row.status == DiffStatus::same || (lc == LineClass::code && rc == LineClass::code);
             if (!alike) {
-                oneSided(false, li, lc);
-                oneSided(true, ri, rc);
+                oneSided(false, li);
+                oneSided(true, ri);
                 continue;
             }
-            DiffRow r;
-            r.leftLine = leftIndexes[size_t(li)] + 1;
-            r.leftText = leftText[li];
-            r.rightLine = rightIndexes[size_t(ri)] + 1;
-            r.rightText = rightText[ri];
-            r.status = row.status == DiffStatus::same || normalised ? DiffStatus::same
-                                                                    : DiffStatus::modified;
-            out.append(std::move(r));
+            const bool same =
+                normalised || (row.status == DiffStatus::same &&
+                               sameUnderOptions(lines.left.forms[li], lines.right.forms[ri]));
+            out.append(lines.pairRow(li, ri, same ? DiffStatus::same : DiffStatus::modified));
         }
-        return out;
     }
 
     // The unaligned declarations of one side of a gap with the lines each shows (from

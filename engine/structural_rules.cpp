@@ -414,6 +414,98 @@ QString leadingWhitespace(const QString &line)
     return line.left(i);
 }
 
+// Python's indentation as its tokenizer reads it: what counts is a logical line's
+// depth of nesting, never its width, so that a block indented one level deeper or
+// shallower throughout reads the same. Lines inside parentheses or brackets or after a
+// backslash go on the logical line above and keep their indentation relative to it.
+// (Braces are left out: a dict spread over lines nests like a block, which changes
+// nothing.)
+class PythonIndentation
+{
+public:
+    // The form of a line of code with this indentation: its depth before its text.
+    QString form(const QString &indent, const QString &code)
+    {
+        const int width = widthOf(indent);
+        if (!m_continues) {
+            m_depth = depthOf(width);
+            m_width = width;
+        }
+        // A continuation line keeps its place relative to the line it goes on.
+        QString out = m_depth +
+                      QString(std::max(0, m_continues ? width - m_width : 0), QLatin1Char(' ')) +
+                      code;
+        follow(code);
+        return out;
+    }
+
+    // A line that goes on with a literal opened above: what follows the literal's
+    // closing quotes is code (the ")" that closes the call the literal stands in).
+    void literalLine(const QString &line, const ScanCarry &before, const ScanCarry &after)
+    {
+        if (after.kind == ScanCarry::Kind::literal)
+            return;
+        const QString closing = before.triple ? QString(3, before.quote) : QString(before.quote);
+        if (const int at = int(line.indexOf(closing)); at >= 0)
+            follow(line.mid(at + closing.size()));
+    }
+
+private:
+    static int widthOf(const QString &indent)
+    {
+        int width = 0;
+        for (const QChar c : indent)
+            width = c == QLatin1Char('\t') ? width + 8 - width % 8 : width + 1;
+        return width;
+    }
+
+    QString depthOf(int width)
+    {
+        if (m_widths.empty()) {
+            m_widths.push_back(width);
+            return {};
+        }
+        while (!m_widths.empty() && width < m_widths.back())
+            m_widths.pop_back();
+        if (m_widths.empty())
+            --m_base; // shallower than where the lines began
+        if (m_widths.empty() || width > m_widths.back())
+            m_widths.push_back(width);
+        // Four spaces a level below the first line; a mark a level above it.
+        const int depth = m_base + int(m_widths.size()) - 1;
+        return depth >= 0 ? QString(4 * depth, QLatin1Char(' ')) : QString(-depth, QChar(0x2));
+    }
+
+    // Brackets left open and a final backslash, outside string literals.
+    void follow(const QString &code)
+    {
+        QChar quote;
+        for (int i = 0; i < code.size(); ++i) {
+            const QChar c = code[i];
+            if (!quote.isNull()) {
+                if (c == QLatin1Char('\\'))
+                    ++i;
+                else if (c == quote)
+                    quote = QChar();
+            } else if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+                quote = c;
+            } else if (c == QLatin1Char('(') || c == QLatin1Char('[')) {
+                ++m_brackets;
+            } else if (c == QLatin1Char(')') || c == QLatin1Char(']')) {
+                m_brackets = std::max(0, m_brackets - 1);
+            }
+        }
+        m_continues = m_brackets > 0 || code.endsWith(QLatin1Char('\\'));
+    }
+
+    std::vector<int> m_widths;
+    QString m_depth; // of the logical line
+    int m_width = 0; // of the logical line
+    int m_base = 0;
+    int m_brackets = 0;
+    bool m_continues = false;
+};
+
 // Whether JavaScript's automatic semicolon insertion ends the statement at the line
 // break between these two lines of code: after "return", "break", "continue",
 // "throw", "yield" or "async" (no line break may follow them), and before a "++"
@@ -442,6 +534,7 @@ QString comparisonText(const QStringList &lines, const QString &language, bool d
 {
     const bool keepIndent = indentationIsSyntax(language);
     const bool script = isScriptLanguage(language);
+    PythonIndentation indentation;
     QStringList kept;
     ScanCarry carry;
     for (const QString &raw : lines) {
@@ -452,6 +545,7 @@ QString comparisonText(const QStringList &lines, const QString &language, bool d
         const QString line = raw.mid(indent.size());
         if (line.isEmpty() && !continuesLiteral)
             continue;
+        const ScanCarry before = carry;
         const LineScan scan = scanLine(line, language, &carry);
         // A literal left open may hold significant whitespace: keep such a line whole.
         QString levelled;
@@ -462,6 +556,8 @@ QString comparisonText(const QStringList &lines, const QString &language, bool d
         else
             levelled = line.trimmed();
         if (continuesLiteral) {
+            if (keepIndent)
+                indentation.literalLine(line, before, carry);
             kept.last() += QLatin1Char('\n') + levelled;
             continue;
         }
@@ -469,7 +565,7 @@ QString comparisonText(const QStringList &lines, const QString &language, bool d
             continue;
         if (script && !kept.isEmpty() && asiEndsLineBefore(kept.last(), levelled))
             kept.last() += QLatin1Char(';');
-        kept.append(keepIndent ? indent + levelled : levelled);
+        kept.append(keepIndent ? indentation.form(indent, levelled) : levelled);
     }
     if (keepIndent)
         return kept.join(QLatin1Char('\n'));
@@ -580,26 +676,54 @@ QStringList stripLineComments(const QStringList &lines, const QString &language)
     return out;
 }
 
-QStringList layoutFreeLines(const QStringList &lines, const QString &language)
+namespace {
+
+// Each line's form: `body` makes it from the line without its indentation (empty for
+// none), and Python's depth of nesting goes before it. A line that goes on with a
+// literal opened above leads with the line break the literal holds, so that even an
+// empty line inside a literal is text and never a blank line.
+template <typename Body>
+QStringList formsOfLines(const QStringList &lines, const QString &language, Body &&body)
 {
     const bool keepIndent = indentationIsSyntax(language);
+    PythonIndentation indentation;
     QStringList out;
     out.reserve(lines.size());
     ScanCarry carry;
     for (const QString &line : lines) {
         if (carry.kind == ScanCarry::Kind::literal) {
-            // The line break the literal holds leads the line, so that even an empty
-            // line inside a literal is text and never a blank line.
+            const ScanCarry before = carry;
             out.append(QLatin1Char('\n') + withoutLineComment(line, language, &carry));
+            if (keepIndent)
+                indentation.literalLine(line, before, carry);
             continue;
         }
         const QString indent = leadingWhitespace(line);
-        QString body = withoutLineComment(line.mid(indent.size()), language, &carry);
-        if (keepIndent && !body.isEmpty())
-            body.prepend(indent);
-        out.append(body);
+        QString form = body(line.mid(indent.size()), carry);
+        if (keepIndent && !form.isEmpty())
+            form = indentation.form(indent, form);
+        out.append(form);
     }
     return out;
+}
+
+} // namespace
+
+QStringList layoutFreeLines(const QStringList &lines, const QString &language)
+{
+    return formsOfLines(lines, language, [&](const QString &line, ScanCarry &carry) {
+        return withoutLineComment(line, language, &carry);
+    });
+}
+
+QStringList tokenLines(const QStringList &lines, const QString &language)
+{
+    return formsOfLines(lines, language, [&](const QString &line, ScanCarry &carry) {
+        if (line.isEmpty())
+            return QString();
+        const LineScan scan = scanLine(line, language, &carry);
+        return scan.open ? line.trimmed() : levelWhitespace(line, scan, true);
+    });
 }
 
 QString stripCommentsCollapsed(const QStringList &lines, const QString &language)

@@ -31,12 +31,18 @@ QString stripLineComment(const QString &line, const QString &language);
 QStringList stripLineComments(const QStringList &lines, const QString &language);
 
 // Each line as a line diff inside a declaration compares it: without its line comment
-// and its indentation. Python keeps the indentation, which is syntax, and a line that
-// goes on with a literal opened above keeps it too, as the literal's text.
+// and its indentation. Python keeps the depth of nesting the indentation gives, which
+// is syntax, and a line that goes on with a literal opened above keeps its
+// indentation, as the literal's text.
 QStringList layoutFreeLines(const QStringList &lines, const QString &language);
 
+// Each line's tokens: comments and all whitespace outside literals dropped (Python
+// keeps the depth of nesting); empty for a blank or comment-only line. Lines whose
+// tokens agree differ in layout only.
+QStringList tokenLines(const QStringList &lines, const QString &language);
+
 // The lines as one comparison text: comments and blank lines dropped, whitespace runs
-// outside literals collapsed. Python keeps each line's indentation, which is syntax.
+// outside literals collapsed. Python keeps each line's depth of nesting, which is syntax.
 QString stripCommentsCollapsed(const QStringList &lines, const QString &language);
 
 // Like stripCommentsCollapsed but with all whitespace outside literals removed: equal

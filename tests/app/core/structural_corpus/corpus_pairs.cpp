@@ -116,6 +116,9 @@ struct VersionTree
     std::vector<const char *> suffixes;
 };
 
+// Where scripts/setup installs the npm packages of released sources.
+#define NPM_SOURCES QUORVANE_SOURCE_DIR "/build/peer-npm/node_modules"
+
 const VersionTree versionTrees[] = {
     {"cpp", "/usr/include/c++/11", "/usr/include/c++/12", {".h", ".tcc"}},
     {"c",
@@ -140,6 +143,14 @@ const VersionTree versionTrees[] = {
      "/usr/share/javascript/bootstrap/js",
      "/usr/share/javascript/bootstrap4/js",
      {".js"}},
+    {"typescript",
+     "/usr/share/nodejs/typescript/lib",
+     NPM_SOURCES "/typescript-5.0/lib",
+     {".d.ts"}},
+    {"java",
+     NPM_SOURCES "/cordova-android-11/framework/src",
+     NPM_SOURCES "/cordova-android-13/framework/src",
+     {".java"}},
 };
 
 } // namespace

@@ -270,7 +270,7 @@ QByteArray gitHistogramDiff(const QString &left, const QString &right)
     return git.readAllStandardOutput();
 }
 
-// Two releases of real code in every language that Debian packages: the structural
+// Two releases of real code in every language that Debian or npm packages: the structural
 // comparison changes about as many lines as git's histogram diff (within 1.5 times on
 // nearly every pair, within 2 times on all; two lines of slack for tiny diffs), and
 // its unified output applies to the older file and gives the newer one.
@@ -282,7 +282,8 @@ TEST(StructuralCorpus, RealVersionPairsChangeAboutAsManyLinesAsGit)
     std::map<QString, int> perLanguage;
     for (const VersionPair &pair : pairs)
         ++perLanguage[pair.language];
-    for (const char *language : {"c", "cpp", "python", "go", "rust", "javascript"})
+    for (const char *language :
+         {"c", "cpp", "python", "go", "rust", "javascript", "typescript", "java"})
         EXPECT_GE(perLanguage[QString::fromLatin1(language)], 8)
             << language << ": the version-pair packages of scripts/setup are missing";
     const size_t stride = strideFromEnvironment() > 1 ? 2 : 1;
@@ -349,6 +350,13 @@ DiffRowList structuralRows(const char *language, const char *left, const char *r
                             DiffAlgorithm::histogram);
 }
 
+const DiffRow *rowOfLeftLine(const QList<DiffRow> &rows, int line)
+{
+    const auto row = std::find_if(rows.begin(), rows.end(),
+                                  [&](const DiffRow &r) { return r.leftLine == line; });
+    return row == rows.end() ? nullptr : &*row;
+}
+
 // Unchanged declarations stay where they are: paired with themselves as the same,
 // never moved, removed or added, whatever is added or moved around them.
 TEST(StructuralCorpus, UnchangedDeclarationsAreNeverMovedRemovedOrAdded)
@@ -397,9 +405,8 @@ TEST(StructuralCorpus, UnchangedDeclarationsAreNeverMovedRemovedOrAdded)
                                 [](const DiffRow &row) { return row.isHeader; }))
             << c.name << ": no structural rows";
         for (const int line : c.unchangedLeftLines) {
-            const auto row = std::find_if(rows->begin(), rows->end(),
-                                          [&](const DiffRow &r) { return r.leftLine == line; });
-            ASSERT_NE(row, rows->end()) << c.name << ": left line " << line;
+            const DiffRow *row = rowOfLeftLine(*rows, line);
+            ASSERT_TRUE(row) << c.name << ": left line " << line;
             EXPECT_TRUE(row->status == DiffStatus::same && row->rightLine)
                 << c.name << ": left line " << line << " is "
                 << diffStatusName(row->status).toStdString();
@@ -416,6 +423,130 @@ TEST(StructuralCorpus, UnchangedDeclarationsAreNeverMovedRemovedOrAdded)
                                 }),
                   c.movedRows)
             << c.name;
+    }
+}
+
+// Lines that differ in layout only pair with their own partners: a closing brace with
+// the brace of its own depth, a re-indented Python block with its old lines. Each
+// listed left line must be a same row next to the listed right line, and a case is
+// identical (every row same) only when its layout alone changed.
+TEST(StructuralCorpus, LinesDifferingInLayoutPairWithTheirOwnPartners)
+{
+    registerBuiltInFrontEnds();
+    struct Case
+    {
+        const char *name;
+        const char *language;
+        const char *left;
+        const char *right;
+        std::vector<std::pair<int, int>> partners; // left line, right line (1-based)
+        bool identical;
+    };
+    const Case cases[] = {
+        {"a call and a method added after nested blocks: each brace keeps its depth",
+         "java",
+         "class A {\n    void f() {\n        try {\n            g();\n        } finally {\n"
+         "            h();\n        }\n    }\n\n    void k() {\n    }\n}\n",
+         "class A {\n    void f() {\n        try {\n            g();\n        } finally {\n"
+         "            h();\n        }\n\n        done();\n    }\n\n    void e() {\n"
+         "        x();\n    }\n\n    void k() {\n    }\n}\n",
+         {{7, 7}, {8, 10}, {10, 16}, {11, 17}},
+         false},
+        {"a C function re-spaced with a comment removed: statements keep their partners",
+         "c",
+         "int f(int a, int b)\n{\n    int x = a+b; /* sum */\n    // twice\n    int y = x*2;\n"
+         "    return y;\n}\n",
+         "int f(int a, int b)\n{\n    int x = a + b;\n    int y = x * 2;\n    return y;\n}\n",
+         {{3, 3}, {5, 4}, {6, 5}},
+         true},
+        {"a Python method body indented one level deeper throughout",
+         "python",
+         "class A:\n  def f(self, x):\n    if x:\n      return 1\n    return 2\n",
+         "class A:\n    def f(self, x):\n        if x:\n            return 1\n        return 2\n",
+         {{2, 2}, {3, 3}, {4, 4}, {5, 5}},
+         true},
+        {"a Python function indented one level shallower throughout",
+         "python",
+         "def f(x):\n        if x:\n                return 1\n        return 2\n",
+         "def f(x):\n    if x:\n        return 1\n    return 2\n",
+         {{2, 2}, {3, 3}, {4, 4}},
+         true},
+        {"Python blocks two spaces deep against four, after a call that a string spans",
+         "python",
+         "def f(x):\n  print(\"\"\"a\n\"\"\".format(x))\n  if x:\n    g(1,\n      2)\n",
+         "def f(x):\n    print(\"\"\"a\n\"\"\".format(x))\n    if x:\n        g(1,\n"
+         "          2)\n",
+         {{2, 2}, {3, 3}, {4, 4}, {5, 5}, {6, 6}},
+         true},
+        {"a Python statement moved out of its block is a change",
+         "python",
+         "def f(x):\n    if x:\n        g()\n        h()\n",
+         "def f(x):\n    if x:\n        g()\n    h()\n",
+         {{3, 3}},
+         false},
+    };
+    for (const Case &c : cases) {
+        const DiffRowList rows = structuralRows(c.language, c.left, c.right);
+        EXPECT_TRUE(
+            std::any_of(rows->begin(), rows->end(), [](const DiffRow &r) { return r.isHeader; }))
+            << c.name << ": no structural rows";
+        for (const auto &[left, right] : c.partners) {
+            const DiffRow *row = rowOfLeftLine(*rows, left);
+            ASSERT_TRUE(row) << c.name << ": left line " << left;
+            EXPECT_TRUE(row->status == DiffStatus::same && row->rightLine == right)
+                << c.name << ": left line " << left << " is "
+                << diffStatusName(row->status).toStdString() << " beside right line "
+                << row->rightLine.value_or(0) << ", not " << right;
+        }
+        const bool identical = std::all_of(rows->begin(), rows->end(), [](const DiffRow &r) {
+            return r.status == DiffStatus::same;
+        });
+        EXPECT_EQ(identical, c.identical) << c.name;
+    }
+}
+
+// A side without its final line break: the rows count as changed only what changed
+// besides the break (which is layout), the empty last line that stands for the break
+// is never paired with a line of code, and the unified output still writes the last
+// lines with "\ No newline at end of file" so that the patch gives the right file.
+TEST(StructuralCorpus, AMissingFinalLineBreakChangesNoRowButTheLastLines)
+{
+    registerBuiltInFrontEnds();
+    const char *const withBreak = "def f():\n    return 1\n\ndef g():\n    return 2\n";
+    const char *const withoutBreak = "def f():\n    return 1\n\ndef g():\n    return 2";
+    const char *const changedWithoutBreak = "def f():\n    return 1\n\ndef g():\n    return 3";
+    struct Case
+    {
+        const char *left;
+        const char *right;
+        int changedRows;  // rows with lines that are not same
+        int changedLines; // in the unified output
+    };
+    const Case cases[] = {
+        {withBreak, withoutBreak, 0, 2},
+        {withoutBreak, withBreak, 0, 2},
+        {withBreak, changedWithoutBreak, 1, 2},
+        {changedWithoutBreak, withBreak, 1, 2},
+    };
+    for (const Case &c : cases) {
+        const DiffRowList rows = structuralRows("python", c.left, c.right);
+        const std::string name = std::string(c.left) + " | " + c.right;
+        EXPECT_EQ(std::count_if(
+                      rows->begin(), rows->end(),
+                      [](const DiffRow &r) { return !r.isHeader && r.status != DiffStatus::same; }),
+                  c.changedRows)
+            << name;
+        for (const DiffRow &r : *rows)
+            if (r.leftText && r.rightText && (r.leftText->isEmpty() != r.rightText->isEmpty()))
+                ADD_FAILURE() << name << ": '" << r.leftText->toStdString() << "' paired with '"
+                              << r.rightText->toStdString() << "'";
+        QBuffer out;
+        out.open(QIODevice::WriteOnly);
+        writeTextDiffOutput(*rows, QStringLiteral("a/x"), QStringLiteral("b/x"),
+                            HeadlessFormat::unified, out);
+        EXPECT_EQ(changedLines(out.data()), c.changedLines) << name << "\n"
+                                                            << out.data().toStdString();
+        EXPECT_TRUE(out.data().contains("\\ No newline at end of file")) << name;
     }
 }
 
