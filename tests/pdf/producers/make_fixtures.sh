@@ -14,4 +14,6 @@ qpdf --object-streams=generate groff.pdf groff-qpdf.pdf
 # A separation colour (red ink through DeviceCMYK by a calculator function) at
 # full and half tint.
 ps2pdf separation.ps separation.pdf
+# Right-to-left runs, their glyphs standing left to right or in reading order.
+ps2pdf rtl.ps rtl.pdf
 ls -l ./*.pdf
