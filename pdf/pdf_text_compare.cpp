@@ -251,24 +251,33 @@ bool spaceBetween(const FramedItem &before, const FramedItem &after)
     return after.box.left - before.box.right > kSpaceShare * space;
 }
 
+// +1 for a strong right-to-left character, -1 for a strong left-to-right one.
+int strongDirection(QStringView text, qsizetype &i)
+{
+    char32_t c = text[i].unicode();
+    if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+        c = QChar::surrogateToUcs4(text[i].unicode(), text[i + 1].unicode());
+        ++i;
+    }
+    const QChar::Direction direction = QChar::direction(c);
+    return direction == QChar::DirR || direction == QChar::DirAL ? 1
+           : direction == QChar::DirL                            ? -1
+                                                                 : 0;
+}
+
 // Strong right-to-left minus strong left-to-right characters of the text.
 int rightToLeftLead(QStringView text)
 {
     int lead = 0;
-    for (const char32_t c : text.toUcs4()) {
-        const QChar::Direction direction = QChar::direction(c);
-        lead += direction == QChar::DirR || direction == QChar::DirAL ? 1
-                : direction == QChar::DirL                            ? -1
-                                                                      : 0;
-    }
+    for (qsizetype i = 0; i < text.size(); ++i)
+        lead += strongDirection(text, i);
     return lead;
 }
 
 bool hasRightToLeft(QStringView text)
 {
-    for (const char32_t c : text.toUcs4()) {
-        const QChar::Direction direction = QChar::direction(c);
-        if (direction == QChar::DirR || direction == QChar::DirAL)
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (strongDirection(text, i) > 0)
             return true;
     }
     return false;
