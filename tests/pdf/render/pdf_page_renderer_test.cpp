@@ -134,6 +134,32 @@ TEST(PdfRenderDocument, PagesDrawTheSameFromADocumentKeptBetweenThem)
     }
 }
 
+// ReportLab's TrueType subsets carry only the Macintosh (1,0) cmap: their glyphs
+// are drawn from the embedded program, ink inside each line's box.
+TEST(PdfPageRendering, DrawsTrueTypeSubsetsWhoseOnlyCmapIsTheMacintoshTable)
+{
+    QFile file(QStringLiteral(QUORVANE_SOURCE_DIR "/tests/pdf/producers/reportlab.pdf"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const PdfRenderDocument document = openPdfRenderDocument(file.readAll());
+    const PdfRenderedPage page = document.renderPageNow(0, 2);
+    int lines = 0;
+    for (const PdfTextItem &item : page.textItems) {
+        if (!item.text.startsWith(QLatin1String("Set")) &&
+            !item.text.startsWith(QLatin1String("Na")))
+            continue;
+        ++lines;
+        int dark = 0, area = 0;
+        for (int y = int(item.bounds.top * 2); y < int(item.bounds.bottom * 2); ++y) {
+            for (int x = int(item.bounds.left * 2); x < int(item.bounds.right * 2); ++x) {
+                ++area;
+                dark += grey(page.raster, x, y) < 128 ? 1 : 0;
+            }
+        }
+        EXPECT_GT(dark, area / 10) << item.text.toStdString();
+    }
+    EXPECT_EQ(lines, 2);
+}
+
 TEST(PdfPageRendering, FillsRectanglesAndFollowsFillRulesAndClips)
 {
     // Two nested squares wound the same way: the non-zero rule fills the middle,
