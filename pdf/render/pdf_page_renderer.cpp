@@ -410,9 +410,12 @@ PdfDisplayList renderPdfPageInWorker(const PdfRenderRequest &request)
     PdfPageInterpreter interpreter(document.xref(), opened->fonts, true);
     PdfDisplayList list = interpreter.interpretPage(page, request.pageIndex);
     // A page that failed may have left the document's caches half filled: that
-    // document goes with it.
-    if (request.opened)
+    // document goes with it. A kept one keeps its parsed dictionaries, not the
+    // page's streams (contents, images, font programs already read).
+    if (request.opened) {
+        document.xref()->releaseStreams();
         request.opened->give(std::move(opened));
+    }
     return list;
 }
 
