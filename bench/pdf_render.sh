@@ -1,7 +1,7 @@
 #!/bin/sh
 # Wall time of rendering every page of every corpus file at 72 dpi through the
-# bench tool (interpretation, images, recording, drawing the picture into an
-# image), one whole process per file, against pdftoppm -r 72 on the same files.
+# bench tool (interpretation, images, the page's drawing drawn into an image),
+# one whole process per file, against pdftoppm -r 72 on the same files.
 #   bench/pdf_render.sh [BUILD_DIR] [JOBS]
 set -eu
 here=$(dirname "$0")

@@ -1,8 +1,8 @@
 // Renders every page of a PDF file at 72 dpi the way a pane's workers do
-// (interpret, decode images, record the picture and draw the list into an image
-// beside it) and optionally
-// writes the pages as PNG files. Not part of the product: pdf_render.sh times it
-// against pdftoppm, one whole process per file.
+// (interpret on a document kept between pages, decode images, make the page's
+// drawing and draw it into an image) and optionally writes the pages as PNG
+// files. Not part of the product: pdf_render.sh times it against pdftoppm, one
+// whole process per file.
 //
 //   pdf_render_tool FILE [--out FOLDER] [--jobs N]
 
@@ -59,7 +59,7 @@ int main(int argc, char **argv)
     std::atomic<int> failed = 0;
     const auto renderOne = [&](int i) {
         try {
-            // The raster as the pane's workers ask for it, drawn beside the picture.
+            // The raster as the pane's workers ask for it.
             const PdfRenderedPage page = document.renderPageNow(i, 1);
             const QImage &image = page.raster;
             if (!out.isEmpty())

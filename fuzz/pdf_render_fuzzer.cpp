@@ -1,6 +1,6 @@
 // A whole file through the renderer: open, the first pages interpreted in render
-// mode with their fonts' outlines, recorded into pictures and drawn at a small
-// scale. Bad data may fail pages, never the process.
+// mode with their fonts' outlines, made into drawings and drawn at a small scale.
+// Bad data may fail pages, never the process.
 
 #include "pdf/pdf_exception.h"
 #include "pdf/pdf_fallback_fonts.h"

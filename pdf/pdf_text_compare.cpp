@@ -12,6 +12,7 @@
 #include <exception>
 #include <limits>
 #include <memory>
+#include <unicode/ubidi.h>
 
 namespace quorvane {
 
@@ -250,6 +251,89 @@ bool spaceBetween(const FramedItem &before, const FramedItem &after)
     return after.box.left - before.box.right > kSpaceShare * space;
 }
 
+// +1 for a strong right-to-left character, -1 for a strong left-to-right one.
+int strongDirection(QStringView text, qsizetype &i)
+{
+    char32_t c = text[i].unicode();
+    if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+        c = QChar::surrogateToUcs4(text[i].unicode(), text[i + 1].unicode());
+        ++i;
+    }
+    const QChar::Direction direction = QChar::direction(c);
+    return direction == QChar::DirR || direction == QChar::DirAL ? 1
+           : direction == QChar::DirL                            ? -1
+                                                                 : 0;
+}
+
+// Strong right-to-left minus strong left-to-right characters of the text.
+int rightToLeftLead(QStringView text)
+{
+    int lead = 0;
+    for (qsizetype i = 0; i < text.size(); ++i)
+        lead += strongDirection(text, i);
+    return lead;
+}
+
+bool hasRightToLeft(QStringView text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (strongDirection(text, i) > 0)
+            return true;
+    }
+    return false;
+}
+
+// The item's text in the order its glyphs stand, left to right. Most producers
+// place a right-to-left run's glyphs that way; some place them in reading order,
+// each to the left of the one before, and those are turned round here, glyph by
+// glyph (the code units of one glyph share its box), so that a line reads as it
+// stands before it is put in reading order.
+QString standingText(const FramedItem &framed)
+{
+    const PdfTextItem &item = *framed.item;
+    const QVector<PdfTextBox> &boxes = item.charBoxes;
+    if (boxes.size() != item.text.size() || boxes.size() < 2 || !hasRightToLeft(item.text))
+        return item.text;
+    const double first = turnedBack(boxes.first(), item.quarterTurns).left;
+    const double last = turnedBack(boxes.last(), item.quarterTurns).left;
+    if (last >= first)
+        return item.text;
+    QString out;
+    out.reserve(item.text.size());
+    for (qsizetype end = item.text.size(); end > 0;) {
+        qsizetype start = end - 1;
+        while (start > 0 && boxes[start - 1] == boxes[end - 1])
+            --start;
+        out += QStringView(item.text).mid(start, end - start);
+        end = start;
+    }
+    return out;
+}
+
+// A line's text as it stands on the page, left to right, in reading order: the
+// inverse of the bidirectional layout a producer did, in a paragraph of the
+// page's main direction. Mirrored glyphs (brackets) come back as written.
+QString readingOrder(const QString &standing, bool rightToLeftPage)
+{
+    if (!hasRightToLeft(standing))
+        return standing;
+    UErrorCode error = U_ZERO_ERROR;
+    const std::unique_ptr<UBiDi, decltype(&ubidi_close)> bidi(ubidi_open(), ubidi_close);
+    if (!bidi)
+        return standing;
+    ubidi_setReorderingMode(bidi.get(), UBIDI_REORDER_INVERSE_NUMBERS_AS_L);
+    ubidi_setPara(bidi.get(), reinterpret_cast<const UChar *>(standing.utf16()),
+                  int32_t(standing.size()), rightToLeftPage ? UBIDI_RTL : UBIDI_LTR, nullptr,
+                  &error);
+    QString out(standing.size(), Qt::Uninitialized);
+    const int32_t length = ubidi_writeReordered(bidi.get(), reinterpret_cast<UChar *>(out.data()),
+                                                int32_t(out.size()), UBIDI_DO_MIRRORING, &error);
+    if (U_FAILURE(error))
+        return standing;
+    out.truncate(length);
+    return out;
+}
+
 struct FramedLine
 {
     QList<FramedItem> items; // left to right
@@ -344,15 +428,21 @@ QList<PdfTextLine> readingOrderLines(int pageIndex, QList<FramedItem> items, dou
         lines = left + right;
     }
 
+    // The page's main direction decides the paragraph a mixed line is read in.
+    int rightToLeft = 0;
+    for (const FramedItem &item : std::as_const(items))
+        rightToLeft += rightToLeftLead(item.item->text);
     QList<PdfTextLine> out;
     for (const FramedLine &line : std::as_const(lines)) {
         PdfTextLine textLine{pageIndex, {}, {}};
+        QString standing;
         for (qsizetype k = 0; k < line.items.size(); ++k) {
             if (k > 0 && spaceBetween(line.items[k - 1], line.items[k]))
-                textLine.text += QLatin1Char(' ');
-            textLine.text += line.items[k].item->text;
+                standing += QLatin1Char(' ');
+            standing += standingText(line.items[k]);
             textLine.items.append(*line.items[k].item);
         }
+        textLine.text = readingOrder(standing, rightToLeft > 0);
         out.append(std::move(textLine));
     }
     return out;

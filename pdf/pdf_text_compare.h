@@ -18,7 +18,9 @@ struct PdfTextLine
 {
     int pageIndex = 0;
     QList<PdfTextItem> items;
-    QString text; // the items' texts joined by one space
+    // The items' texts, a space where the gap between two is one, right-to-left
+    // runs in reading order.
+    QString text;
 };
 
 struct PdfSideLines

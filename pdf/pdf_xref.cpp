@@ -245,6 +245,15 @@ PdfObjectPtr PdfXref::getObject(qint64 objectNumber)
     return object;
 }
 
+void PdfXref::releaseStreams()
+{
+    for (auto it = m_objects.begin(); it != m_objects.end();) {
+        const auto entry = m_entries.constFind(it.key());
+        const bool atOffset = entry != m_entries.constEnd() && entry->kind != 2;
+        it = atOffset && *it && (*it)->asStream() ? m_objects.erase(it) : std::next(it);
+    }
+}
+
 void PdfXref::attachLengthResolver(PdfObjectParser &parser)
 {
     parser.setLengthResolver([this, &parser](const PdfReference &reference) {

@@ -35,6 +35,10 @@ public:
     PdfObjectPtr getObject(qint64 objectNumber);
     // Follows references until a non-reference; null for missing objects and cycles.
     PdfObjectPtr resolve(const PdfObjectPtr &object);
+    // Drops the streams stored at offsets from the object cache; each holds a copy
+    // of its bytes, and a store kept across pages would keep every stream it has
+    // read. One asked for again is parsed again from its offset.
+    void releaseStreams();
     PdfResolver resolver();
     PdfDecodedStream decode(const PdfStream &stream);
 

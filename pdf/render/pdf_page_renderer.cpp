@@ -3,11 +3,13 @@
 #include "pdf/pdf_document.h"
 #include "pdf/pdf_exception.h"
 #include "pdf/pdf_fallback_fonts.h"
+#include "pdf/pdf_font.h"
 #include "pdf/pdf_interpreter.h"
 #include "pdf/render/pdf_image_decoding.h"
 
 #include <QCoreApplication>
 #include <QFutureInterface>
+#include <QMutex>
 #include <QPainter>
 #include <QThread>
 #include <QtConcurrent/QtConcurrentRun>
@@ -66,42 +68,44 @@ QString pageText(int pageIndex)
 }
 
 // The glyph outlines of a page as Qt paths in ems, each built once however
-// often the page shows it.
+// often the page shows it; all of them are built before drawing starts, so that
+// drawing only reads.
 class CanvasGlyphs
 {
 public:
-    explicit CanvasGlyphs(const QList<PdfGlyphCache> &caches)
-        : m_caches(caches)
+    CanvasGlyphs(const QVector<PdfDisplayItem> &items, const QList<PdfGlyphCache> &caches)
     {
+        for (const PdfDisplayItem &item : items) {
+            const auto *run = std::get_if<PdfTextRun>(&item);
+            if (!run || run->glyphCacheIndex < 0 || run->glyphCacheIndex >= caches.size())
+                continue;
+            const PdfGlyphCache &cache = caches[run->glyphCacheIndex];
+            const double u = cache.unitsPerEm > 0 ? cache.unitsPerEm : 1000;
+            for (qsizetype i = 0; i < run->glyphs.size(); ++i) {
+                const auto key = std::pair(run->glyphCacheIndex, run->glyphs.glyphId(i));
+                if (m_paths.contains(key))
+                    continue;
+                std::optional<QPainterPath> path;
+                const auto it = cache.outlines.constFind(key.second);
+                if (it != cache.outlines.constEnd() && !it->isEmpty())
+                    path = buildCanvasPath(*it, false, PdfMatrix{1 / u, 0, 0, 1 / u, 0, 0});
+                m_paths.insert(key, std::move(path));
+            }
+        }
     }
     // None for a glyph without an outline.
-    const QPainterPath *path(int cacheIndex, int glyphId)
+    const QPainterPath *path(int cacheIndex, int glyphId) const
     {
-        const auto key = std::pair(cacheIndex, glyphId);
-        auto found = m_paths.find(key);
-        if (found == m_paths.end()) {
-            std::optional<QPainterPath> path;
-            const PdfGlyphCache &cache = m_caches[cacheIndex];
-            const auto it = cache.outlines.constFind(glyphId);
-            if (it != cache.outlines.constEnd() && !it->isEmpty()) {
-                const double u = cache.unitsPerEm > 0 ? cache.unitsPerEm : 1000;
-                path = buildCanvasPath(*it, false, PdfMatrix{1 / u, 0, 0, 1 / u, 0, 0});
-            }
-            found = m_paths.insert(key, path);
-        }
-        return found->has_value() ? &**found : nullptr;
+        const auto found = m_paths.constFind(std::pair(cacheIndex, glyphId));
+        return found != m_paths.constEnd() && found->has_value() ? &**found : nullptr;
     }
 
 private:
-    const QList<PdfGlyphCache> &m_caches;
     QHash<std::pair<int, int>, std::optional<QPainterPath>> m_paths;
 };
 
-void paintTextRun(QPainter &painter, const PdfTextRun &run, qsizetype cacheCount,
-                  CanvasGlyphs &glyphs)
+void paintTextRun(QPainter &painter, const PdfTextRun &run, const CanvasGlyphs &glyphs)
 {
-    if (run.glyphCacheIndex < 0 || run.glyphCacheIndex >= cacheCount)
-        return;
     bool started = false;
     for (qsizetype i = 0; i < run.glyphs.size(); ++i) {
         // Glyph id 0 is what the fonts give for a code they found no glyph for; its
@@ -161,20 +165,21 @@ void paintImage(QPainter &painter, const PdfImageItem &item, const std::optional
     painter.restore();
 }
 
-// Bytes the recorded picture of one page may take. A picture stores every path
-// whole, about twenty bytes an element, and its buffer doubles as it grows; a
-// real page records a few megabytes.
-constexpr qint64 kPdfPagePictureBound = qint64(192) << 20;
-constexpr qint64 kPictureBytesPerElement = 20;
-constexpr qint64 kPictureBytesPerCommand = 64;
+// What drawing one page may cost, counted as the bytes its paths and images
+// take once mapped for the paint engine: about twenty bytes a path element, each
+// glyph use whole. The pane draws a kept page again at deep zoom, on its own
+// thread; a real page comes to a few megabytes.
+constexpr qint64 kPdfPageDrawingBound = qint64(192) << 20;
+constexpr qint64 kDrawnBytesPerElement = 20;
+constexpr qint64 kDrawnBytesPerCommand = 64;
 
 qint64 recordedPathBytes(const PdfPath &path)
 {
-    return kPictureBytesPerCommand + qint64(path.ops().size()) * kPictureBytesPerElement;
+    return kDrawnBytesPerCommand + qint64(path.ops().size()) * kDrawnBytesPerElement;
 }
 
-// What recording the list would take, images decoded as given.
-qint64 pictureBytes(const PdfDisplayList &list, const QHash<int, std::optional<QImage>> &images)
+// What drawing the list costs, images decoded as given.
+qint64 drawingBytes(const PdfDisplayList &list, const QHash<int, std::optional<QImage>> &images)
 {
     qint64 total = 0;
     for (int i = 0; i < list.items.size(); ++i) {
@@ -195,16 +200,16 @@ qint64 pictureBytes(const PdfDisplayList &list, const QHash<int, std::optional<Q
         } else if (const auto *clip = std::get_if<PdfClipPush>(&item)) {
             total += recordedPathBytes(clip->path);
         } else if (const auto found = images.constFind(i); found != images.constEnd() && *found) {
-            total += kPictureBytesPerCommand + (*found)->sizeInBytes();
+            total += kDrawnBytesPerCommand + (*found)->sizeInBytes();
         }
-        if (total > kPdfPagePictureBound)
+        if (total > kPdfPageDrawingBound)
             break;
     }
     return total;
 }
 
-// Runs the drawing on a painter of the device and ends it. Ending a recording
-// allocates, and a failure in QPainter's destructor would end the process: the
+// Runs the drawing on a painter of the device and ends it. Ending a painter may
+// allocate, and a failure in QPainter's destructor would end the process: the
 // painter ends inside the try, and one whose ending failed as well is let go
 // rather than destroyed, so that only the page fails.
 template <typename Draw> void paintOn(QPaintDevice *device, Draw &&draw)
@@ -301,6 +306,50 @@ void PdfRenderResult::rethrow() const
         std::rethrow_exception(error);
 }
 
+// Documents opened from one file's bytes, kept between the pages its workers
+// render: opening walks the whole page tree through the object streams, which
+// costs more than most pages take to draw. A worker takes one for itself, with
+// the fonts it has read, and gives it back when its page is done.
+class PdfOpenedDocuments
+{
+public:
+    struct Opened
+    {
+        PdfDocument document;
+        std::shared_ptr<PdfFontCache> fonts = std::make_shared<PdfFontCache>();
+    };
+
+    explicit PdfOpenedDocuments(PdfDocument first)
+    {
+        m_free.push_back(std::make_unique<Opened>(Opened{std::move(first)}));
+    }
+
+    std::unique_ptr<Opened> take(const QByteArray &bytes)
+    {
+        {
+            const QMutexLocker lock(&m_mutex);
+            if (!m_free.empty()) {
+                std::unique_ptr<Opened> opened = std::move(m_free.back());
+                m_free.pop_back();
+                return opened;
+            }
+        }
+        return std::make_unique<Opened>(Opened{PdfDocument::open(bytes)});
+    }
+
+    // Beyond one per core a document would only wait.
+    void give(std::unique_ptr<Opened> opened)
+    {
+        const QMutexLocker lock(&m_mutex);
+        if (int(m_free.size()) < std::max(1, QThread::idealThreadCount()))
+            m_free.push_back(std::move(opened));
+    }
+
+private:
+    QMutex m_mutex;
+    std::vector<std::unique_ptr<Opened>> m_free;
+};
+
 QFuture<PdfRenderResult> PdfRenderDocument::renderPage(int pageIndex, double rasterScale) const
 {
     if (pageIndex < 0 || pageIndex >= pageCount())
@@ -312,11 +361,11 @@ QFuture<PdfRenderResult> PdfRenderDocument::renderPage(int pageIndex, double ras
     }
     // The substitute faces are read once per process; the first worker reads them,
     // so that the window never waits for the font files.
-    return QtConcurrent::run(
-        [folder = defaultFallbackFontFolder(), bytes = bytes, pageIndex, rasterScale] {
-            loadFallbackFonts(folder);
-            return resultOf({bytes, fallbackFontBytes(), pageIndex, rasterScale});
-        });
+    return QtConcurrent::run([folder = defaultFallbackFontFolder(), bytes = bytes, opened = opened,
+                              pageIndex, rasterScale] {
+        loadFallbackFonts(folder);
+        return resultOf({bytes, fallbackFontBytes(), pageIndex, rasterScale, opened});
+    });
 }
 
 PdfRenderedPage PdfRenderDocument::renderPageNow(int pageIndex, double rasterScale) const
@@ -324,12 +373,12 @@ PdfRenderedPage PdfRenderDocument::renderPageNow(int pageIndex, double rasterSca
     if (pageIndex < 0 || pageIndex >= pageCount())
         throw pageIndexError(pageIndex);
     loadFallbackFonts();
-    return renderRequest({bytes, fallbackFontBytes(), pageIndex, rasterScale});
+    return renderRequest({bytes, fallbackFontBytes(), pageIndex, rasterScale, opened});
 }
 
 PdfRenderDocument openPdfRenderDocument(const QByteArray &bytes)
 {
-    const PdfDocument document = PdfDocument::open(bytes);
+    PdfDocument document = PdfDocument::open(bytes);
     PdfRenderDocument out;
     out.bytes = bytes;
     for (const PdfPage &page : document.pages()) {
@@ -339,6 +388,7 @@ PdfRenderDocument openPdfRenderDocument(const QByteArray &bytes)
             std::swap(width, height);
         out.pageSizes.append(QSizeF(width, height));
     }
+    out.opened = std::make_shared<PdfOpenedDocuments>(std::move(document));
     return out;
 }
 
@@ -347,11 +397,26 @@ PdfDisplayList renderPdfPageInWorker(const PdfRenderRequest &request)
     // The registry is the process's; a worker fills it only when nobody has yet.
     if (!request.fallbackFonts.isEmpty())
         installFallbackFonts(request.fallbackFonts);
-    const PdfDocument document = PdfDocument::open(request.pdfBytes);
+    std::unique_ptr<PdfOpenedDocuments::Opened> opened =
+        request.opened ? request.opened->take(request.pdfBytes)
+                       : std::make_unique<PdfOpenedDocuments::Opened>(
+                             PdfOpenedDocuments::Opened{PdfDocument::open(request.pdfBytes)});
+    const PdfDocument &document = opened->document;
     if (request.pageIndex < 0 || request.pageIndex >= document.pages().size())
         throw pageIndexError(request.pageIndex);
-    PdfPageInterpreter interpreter(document.xref(), nullptr, true);
-    return interpreter.interpretPage(document.pages()[request.pageIndex], request.pageIndex);
+    // A copy of the page: the kept document should not keep every page's decoded
+    // content as well.
+    const PdfPage page = document.pages()[request.pageIndex];
+    PdfPageInterpreter interpreter(document.xref(), opened->fonts, true);
+    PdfDisplayList list = interpreter.interpretPage(page, request.pageIndex);
+    // A page that failed may have left the document's caches half filled: that
+    // document goes with it. A kept one keeps its parsed dictionaries, not the
+    // page's streams (contents, images, font programs already read).
+    if (request.opened) {
+        document.xref()->releaseStreams();
+        request.opened->give(std::move(opened));
+    }
+    return list;
 }
 
 namespace {
@@ -365,38 +430,6 @@ QHash<int, std::optional<QImage>> decodedImages(const PdfDisplayList &displayLis
             images.insert(i, decodePdfImage(*image));
     }
     return images;
-}
-
-// Draws the list on a painter whose user space is the displayed page in points
-// (origin top left, y down).
-void drawDisplayList(QPainter &painter, const PdfDisplayList &displayList,
-                     const QHash<int, std::optional<QImage>> &images, CanvasGlyphs &glyphs)
-{
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.translate(0, displayList.height);
-    painter.scale(1, -1);
-    int openClips = 0;
-    for (int i = 0; i < displayList.items.size(); ++i) {
-        const PdfDisplayItem &item = displayList.items[i];
-        if (const auto *run = std::get_if<PdfTextRun>(&item)) {
-            paintTextRun(painter, *run, displayList.glyphCaches.size(), glyphs);
-        } else if (const auto *paint = std::get_if<PdfPathPaint>(&item)) {
-            paintPathItem(painter, *paint);
-        } else if (const auto *clip = std::get_if<PdfClipPush>(&item)) {
-            painter.save();
-            painter.setClipPath(buildCanvasPath(clip->path, clip->evenOdd), Qt::IntersectClip);
-            ++openClips;
-        } else if (std::holds_alternative<PdfClipPop>(item)) {
-            if (openClips > 0) {
-                painter.restore();
-                --openClips;
-            }
-        } else if (const auto *image = std::get_if<PdfImageItem>(&item)) {
-            paintImage(painter, *image, images.value(i));
-        }
-    }
-    for (; openClips > 0; --openClips)
-        painter.restore();
 }
 
 QImage whiteSheet(const QSizeF &pageSize, double pixelsPerPoint, const QColor &background)
@@ -416,26 +449,68 @@ QImage whiteSheet(const QSizeF &pageSize, double pixelsPerPoint, const QColor &b
 
 } // namespace
 
-PdfRenderedPage paintPdfDisplayList(const PdfDisplayList &displayList, double rasterScale)
+// The list without its outlines in font units: the glyphs' Qt paths stand for them.
+struct PdfPageDrawing::Data
 {
-    const QHash<int, std::optional<QImage>> images = decodedImages(displayList);
-    if (pictureBytes(displayList, images) > kPdfPagePictureBound)
+    double height = 0;
+    QVector<PdfDisplayItem> items;
+    QHash<int, std::optional<QImage>> images;
+    CanvasGlyphs glyphs;
+};
+
+PdfPageDrawing PdfPageDrawing::fromDisplayList(const PdfDisplayList &displayList)
+{
+    QHash<int, std::optional<QImage>> images = decodedImages(displayList);
+    if (drawingBytes(displayList, images) > kPdfPageDrawingBound)
         throw PdfRenderException(
             QStringLiteral("The page needs more memory to draw than its bound allows."));
+    PdfPageDrawing out;
+    out.m_data = std::make_shared<const Data>(
+        Data{displayList.height, displayList.items, std::move(images),
+             CanvasGlyphs(displayList.items, displayList.glyphCaches)});
+    return out;
+}
 
+void PdfPageDrawing::draw(QPainter &painter) const
+{
+    if (!m_data)
+        return;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.translate(0, m_data->height);
+    painter.scale(1, -1);
+    int openClips = 0;
+    for (int i = 0; i < m_data->items.size(); ++i) {
+        const PdfDisplayItem &item = m_data->items[i];
+        if (const auto *run = std::get_if<PdfTextRun>(&item)) {
+            paintTextRun(painter, *run, m_data->glyphs);
+        } else if (const auto *paint = std::get_if<PdfPathPaint>(&item)) {
+            paintPathItem(painter, *paint);
+        } else if (const auto *clip = std::get_if<PdfClipPush>(&item)) {
+            painter.save();
+            painter.setClipPath(buildCanvasPath(clip->path, clip->evenOdd), Qt::IntersectClip);
+            ++openClips;
+        } else if (std::holds_alternative<PdfClipPop>(item)) {
+            if (openClips > 0) {
+                painter.restore();
+                --openClips;
+            }
+        } else if (const auto *image = std::get_if<PdfImageItem>(&item)) {
+            paintImage(painter, *image, m_data->images.value(i));
+        }
+    }
+    for (; openClips > 0; --openClips)
+        painter.restore();
+    painter.restore();
+}
+
+PdfRenderedPage paintPdfDisplayList(const PdfDisplayList &displayList, double rasterScale)
+{
     PdfRenderedPage out;
-    CanvasGlyphs glyphs(displayList.glyphCaches);
-    paintOn(&out.picture,
-            [&](QPainter &painter) { drawDisplayList(painter, displayList, images, glyphs); });
-    // The raster is drawn from the list itself: playing the picture back would
-    // decode and checksum all of it again.
+    out.drawing = PdfPageDrawing::fromDisplayList(displayList);
     if (rasterScale > 0) {
-        out.raster =
-            whiteSheet(QSizeF(displayList.width, displayList.height), rasterScale, Qt::white);
-        paintOn(&out.raster, [&](QPainter &painter) {
-            painter.scale(rasterScale, rasterScale);
-            drawDisplayList(painter, displayList, images, glyphs);
-        });
+        out.raster = rasterizePdfPage(out.drawing, QSizeF(displayList.width, displayList.height),
+                                      rasterScale, Qt::white);
     }
     for (const PdfDisplayItem &item : displayList.items) {
         if (const auto *run = std::get_if<PdfTextRun>(&item)) {
@@ -455,14 +530,13 @@ QPainterPath buildCanvasPath(const PdfPath &path, bool evenOdd,
     return out;
 }
 
-QImage rasterizePdfPage(const QPicture &picture, const QSizeF &pageSize, double pixelsPerPoint,
-                        const QColor &background)
+QImage rasterizePdfPage(const PdfPageDrawing &drawing, const QSizeF &pageSize,
+                        double pixelsPerPoint, const QColor &background)
 {
     QImage image = whiteSheet(pageSize, pixelsPerPoint, background);
     paintOn(&image, [&](QPainter &painter) {
-        painter.setRenderHint(QPainter::Antialiasing);
         painter.scale(pixelsPerPoint, pixelsPerPoint);
-        painter.drawPicture(0, 0, picture);
+        drawing.draw(painter);
     });
     return image;
 }

@@ -10,21 +10,45 @@
 #include <QImage>
 #include <QList>
 #include <QPainterPath>
-#include <QPicture>
 #include <QSizeF>
 #include <QString>
 #include <exception>
+#include <memory>
 #include <optional>
+
+class QPainter;
 
 namespace quorvane {
 
-// One rendered page: a picture in page points of the displayed page (origin at
+class PdfOpenedDocuments;
+
+// A page kept to be drawn again at any scale: its display list with the images
+// decoded and the glyph outlines built as Qt paths. Read-only once made, so the
+// worker that made it and the pane that draws it share it without copies.
+class PdfPageDrawing
+{
+public:
+    // Decodes the images and builds the glyph paths; raises PdfRenderException
+    // for a page whose drawing would pass the renderer's bound.
+    static PdfPageDrawing fromDisplayList(const PdfDisplayList &displayList);
+
+    bool isNull() const { return !m_data; }
+    // Draws on a painter whose user space is the displayed page in points (origin
+    // top left, y down); nothing when null.
+    void draw(QPainter &painter) const;
+
+private:
+    struct Data;
+    std::shared_ptr<const Data> m_data;
+};
+
+// One rendered page: its drawing in page points of the displayed page (origin at
 // the top-left corner, y down, no scale) and the page's text for selection.
 struct PdfRenderedPage
 {
-    QPicture picture;
+    PdfPageDrawing drawing;
     QList<PdfTextItem> textItems;
-    // The white sheet with the picture at the pixels per point the request asked
+    // The white sheet with the drawing at the pixels per point the request asked
     // for, made in the worker; null when none was asked for.
     QImage raster;
 };
@@ -36,6 +60,8 @@ struct PdfRenderRequest
     QHash<int, QByteArray> fallbackFonts;
     int pageIndex = 0;
     double rasterScale = 0; // pixels per point of the raster to make; 0: none
+    // Documents opened from the bytes before, to take one from; none: open anew.
+    std::shared_ptr<PdfOpenedDocuments> opened;
 };
 
 // The answer of one asynchronous render: the page, or the PdfException that
@@ -56,6 +82,8 @@ struct PdfRenderDocument
 {
     QByteArray bytes;
     QList<QSizeF> pageSizes; // per page, rotation applied
+    // Shared by the copies; none in a document not made by openPdfRenderDocument.
+    std::shared_ptr<PdfOpenedDocuments> opened;
 
     int pageCount() const { return int(pageSizes.size()); }
 
@@ -73,17 +101,17 @@ PdfRenderDocument openPdfRenderDocument(const QByteArray &bytes);
 // Interprets one page in render mode, on a document opened from the request.
 PdfDisplayList renderPdfPageInWorker(const PdfRenderRequest &request);
 
-// Records the display list into a picture, images decoded first; with a raster
-// scale also draws it onto a white sheet at that many pixels per point.
+// Makes the list's drawing, images decoded first; with a raster scale also draws
+// it onto a white sheet at that many pixels per point.
 PdfRenderedPage paintPdfDisplayList(const PdfDisplayList &displayList, double rasterScale = 0);
 
 // The path's elements as a Qt path, each point mapped by the matrix when given.
 QPainterPath buildCanvasPath(const PdfPath &path, bool evenOdd,
                              const std::optional<PdfMatrix> &matrix = std::nullopt);
 
-// The picture drawn over the background at a scale (image pixels per page point).
-QImage rasterizePdfPage(const QPicture &picture, const QSizeF &pageSize, double pixelsPerPoint,
-                        const QColor &background = Qt::white);
+// The drawing over the background at a scale (image pixels per page point).
+QImage rasterizePdfPage(const PdfPageDrawing &drawing, const QSizeF &pageSize,
+                        double pixelsPerPoint, const QColor &background = Qt::white);
 
 // Components and alpha clamped to 0..1, then scaled to 8 bits.
 QColor pdfPaintColor(const PdfDeviceColor &color, double alpha);

@@ -2,9 +2,9 @@
 
 #include "app/ui/app_palette.h"
 #include "app/ui/plain_text_button.h"
+#include "pdf/render/pdf_page_renderer.h"
 
 #include <QPainter>
-#include <QPicture>
 #include <cmath>
 
 namespace quorvane {
@@ -33,11 +33,10 @@ void paintPdfPage(QPainter &painter, const PdfPagePaintInput &page, const AppPal
         painter.restore();
     } else {
         painter.fillRect(sheet, Qt::white);
-        if (page.picture) {
+        if (page.drawing) {
             painter.save();
-            painter.setRenderHint(QPainter::Antialiasing);
             painter.setClipRect(sheet, Qt::IntersectClip);
-            painter.drawPicture(0, 0, *page.picture);
+            page.drawing->draw(painter);
             painter.restore();
         } else {
             painter.save();

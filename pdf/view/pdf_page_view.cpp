@@ -26,7 +26,7 @@ namespace {
 // One notch of a mouse wheel (120 eighths of a degree) scrolls this many pixels.
 constexpr double kWheelNotchPixels = 60;
 constexpr double kZoomStep = 1.1;
-// A page raster above this many pixels (deep zoom) is not kept: the picture is
+// A page raster above this many pixels (deep zoom) is not kept: the drawing is
 // drawn directly, clipped to the pane.
 constexpr qint64 kMaxRasterPixels = 24'000'000;
 // After a zoom step the old rasters are drawn scaled until no step followed for this long.
@@ -215,7 +215,7 @@ void PdfPageView::renderVisiblePages()
     const QList<int> wanted =
         pagesNearView(m_layout, m_pageSizes, m_pageCount, m_viewport->offset().y(),
                       m_viewport->scale(), m_viewport->viewportHeight());
-    // Rasters of pages far from the view go; their pictures stay.
+    // Rasters of pages far from the view go; their drawings stay.
     const QSet<int> near(wanted.begin(), wanted.end());
     for (QHash<int, QImage> *rasters : {&m_rasters, &m_staleRasters}) {
         for (auto it = rasters->begin(); it != rasters->end();)
@@ -305,7 +305,7 @@ void PdfPageView::redrawStaleRasters()
                         raster.setDevicePixelRatio(devicePixelRatioF());
                         m_rasters.insert(page, raster);
                     }
-                    // Failing this time, the page is drawn from its picture instead.
+                    // Failing this time, the page is drawn from its drawing instead.
                     if (scale == m_rasterScale)
                         m_staleRasters.remove(page);
                     else if (!m_zoomSettle->isActive())
@@ -349,7 +349,7 @@ const QImage *PdfPageView::rasterFor(int pageIndex, double pixelsPerPoint)
     if (pixels > kMaxRasterPixels || pixels < 1)
         return nullptr;
     QImage raster =
-        rasterizePdfPage(m_renderedPages[pageIndex].picture, size, pixelsPerPoint, Qt::white);
+        rasterizePdfPage(m_renderedPages[pageIndex].drawing, size, pixelsPerPoint, Qt::white);
     raster.setDevicePixelRatio(devicePixelRatioF());
     return &*m_rasters.insert(pageIndex, raster);
 }
@@ -387,7 +387,7 @@ void PdfPageView::paintEvent(QPaintEvent *)
                 input.raster = &m_staleRasters[i];
                 input.rasterAtScale = false;
             } else if (!input.raster) {
-                input.picture = &m_renderedPages[i].picture;
+                input.drawing = &m_renderedPages[i].drawing;
             }
         }
         input.failed = m_failedPages.contains(i);

@@ -1,6 +1,7 @@
 // Files of real producers (tests/pdf/producers, made by make_fixtures.sh): the
 // text of one document as gropdf, Ghostscript and qpdf wrote it, with glyphs of
-// the symbol and dingbats fonts, and its comparison across the producers.
+// the symbol and dingbats fonts, and its comparison across the producers; and
+// pages by pdfTeX and ReportLab; right-to-left runs as Ghostscript wrote them.
 
 #include "pdf/pdf_fallback_fonts.h"
 #include "pdf/pdf_text_compare.h"
@@ -58,6 +59,56 @@ TEST(PdfProducers, RunsOfOneDocumentCompareEqual)
     for (const char *run : {kRuns[1], kRuns[2]}) {
         const PdfCompareResult result = comparePdfTextsNow(first, extracted(run), DiffOptions());
         EXPECT_TRUE(result.blocks.isEmpty()) << run << ": " << result.blocks.size() << " blocks";
+    }
+}
+
+// pdfTeX's kerned words and accents over letters, ReportLab's TrueType subset
+// whose only cmap is the Macintosh table: the lines pdftotext reads.
+TEST(PdfProducers, PdftexAndReportLabPagesReadAsTheirText)
+{
+    const struct
+    {
+        const char *file;
+        QStringList lines;
+    } cases[] = {
+        {"pdflatex.pdf",
+         {QStringLiteral("Set version of the package."),
+          QStringLiteral("The University of Oxford."),
+          QString::fromUtf8("Naı̈ve straße, café, překódovánı́."),
+          QString::fromUtf8("The office’s first effort.")}},
+        {"reportlab.pdf",
+         {QStringLiteral("Set version of the package."),
+          QString::fromUtf8("Naïve straße, Øresund, café, překódování."),
+          QStringLiteral("The University of the standard font.")}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file);
+        const PdfExtraction extraction = extracted(c.file);
+        EXPECT_EQ(extraction.status, PdfExtractionStatus::ok);
+        EXPECT_EQ(linesOf(extraction), c.lines);
+    }
+}
+
+// Right-to-left runs read in reading order, as pdftotext reads them (less its
+// embedding marks): glyphs standing left to right or placed in reading order,
+// a number kept whole, a mixed line read in the direction of its page.
+TEST(PdfProducers, RightToLeftRunsReadInReadingOrder)
+{
+    const PdfExtraction extraction = extracted("rtl.pdf");
+    ASSERT_EQ(extraction.pages.size(), 2);
+    const QStringList expected[] = {
+        {QString::fromUtf8("שלום עולם יפה"), QString::fromUtf8("של התוכנה Version 2"),
+         QString::fromUtf8("פרק 12 עמוד"), QString::fromUtf8("ספר טוב")},
+        {QStringLiteral("An English page with one line of mixed text in it."),
+         QString::fromUtf8("Mixed: שלום של התוכנה"),
+         QStringLiteral("The rest of the page is English text, line after line.")},
+    };
+    for (int page = 0; page < 2; ++page) {
+        QStringList lines;
+        for (const PdfTextLine &line :
+             buildPdfTextLines({extraction.pages[page]}, {extraction.pageSizes[page]}, false))
+            lines.append(line.text);
+        EXPECT_EQ(lines, expected[page]) << "page " << page + 1;
     }
 }
 

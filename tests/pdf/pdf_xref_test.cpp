@@ -74,9 +74,10 @@ TEST(PdfXref, XrefStreamWidths)
     }
 }
 
-TEST(PdfXref, ObjectStreamsInsideObjectStreams)
+// Object stream 10 holds pages 2 and 3 and is itself packed in stream 11, beside
+// a string (12) and an array (13) pointing at it; 14 is listed in 10 but absent.
+QByteArray nestedObjectStreams()
 {
-    // Object stream 10 holds pages 2 and 3 and is itself packed in stream 11.
     const QByteArray head = "2 0 3 42 ";
     const QByteArray data = head + "<< /Type /Pages /Kids [3 0 R] /Count 1 >>\n"
                                    "<< /Type /Page /Parent 2 0 R >>";
@@ -96,13 +97,37 @@ TEST(PdfXref, ObjectStreamsInsideObjectStreams)
                                   Entry{14, 2, 10, 2}};
     const qint64 at = w.writeXrefStream(20, entries, "/Size 21 /Root 1 0 R");
     w.writeStartXref(at);
-    const auto xref = PdfXref::load(w.bytes());
+    return w.bytes();
+}
+
+TEST(PdfXref, ObjectStreamsInsideObjectStreams)
+{
+    const QByteArray bytes = nestedObjectStreams();
+    const auto xref = PdfXref::load(bytes);
     EXPECT_EQ(objectText(*xref, 3), QStringLiteral("<< /Type /Page /Parent 2 0 R >>"));
     EXPECT_EQ(xref->resolve(xref->resolve(makePdfReference(13))->asArray()->at(0))->toString(),
               QStringLiteral("(packed twelve)"));
     // Listed in 10, which has no third object.
     EXPECT_EQ(objectText(*xref, 14), QStringLiteral("null"));
-    EXPECT_EQ(PdfDocument::open(w.bytes()).pages().size(), 1);
+    EXPECT_EQ(PdfDocument::open(bytes).pages().size(), 1);
+}
+
+// A store kept across pages lets go of the streams stored at offsets, which read
+// again as they were; everything packed, streams included, stays as parsed.
+TEST(PdfXref, ReleasedStreamsReadAgainAndPackedObjectsStay)
+{
+    const auto xref = PdfXref::load(nestedObjectStreams());
+    QHash<qint64, PdfObjectPtr> before;
+    for (const qint64 number : {1, 2, 3, 10, 11, 12})
+        before.insert(number, xref->getObject(number));
+    ASSERT_TRUE(before[11]->asStream());
+    xref->releaseStreams();
+    for (const qint64 number : {1, 2, 3, 10, 11, 12}) {
+        const PdfObjectPtr again = xref->getObject(number);
+        EXPECT_EQ(again->toString(), before[number]->toString()) << number;
+        EXPECT_EQ(again == before[number], number != 11) << number;
+    }
+    EXPECT_EQ(xref->getObject(11)->asStream()->data(), before[11]->asStream()->data());
 }
 
 TEST(PdfXref, ObjectStreamPackedInItselfYieldsNull)

@@ -8,6 +8,7 @@
 #include <QBuffer>
 #include <QFile>
 #include <QThread>
+#include <array>
 #include <gtest/gtest.h>
 
 using namespace quorvane;
@@ -83,6 +84,80 @@ TEST(PdfRenderDocument, PassesReaderErrorsOfThePageUnchanged)
     EXPECT_FALSE(result.page);
     EXPECT_TRUE(result.errorText().startsWith("PdfUnsupportedFilterException"))
         << result.errorText().toStdString();
+}
+
+// The documents a file's workers keep between pages: any page, in any order,
+// after a failed one, in workers at once, draws and reads as from a fresh open.
+TEST(PdfRenderDocument, PagesDrawTheSameFromADocumentKeptBetweenThem)
+{
+    QList<contentfixture::Page> pages{{}, {}, {}, {}};
+    pages[0].content = "BT /F1 24 Tf 20 100 Td (Kept) Tj ET 1 0 0 rg 0 0 40 40 re f";
+    pages[1].content = "0 0 1 rg 50 50 100 20 re f BT /F1 30 Tf 10 150 Td (Pages) Tj ET";
+    pages[2].content = "garbage";
+    pages[2].contentEntries = "/Filter /NoSuchFilter";
+    pages[3].content = "/X Do BT /F1 12 Tf 5 5 Td (Form) Tj ET";
+    for (contentfixture::Page &page : pages)
+        page.mediaBox = "[0 0 200 200]";
+    const QByteArray pdf = contentfixture::pdf(
+        pages, {},
+        {{10,
+          {"/Type /XObject /Subtype /Form /BBox [0 0 200 200]", "0 1 0 rg 0 100 200 10 re f"}}});
+    const PdfRenderDocument kept = openPdfRenderDocument(pdf);
+    PdfRenderDocument fresh = kept;
+    fresh.opened.reset();
+    const auto drawn = [](const PdfRenderDocument &document, int i) {
+        try {
+            const PdfRenderedPage page = document.renderPageNow(i, 2);
+            QString text;
+            for (const PdfTextItem &item : page.textItems)
+                text += item.text;
+            return std::pair(page.raster, text);
+        } catch (const PdfException &error) {
+            return std::pair(QImage(), error.toString());
+        }
+    };
+    for (int i : {1, 0, 2, 3, 0, 2, 1, 3}) {
+        SCOPED_TRACE(i);
+        const auto expected = drawn(fresh, i);
+        const auto got = drawn(kept, i);
+        EXPECT_EQ(got.second, expected.second);
+        EXPECT_EQ(got.first, expected.first);
+    }
+    QList<QFuture<PdfRenderResult>> workers;
+    for (int round = 0; round < 4; ++round)
+        for (int i : {0, 1, 3})
+            workers.append(kept.renderPage(i, 2));
+    for (int n = 0; n < workers.size(); ++n) {
+        const PdfRenderResult result = workers[n].result();
+        ASSERT_TRUE(result.page) << result.errorText().toStdString();
+        EXPECT_EQ(result.page->raster, drawn(fresh, std::array{0, 1, 3}[n % 3]).first) << n;
+    }
+}
+
+// ReportLab's TrueType subsets carry only the Macintosh (1,0) cmap: their glyphs
+// are drawn from the embedded program, ink inside each line's box.
+TEST(PdfPageRendering, DrawsTrueTypeSubsetsWhoseOnlyCmapIsTheMacintoshTable)
+{
+    QFile file(QStringLiteral(QUORVANE_SOURCE_DIR "/tests/pdf/producers/reportlab.pdf"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const PdfRenderDocument document = openPdfRenderDocument(file.readAll());
+    const PdfRenderedPage page = document.renderPageNow(0, 2);
+    int lines = 0;
+    for (const PdfTextItem &item : page.textItems) {
+        if (!item.text.startsWith(QLatin1String("Set")) &&
+            !item.text.startsWith(QLatin1String("Na")))
+            continue;
+        ++lines;
+        int dark = 0, area = 0;
+        for (int y = int(item.bounds.top * 2); y < int(item.bounds.bottom * 2); ++y) {
+            for (int x = int(item.bounds.left * 2); x < int(item.bounds.right * 2); ++x) {
+                ++area;
+                dark += grey(page.raster, x, y) < 128 ? 1 : 0;
+            }
+        }
+        EXPECT_GT(dark, area / 10) << item.text.toStdString();
+    }
+    EXPECT_EQ(lines, 2);
 }
 
 TEST(PdfPageRendering, FillsRectanglesAndFollowsFillRulesAndClips)
@@ -252,7 +327,7 @@ TEST(PaintPdfDisplayList, ScalesOutlinesByUnitsPerEm)
     } cases[] = {{1000, 100}, {0, 100}, {2048, 49}};
     for (const auto &c : cases) {
         const PdfRenderedPage page = paintPdfDisplayList(squareGlyphList(c.unitsPerEm));
-        const QImage image = rasterizePdfPage(page.picture, {100, 100}, 10);
+        const QImage image = rasterizePdfPage(page.drawing, {100, 100}, 10);
         // Row 480 (device y 52) crosses every square, all of which start at y 50.
         EXPECT_NEAR(darkColumns(image, 480), c.expectedWidth, 1) << c.unitsPerEm;
         EXPECT_EQ(page.textItems.size(), 1);
@@ -264,7 +339,7 @@ TEST(PaintPdfDisplayList, PaintsNothingForRunsWithoutOutlinesButKeepsTheirText)
     PdfDisplayList list = squareGlyphList(1000);
     std::get<PdfTextRun>(list.items[0]).glyphCacheIndex = -1;
     const PdfRenderedPage page = paintPdfDisplayList(list);
-    EXPECT_EQ(darkColumns(rasterizePdfPage(page.picture, {100, 100}, 10), 448), 0);
+    EXPECT_EQ(darkColumns(rasterizePdfPage(page.drawing, {100, 100}, 10), 448), 0);
     ASSERT_EQ(page.textItems.size(), 1);
     EXPECT_EQ(page.textItems[0].text, "x");
 
@@ -273,12 +348,14 @@ TEST(PaintPdfDisplayList, PaintsNothingForRunsWithoutOutlinesButKeepsTheirText)
     missing.glyphCaches[0].outlines.insert(0, missing.glyphCaches[0].outlines.value(7));
     std::get<PdfTextRun>(missing.items[0]).glyphs.setGlyphId(0, 0);
     EXPECT_EQ(
-        darkColumns(rasterizePdfPage(paintPdfDisplayList(missing).picture, {100, 100}, 10), 480),
+        darkColumns(rasterizePdfPage(paintPdfDisplayList(missing).drawing, {100, 100}, 10), 480),
         0);
 
     const PdfRenderedPage empty = paintPdfDisplayList(PdfDisplayList{});
     EXPECT_TRUE(empty.textItems.isEmpty());
-    EXPECT_EQ(empty.picture.boundingRect().size(), QSize(0, 0));
+    const QImage blank = rasterizePdfPage(empty.drawing, {10, 10}, 1, Qt::blue);
+    EXPECT_EQ(blank.pixelColor(5, 5), QColor(Qt::blue));
+    EXPECT_EQ(rasterizePdfPage(PdfPageDrawing(), {10, 10}, 1).pixelColor(5, 5), QColor(Qt::white));
 }
 
 TEST(PaintPdfDisplayList, RestoresClipsLeftOpenAndIgnoresStrayPops)
@@ -302,7 +379,7 @@ TEST(PaintPdfDisplayList, RestoresClipsLeftOpenAndIgnoresStrayPops)
     fill.fillColor = PdfDeviceColor{0, 0, 0};
     list.items = {PdfClipPop{}, PdfClipPush{left, false}, fill};
     const PdfRenderedPage page = paintPdfDisplayList(list);
-    const QImage image = rasterizePdfPage(page.picture, {100, 100}, 1);
+    const QImage image = rasterizePdfPage(page.drawing, {100, 100}, 1);
     EXPECT_EQ(image.pixelColor(25, 50), QColor(Qt::black));
     EXPECT_EQ(image.pixelColor(75, 50), QColor(Qt::white));
 }

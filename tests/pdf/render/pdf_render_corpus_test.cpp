@@ -163,7 +163,7 @@ TEST(PdfRenderCorpus, RendersEveryPageCloseToPdftoppm)
                 for (int i = next++; i < outcomes.size(); i = next++) {
                     try {
                         const PdfRenderedPage page = document.renderPageNow(i);
-                        outcomes[i].image = rasterizePdfPage(page.picture, document.pageSizes[i], 1)
+                        outcomes[i].image = rasterizePdfPage(page.drawing, document.pageSizes[i], 1)
                                                 .convertToFormat(QImage::Format_Grayscale8);
                     } catch (const PdfException &error) {
                         outcomes[i].error = error.toString();

@@ -50,7 +50,7 @@ inline Rendered renderFixture(const QByteArray &pdf, double pixelsPerPoint = 1,
     const quorvane::PdfRenderDocument document = quorvane::openPdfRenderDocument(pdf);
     Rendered out;
     out.page = document.renderPageNow(0);
-    out.image = quorvane::rasterizePdfPage(out.page.picture, document.pageSizes.value(0),
+    out.image = quorvane::rasterizePdfPage(out.page.drawing, document.pageSizes.value(0),
                                            pixelsPerPoint, background);
     return out;
 }
