@@ -48,12 +48,24 @@ void appendScriptRows(const EditScript &script, const QStringList &left, const Q
     const int first = out.size();
     out.reserve(out.size() + static_cast<int>(script.size()));
     const DiffRow blank;
+    // The left's empty last line stands for its final line break. Paired with an
+    // added line of code it would take the place of the removed code line before
+    // it, so that line is paired instead and the break keeps a row of its own.
+    const int leftBreakLine =
+        !left.isEmpty() && left.last().isEmpty() ? leftOffset + static_cast<int>(left.size()) : 0;
     for (const EditOp &op : script) {
-        const bool merges = pairChanges && op.type == EditOp::added && out.size() > first &&
-                            out.last().status == DiffStatus::removed;
-        if (!merges)
+        int target = out.size() - 1;
+        bool merges = pairChanges && op.type == EditOp::added && out.size() > first &&
+                      out.last().status == DiffStatus::removed;
+        if (merges && out.last().leftLine == leftBreakLine && !right[op.rightIndex].isEmpty()) {
+            merges = target > first && out[target - 1].status == DiffStatus::removed;
+            --target;
+        }
+        if (!merges) {
             out.append(blank);
-        DiffRow &row = out.last();
+            target = out.size() - 1;
+        }
+        DiffRow &row = out[target];
         if (op.type != EditOp::added) {
             row.leftLine = leftOffset + op.leftIndex + 1;
             row.leftText = left[op.leftIndex];
