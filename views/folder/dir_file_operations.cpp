@@ -243,6 +243,10 @@ bool DirFileOperations::showConfirmDialog(QWidget *parent, const QString &title,
     column->addLayout(buttons);
     QObject::connect(cancel, &QAbstractButton::clicked, &dialog, &QDialog::reject);
     QObject::connect(confirm, &QAbstractButton::clicked, &dialog, &QDialog::accept);
+    // Every confirmation here stands before lost data (a delete or an overwrite), so Cancel
+    // is the default: it holds the focus, with its ring, and Enter presses it. Going on takes
+    // a Tab to the confirming button or a click.
+    cancel->setFocus(Qt::OtherFocusReason);
     return dialog.exec() == QDialog::Accepted;
 }
 
