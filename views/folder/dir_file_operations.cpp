@@ -127,14 +127,48 @@ ConfirmDialog &confirmDialog()
     return dialog;
 }
 
-// What a running copy shows: the worker writes, the user-interface thread reads.
-struct CopyProgress
-{
-    QMutex mutex;
-    std::optional<QString> current;
-};
-
 } // namespace
+
+CopyBusyText::CopyBusyText(Show show, QObject *parent)
+    : QObject(parent)
+    , m_show(std::move(show))
+{
+    auto *ticker = new QTimer(this);
+    ticker->setInterval(50);
+    connect(ticker, &QTimer::timeout, this, &CopyBusyText::tick);
+    ticker->start();
+}
+
+void CopyBusyText::reached(const QString &path)
+{
+    QMutexLocker lock(&m_mutex);
+    m_current = path;
+}
+
+void CopyBusyText::tick()
+{
+    std::optional<QString> text;
+    {
+        QMutexLocker lock(&m_mutex);
+        if (m_finished || !m_current)
+            return;
+        text = std::move(m_current);
+        m_current.reset();
+    }
+    m_show(text);
+}
+
+void CopyBusyText::finish()
+{
+    {
+        QMutexLocker lock(&m_mutex);
+        m_finished = true;
+        m_current.reset();
+    }
+    for (QTimer *ticker : findChildren<QTimer *>())
+        ticker->stop();
+    m_show(std::nullopt);
+}
 
 QString targetPathOnOtherSide(const DirRow &row, bool fromLeft, const QString &leftRoot,
                               const QString &rightRoot)
@@ -354,27 +388,17 @@ void DirFileOperations::copyToOtherSide(const DirRow &row, bool fromLeft)
             return;
         done.handedOn = true;
         setBusyText(QString());
-        auto progress = std::make_shared<CopyProgress>();
-        auto *ticker = new QTimer(this);
-        ticker->setInterval(50);
-        connect(ticker, &QTimer::timeout, this, [this, progress] {
-            QMutexLocker lock(&progress->mutex);
-            if (progress->current) {
-                setBusyText(*progress->current);
-                progress->current.reset();
-            }
-        });
-        ticker->start();
+        // Shared with the worker, which may still report a file after the watcher is gone.
+        auto busy = std::shared_ptr<CopyBusyText>(
+            new CopyBusyText([this](const std::optional<QString> &text) { setBusyText(text); }),
+            [](CopyBusyText *b) { b->deleteLater(); });
         auto *copying = new QFutureWatcher<std::optional<QString>>(this);
         connect(copying, &QFutureWatcherBase::finished, this,
-                [this, copying, ticker, records, generation] {
+                [this, copying, busy, records, generation] {
                     copying->deleteLater();
-                    // Gone before the busy text is cleared: a tick still due
-                    // would show the last path again and keep the list busy.
-                    delete ticker;
                     --m_running;
                     const std::optional<QString> error = copying->result();
-                    setBusyText(std::nullopt);
+                    busy->finish();
                     if (error) {
                         fail(AppLocalizations::current().copyFailed(*error));
                         m_state->load();
@@ -386,25 +410,21 @@ void DirFileOperations::copyToOtherSide(const DirRow &row, bool fromLeft)
                     }
                 });
         const CopyPlan plan = planned.plan;
-        copying->setFuture(
-            QtConcurrent::run([plan, overwrite, progress]() -> std::optional<QString> {
-                try {
-                    for (const QString &folder : plan.folders) {
-                        if (!QDir().mkpath(folder))
-                            throw QStringLiteral("%1: the folder could not be created").arg(folder);
-                    }
-                    for (const CopyPair &pair : plan.pairs) {
-                        {
-                            QMutexLocker lock(&progress->mutex);
-                            progress->current = pair.sourcePath;
-                        }
-                        copyOneFile(pair.sourcePath, pair.targetPath, overwrite);
-                    }
-                } catch (const QString &error) {
-                    return error;
+        copying->setFuture(QtConcurrent::run([plan, overwrite, busy]() -> std::optional<QString> {
+            try {
+                for (const QString &folder : plan.folders) {
+                    if (!QDir().mkpath(folder))
+                        throw QStringLiteral("%1: the folder could not be created").arg(folder);
                 }
-                return std::nullopt;
-            }));
+                for (const CopyPair &pair : plan.pairs) {
+                    busy->reached(pair.sourcePath);
+                    copyOneFile(pair.sourcePath, pair.targetPath, overwrite);
+                }
+            } catch (const QString &error) {
+                return error;
+            }
+            return std::nullopt;
+        }));
     });
     planning->setFuture(QtConcurrent::run([requests] {
         Planned planned;

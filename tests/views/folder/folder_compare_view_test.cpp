@@ -552,6 +552,38 @@ TEST_F(FileOperationsTest, CopiesTable)
     }
 }
 
+TEST(CopyBusyTextTest, TheEndOfACopyEndsTheBusyTextWhateverCameFirst)
+{
+    // The ticker's slot and the end of the copy are both queued in the event loop; each
+    // order, and a worker's report that comes after the end, must leave nothing busy.
+    const struct
+    {
+        const char *name;
+        QStringList steps;
+        QList<std::optional<QString>> shown;
+    } cases[] = {
+        {"tick, then the end", {"reach a", "tick", "end"}, {QStringLiteral("a"), std::nullopt}},
+        {"the end, then a due tick", {"reach a", "end", "tick"}, {std::nullopt}},
+        {"a late report after the end", {"end", "reach a", "tick"}, {std::nullopt}},
+        {"only the latest path shows",
+         {"reach a", "reach b", "tick", "tick", "end"},
+         {QStringLiteral("b"), std::nullopt}},
+    };
+    for (const auto &c : cases) {
+        QList<std::optional<QString>> shown;
+        CopyBusyText busy([&](const std::optional<QString> &text) { shown << text; });
+        for (const QString &step : c.steps) {
+            if (step == "tick")
+                busy.tick();
+            else if (step == "end")
+                busy.finish();
+            else
+                busy.reached(step.mid(6));
+        }
+        EXPECT_EQ(shown, c.shown) << c.name;
+    }
+}
+
 TEST_F(FileOperationsTest, CopyOfAFolderStillPendingCopiesWhatItHolds)
 {
     for (int i = 0; i < 40; ++i) {
