@@ -944,14 +944,15 @@ TEST_F(DiffViewTest, ToolbarShowsStatisticsAndNavigation)
     EXPECT_EQ(view->currentChange(), std::nullopt);
 }
 
-// A narrow window drops the toolbar's statistics, the caption first and the change count last,
-// never the controls, and what stays is shown whole.
+// A narrow window drops the toolbar's statistics, the total first, the caption only after
+// every count but the changes, and the change count last; never the controls, and what stays
+// is shown whole.
 TEST_F(DiffViewTest, ANarrowToolbarDropsPartsInOrderAndClipsNoText)
 {
     show(sample());
     DiffViewToolbar *bar = view->toolbar();
-    const QList<QWidget *> order = {bar->findChild<QLabel *>(QStringLiteral("statsCaption")),
-                                    bar->totalLabel(), bar->unchangedLabel(), bar->movedLabel(),
+    const QList<QWidget *> order = {bar->totalLabel(), bar->unchangedLabel(), bar->movedLabel(),
+                                    bar->findChild<QLabel *>(QStringLiteral("statsCaption")),
                                     bar->changedLabel()};
     const QList<QWidget *> controls = {bar->foldAllButton(), bar->previousButton(),
                                        bar->nextButton()};
