@@ -388,9 +388,14 @@ void DirFileOperations::copyToOtherSide(const DirRow &row, bool fromLeft)
             return;
         done.handedOn = true;
         setBusyText(QString());
-        // Shared with the worker, which may still report a file after the watcher is gone.
+        // Shared with the worker, which may still report a file after the watcher, or this
+        // screen, is gone.
         auto busy = std::shared_ptr<CopyBusyText>(
-            new CopyBusyText([this](const std::optional<QString> &text) { setBusyText(text); }),
+            new CopyBusyText(
+                [self = QPointer<DirFileOperations>(this)](const std::optional<QString> &text) {
+                    if (self)
+                        self->setBusyText(text);
+                }),
             [](CopyBusyText *b) { b->deleteLater(); });
         auto *copying = new QFutureWatcher<std::optional<QString>>(this);
         connect(copying, &QFutureWatcherBase::finished, this,
