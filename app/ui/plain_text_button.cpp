@@ -104,7 +104,7 @@ bool HoverButton::event(QEvent *event)
     // Over whatever the button painted, so every kind shows its focus alike.
     if (event->type() == QEvent::Paint && showsFocusRing()) {
         QPainter painter(this);
-        paintFocusRing(painter, rect(), paletteOf(this).accent);
+        paintFocusRing(painter, rect(), paletteOf(this).accent, focusRingRadius());
     }
     return handled;
 }
@@ -129,13 +129,13 @@ void HoverButton::focusInEvent(QFocusEvent *event)
     QAbstractButton::focusInEvent(event);
 }
 
-void paintFocusRing(QPainter &painter, const QRectF &rect, const QColor &accent)
+void paintFocusRing(QPainter &painter, const QRectF &rect, const QColor &accent, qreal radius)
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(QPen(accent, 2));
     painter.setBrush(Qt::NoBrush);
-    painter.drawRoundedRect(rect.adjusted(1, 1, -1, -1), 4, 4);
+    painter.drawRoundedRect(rect.adjusted(1, 1, -1, -1), radius, radius);
     painter.restore();
 }
 

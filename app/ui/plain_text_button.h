@@ -59,7 +59,8 @@ void paintIcon(QPainter &painter, const QRectF &rect, char32_t glyph, int pixelS
                const QColor &color, bool mirrored = false);
 
 // Base of the painted buttons: tracks the pointer with an optional fade, shows the click
-// pointer and exposes the hover state to tests.
+// pointer, takes Enter like Space, draws the focus ring over whatever its kind painted
+// and exposes the hover state to tests.
 class HoverButton : public QAbstractButton
 {
     Q_OBJECT
@@ -81,6 +82,8 @@ protected:
     void focusInEvent(QFocusEvent *event) override;
     // The overlay opacity of a state layer: pressed, focused, hovered, or 0.
     qreal stateLayerOpacity() const;
+    // The corner radius of the focus ring, to follow the shape the button paints.
+    virtual qreal focusRingRadius() const { return 4; }
 
 private:
     bool m_hovered = false;
@@ -90,7 +93,7 @@ private:
 
 // The ring every focusable painted element draws around itself while it has
 // the keyboard focus.
-void paintFocusRing(QPainter &painter, const QRectF &rect, const QColor &accent);
+void paintFocusRing(QPainter &painter, const QRectF &rect, const QColor &accent, qreal radius = 4);
 
 // A borderless text button; its text and state layers take `color` (muted text by default).
 class PlainTextButton : public HoverButton

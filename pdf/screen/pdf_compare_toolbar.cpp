@@ -105,13 +105,12 @@ QString pdfPageCountsText(int left, int right)
 
 PdfToolbarButton::PdfToolbarButton(Look look, const QString &content, const QString &toolTip,
                                    QWidget *parent)
-    : QAbstractButton(parent)
+    : HoverButton(parent)
     , m_look(look)
     , m_content(content)
 {
     setToolTip(toolTip);
-    setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::TabFocus);
     setText(content);
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "app/ui/plain_text_button.h"
 #include "pdf/screen/pdf_screen_modes.h"
 
-#include <QAbstractButton>
 #include <QWidget>
 
 class QLabel;
@@ -28,7 +28,7 @@ struct PdfToolbarState
 
 // A small painted button of the toolbar: an icon glyph or a short text, with
 // its tooltip; `selected` gives it the accent on a faint accent ground.
-class PdfToolbarButton : public QAbstractButton
+class PdfToolbarButton : public HoverButton
 {
     Q_OBJECT
 public:

@@ -168,12 +168,11 @@ void FolderSummaryBar::changeEvent(QEvent *event)
 // --- StatusFilterChip ---
 
 StatusFilterChip::StatusFilterChip(DiffStatus status, QWidget *parent)
-    : QAbstractButton(parent)
+    : HoverButton(parent)
     , m_status(status)
 {
-    setCursor(Qt::PointingHandCursor);
     setFont(elementFont(11, QFont::Medium));
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::TabFocus);
 }
 
 void StatusFilterChip::setSelected(bool selected)
@@ -197,7 +196,7 @@ void StatusFilterChip::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     QColor fill = m_selected ? withAlpha(palette.accent, 0.18) : QColor(Qt::transparent);
-    if (m_hovered)
+    if (hovered())
         fill = m_selected ? withAlpha(palette.accent, 0.26) : palette.surfaceRaised;
     painter.setBrush(fill);
     painter.setPen(m_selected ? palette.accent : palette.border);
@@ -205,20 +204,6 @@ void StatusFilterChip::paintEvent(QPaintEvent *)
     painter.setFont(font());
     painter.setPen(m_selected ? palette.primaryText : palette.dimText);
     painter.drawText(rect(), Qt::AlignCenter, text());
-}
-
-void StatusFilterChip::enterEvent(QEvent *event)
-{
-    QAbstractButton::enterEvent(event);
-    m_hovered = true;
-    update();
-}
-
-void StatusFilterChip::leaveEvent(QEvent *event)
-{
-    QAbstractButton::leaveEvent(event);
-    m_hovered = false;
-    update();
 }
 
 // --- StatusFilterBar ---

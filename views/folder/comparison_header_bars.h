@@ -1,10 +1,10 @@
 #pragma once
 
+#include "app/ui/plain_text_button.h"
 #include "engine/diff_model.h"
 #include "views/folder/dir_row.h"
 #include "views/folder/folder_compare_view_state.h"
 
-#include <QAbstractButton>
 #include <QSet>
 #include <QWidget>
 #include <functional>
@@ -71,7 +71,7 @@ private:
 };
 
 // A round-cornered chip that shows whether its status is in the filter.
-class StatusFilterChip : public QAbstractButton
+class StatusFilterChip : public HoverButton
 {
     Q_OBJECT
 public:
@@ -84,13 +84,11 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void enterEvent(QEvent *event) override;
-    void leaveEvent(QEvent *event) override;
+    qreal focusRingRadius() const override { return 11; }
 
 private:
     DiffStatus m_status;
     bool m_selected = true;
-    bool m_hovered = false;
 };
 
 // The filter chips, the path of a running copy and the expand-all / collapse-all button.

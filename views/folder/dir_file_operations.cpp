@@ -127,14 +127,48 @@ ConfirmDialog &confirmDialog()
     return dialog;
 }
 
-// What a running copy shows: the worker writes, the user-interface thread reads.
-struct CopyProgress
-{
-    QMutex mutex;
-    std::optional<QString> current;
-};
-
 } // namespace
+
+CopyBusyText::CopyBusyText(Show show, QObject *parent)
+    : QObject(parent)
+    , m_show(std::move(show))
+{
+    auto *ticker = new QTimer(this);
+    ticker->setInterval(50);
+    connect(ticker, &QTimer::timeout, this, &CopyBusyText::tick);
+    ticker->start();
+}
+
+void CopyBusyText::reached(const QString &path)
+{
+    QMutexLocker lock(&m_mutex);
+    m_current = path;
+}
+
+void CopyBusyText::tick()
+{
+    std::optional<QString> text;
+    {
+        QMutexLocker lock(&m_mutex);
+        if (m_finished || !m_current)
+            return;
+        text = std::move(m_current);
+        m_current.reset();
+    }
+    m_show(text);
+}
+
+void CopyBusyText::finish()
+{
+    {
+        QMutexLocker lock(&m_mutex);
+        m_finished = true;
+        m_current.reset();
+    }
+    for (QTimer *ticker : findChildren<QTimer *>())
+        ticker->stop();
+    m_show(std::nullopt);
+}
 
 QString targetPathOnOtherSide(const DirRow &row, bool fromLeft, const QString &leftRoot,
                               const QString &rightRoot)
@@ -243,6 +277,10 @@ bool DirFileOperations::showConfirmDialog(QWidget *parent, const QString &title,
     column->addLayout(buttons);
     QObject::connect(cancel, &QAbstractButton::clicked, &dialog, &QDialog::reject);
     QObject::connect(confirm, &QAbstractButton::clicked, &dialog, &QDialog::accept);
+    // Every confirmation here stands before lost data (a delete or an overwrite), so Cancel
+    // is the default: it holds the focus, with its ring, and Enter presses it. Going on takes
+    // a Tab to the confirming button or a click.
+    cancel->setFocus(Qt::OtherFocusReason);
     return dialog.exec() == QDialog::Accepted;
 }
 
@@ -350,27 +388,22 @@ void DirFileOperations::copyToOtherSide(const DirRow &row, bool fromLeft)
             return;
         done.handedOn = true;
         setBusyText(QString());
-        auto progress = std::make_shared<CopyProgress>();
-        auto *ticker = new QTimer(this);
-        ticker->setInterval(50);
-        connect(ticker, &QTimer::timeout, this, [this, progress] {
-            QMutexLocker lock(&progress->mutex);
-            if (progress->current) {
-                setBusyText(*progress->current);
-                progress->current.reset();
-            }
-        });
-        ticker->start();
+        // Shared with the worker, which may still report a file after the watcher, or this
+        // screen, is gone.
+        auto busy = std::shared_ptr<CopyBusyText>(
+            new CopyBusyText(
+                [self = QPointer<DirFileOperations>(this)](const std::optional<QString> &text) {
+                    if (self)
+                        self->setBusyText(text);
+                }),
+            [](CopyBusyText *b) { b->deleteLater(); });
         auto *copying = new QFutureWatcher<std::optional<QString>>(this);
         connect(copying, &QFutureWatcherBase::finished, this,
-                [this, copying, ticker, records, generation] {
+                [this, copying, busy, records, generation] {
                     copying->deleteLater();
-                    // Gone before the busy text is cleared: a tick still due
-                    // would show the last path again and keep the list busy.
-                    delete ticker;
                     --m_running;
                     const std::optional<QString> error = copying->result();
-                    setBusyText(std::nullopt);
+                    busy->finish();
                     if (error) {
                         fail(AppLocalizations::current().copyFailed(*error));
                         m_state->load();
@@ -382,25 +415,21 @@ void DirFileOperations::copyToOtherSide(const DirRow &row, bool fromLeft)
                     }
                 });
         const CopyPlan plan = planned.plan;
-        copying->setFuture(
-            QtConcurrent::run([plan, overwrite, progress]() -> std::optional<QString> {
-                try {
-                    for (const QString &folder : plan.folders) {
-                        if (!QDir().mkpath(folder))
-                            throw QStringLiteral("%1: the folder could not be created").arg(folder);
-                    }
-                    for (const CopyPair &pair : plan.pairs) {
-                        {
-                            QMutexLocker lock(&progress->mutex);
-                            progress->current = pair.sourcePath;
-                        }
-                        copyOneFile(pair.sourcePath, pair.targetPath, overwrite);
-                    }
-                } catch (const QString &error) {
-                    return error;
+        copying->setFuture(QtConcurrent::run([plan, overwrite, busy]() -> std::optional<QString> {
+            try {
+                for (const QString &folder : plan.folders) {
+                    if (!QDir().mkpath(folder))
+                        throw QStringLiteral("%1: the folder could not be created").arg(folder);
                 }
-                return std::nullopt;
-            }));
+                for (const CopyPair &pair : plan.pairs) {
+                    busy->reached(pair.sourcePath);
+                    copyOneFile(pair.sourcePath, pair.targetPath, overwrite);
+                }
+            } catch (const QString &error) {
+                return error;
+            }
+            return std::nullopt;
+        }));
     });
     planning->setFuture(QtConcurrent::run([requests] {
         Planned planned;

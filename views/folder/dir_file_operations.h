@@ -2,9 +2,11 @@
 
 #include "views/folder/folder_compare_view_state.h"
 
+#include <QMutex>
 #include <QObject>
 #include <QPointer>
 #include <functional>
+#include <optional>
 
 class QWidget;
 
@@ -32,6 +34,29 @@ struct DeleteItem
 {
     bool isDirectory = false;
     QString path;
+};
+
+// The path a running copy is at, as the busy text: the worker reports each file it starts,
+// a 50 ms ticker shows the latest, and once the copy has ended nothing shows again,
+// whichever of a due tick and the end the event loop delivers first.
+class CopyBusyText : public QObject
+{
+    Q_OBJECT
+public:
+    using Show = std::function<void(const std::optional<QString> &text)>;
+    CopyBusyText(Show show, QObject *parent = nullptr);
+    // Any thread.
+    void reached(const QString &path);
+    // User-interface thread: shows the latest path (the ticker's slot).
+    void tick();
+    // User-interface thread: the copy ended; clears the busy text for good.
+    void finish();
+
+private:
+    Show m_show;
+    QMutex m_mutex;
+    std::optional<QString> m_current;
+    bool m_finished = false;
 };
 
 // Where a row's source entry lands on the other side: its counterpart, or the

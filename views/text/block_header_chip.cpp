@@ -151,7 +151,10 @@ QString paintBlockHeaderChip(QPainter &painter, const BlockHeaderChip &chip, con
     double x = rect.left() + padding;
     const double top = rect.top();
     const double h = rect.height();
-    if (!chip.tag.isEmpty()) {
+    // The status keeps its place at the right end; the rule labels, the name and then the
+    // tag give way.
+    const double statusLeft = rect.right() - padding - (w.status - 8);
+    if (!chip.tag.isEmpty() && x + w.tag <= statusLeft - 8) {
         const QRectF box(x, top + 2, w.tag, h - 4);
         painter.setPen(Qt::NoPen);
         painter.setBrush(withAlpha(chip.block, 0.40));
@@ -161,9 +164,6 @@ QString paintBlockHeaderChip(QPainter &painter, const BlockHeaderChip &chip, con
         painter.drawText(box, Qt::AlignCenter, chip.tag);
         x = box.right();
     }
-    // The status keeps its place at the right end; the name and then the rule
-    // labels give way.
-    const double statusLeft = rect.right() - padding - (w.status - 8);
     if (!chip.name.isEmpty()) {
         const QFontMetricsF metrics(mono(nameFont()));
         const double room = std::max(0.0, statusLeft - 8 - x - 5);

@@ -21,12 +21,12 @@ constexpr int toolTipMs = 600;
 } // namespace
 
 SmallIconButton::SmallIconButton(char32_t icon, const QString &tooltip, QWidget *parent)
-    : QAbstractButton(parent)
+    : HoverButton(parent)
     , m_icon(icon)
     , m_tip(new DelayedToolTip(this, toolTipMs))
 {
     m_tip->setText(tooltip);
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::TabFocus);
     setFixedSize(sizeHint());
 }
 

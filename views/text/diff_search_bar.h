@@ -1,8 +1,8 @@
 #pragma once
 
+#include "app/ui/plain_text_button.h"
 #include "views/text/diff_line.h"
 
-#include <QAbstractButton>
 #include <QWidget>
 
 class QLabel;
@@ -13,7 +13,7 @@ class BareLineEdit;
 class DelayedToolTip;
 
 // A 14-pixel icon with 4 pixels around it: muted when enabled, faint when not.
-class SmallIconButton : public QAbstractButton
+class SmallIconButton : public HoverButton
 {
     Q_OBJECT
 public:

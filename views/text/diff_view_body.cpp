@@ -216,10 +216,11 @@ void DiffViewBody::paintEvent(QPaintEvent *event)
         return;
     for (Hit::Column column : {Hit::Column::left, Hit::Column::connector, Hit::Column::right})
         paintColumn(painter, column);
+    m_paintedHeaders.clear();
     if (model.hasHeaderRows()) {
         for (const PlacedBlockHeader &placed : placeBlockHeaders(
                  model.blockHeaders(), verticalOffset(Side::left), viewport()->height()))
-            paintBlockHeader(painter, model.row(placed.row), placed.top, placed.pinned);
+            paintBlockHeader(painter, placed.row, placed.top, placed.pinned);
     }
 }
 
@@ -261,12 +262,58 @@ void DiffViewBody::paintColumn(QPainter &painter, Hit::Column column)
     painter.restore();
 }
 
-void DiffViewBody::paintBlockHeader(QPainter &painter, const DiffRow &header, double top,
-                                    bool pinned)
+void DiffViewBody::paintBlockHeader(QPainter &painter, int row, double top, bool pinned)
+{
+    const DiffRow &header = m_view->model().row(row);
+    const std::optional<QRectF> box = blockHeaderRect(header, top, pinned);
+    if (!box)
+        return;
+    paintBlockHeaderChip(painter, blockHeaderChip(header, m_view->colours(), pinned), *box,
+                         m_view->colours());
+    m_paintedHeaders.append({row, *box});
+}
+
+std::optional<QRectF> DiffViewBody::blockHeaderRect(const DiffRow &header, double top,
+                                                    bool pinned) const
 {
     const BlockHeaderChip chip = blockHeaderChip(header, m_view->colours(), pinned);
-    paintBlockHeaderChip(painter, chip, blockHeaderChipRect(chip, viewport()->width() - 8, top),
-                         m_view->colours());
+    const double right = viewport()->width() - 8;
+    QRectF box = blockHeaderChipRect(chip, right, top);
+    // Declarations often open with long lines (type declarations above all): the label
+    // gives way to the code under it, its rules and name first, and the status last.
+    const double room = right - (codeRightEnd(box.top(), box.bottom()) + 8);
+    if (room >= box.width())
+        return box;
+    BlockHeaderChip statusOnly;
+    statusOnly.status = chip.status;
+    if (room < blockHeaderChipRect(statusOnly, right, top).width())
+        return std::nullopt;
+    box.setLeft(right - room);
+    return box;
+}
+
+double DiffViewBody::codeRightEnd(double top, double bottom) const
+{
+    const DisplayGeometry &geometry = m_view->model().geometry();
+    const int offset = columnOffset(Hit::Column::right);
+    const int left = columnLeft(Hit::Column::right);
+    double end = left + textLeft;
+    for (int i = geometry.itemAt(offset + std::max(0, int(top)));
+         i >= 0 && i < geometry.itemCount(); ++i) {
+        if (geometry.itemTop(i) - offset >= bottom)
+            break;
+        const DisplayItem &item = m_view->model().displayItems()[size_t(i)];
+        if (item.isFold())
+            continue;
+        const DiffLine line = m_view->describeLine(item.row, Side::right);
+        if (line.isPlaceholder || !line.text || line.text->isEmpty())
+            continue;
+        const LaidOutLine &laid =
+            m_view->lineCache().layoutFor(quint64(item.row) * 2 + 1, line, m_view->colours());
+        end = std::max(end, left + textLeft - line.horizontalOffset +
+                                laid.xOfColumn(int(laid.text.size())));
+    }
+    return end;
 }
 
 void DiffViewBody::paintPaneRow(QPainter &painter, int row, Side side, const QRect &rect)

@@ -67,6 +67,11 @@ public:
     std::optional<int> hoveredFoldLabel() const { return m_hoveredFoldLabel; }
     MovedBlockLinkPainter *movedBlockLinks() const { return m_links; }
     MovedBlockLinkInput movedBlockLinkInput() const;
+    // Where the block label at top goes: right-aligned as wide as it asks, but never over
+    // the code of the rows it lies on; none when not even its status fits beside the code.
+    std::optional<QRectF> blockHeaderRect(const DiffRow &header, double top, bool pinned) const;
+    // The labels of the last paint, as (header row, box).
+    const QList<QPair<int, QRectF>> &paintedBlockHeaders() const { return m_paintedHeaders; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -84,7 +89,9 @@ private:
     void paintColumn(QPainter &painter, Hit::Column column);
     void paintFoldItem(QPainter &painter, int region, const QRect &rect, bool label);
     void paintConnectorCell(QPainter &painter, int row, const QRect &rect);
-    void paintBlockHeader(QPainter &painter, const DiffRow &header, double top, bool pinned);
+    void paintBlockHeader(QPainter &painter, int row, double top, bool pinned);
+    // The right end of the right pane's code on the items between two viewport heights.
+    double codeRightEnd(double top, double bottom) const;
     void connectorClick(int row, const QPointF &inCell);
     void updateHover(const std::optional<Hit> &hit);
     void fadeToControl(std::optional<int> row, std::optional<int> item);
@@ -110,6 +117,7 @@ private:
     std::optional<ControlFade> m_fadeIn;
     std::optional<ControlFade> m_fadeOut;
     MovedBlockLinkPainter *m_links = nullptr;
+    QList<QPair<int, QRectF>> m_paintedHeaders;
     // The pane row a primary press went down on, until its release.
     struct Press
     {

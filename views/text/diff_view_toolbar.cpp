@@ -164,8 +164,9 @@ void DiffViewToolbar::refresh()
 }
 
 // A layout squeezes its widgets below their size and cuts their text. Instead, when the right
-// pane is narrow the statistics go one by one, the caption first and the change count last;
-// the controls stay, and only when they alone are too wide does the fold toggle's text elide.
+// pane is narrow the statistics go one by one, the total first, then the unchanged and moved
+// counts, the caption and last the change count; the controls stay, and only when they alone
+// are too wide does the fold toggle's text elide.
 void DiffViewToolbar::fitRightPart()
 {
     const QHBoxLayout *layout = static_cast<QHBoxLayout *>(m_rightPart->layout());
@@ -182,12 +183,13 @@ void DiffViewToolbar::fitRightPart()
          {static_cast<QWidget *>(m_busy), static_cast<QWidget *>(m_foldAll), m_navigation})
         if (!w->isHidden())
             used += needed(w);
-    // Most telling first: the caption goes before any count, and the changes stay longest.
+    // Kept longest first: the changes, then the caption that says what the counts are (at
+    // twice the scale a window of half the screen has room for little more), then the rest.
     const std::pair<QWidget *, bool> statistics[] = {{m_changed, true},
+                                                     {m_caption, true},
                                                      {m_moved, m_movedShown},
                                                      {m_unchanged, true},
-                                                     {m_total, true},
-                                                     {m_caption, true}};
+                                                     {m_total, true}};
     bool fits = true;
     for (const auto &[label, wanted] : statistics) {
         fits = fits && (!wanted || used + needed(label) <= room);

@@ -26,12 +26,19 @@ QFont barFont(int weight = QFont::Normal)
 } // namespace
 
 EncodingPicker::EncodingPicker(ChoiceHandler onChoice, QWidget *parent)
-    : QAbstractButton(parent)
+    : HoverButton(parent)
     , m_onChoice(std::move(onChoice))
 {
-    setCursor(Qt::PointingHandCursor);
     setToolTip(AppLocalizations::current().reinterpretEncodingTooltip());
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::TabFocus);
+    // A click opens the menu at the pointer (mouseReleaseEvent); a key opens it under the
+    // picker with the current encoding active, so arrows and Enter go on from there.
+    connect(this, &QAbstractButton::clicked, this, [this] {
+        QMenu *menu = openMenu(mapToGlobal(rect().bottomLeft()));
+        for (QAction *action : menu->actions())
+            if (action->isChecked())
+                menu->setActiveAction(action);
+    });
 }
 
 void EncodingPicker::setState(const std::optional<QString> &encoding,
@@ -76,8 +83,10 @@ void EncodingPicker::paintEvent(QPaintEvent *)
 
 void EncodingPicker::mouseReleaseEvent(QMouseEvent *event)
 {
-    if (event->button() == Qt::LeftButton)
-        openMenu(event->globalPos());
+    if (event->button() != Qt::LeftButton)
+        return;
+    setDown(false);
+    openMenu(event->globalPos());
 }
 
 QMenu *EncodingPicker::openMenu(const QPoint &globalPos)

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QAbstractButton>
+#include "app/ui/plain_text_button.h"
+
 #include <QWidget>
 #include <functional>
 #include <optional>
@@ -10,7 +11,7 @@ class QMenu;
 namespace quorvane {
 
 // One side's encoding and line ending; a click offers another encoding.
-class EncodingPicker : public QAbstractButton
+class EncodingPicker : public HoverButton
 {
     Q_OBJECT
 public:

@@ -195,13 +195,13 @@ QWidget *patternQuickReference(QWidget *parent)
 
 OptionToggleChip::OptionToggleChip(const QString &label, const QString &tooltip, QWidget *parent,
                                    bool trailingArrow)
-    : QAbstractButton(parent)
+    : HoverButton(parent)
     , m_trailingArrow(trailingArrow)
 {
     setText(label);
     setToolTip(tooltip);
-    setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::NoFocus);
+    // Reached by Tab; a click leaves the focus where the user was typing.
+    setFocusPolicy(Qt::TabFocus);
     setFixedHeight(20);
 }
 
@@ -217,23 +217,11 @@ QSize OptionToggleChip::sizeHint() const
     return QSize(metrics.horizontalAdvance(text()) + 16 + (m_trailingArrow ? 12 : 0), 20);
 }
 
-void OptionToggleChip::enterEvent(QEvent *)
-{
-    m_hovered = true;
-    update();
-}
-
-void OptionToggleChip::leaveEvent(QEvent *)
-{
-    m_hovered = false;
-    update();
-}
-
 void OptionToggleChip::changeEvent(QEvent *event)
 {
     if (event->type() == QEvent::EnabledChange)
         setCursor(isEnabled() ? Qt::PointingHandCursor : Qt::ArrowCursor);
-    QAbstractButton::changeEvent(event);
+    HoverButton::changeEvent(event);
 }
 
 void OptionToggleChip::paintEvent(QPaintEvent *)
@@ -249,12 +237,12 @@ void OptionToggleChip::paintEvent(QPaintEvent *)
     } else if (m_active) {
         label = pal.accent;
         border = withAlpha(pal.accent, 0.70);
-        fill = withAlpha(pal.accent, m_hovered ? 0.20 : 0.12);
+        fill = withAlpha(pal.accent, hovered() ? 0.20 : 0.12);
         weight = QFont::Bold;
     } else {
-        label = m_hovered ? pal.primaryText : pal.mutedText;
-        border = withAlpha(pal.border, m_hovered ? 0.80 : 0.40);
-        if (m_hovered)
+        label = hovered() ? pal.primaryText : pal.mutedText;
+        border = withAlpha(pal.border, hovered() ? 0.80 : 0.40);
+        if (hovered())
             fill = pal.surfaceRaised;
     }
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/ui/plain_text_button.h"
 #include "engine/diff_model.h"
 
 #include <QAbstractButton>
@@ -26,7 +27,7 @@ struct ViewFlags
 };
 
 // A small toggle of the options bar: disabled, active (lit) or inactive.
-class OptionToggleChip : public QAbstractButton
+class OptionToggleChip : public HoverButton
 {
     Q_OBJECT
 public:
@@ -39,13 +40,10 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void enterEvent(QEvent *event) override;
-    void leaveEvent(QEvent *event) override;
     void changeEvent(QEvent *event) override;
 
 private:
     bool m_active = false;
-    bool m_hovered = false;
     bool m_trailingArrow = false;
 };
 

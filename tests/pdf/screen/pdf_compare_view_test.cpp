@@ -11,6 +11,7 @@
 #include "pdf/view/pdf_pane_controls.h"
 #include "pdf/view/pdf_viewport_controller.h"
 #include "tests/pdf/screen/pdf_screen_support.h"
+#include "tests/support/keyboard_paths.h"
 #include "views/text/diff_view.h"
 
 #include <QApplication>
@@ -165,6 +166,19 @@ TEST(PdfCompareView, ChangeNavigationWrapsAndMovesTheLeftPane)
     // The buttons do the same as the keys.
     QTest::mouseClick(s.result()->toolbar()->nextButton(), Qt::LeftButton);
     EXPECT_EQ(positionText(s), counter(1));
+}
+
+TEST(PdfCompareView, TabReachesTheToolbarsSwitchAndEnterOrSpaceChoosesText)
+{
+    Screen s(threePages("Old words"), threePages("New words"));
+    ASSERT_TRUE(s.result());
+    s.view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(s.view.get()));
+    PdfResultView *view = s.result();
+    quorvane::keyboard::expectKeyboardButton(view->toolbar()->textSegment(), "text segment", [&] {
+        EXPECT_EQ(view->contentMode(), PdfContentMode::text);
+        EXPECT_TRUE(view->toolbar()->textSegment()->selected());
+    });
 }
 
 TEST(PdfCompareView, RenderedAndTextBodies)

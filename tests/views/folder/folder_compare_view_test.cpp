@@ -10,6 +10,7 @@
 #include "app/ui/snack_bar.h"
 #include "app/ui/source_header_bar.h"
 #include "app/ui/tab_content_factory.h"
+#include "tests/support/keyboard_paths.h"
 #include "views/folder/comparison_header_bars.h"
 #include "views/folder/dir_file_operations.h"
 #include "views/folder/dir_tree_list.h"
@@ -219,6 +220,22 @@ TEST_F(FolderCompareViewTest, ComparesTwoFoldersWithCountsRowsAndChips)
     EXPECT_EQ(v.summaryBar()->countText(0)->text(), counts[0]);
     QTest::mouseClick(v.filterBar()->chips().at(0), Qt::LeftButton);
     EXPECT_EQ(rowNames(), QStringList{"sub"});
+}
+
+TEST_F(FolderCompareViewTest, TabReachesTheFilterChipsAndEnterOrSpaceFlipsThem)
+{
+    makeExample();
+    FolderCompareView &v = show(dir.filePath("L"), dir.filePath("R"));
+    ASSERT_TRUE(settled());
+    v.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&v));
+    StatusFilterChip *leftOnly = v.filterBar()->chips().at(0);
+    bool selected = leftOnly->isSelected();
+    quorvane::keyboard::expectKeyboardButton(leftOnly, "left-only chip", [&] {
+        EXPECT_NE(leftOnly->isSelected(), selected);
+        selected = leftOnly->isSelected();
+        EXPECT_EQ(rowNames().contains(QStringLiteral("sub")), selected);
+    });
 }
 
 TEST_F(FolderCompareViewTest, TwoEmptyFoldersShowNoSummaryAndAnEmptyTree)
@@ -535,6 +552,38 @@ TEST_F(FileOperationsTest, CopiesTable)
     }
 }
 
+TEST(CopyBusyTextTest, TheEndOfACopyEndsTheBusyTextWhateverCameFirst)
+{
+    // The ticker's slot and the end of the copy are both queued in the event loop; each
+    // order, and a worker's report that comes after the end, must leave nothing busy.
+    const struct
+    {
+        const char *name;
+        QStringList steps;
+        QList<std::optional<QString>> shown;
+    } cases[] = {
+        {"tick, then the end", {"reach a", "tick", "end"}, {QStringLiteral("a"), std::nullopt}},
+        {"the end, then a due tick", {"reach a", "end", "tick"}, {std::nullopt}},
+        {"a late report after the end", {"end", "reach a", "tick"}, {std::nullopt}},
+        {"only the latest path shows",
+         {"reach a", "reach b", "tick", "tick", "end"},
+         {QStringLiteral("b"), std::nullopt}},
+    };
+    for (const auto &c : cases) {
+        QList<std::optional<QString>> shown;
+        CopyBusyText busy([&](const std::optional<QString> &text) { shown << text; });
+        for (const QString &step : c.steps) {
+            if (step == "tick")
+                busy.tick();
+            else if (step == "end")
+                busy.finish();
+            else
+                busy.reached(step.mid(6));
+        }
+        EXPECT_EQ(shown, c.shown) << c.name;
+    }
+}
+
 TEST_F(FileOperationsTest, CopyOfAFolderStillPendingCopiesWhatItHolds)
 {
     for (int i = 0; i < 40; ++i) {
@@ -587,6 +636,53 @@ TEST_F(FileOperationsTest, DeleteConfirmsAndRemovesFromDiskAndTree)
     menuAction(QStringLiteral("a.txt"), true, QStringLiteral("Delete"));
     ASSERT_TRUE(idle());
     EXPECT_TRUE(QFileInfo::exists(dir.filePath("L/a.txt")));
+}
+
+TEST_F(FileOperationsTest, TheDeleteConfirmationsDefaultIsCancelAndTabThenEnterDeletes)
+{
+    makeExample();
+    DirFileOperations::setConfirmDialog(nullptr); // the real dialog
+    show(dir.filePath("L"), dir.filePath("R"));
+    ASSERT_TRUE(idle());
+    const struct
+    {
+        const char *name;
+        QList<Qt::Key> keys;
+        bool deletes;
+    } cases[] = {
+        {"Enter presses the default, Cancel", {Qt::Key_Return}, false},
+        {"Space presses the focused Cancel", {Qt::Key_Space}, false},
+        {"Tab to Delete, then Enter", {Qt::Key_Tab, Qt::Key_Return}, true},
+    };
+    for (const auto &c : cases) {
+        QString focused;
+        bool ring = false;
+        // Acts once the dialog is up and active, from inside its own event loop.
+        QTimer poll;
+        poll.setInterval(5);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            QWidget *dialog = QApplication::activeModalWidget();
+            if (!dialog || QApplication::activeWindow() != dialog)
+                return;
+            poll.stop();
+            auto *focus = qobject_cast<HoverButton *>(dialog->focusWidget());
+            if (!focus) {
+                ADD_FAILURE() << c.name << ": no button has the focus";
+                dialog->close();
+                return;
+            }
+            focused = focus->objectName();
+            ring = focus->showsFocusRing();
+            for (Qt::Key key : c.keys)
+                QTest::keyClick(dialog->focusWidget(), key);
+        });
+        poll.start();
+        menuAction(QStringLiteral("c.txt"), false, QStringLiteral("Delete"));
+        ASSERT_TRUE(idle()) << c.name;
+        EXPECT_EQ(focused, QStringLiteral("dialogCancel")) << c.name;
+        EXPECT_TRUE(ring) << c.name;
+        EXPECT_EQ(QFileInfo::exists(dir.filePath("R/c.txt")), !c.deletes) << c.name;
+    }
 }
 
 TEST_F(FileOperationsTest, DeleteRemovesLinksAsLinksAndEachSideAsItsKind)

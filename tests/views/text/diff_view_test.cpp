@@ -1,6 +1,7 @@
 #include "app/ui/app_palette.h"
 #include "tests/support/diff_rows.h"
 #include "tests/views/text/test_support.h"
+#include "views/text/block_header_chip.h"
 #include "views/text/diff_view.h"
 #include "views/text/diff_view_body.h"
 #include "views/text/diff_view_toolbar.h"
@@ -139,6 +140,60 @@ QList<DiffRow> linesChangedAt(std::initializer_list<int> changes)
 }
 
 } // namespace
+
+TEST_F(DiffViewTest, ABlockLabelNeverCoversTheCodeOfItsRow)
+{
+    // Three one-line declarations as a declaration file has them: a short line, a line
+    // that ends under the label's natural box and one that runs past the pane.
+    show({});
+    const double charWidth =
+        QFontMetricsF(diffTextFont(view->params().fontSize)).horizontalAdvance(QLatin1Char('x'));
+    const double textStart = view->body()->rightPaneLeft() + textLeft;
+    const double right = view->body()->viewport()->width() - 8;
+    DiffRow header;
+    header.isHeader = true;
+    header.entityKind = EntityKind::typeAlias;
+    header.entityName = QStringLiteral("AlgorithmIdentifier");
+    header.status = DiffStatus::same;
+    const double natural =
+        blockHeaderChipRect(blockHeaderChip(header, view->colours(), false), right, 0).width();
+    const int underTheLabel = int((right - natural * 0.4 - textStart) / charWidth);
+    const struct
+    {
+        const char *name;
+        int length;
+        bool painted;
+        bool fullWidth;
+    } cases[] = {
+        {"short line", 12, true, true},
+        {"line ending under the label", underTheLabel, true, false},
+        {"line past the pane", 400, false, false},
+    };
+    QList<DiffRow> rows;
+    int line = 0;
+    for (const auto &c : cases) {
+        header.blockId = ++line;
+        rows << header;
+        DiffRow row = same(line, QStringLiteral("type ") + QString(c.length - 5, QLatin1Char('x')));
+        row.blockId = line;
+        row.isBlockStart = true;
+        rows << row;
+    }
+    show(rows);
+    viewport()->repaint();
+    const QList<QPair<int, QRectF>> &painted = view->body()->paintedBlockHeaders();
+    for (int i = 0; i < 3; ++i) {
+        const auto &c = cases[i];
+        const auto box = std::find_if(painted.begin(), painted.end(),
+                                      [&](const auto &p) { return p.first == 2 * i; });
+        ASSERT_EQ(box != painted.end(), c.painted) << c.name;
+        if (!c.painted)
+            continue;
+        EXPECT_GE(box->second.left(), textStart + c.length * charWidth + 8 - 0.5) << c.name;
+        EXPECT_EQ(box->second.width() == natural, c.fullWidth) << c.name;
+        EXPECT_EQ(box->second.right(), right) << c.name;
+    }
+}
 
 TEST_F(DiffViewTest, F7AndShiftF7WrapAroundTheChanges)
 {
@@ -889,14 +944,15 @@ TEST_F(DiffViewTest, ToolbarShowsStatisticsAndNavigation)
     EXPECT_EQ(view->currentChange(), std::nullopt);
 }
 
-// A narrow window drops the toolbar's statistics, the caption first and the change count last,
-// never the controls, and what stays is shown whole.
+// A narrow window drops the toolbar's statistics, the total first, the caption only after
+// every count but the changes, and the change count last; never the controls, and what stays
+// is shown whole.
 TEST_F(DiffViewTest, ANarrowToolbarDropsPartsInOrderAndClipsNoText)
 {
     show(sample());
     DiffViewToolbar *bar = view->toolbar();
-    const QList<QWidget *> order = {bar->findChild<QLabel *>(QStringLiteral("statsCaption")),
-                                    bar->totalLabel(), bar->unchangedLabel(), bar->movedLabel(),
+    const QList<QWidget *> order = {bar->totalLabel(), bar->unchangedLabel(), bar->movedLabel(),
+                                    bar->findChild<QLabel *>(QStringLiteral("statsCaption")),
                                     bar->changedLabel()};
     const QList<QWidget *> controls = {bar->foldAllButton(), bar->previousButton(),
                                        bar->nextButton()};

@@ -1,11 +1,14 @@
 #include "tests/views/text/test_support.h"
 
+#include "tests/support/keyboard_paths.h"
+
 #include "app/core/app_settings.h"
 #include "app/core/app_state.h"
 #include "app/core/tab_manager.h"
 #include "app/ui/home_window_dialog.h"
 #include "app/ui/plain_text_button.h"
 #include "app/ui/progress_panel.h"
+#include "views/text/diff_search_bar.h"
 #include "views/text/diff_view.h"
 #include "views/text/diff_view_body.h"
 #include "views/text/diff_view_toolbar.h"
@@ -291,6 +294,44 @@ TEST_F(TextCompareViewTest, TheDiffViewGetsTheKeysBackAfterTheOptionsBar)
         waitIdle();
         EXPECT_EQ(view->focusWidget(), view->diffView()) << c.name;
     }
+}
+
+TEST_F(TextCompareViewTest, TabReachesTheBarsButtonsAndEnterOrSpacePressesThem)
+{
+    open("a\nb\nc\n", "a\nB\nc\n");
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    OptionToggleChip *chip = view->optionsBar()->chip(QStringLiteral("ignoreCaseChip"));
+    bool ignoreCase = view->options().ignoreCase;
+    quorvane::keyboard::expectKeyboardButton(chip, "ignore case chip", [&] {
+        waitIdle();
+        EXPECT_NE(view->options().ignoreCase, ignoreCase);
+        ignoreCase = view->options().ignoreCase;
+    });
+
+    // The encoding picker opens its menu under itself, the current entry active.
+    EncodingPicker *picker = view->encodingBar()->picker(true);
+    quorvane::keyboard::expectKeyboardButton(picker, "encoding picker", [&] {
+        QMenu *menu = nullptr;
+        for (QMenu *m : picker->findChildren<QMenu *>(QStringLiteral("encodingMenu")))
+            if (m->isVisible())
+                menu = m;
+        ASSERT_TRUE(menu);
+        ASSERT_TRUE(menu->activeAction());
+        EXPECT_EQ(menu->activeAction()->objectName(), QStringLiteral("Auto"));
+        menu->close();
+        QCoreApplication::processEvents();
+    });
+
+    QTest::keyClick(view->diffView(), Qt::Key_F, Qt::ControlModifier);
+    DiffSearchBar *search = view->diffView()->searchBar(Side::left);
+    ASSERT_TRUE(search->isVisible());
+    // With hits, so that the step buttons are on.
+    QTest::keyClicks(search->field(), QStringLiteral("a"));
+    ASSERT_TRUE(search->nextButton()->isEnabled());
+    QSignalSpy steps(search, &DiffSearchBar::stepRequested);
+    quorvane::keyboard::expectKeyboardButton(search->nextButton(), "search next");
+    EXPECT_EQ(steps.count(), 4);
 }
 
 TEST_F(TextCompareViewTest, ViewOptionsDialogValidatesPatterns)

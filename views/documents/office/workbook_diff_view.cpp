@@ -357,13 +357,12 @@ void SheetPage::syncFrom(SheetGrid *, SheetGrid *target, int offset)
 // ---- sheet tabs -------------------------------------------------------------------------
 
 SheetTab::SheetTab(const QString &name, Marker marker, QWidget *parent)
-    : QAbstractButton(parent)
+    : HoverButton(parent)
     , m_marker(marker)
 {
     setText(name);
     setCheckable(true);
-    setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::TabFocus);
 }
 
 QSize SheetTab::sizeHint() const

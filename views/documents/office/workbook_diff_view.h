@@ -1,8 +1,8 @@
 #pragma once
 
+#include "app/ui/plain_text_button.h"
 #include "views/documents/office/workbook_comparison.h"
 
-#include <QAbstractButton>
 #include <QAbstractTableModel>
 #include <QHash>
 #include <QStyledItemDelegate>
@@ -129,7 +129,7 @@ private:
 
 // One sheet's tab: its name after a marker (an icon for a one-sided sheet, a
 // dot for a sheet with changes); the selected tab is underlined in the accent.
-class SheetTab : public QAbstractButton
+class SheetTab : public HoverButton
 {
     Q_OBJECT
 public:

@@ -3,6 +3,7 @@
 #include "app/core/workspace_file.h"
 #include "app/ui/home_window_dialog.h"
 #include "app/ui/top_bar.h"
+#include "tests/support/keyboard_paths.h"
 
 #include <QApplication>
 #include <QFile>
@@ -244,31 +245,12 @@ TEST_F(TopBarTest, GearOpensTheSettingsPageOverTheWindow)
     EXPECT_EQ(tabs().size(), 1) << "closing the page returns the keys to the window";
 }
 
-// Tab from wherever the focus is until it reaches the widget; false when it never does.
-::testing::AssertionResult tabTo(QWidget *target)
-{
-    QStringList visited;
-    for (int i = 0; i < 80; ++i) {
-        // The window's own focus: a closed menu may leave no window active
-        // here, unlike on a desktop.
-        QWidget *focus = target->window()->focusWidget();
-        if (focus == target)
-            return ::testing::AssertionSuccess();
-        visited << (focus ? QString::fromLatin1(focus->metaObject()->className()) +
-                                QLatin1Char('/') + focus->objectName()
-                          : QStringLiteral("none"));
-        QTest::keyClick(focus ? focus : target->window(), Qt::Key_Tab);
-    }
-    visited.removeDuplicates();
-    return ::testing::AssertionFailure() << visited.join(QLatin1Char(' ')).toStdString();
-}
-
 TEST_F(TopBarTest, KeyboardAloneOpensAMergeTheHelpMenuAndSettings)
 {
     m_window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(m_window.get()));
     // More, then Down and Enter: the merge.
-    ASSERT_TRUE(tabTo(header()->moreButton()));
+    ASSERT_TRUE(keyboard::tabTo(header()->moreButton()));
     EXPECT_TRUE(header()->moreButton()->showsFocusRing());
     QTest::keyClick(header()->moreButton(), Qt::Key_Return);
     PopupMenu *menu = header()->openMenu();
@@ -282,7 +264,7 @@ TEST_F(TopBarTest, KeyboardAloneOpensAMergeTheHelpMenuAndSettings)
     EXPECT_TRUE(tabs()[0].isThreeWayTab());
 
     // Help, by Space this time, lists its entries with the first one current.
-    ASSERT_TRUE(tabTo(header()->helpButton()));
+    ASSERT_TRUE(keyboard::tabTo(header()->helpButton()));
     QTest::keyClick(header()->helpButton(), Qt::Key_Space);
     ASSERT_NE(header()->openMenu(), nullptr);
     EXPECT_EQ(header()->openMenu()->currentIndex(), 0);
@@ -295,7 +277,7 @@ TEST_F(TopBarTest, KeyboardAloneOpensAMergeTheHelpMenuAndSettings)
         page = new QWidget;
         return page.data();
     });
-    ASSERT_TRUE(tabTo(header()->settingsButton()));
+    ASSERT_TRUE(keyboard::tabTo(header()->settingsButton()));
     QTest::keyClick(header()->settingsButton(), Qt::Key_Enter);
     registerSettingsPage({});
     ASSERT_TRUE(page);

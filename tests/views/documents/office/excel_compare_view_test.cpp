@@ -5,6 +5,7 @@
 #include "app/ui/source_header_bar.h"
 #include "app/ui/tab_content_factory.h"
 #include "tests/app/ui/elements/elements_test_support.h"
+#include "tests/support/keyboard_paths.h"
 #include "tests/views/documents/office/office_test_files.h"
 #include "views/documents/office/word_compare_view.h"
 #include "views/documents/office/workbook_diff_view.h"
@@ -120,6 +121,23 @@ TEST(ExcelCompareView, TotalsTabsAndBannersOfAOneSidedSheet)
     EXPECT_EQ(left->cellTextAt(0, 3), QStringLiteral("3")); // unchanged: from the sheet
     EXPECT_EQ(page->leftGrid()->model()->cellTextAt(1, 0), QString());
     EXPECT_EQ(page->rightGrid()->model()->cellTextAt(1, 0), QStringLiteral("x"));
+}
+
+TEST(ExcelCompareView, TabReachesTheSheetTabsAndEnterOrSpaceShowsTheSheet)
+{
+    ExcelScreen s(
+        workbook({{"A", row(1, inlineCell("A1", "a"))}, {"B", row(1, inlineCell("A1", "b"))}}),
+        workbook({{"A", row(1, inlineCell("A1", "a"))}, {"B", row(1, inlineCell("A1", "c"))}}));
+    s.view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(s.view.get()));
+    SheetTab *second = s.tabs()->tabs().at(1);
+    quorvane::keyboard::expectKeyboardButton(second, "second sheet tab", [&] {
+        EXPECT_EQ(s.tabs()->currentIndex(), 1);
+        EXPECT_TRUE(second->isChecked()) << "a second press keeps the sheet";
+        SheetPage *page = s.view->workbookView()->currentPage();
+        ASSERT_TRUE(page && page->rightGrid());
+        EXPECT_EQ(page->rightGrid()->model()->cellTextAt(0, 0), QStringLiteral("c"));
+    });
 }
 
 TEST(ExcelCompareView, ColumnLettersAndLinkedScrolling)

@@ -120,6 +120,32 @@ TEST_F(GitViewTest, PanesRowsAndTheWorkingTreeDiff)
     EXPECT_FALSE(view->diffView());
 }
 
+TEST_F(GitViewTest, TheDiffTakesTheWholeWidthRightOfTheColumnAtEverySize)
+{
+    // Resized while loading (the panes page is not the current one then) and after.
+    state.openGitRepository(repo.path());
+    auto view = std::make_unique<GitView>(tabs.tabs().last(), &state, nullptr);
+    view->resize(1000, 700);
+    view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    view->resize(1600, 1000);
+    ASSERT_TRUE(settle([&] { return !view->state().loading(); }));
+    view->state().selectRevision(gitWorkingTreeRevision);
+    ASSERT_TRUE(settle([&] { return !view->state().filesLoading(); }));
+    view->state().showFileDiff(view->state().changedFiles().first());
+    ASSERT_TRUE(settle([&] { return view->diffView() != nullptr; }));
+    for (const QSize size : {QSize(1600, 1000), QSize(800, 600)}) {
+        view->resize(size);
+        QCoreApplication::processEvents();
+        const int column = view->commitList()->parentWidget()->parentWidget()->width();
+        EXPECT_EQ(view->panes()->width(), size.width());
+        EXPECT_GE(view->diffView()->width(), size.width() - column - 8) << size.width();
+        EXPECT_EQ(view->diffView()->mapTo(view.get(), QPoint(view->diffView()->width(), 0)).x(),
+                  size.width())
+            << size.width();
+    }
+}
+
 TEST_F(GitViewTest, RenamesBadgesAndConflicts)
 {
     repo.write("docs/old.md", "# Title\nsome text\nmore text\nthe end\n");
