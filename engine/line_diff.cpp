@@ -48,11 +48,12 @@ void appendScriptRows(const EditScript &script, const QStringList &left, const Q
     const int first = out.size();
     out.reserve(out.size() + static_cast<int>(script.size()));
     const DiffRow blank;
-    // The left's empty last line stands for its final line break. Paired with an
-    // added line of code it would take the place of the removed code line before
-    // it, so that line is paired instead and the break keeps a row of its own.
+    // The left's empty last line after others stands for its final line break (an
+    // empty file is one empty line and no break). Paired with an added line of code
+    // it would take the place of the removed code line before it, so that line is
+    // paired instead and the break keeps a row of its own.
     const int leftBreakLine =
-        !left.isEmpty() && left.last().isEmpty() ? leftOffset + static_cast<int>(left.size()) : 0;
+        left.size() > 1 && left.last().isEmpty() ? leftOffset + static_cast<int>(left.size()) : 0;
     for (const EditOp &op : script) {
         int target = out.size() - 1;
         bool merges = pairChanges && op.type == EditOp::added && out.size() > first &&
