@@ -1,0 +1,73 @@
+// Prints one line per file and tokenizer: a hash of the token list (every field of
+// every token), its size and the path. Two runs over the same files tell whether a
+// change to the tokenizers kept their token lists. Every tokenizer reads every file,
+// so each meets inputs of the other languages too. Paths come one a line on stdin.
+#include "frontends/c/c_tokenizer.h"
+#include "frontends/common/front_end_error.h"
+#include "frontends/dart/dart_tokenizer.h"
+#include "frontends/go/go_tokenizer.h"
+#include "frontends/java/java_tokenizer.h"
+#include "frontends/javascript/script_tokenizer.h"
+#include "frontends/python/python_tokenizer.h"
+#include "frontends/rust/rust_tokenizer.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QTextStream>
+#include <cstdio>
+#include <functional>
+
+using namespace quorvane;
+
+namespace {
+
+QByteArray digest(const TokenList &tokens)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    for (const SourceToken &t : tokens) {
+        const int fields[] = {int(t.kind), t.line, t.endLine, int(t.text.size()),
+                              int(t.defineValue.size())};
+        hash.addData(reinterpret_cast<const char *>(fields), sizeof fields);
+        hash.addData(reinterpret_cast<const char *>(t.text.constData()), t.text.size() * 2);
+        hash.addData(reinterpret_cast<const char *>(t.defineValue.constData()),
+                     t.defineValue.size() * 2);
+    }
+    return hash.result().toHex().left(16);
+}
+
+} // namespace
+
+int main()
+{
+    const std::pair<const char *, std::function<TokenList(const QString &)>> tokenizers[] = {
+        {"c", [](const QString &s) { return tokenizeC(s); }},
+        {"cpp", [](const QString &s) { return tokenizeC(s, cppKeywords(), true); }},
+        {"go", [](const QString &s) { return tokenizeGo(s); }},
+        {"rust", [](const QString &s) { return tokenizeRust(s); }},
+        {"js", [](const QString &s) { return tokenizeScript(s); }},
+        {"ts", [](const QString &s) { return tokenizeScript(s, typeScriptKeywords()); }},
+        {"java", [](const QString &s) { return tokenizeJava(s); }},
+        {"dart", [](const QString &s) { return tokenizeDart(s); }},
+        {"python", [](const QString &s) { return tokenizePython(s); }},
+    };
+    QTextStream in(stdin);
+    QTextStream out(stdout);
+    QString path;
+    while (in.readLineInto(&path)) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const QString text = QString::fromUtf8(file.readAll());
+        for (const auto &[name, tokenize] : tokenizers) {
+            QByteArray result;
+            try {
+                const TokenList tokens = tokenize(text);
+                result = digest(tokens) + ' ' + QByteArray::number(qulonglong(tokens.size()));
+            } catch (const QuorvaneError &e) {
+                result = "error " + e.message().toUtf8();
+            }
+            out << name << ' ' << result << ' ' << path << '\n';
+        }
+    }
+    return 0;
+}
