@@ -1,7 +1,8 @@
 // Prints one line per file and tokenizer: a hash of the token list (every field of
 // every token), its size and the path. Two runs over the same files tell whether a
 // change to the tokenizers kept their token lists. Every tokenizer reads every file,
-// so each meets inputs of the other languages too. Paths come one a line on stdin.
+// so each meets inputs of the other languages too. Paths come one a line on stdin;
+// arguments, when given, name the tokenizers to run.
 #include "frontends/c/c_tokenizer.h"
 #include "frontends/common/front_end_error.h"
 #include "frontends/dart/dart_tokenizer.h"
@@ -14,7 +15,8 @@
 #include <QCryptographicHash>
 #include <QFile>
 #include <QTextStream>
-#include <cstdio>
+#include <algorithm>
+#include <cstring>
 #include <functional>
 
 using namespace quorvane;
@@ -37,7 +39,7 @@ QByteArray digest(const TokenList &tokens)
 
 } // namespace
 
-int main()
+int main(int argc, char **argv)
 {
     const std::pair<const char *, std::function<TokenList(const QString &)>> tokenizers[] = {
         {"c", [](const QString &s) { return tokenizeC(s); }},
@@ -59,6 +61,10 @@ int main()
             continue;
         const QString text = QString::fromUtf8(file.readAll());
         for (const auto &[name, tokenize] : tokenizers) {
+            if (argc > 1 && std::none_of(argv + 1, argv + argc, [name = name](const char *a) {
+                    return std::strcmp(a, name) == 0;
+                }))
+                continue;
             QByteArray result;
             try {
                 const TokenList tokens = tokenize(text);

@@ -1,0 +1,294 @@
+#include "source_scanner.h"
+
+#include "frontends/common/front_end_error.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace quorvane {
+
+namespace {
+
+bool inSet(const char *set, char16_t c)
+{
+    return c != 0 && c < 128 && std::strchr(set, char(c)) != nullptr;
+}
+
+// Longer literals seldom repeat; sharing them would only cost hashing.
+constexpr int kLongestShared = 48;
+
+} // namespace
+
+KeywordSet makeKeywordSet(std::initializer_list<const char *> words)
+{
+    KeywordSet set;
+    for (const char *w : words)
+        set.insert(QString::fromLatin1(w));
+    return set;
+}
+
+OperatorTable::OperatorTable(std::initializer_list<Entry> entries)
+{
+    static const Entry brackets[] = {{"(", TokKind::lparen},   {")", TokKind::rparen},
+                                     {"[", TokKind::lbracket}, {"]", TokKind::rbracket},
+                                     {"{", TokKind::lbrace},   {"}", TokKind::rbrace},
+                                     {",", TokKind::comma}};
+    std::vector<Entry> all(std::begin(brackets), std::end(brackets));
+    all.insert(all.end(), entries.begin(), entries.end());
+    for (const Entry &e : all) {
+        Spelling s{{}, int(std::strlen(e.text)), e.kind};
+        for (int i = 0; i < s.length; ++i)
+            s.text[i] = char16_t(e.text[i]);
+        m_byFirst[size_t(e.text[0])].push_back(s);
+    }
+    for (auto &spellings : m_byFirst)
+        std::stable_sort(spellings.begin(), spellings.end(),
+                         [](const Spelling &a, const Spelling &b) { return a.length > b.length; });
+}
+
+std::pair<int, TokKind> OperatorTable::match(const char16_t *p, int available) const
+{
+    if (p[0] >= 128)
+        return {0, TokKind::other};
+    for (const Spelling &s : m_byFirst[p[0]])
+        if (s.length <= available && std::equal(s.text, s.text + s.length, p))
+            return {s.length, s.kind};
+    return {0, TokKind::other};
+}
+
+SourceScanner::SourceScanner(const QString &text, const ScanSyntax &syntax, int charsPerToken)
+    : m_src(reinterpret_cast<const char16_t *>(text.constData()))
+    , m_n(int(text.size()))
+    , m_syntax(syntax)
+{
+    m_tokens.reserve(size_t(m_n / charsPerToken) + 2);
+}
+
+TokenList SourceScanner::run()
+{
+    while (m_pos < m_n)
+        step();
+    finish();
+    return std::move(m_tokens);
+}
+
+void SourceScanner::finish()
+{
+    emitText(TokKind::eof, QString(), m_line);
+}
+
+void SourceScanner::step()
+{
+    const char16_t c = m_src[m_pos];
+    if (c == u'\n') {
+        lineBreak();
+    } else if (c == u' ' || c == u'\t' || c == u'\r' || (c == u'\f' && m_syntax.formFeedIsBlank)) {
+        ++m_pos;
+    } else if (m_syntax.lineComment == u'#' ? c == u'#' : c == u'/' && at(m_pos + 1) == u'/') {
+        skipLineComment();
+    } else if (m_syntax.blockComments && c == u'/' && at(m_pos + 1) == u'*') {
+        skipBlockComment();
+    } else if (scanSpecial(c)) {
+    } else if (m_syntax.quotes && (c == u'"' || c == u'\'')) {
+        const int from = m_pos;
+        const int line = m_line;
+        scanQuoted();
+        emit(TokKind::string, from, line);
+    } else if (isWordStart(c)) {
+        scanWord();
+    } else if (isDigit(c)) {
+        scanNumber();
+    } else {
+        scanOperator();
+    }
+}
+
+const SourceScanner::Interned &SourceScanner::intern(int from, int to)
+{
+    const QStringView view(m_src + from, to - from);
+    auto it = m_interned.find(view);
+    if (it == m_interned.end()) {
+        QString text = view.toString();
+        const TokKind kind = m_syntax.keywords && m_syntax.keywords->contains(text)
+                                 ? TokKind::keyword
+                                 : TokKind::ident;
+        it = m_interned.insert(view, Interned{std::move(text), kind});
+    }
+    return *it;
+}
+
+void SourceScanner::emit(TokKind kind, int from, int to, int line)
+{
+    if (to - from > kLongestShared)
+        emitText(kind, QStringView(m_src + from, to - from).toString(), line);
+    else
+        emitText(kind, intern(from, to).text, line);
+}
+
+void SourceScanner::emitWord(int from, int to)
+{
+    const Interned &word = intern(from, to);
+    emitText(word.wordKind, word.text, m_line);
+}
+
+void SourceScanner::scanWord()
+{
+    const int from = m_pos;
+    while (m_pos < m_n && isWordChar(m_src[m_pos]))
+        ++m_pos;
+    emitWord(from, m_pos);
+}
+
+void SourceScanner::skipLineComment()
+{
+    while (m_pos < m_n && m_src[m_pos] != u'\n')
+        ++m_pos;
+}
+
+void SourceScanner::skipBlockComment()
+{
+    m_pos += 2;
+    int depth = 1;
+    while (m_pos < m_n) {
+        const char16_t c = m_src[m_pos];
+        if (c == u'*' && at(m_pos + 1) == u'/') {
+            m_pos += 2;
+            if (--depth == 0)
+                return;
+        } else if (c == u'/' && at(m_pos + 1) == u'*' && m_syntax.nestedComments) {
+            ++depth;
+            m_pos += 2;
+        } else {
+            if (c == u'\n')
+                ++m_line;
+            ++m_pos;
+        }
+    }
+}
+
+void SourceScanner::skipEscape()
+{
+    ++m_pos;
+    if (m_pos < m_n) {
+        if (m_src[m_pos] == u'\n')
+            ++m_line;
+        ++m_pos;
+    }
+}
+
+void SourceScanner::scanQuoted(bool spansLines)
+{
+    const char16_t quote = m_src[m_pos++];
+    while (m_pos < m_n) {
+        const char16_t c = m_src[m_pos];
+        if (c == quote) {
+            ++m_pos;
+            return;
+        }
+        if (c == u'\n') {
+            if (!spansLines)
+                return;
+            ++m_line;
+            ++m_pos;
+        } else if (c == u'\\') {
+            skipEscape();
+        } else {
+            ++m_pos;
+        }
+    }
+}
+
+void SourceScanner::scanTripleQuoted(char16_t q, bool escapes)
+{
+    while (m_pos < m_n) {
+        const char16_t c = m_src[m_pos];
+        if (c == u'\\' && escapes) {
+            skipEscape();
+        } else if (c == q && at(m_pos + 1) == q && at(m_pos + 2) == q) {
+            m_pos += 3;
+            return;
+        } else {
+            if (c == u'\n')
+                ++m_line;
+            ++m_pos;
+        }
+    }
+}
+
+void SourceScanner::skipPast(QStringView close)
+{
+    while (m_pos < m_n) {
+        if (startsWith(m_pos, close)) {
+            m_pos += int(close.size());
+            return;
+        }
+        if (m_src[m_pos] == u'\n')
+            ++m_line;
+        ++m_pos;
+    }
+}
+
+void SourceScanner::skipDigits(bool hex, bool separators)
+{
+    while (m_pos < m_n) {
+        const char16_t c = m_src[m_pos];
+        if (!(hex ? isHexDigit(c) : isDigit(c)) && !(separators && c == u'_'))
+            return;
+        ++m_pos;
+    }
+}
+
+void SourceScanner::scanNumber()
+{
+    const NumberSyntax &s = m_syntax.numbers;
+    const int from = m_pos;
+    if (m_src[m_pos] == u'0' && inSet(s.radixLetters, at(m_pos + 1)) &&
+        (!s.radixNeedsDigit || isHexDigit(at(m_pos + 2)))) {
+        m_pos += 2;
+        if (s.radixWordBody) {
+            while (m_pos < m_n && isWordChar(m_src[m_pos]))
+                ++m_pos;
+        } else {
+            skipDigits(true, s.radixSeparators);
+        }
+    } else {
+        skipDigits(false, s.separators);
+        if (at(m_pos) == u'.' && (!s.fractionNeedsDigit || isDigit(at(m_pos + 1)))) {
+            ++m_pos;
+            skipDigits(false, s.separators);
+        }
+        if (at(m_pos) == u'e' || at(m_pos) == u'E') {
+            const int sign = at(m_pos + 1) == u'+' || at(m_pos + 1) == u'-' ? 1 : 0;
+            if (!s.exponentNeedsDigit || isDigit(at(m_pos + 1 + sign))) {
+                m_pos += 1 + sign;
+                skipDigits(false, s.exponentSeparators);
+            }
+        }
+    }
+    if (s.wordSuffix) {
+        while (m_pos < m_n && isWordChar(m_src[m_pos]))
+            ++m_pos;
+    } else if (inSet(s.suffixes, at(m_pos))) {
+        ++m_pos;
+        while (s.repeatSuffixes && inSet(s.suffixes, at(m_pos)))
+            ++m_pos;
+    }
+    emit(TokKind::number, from, m_line);
+}
+
+void SourceScanner::scanOperator()
+{
+    auto [length, kind] = m_syntax.operators->match(m_src + m_pos, m_n - m_pos);
+    if (length == 0)
+        length = 1;
+    emit(kind, m_pos, m_pos + length, m_line);
+    m_pos += length;
+}
+
+void SourceScanner::fail(const QString &what) const
+{
+    throw FrontEndError(FrontEndErrorKind::tooDeep,
+                        QStringLiteral("%1 at line %2").arg(what).arg(m_line));
+}
+
+} // namespace quorvane

@@ -1,0 +1,168 @@
+#pragma once
+
+#include "frontends/common/source_token.h"
+
+#include <QHash>
+#include <QSet>
+#include <QString>
+#include <QStringView>
+#include <array>
+#include <initializer_list>
+#include <utility>
+
+namespace quorvane {
+
+using KeywordSet = QSet<QString>;
+
+KeywordSet makeKeywordSet(std::initializer_list<const char *> words);
+
+// A language's operators and punctuation, read longest first. Brackets and "," are
+// the same in every language and always in it.
+class OperatorTable
+{
+public:
+    struct Entry
+    {
+        const char *text;
+        TokKind kind;
+    };
+
+    OperatorTable(std::initializer_list<Entry> entries);
+
+    // The length and kind of the longest entry at p, where available characters are
+    // left; {0, other} when none starts there.
+    std::pair<int, TokKind> match(const char16_t *p, int available) const;
+
+private:
+    struct Spelling
+    {
+        char16_t text[4];
+        int length;
+        TokKind kind;
+    };
+    std::array<std::vector<Spelling>, 128> m_byFirst;
+};
+
+// How a language writes numbers. Every number starts with a digit; after a leading
+// "0" one of radixLetters opens a radix number.
+struct NumberSyntax
+{
+    const char *radixLetters = "xXbB";
+    bool radixWordBody = false;   // a radix number runs over word characters, not hex digits
+    bool radixSeparators = false; // "_" among its hex digits
+    bool radixNeedsDigit = false; // the radix letter counts only before a hex digit
+    bool separators = false;      // "_" among decimal digits
+    bool fractionNeedsDigit = true;
+    bool exponentSeparators = false;
+    bool exponentNeedsDigit = false;
+    const char *suffixes = ""; // letters that may end a number
+    bool repeatSuffixes = false;
+    bool wordSuffix = false; // any word characters end it (a type suffix)
+};
+
+// What a language configures of the shared scanner.
+struct ScanSyntax
+{
+    const KeywordSet *keywords = nullptr;
+    const OperatorTable *operators = nullptr;
+    NumberSyntax numbers;
+    bool dollarInWords = false;
+    bool nonAsciiInWords = false;
+    char16_t lineComment = u'/'; // "//", or "#" for a one-character comment mark
+    bool blockComments = true;
+    bool nestedComments = false;
+    bool formFeedIsBlank = false;
+    bool quotes = true; // '"' and '\'' open one-line literals with backslash escapes
+};
+
+// The hand-written scanner the front ends share: one character of look-ahead, one
+// method per token class, lines counted as it goes. A language derives from it, says
+// its syntax, and adds its own token starts in scanSpecial and its line-break rule in
+// lineBreak. Token texts are the text as written; equal texts share one string.
+class SourceScanner
+{
+public:
+    SourceScanner(const QString &text, const ScanSyntax &syntax, int charsPerToken = 4);
+    virtual ~SourceScanner() = default;
+
+    // Scans the whole text and returns the tokens with the eof token at the end.
+    TokenList run();
+
+protected:
+    char16_t at(int i) const { return i < m_n ? m_src[i] : u'\0'; }
+    bool startsWith(int i, QStringView s) const
+    {
+        return m_n - i >= s.size() && QStringView(m_src + i, s.size()) == s;
+    }
+    bool isWordStart(char16_t c) const
+    {
+        return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'_' ||
+               (c == u'$' && m_syntax.dollarInWords) || (c > 127 && m_syntax.nonAsciiInWords);
+    }
+    bool isWordChar(char16_t c) const { return isWordStart(c) || isDigit(c); }
+
+    // The token or layout at m_pos; every call moves on.
+    void step();
+    // A language's own token starts, before literals, words, numbers and operators;
+    // false when c starts none of them.
+    virtual bool scanSpecial(char16_t c)
+    {
+        (void)c;
+        return false;
+    }
+    virtual void lineBreak()
+    {
+        ++m_line;
+        ++m_pos;
+    }
+    // After the last character: adds the eof token.
+    virtual void finish();
+
+    void emit(TokKind kind, int from, int to, int line);
+    void emit(TokKind kind, int from, int line) { emit(kind, from, m_pos, line); }
+    void emitText(TokKind kind, QString text, int line)
+    {
+        m_tokens.push_back(SourceToken{kind, std::move(text), line});
+    }
+    // A keyword or a name from m_pos to the end of its word characters.
+    void scanWord();
+    void emitWord(int from, int to);
+
+    void skipLineComment();
+    void skipBlockComment();
+    // Past the backslash at m_pos and the character it escapes.
+    void skipEscape();
+    // A literal from its opening quote at m_pos (or past a prefix) to the closing one;
+    // an unclosed one ends before the line break unless it may span lines.
+    void scanQuoted(bool spansLines = false);
+    // The rest of a literal closed by three quotes q, m_pos after its opening ones; an
+    // unclosed one runs to the end of the text.
+    void scanTripleQuoted(char16_t q, bool escapes);
+    // Past the first close from m_pos on, or to the end of the text.
+    void skipPast(QStringView close);
+    void scanNumber();
+    void scanOperator();
+    void skipDigits(bool hex, bool separators);
+
+    // Raises FrontEndError naming where the scan stands.
+    [[noreturn]] void fail(const QString &what) const;
+
+    const char16_t *const m_src;
+    const int m_n;
+    const ScanSyntax &m_syntax;
+    int m_pos = 0;
+    int m_line = 1;
+    TokenList m_tokens;
+
+private:
+    struct Interned
+    {
+        QString text;
+        TokKind wordKind;
+    };
+    const Interned &intern(int from, int to);
+
+    QHash<QStringView, Interned> m_interned;
+};
+
+} // namespace quorvane
