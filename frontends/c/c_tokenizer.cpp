@@ -71,7 +71,7 @@ public:
 private:
     char16_t at(int i) const { return i < m_n ? m_src[i] : u'\0'; }
 
-    void emit(TokKind kind, const QString &text) { m_tokens.push_back({kind, text, m_line}); }
+    void addToken(TokKind kind, const QString &text) { m_tokens.push_back({kind, text, m_line}); }
 
     // One shared string per distinct word or operator: they repeat, and a copy of a
     // shared string is only a reference.
@@ -121,7 +121,7 @@ private:
             while (end < m_n && isWordChar(m_src[end]))
                 ++end;
             const QString &word = intern(m_pos, end);
-            emit(m_keywords.contains(word) ? TokKind::keyword : TokKind::ident, word);
+            addToken(m_keywords.contains(word) ? TokKind::keyword : TokKind::ident, word);
             m_pos = end;
             return;
         }
@@ -197,7 +197,7 @@ private:
         }
         while (m_pos < m_n && isSuffix(m_src[m_pos]))
             ++m_pos;
-        emit(TokKind::number, intern(from, m_pos));
+        addToken(TokKind::number, intern(from, m_pos));
     }
 
     void punctuation(char16_t c)
@@ -293,7 +293,7 @@ private:
             kind = TokKind::other;
             break;
         }
-        emit(kind, intern(m_pos, m_pos + len));
+        addToken(kind, intern(m_pos, m_pos + len));
         m_pos += len;
     }
 

@@ -74,7 +74,7 @@ TokenList SourceScanner::run()
 
 void SourceScanner::finish()
 {
-    emitText(TokKind::eof, QString(), m_line);
+    addText(TokKind::eof, QString(), m_line);
 }
 
 void SourceScanner::step()
@@ -93,7 +93,7 @@ void SourceScanner::step()
         const int from = m_pos;
         const int line = m_line;
         scanQuoted();
-        emit(TokKind::string, from, line);
+        addToken(TokKind::string, from, line);
     } else if (isWordStart(c)) {
         scanWord();
     } else if (isDigit(c)) {
@@ -117,18 +117,18 @@ const SourceScanner::Interned &SourceScanner::intern(int from, int to)
     return *it;
 }
 
-void SourceScanner::emit(TokKind kind, int from, int to, int line)
+void SourceScanner::addToken(TokKind kind, int from, int to, int line)
 {
     if (to - from > kLongestShared)
-        emitText(kind, QStringView(m_src + from, to - from).toString(), line);
+        addText(kind, QStringView(m_src + from, to - from).toString(), line);
     else
-        emitText(kind, intern(from, to).text, line);
+        addText(kind, intern(from, to).text, line);
 }
 
-void SourceScanner::emitWord(int from, int to)
+void SourceScanner::addWord(int from, int to)
 {
     const Interned &word = intern(from, to);
-    emitText(word.wordKind, word.text, m_line);
+    addText(word.wordKind, word.text, m_line);
 }
 
 void SourceScanner::scanWord()
@@ -136,7 +136,7 @@ void SourceScanner::scanWord()
     const int from = m_pos;
     while (m_pos < m_n && isWordChar(m_src[m_pos]))
         ++m_pos;
-    emitWord(from, m_pos);
+    addWord(from, m_pos);
 }
 
 void SourceScanner::skipLineComment()
@@ -273,7 +273,7 @@ void SourceScanner::scanNumber()
         while (s.repeatSuffixes && inSet(s.suffixes, at(m_pos)))
             ++m_pos;
     }
-    emit(TokKind::number, from, m_line);
+    addToken(TokKind::number, from, m_line);
 }
 
 void SourceScanner::scanOperator()
@@ -281,7 +281,7 @@ void SourceScanner::scanOperator()
     auto [length, kind] = m_syntax.operators->match(m_src + m_pos, m_n - m_pos);
     if (length == 0)
         length = 1;
-    emit(kind, m_pos, m_pos + length, m_line);
+    addToken(kind, m_pos, m_pos + length, m_line);
     m_pos += length;
 }
 

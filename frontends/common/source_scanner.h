@@ -118,15 +118,15 @@ protected:
     // After the last character: adds the eof token.
     virtual void finish();
 
-    void emit(TokKind kind, int from, int to, int line);
-    void emit(TokKind kind, int from, int line) { emit(kind, from, m_pos, line); }
-    void emitText(TokKind kind, QString text, int line)
+    void addToken(TokKind kind, int from, int to, int line);
+    void addToken(TokKind kind, int from, int line) { addToken(kind, from, m_pos, line); }
+    void addText(TokKind kind, QString text, int line)
     {
         m_tokens.push_back(SourceToken{kind, std::move(text), line});
     }
     // A keyword or a name from m_pos to the end of its word characters.
     void scanWord();
-    void emitWord(int from, int to);
+    void addWord(int from, int to);
 
     void skipLineComment();
     void skipBlockComment();
@@ -149,7 +149,7 @@ protected:
 
     const char16_t *const m_src;
     const int m_n;
-    const ScanSyntax &m_syntax;
+    const ScanSyntax m_syntax;
     int m_pos = 0;
     int m_line = 1;
     TokenList m_tokens;

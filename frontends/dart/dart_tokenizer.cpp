@@ -113,7 +113,7 @@ private:
         const int from = m_pos;
         const int line = m_line;
         string(0);
-        emit(TokKind::string, from, line);
+        addToken(TokKind::string, from, line);
         return true;
     }
 

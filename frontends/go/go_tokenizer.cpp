@@ -54,7 +54,7 @@ private:
         const int from = m_pos++;
         const int line = m_line;
         skipPast(u"`");
-        emit(TokKind::string, from, line);
+        addToken(TokKind::string, from, line);
         return true;
     }
 
@@ -74,7 +74,7 @@ private:
     {
         static const QString semicolon = QStringLiteral(";");
         if (goNeedsSemicolon(m_tokens))
-            emitText(TokKind::semi, semicolon, m_line);
+            addText(TokKind::semi, semicolon, m_line);
     }
 };
 

@@ -63,12 +63,12 @@ private:
             const int line = m_line;
             m_pos += 3;
             scanTripleQuoted(u'"', true);
-            emit(TokKind::string, from, line);
+            addToken(TokKind::string, from, line);
             return true;
         }
         if (c == u'n' && startsWith(m_pos, u"non-sealed") && !isWordChar(at(m_pos + 10))) {
             m_pos += 10;
-            emit(TokKind::keyword, from, m_line);
+            addToken(TokKind::keyword, from, m_line);
             return true;
         }
         return false;

@@ -61,24 +61,24 @@ public:
             step();
         }
         if (!m_tokens.empty() && m_tokens.back().kind != TokKind::newline)
-            emit(TokKind::newline, QString(), m_line);
+            addToken(TokKind::newline, QString(), m_line);
         for (size_t i = 1; i < m_indents.size(); ++i)
-            emit(TokKind::dedent, QString(), m_line);
-        emit(TokKind::eof, QString(), m_line);
+            addToken(TokKind::dedent, QString(), m_line);
+        addToken(TokKind::eof, QString(), m_line);
         return std::move(m_tokens);
     }
 
 private:
     char16_t at(int i) const { return i < m_n ? m_src[i] : u'\0'; }
 
-    void emit(TokKind kind, QString text, int line)
+    void addToken(TokKind kind, QString text, int line)
     {
         m_tokens.push_back(SourceToken{kind, std::move(text), line});
     }
 
     void emitSlice(TokKind kind, int from, int line)
     {
-        emit(kind, m_text.mid(from, m_pos - from), line);
+        addToken(kind, m_text.mid(from, m_pos - from), line);
     }
 
     // Measures the indentation of the next logical line, passing blank and
@@ -119,12 +119,12 @@ private:
     {
         if (width > m_indents.back()) {
             m_indents.push_back(width);
-            emit(TokKind::indent, QString(), m_line);
+            addToken(TokKind::indent, QString(), m_line);
             return;
         }
         while (m_indents.size() > 1 && width < m_indents.back()) {
             m_indents.pop_back();
-            emit(TokKind::dedent, QString(), m_line);
+            addToken(TokKind::dedent, QString(), m_line);
         }
         // A dedent to a width never opened: that width becomes the level.
         if (width > m_indents.back())
@@ -137,7 +137,7 @@ private:
         switch (c) {
         case u'\n':
             if (m_depth == 0) {
-                emit(TokKind::newline, QString(), m_line);
+                addToken(TokKind::newline, QString(), m_line);
                 m_atLineStart = true;
             }
             ++m_line;
@@ -266,7 +266,7 @@ private:
             ++m_pos;
         QString word = m_text.mid(from, m_pos - from);
         const TokKind kind = pythonKeywords().contains(word) ? TokKind::keyword : TokKind::ident;
-        emit(kind, std::move(word), m_line);
+        addToken(kind, std::move(word), m_line);
     }
 
     void scanNumber()

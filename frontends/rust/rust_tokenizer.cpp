@@ -83,14 +83,14 @@ private:
             const int line = m_line;
             m_pos = next + hashes + 1;
             skipPast(QLatin1Char('"') + QString(hashes, QLatin1Char('#')));
-            emit(TokKind::string, from, line);
+            addToken(TokKind::string, from, line);
             return true;
         }
         if (mayBeIdent && hashes == 1 && isWordStart(at(next + 1))) {
             m_pos = next + 1;
             while (m_pos < m_n && isWordChar(m_src[m_pos]))
                 ++m_pos;
-            emit(TokKind::ident, from, m_line);
+            addToken(TokKind::ident, from, m_line);
             return true;
         }
         return false;
@@ -115,7 +115,7 @@ private:
         const int line = m_line;
         m_pos = open;
         scanQuoted(m_src[open] == u'"');
-        emit(TokKind::string, from, line);
+        addToken(TokKind::string, from, line);
     }
 
     void apostrophe()
@@ -126,13 +126,13 @@ private:
         const int from = m_pos;
         if (at(m_pos + 2) == u'\'') {
             m_pos += 3;
-            return emit(TokKind::string, from, m_line);
+            return addToken(TokKind::string, from, m_line);
         }
         // A lifetime or a loop label: kept, since it says which borrow or loop is meant.
         ++m_pos;
         while (m_pos < m_n && isWordChar(m_src[m_pos]))
             ++m_pos;
-        emit(TokKind::ident, from, m_line);
+        addToken(TokKind::ident, from, m_line);
     }
 };
 
