@@ -19,15 +19,16 @@ constexpr int kLongestShared = 48;
 
 } // namespace
 
-KeywordSet makeKeywordSet(std::initializer_list<const char *> words)
+KeywordSet makeKeywordSet(std::initializer_list<const char *> words, const KeywordSet &base)
 {
-    KeywordSet set;
+    KeywordSet set = base;
     for (const char *w : words)
         set.insert(QString::fromLatin1(w));
     return set;
 }
 
-OperatorTable::OperatorTable(std::initializer_list<Entry> entries)
+OperatorTable::OperatorTable(std::initializer_list<Entry> entries,
+                             std::initializer_list<Entry> more)
 {
     static const Entry brackets[] = {{"(", TokKind::lparen},   {")", TokKind::rparen},
                                      {"[", TokKind::lbracket}, {"]", TokKind::rbracket},
@@ -35,6 +36,7 @@ OperatorTable::OperatorTable(std::initializer_list<Entry> entries)
                                      {",", TokKind::comma}};
     std::vector<Entry> all(std::begin(brackets), std::end(brackets));
     all.insert(all.end(), entries.begin(), entries.end());
+    all.insert(all.end(), more.begin(), more.end());
     for (const Entry &e : all) {
         Spelling s{{}, int(std::strlen(e.text)), e.kind};
         for (int i = 0; i < s.length; ++i)

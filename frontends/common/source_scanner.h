@@ -14,7 +14,8 @@ namespace quorvane {
 
 using KeywordSet = QSet<QString>;
 
-KeywordSet makeKeywordSet(std::initializer_list<const char *> words);
+// The words, and those of base.
+KeywordSet makeKeywordSet(std::initializer_list<const char *> words, const KeywordSet &base = {});
 
 // A language's operators and punctuation, read longest first. Brackets and "," are
 // the same in every language and always in it.
@@ -27,7 +28,7 @@ public:
         TokKind kind;
     };
 
-    OperatorTable(std::initializer_list<Entry> entries);
+    OperatorTable(std::initializer_list<Entry> entries, std::initializer_list<Entry> more = {});
 
     // The length and kind of the longest entry at p, where available characters are
     // left; {0, other} when none starts there.

@@ -7,13 +7,6 @@ namespace quorvane {
 
 namespace {
 
-#define QUORVANE_SCRIPT_WORDS                                                                      \
-    "function", "class", "extends", "return", "var", "let", "const", "if", "else", "for", "while", \
-        "do", "switch", "case", "default", "break", "continue", "throw", "try", "catch",           \
-        "finally", "new", "delete", "typeof", "instanceof", "in", "of", "void", "this", "super",   \
-        "null", "true", "false", "undefined", "import", "export", "from", "as", "async", "await",  \
-        "yield", "static", "get", "set"
-
 bool endsStatementWord(const QString &w)
 {
     static const KeywordSet words = makeKeywordSet(
@@ -321,15 +314,22 @@ private:
 
 const KeywordSet &javaScriptKeywords()
 {
-    static const KeywordSet set = makeKeywordSet({QUORVANE_SCRIPT_WORDS});
+    static const KeywordSet set = makeKeywordSet(
+        {"function",   "class",     "extends", "return", "var",     "let",   "const",   "if",
+         "else",       "for",       "while",   "do",     "switch",  "case",  "default", "break",
+         "continue",   "throw",     "try",     "catch",  "finally", "new",   "delete",  "typeof",
+         "instanceof", "in",        "of",      "void",   "this",    "super", "null",    "true",
+         "false",      "undefined", "import",  "export", "from",    "as",    "async",   "await",
+         "yield",      "static",    "get",     "set"});
     return set;
 }
 
 const KeywordSet &typeScriptKeywords()
 {
     static const KeywordSet set =
-        makeKeywordSet({QUORVANE_SCRIPT_WORDS, "interface", "type", "enum", "namespace", "declare",
-                        "abstract", "implements", "readonly", "public", "private", "protected"});
+        makeKeywordSet({"interface", "type", "enum", "namespace", "declare", "abstract",
+                        "implements", "readonly", "public", "private", "protected"},
+                       javaScriptKeywords());
     return set;
 }
 
