@@ -74,9 +74,24 @@ TokenList SourceScanner::run()
     return std::move(m_tokens);
 }
 
+void SourceScanner::lineBreak()
+{
+    insertSemicolon();
+    ++m_line;
+    ++m_pos;
+}
+
 void SourceScanner::finish()
 {
+    insertSemicolon();
     addText(TokKind::eof, QString(), m_line);
+}
+
+void SourceScanner::insertSemicolon()
+{
+    static const QString semicolon = QStringLiteral(";");
+    if (lineBreakEndsStatement())
+        addText(TokKind::semi, semicolon, m_line);
 }
 
 void SourceScanner::step()

@@ -111,11 +111,10 @@ protected:
         (void)c;
         return false;
     }
-    virtual void lineBreak()
-    {
-        ++m_line;
-        ++m_pos;
-    }
+    // Languages where a line break can end a statement say so here; the scanner then
+    // inserts the ";" at line breaks and at the end.
+    virtual bool lineBreakEndsStatement() const { return false; }
+    virtual void lineBreak();
     // After the last character: adds the eof token.
     virtual void finish();
 
@@ -156,6 +155,8 @@ protected:
     TokenList m_tokens;
 
 private:
+    void insertSemicolon();
+
     struct Interned
     {
         QString text;

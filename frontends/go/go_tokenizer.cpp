@@ -58,24 +58,7 @@ private:
         return true;
     }
 
-    void lineBreak() override
-    {
-        insertSemicolon();
-        SourceScanner::lineBreak();
-    }
-
-    void finish() override
-    {
-        insertSemicolon();
-        SourceScanner::finish();
-    }
-
-    void insertSemicolon()
-    {
-        static const QString semicolon = QStringLiteral(";");
-        if (goNeedsSemicolon(m_tokens))
-            addText(TokKind::semi, semicolon, m_line);
-    }
+    bool lineBreakEndsStatement() const override { return goNeedsSemicolon(m_tokens); }
 };
 
 } // namespace

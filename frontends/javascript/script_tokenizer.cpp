@@ -100,24 +100,7 @@ public:
     }
 
 private:
-    void lineBreak() override
-    {
-        insertSemicolon();
-        SourceScanner::lineBreak();
-    }
-
-    void finish() override
-    {
-        insertSemicolon();
-        SourceScanner::finish();
-    }
-
-    void insertSemicolon()
-    {
-        static const QString semicolon = QStringLiteral(";");
-        if (m_depth == 0 && statementEnds())
-            addText(TokKind::semi, semicolon, m_line);
-    }
+    bool lineBreakEndsStatement() const override { return m_depth == 0 && statementEnds(); }
 
     bool statementEnds() const
     {
