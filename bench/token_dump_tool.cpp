@@ -2,7 +2,8 @@
 // every token), its size and the path. Two runs over the same files tell whether a
 // change to the tokenizers kept their token lists. Every tokenizer reads every file,
 // so each meets inputs of the other languages too. Paths come one a line on stdin;
-// arguments, when given, name the tokenizers to run.
+// arguments, when given, name the tokenizers to run. With --time first, it prints
+// instead how long each tokenizer takes over all the files (best of three runs).
 #include "frontends/c/c_tokenizer.h"
 #include "frontends/common/front_end_error.h"
 #include "frontends/dart/dart_tokenizer.h"
@@ -13,6 +14,7 @@
 #include "frontends/rust/rust_tokenizer.h"
 
 #include <QCryptographicHash>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTextStream>
 #include <algorithm>
@@ -52,9 +54,45 @@ int main(int argc, char **argv)
         {"dart", [](const QString &s) { return tokenizeDart(s); }},
         {"python", [](const QString &s) { return tokenizePython(s); }},
     };
+    const bool timing = argc > 1 && std::strcmp(argv[1], "--time") == 0;
+    if (timing) {
+        --argc;
+        ++argv;
+    }
     QTextStream in(stdin);
     QTextStream out(stdout);
     QString path;
+    if (timing) {
+        std::vector<QString> texts;
+        qint64 chars = 0;
+        while (in.readLineInto(&path)) {
+            QFile file(path);
+            if (file.open(QIODevice::ReadOnly))
+                chars += texts.emplace_back(QString::fromUtf8(file.readAll())).size();
+        }
+        for (const auto &[name, tokenize] : tokenizers) {
+            if (argc > 1 && std::none_of(argv + 1, argv + argc, [name = name](const char *a) {
+                    return std::strcmp(a, name) == 0;
+                }))
+                continue;
+            qint64 best = -1;
+            for (int run = 0; run < 3; ++run) {
+                QElapsedTimer timer;
+                timer.start();
+                for (const QString &text : texts) {
+                    try {
+                        tokenize(text);
+                    } catch (const QuorvaneError &) {
+                    }
+                }
+                const qint64 ms = timer.elapsed();
+                best = best < 0 ? ms : std::min(best, ms);
+            }
+            out << name << ' ' << best << " ms " << (chars / 1000.0 / std::max<qint64>(best, 1))
+                << " M chars/s\n";
+        }
+        return 0;
+    }
     while (in.readLineInto(&path)) {
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly))

@@ -64,6 +64,15 @@ SourceScanner::SourceScanner(const QString &text, const ScanSyntax &syntax, int 
     , m_syntax(syntax)
 {
     m_tokens.reserve(size_t(m_n / charsPerToken) + 2);
+    for (char16_t c = 0; c < 128; ++c) {
+        const bool start = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'_' ||
+                           (c == u'$' && syntax.dollarInWords);
+        m_classes[c] =
+            (start ? kWordStart | kWordChar : 0) | (isDigit(c) ? kWordChar : 0) |
+            (c == u' ' || c == u'\t' || c == u'\r' || (c == u'\f' && syntax.formFeedIsBlank)
+                 ? kBlank
+                 : 0);
+    }
 }
 
 TokenList SourceScanner::run()
@@ -99,8 +108,11 @@ void SourceScanner::step()
     const char16_t c = m_src[m_pos];
     if (c == u'\n') {
         lineBreak();
-    } else if (c == u' ' || c == u'\t' || c == u'\r' || (c == u'\f' && m_syntax.formFeedIsBlank)) {
-        ++m_pos;
+    } else if (isBlank(c)) {
+        // Indentation comes in runs.
+        do
+            ++m_pos;
+        while (m_pos < m_n && isBlank(m_src[m_pos]));
     } else if (m_syntax.lineComment == u'#' ? c == u'#' : c == u'/' && at(m_pos + 1) == u'/') {
         skipLineComment();
     } else if (m_syntax.blockComments && c == u'/' && at(m_pos + 1) == u'*') {
@@ -122,16 +134,44 @@ void SourceScanner::step()
 
 const SourceScanner::Interned &SourceScanner::intern(int from, int to)
 {
-    const QStringView view(m_src + from, to - from);
-    auto it = m_interned.find(view);
-    if (it == m_interned.end()) {
-        QString text = view.toString();
-        const TokKind kind = m_syntax.keywords && m_syntax.keywords->contains(text)
-                                 ? TokKind::keyword
-                                 : TokKind::ident;
-        it = m_interned.insert(view, Interned{std::move(text), kind});
+    const char16_t *key = m_src + from;
+    const int length = to - from;
+    unsigned hash = 2166136261u;
+    for (int i = 0; i < length; ++i)
+        hash = (hash ^ key[i]) * 16777619u;
+    if (2 * (m_internedCount + 1) > m_interned.size())
+        growInterned();
+    const size_t mask = m_interned.size() - 1;
+    for (size_t i = hash & mask;; i = (i + 1) & mask) {
+        Interned &slot = m_interned[i];
+        if (!slot.key) {
+            slot.key = key;
+            slot.length = length;
+            slot.hash = hash;
+            slot.text = QStringView(key, length).toString();
+            if (m_syntax.keywords && m_syntax.keywords->contains(slot.text))
+                slot.wordKind = TokKind::keyword;
+            ++m_internedCount;
+            return slot;
+        }
+        if (slot.hash == hash && slot.length == length && std::equal(key, key + length, slot.key))
+            return slot;
     }
-    return *it;
+}
+
+void SourceScanner::growInterned()
+{
+    std::vector<Interned> old(std::max<size_t>(256, m_interned.size() * 2));
+    old.swap(m_interned);
+    const size_t mask = m_interned.size() - 1;
+    for (Interned &slot : old) {
+        if (!slot.key)
+            continue;
+        size_t i = slot.hash & mask;
+        while (m_interned[i].key)
+            i = (i + 1) & mask;
+        m_interned[i] = std::move(slot);
+    }
 }
 
 void SourceScanner::addToken(TokKind kind, int from, int to, int line)
@@ -158,13 +198,20 @@ void SourceScanner::scanWord()
 
 void SourceScanner::skipLineComment()
 {
-    while (m_pos < m_n && m_src[m_pos] != u'\n')
-        ++m_pos;
+    const qsizetype end = QStringView(m_src + m_pos, m_n - m_pos).indexOf(u'\n');
+    m_pos = end < 0 ? m_n : m_pos + int(end);
 }
 
 void SourceScanner::skipBlockComment()
 {
     m_pos += 2;
+    if (!m_syntax.nestedComments) {
+        const qsizetype close = QStringView(m_src + m_pos, m_n - m_pos).indexOf(u"*/");
+        const int end = close < 0 ? m_n : m_pos + int(close) + 2;
+        m_line += int(std::count(m_src + m_pos, m_src + std::min(end, m_n), u'\n'));
+        m_pos = end;
+        return;
+    }
     int depth = 1;
     while (m_pos < m_n) {
         const char16_t c = m_src[m_pos];
@@ -172,7 +219,7 @@ void SourceScanner::skipBlockComment()
             m_pos += 2;
             if (--depth == 0)
                 return;
-        } else if (c == u'/' && at(m_pos + 1) == u'*' && m_syntax.nestedComments) {
+        } else if (c == u'/' && at(m_pos + 1) == u'*') {
             ++depth;
             m_pos += 2;
         } else {

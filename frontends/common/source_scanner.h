@@ -2,7 +2,6 @@
 
 #include "frontends/common/source_token.h"
 
-#include <QHash>
 #include <QSet>
 #include <QString>
 #include <QStringView>
@@ -97,10 +96,13 @@ protected:
     }
     bool isWordStart(char16_t c) const
     {
-        return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'_' ||
-               (c == u'$' && m_syntax.dollarInWords) || (c > 127 && m_syntax.nonAsciiInWords);
+        return c < 128 ? (m_classes[c] & kWordStart) != 0 : m_syntax.nonAsciiInWords;
     }
-    bool isWordChar(char16_t c) const { return isWordStart(c) || isDigit(c); }
+    bool isWordChar(char16_t c) const
+    {
+        return c < 128 ? (m_classes[c] & kWordChar) != 0 : m_syntax.nonAsciiInWords;
+    }
+    bool isBlank(char16_t c) const { return c < 128 && (m_classes[c] & kBlank) != 0; }
 
     // The token or layout at m_pos; every call moves on.
     void step();
@@ -157,14 +159,25 @@ protected:
 private:
     void insertSemicolon();
 
+    enum : unsigned char { kWordStart = 1, kWordChar = 2, kBlank = 4 };
+    std::array<unsigned char, 128> m_classes{};
+
+    // One shared string per distinct token text, in an open-addressed table keyed by
+    // the text's place in the source: the token texts of a file repeat, and most are
+    // a few characters long.
     struct Interned
     {
+        const char16_t *key = nullptr;
+        int length = 0;
+        unsigned hash = 0;
         QString text;
-        TokKind wordKind;
+        TokKind wordKind = TokKind::ident;
     };
     const Interned &intern(int from, int to);
+    void growInterned();
 
-    QHash<QStringView, Interned> m_interned;
+    std::vector<Interned> m_interned;
+    size_t m_internedCount = 0;
 };
 
 } // namespace quorvane
