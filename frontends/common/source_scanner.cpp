@@ -14,6 +14,15 @@ bool inSet(const char *set, char16_t c)
     return c != 0 && c < 128 && std::strchr(set, char(c)) != nullptr;
 }
 
+// Token texts are short: a loop beats a call of memcmp.
+bool sameText(const char16_t *a, const char16_t *b, int length)
+{
+    for (int i = 0; i < length; ++i)
+        if (a[i] != b[i])
+            return false;
+    return true;
+}
+
 // Longer literals seldom repeat; sharing them would only cost hashing.
 constexpr int kLongestShared = 48;
 
@@ -154,14 +163,18 @@ const SourceScanner::Interned &SourceScanner::intern(int from, int to)
             ++m_internedCount;
             return slot;
         }
-        if (slot.hash == hash && slot.length == length && std::equal(key, key + length, slot.key))
+        if (slot.hash == hash && slot.length == length && sameText(key, slot.key, length))
             return slot;
     }
 }
 
 void SourceScanner::growInterned()
 {
-    std::vector<Interned> old(std::max<size_t>(256, m_interned.size() * 2));
+    // A file has about one distinct token text in 40 characters.
+    size_t size = 256;
+    while (size < size_t(m_n / 20))
+        size *= 2;
+    std::vector<Interned> old(std::max(size, m_interned.size() * 2));
     old.swap(m_interned);
     const size_t mask = m_interned.size() - 1;
     for (Interned &slot : old) {
