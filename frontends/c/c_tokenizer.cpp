@@ -30,6 +30,7 @@ ScanSyntax cSyntax(const CKeywordSet &keywords, bool cppMode)
         .keywords = &keywords,
         .operators = cppMode ? &cppOperators : &cOperators,
         .numbers = {.suffixes = "FLUflu", .repeatSuffixes = true},
+        .lineSplices = true,
     };
 }
 
@@ -39,6 +40,8 @@ class CScanner : public SourceScanner
 public:
     CScanner(const QString &text, const CKeywordSet &keywords, bool cppMode)
         : SourceScanner(text, cSyntax(keywords, cppMode), 5)
+        , m_keywords(keywords)
+        , m_cpp(cppMode)
     {
     }
 
@@ -61,6 +64,10 @@ private:
             return true;
         }
         m_lineStart = false;
+        if (const int length = spliceAt(m_pos)) {
+            splice(length);
+            return true;
+        }
         if (c != u'"' && c != u'\'')
             return false;
         const int from = m_pos;
@@ -69,6 +76,34 @@ private:
         m_tokens.push_back({TokKind::string, QStringView(m_src + from, m_pos - from).toString(),
                             line, m_line > line ? m_line : 0, QString()});
         return true;
+    }
+
+    // A backslash ending a line joins the lines before the text is read as tokens: a
+    // word, number or operator split by one is read again with the text after it.
+    void splice(int length)
+    {
+        const int at = m_pos;
+        m_pos += length;
+        ++m_line;
+        if (m_tokens.empty() || m_pos >= m_n || isBlank(m_src[m_pos]) || m_src[m_pos] == u'\n')
+            return;
+        SourceToken &before = m_tokens.back();
+        const int size = int(before.text.size());
+        if (before.kind == TokKind::string || before.kind == TokKind::ppBlock ||
+            before.kind == TokKind::ppDefine || before.kind == TokKind::ppInclude ||
+            before.text.startsWith(QLatin1Char('#')) || size > at ||
+            QStringView(m_src + at - size, size) != before.text)
+            return;
+        int end = m_pos;
+        while (end < m_n && end - m_pos < 64 && m_src[end] != u'\n' && !isBlank(m_src[end]))
+            ++end;
+        const QString joined = before.text + QStringView(m_src + m_pos, end - m_pos).toString();
+        const SourceToken first = CScanner(joined, m_keywords, m_cpp).run().front();
+        if (first.kind == TokKind::eof || first.kind == TokKind::string ||
+            first.text.size() <= size || !first.text.startsWith(before.text))
+            return;
+        m_pos += int(first.text.size()) - size;
+        before = SourceToken{first.kind, first.text, before.line};
     }
 
     // The rest of a directive line from the position: comments become one space, white
@@ -171,6 +206,8 @@ private:
         m_tokens.push_back({TokKind::ppBlock, written, line, endLine, QString()});
     }
 
+    const CKeywordSet &m_keywords;
+    const bool m_cpp;
     bool m_lineStart = true;
 };
 

@@ -211,8 +211,16 @@ void SourceScanner::scanWord()
 
 void SourceScanner::skipLineComment()
 {
-    const qsizetype end = QStringView(m_src + m_pos, m_n - m_pos).indexOf(u'\n');
-    m_pos = end < 0 ? m_n : m_pos + int(end);
+    while (true) {
+        const qsizetype end = QStringView(m_src + m_pos, m_n - m_pos).indexOf(u'\n');
+        m_pos = end < 0 ? m_n : m_pos + int(end);
+        // A splice carries the comment on over the next line.
+        if (!m_syntax.lineSplices || m_pos == m_n ||
+            (spliceAt(m_pos - 1) == 0 && spliceAt(m_pos - 2) == 0))
+            return;
+        ++m_pos;
+        ++m_line;
+    }
 }
 
 void SourceScanner::skipBlockComment()

@@ -72,7 +72,8 @@ struct ScanSyntax
     bool blockComments = true;
     bool nestedComments = false;
     bool formFeedIsBlank = false;
-    bool quotes = true; // '"' and '\'' open one-line literals with backslash escapes
+    bool quotes = true;       // '"' and '\'' open one-line literals with backslash escapes
+    bool lineSplices = false; // a backslash at the end of a line joins the next one to it
 };
 
 // The hand-written scanner the front ends share: one character of look-ahead, one
@@ -103,6 +104,13 @@ protected:
         return c < 128 ? (m_classes[c] & kWordChar) != 0 : m_syntax.nonAsciiInWords;
     }
     bool isBlank(char16_t c) const { return c < 128 && (m_classes[c] & kBlank) != 0; }
+    // The length of the backslash and line break at i, or 0.
+    int spliceAt(int i) const
+    {
+        if (at(i) != u'\\')
+            return 0;
+        return at(i + 1) == u'\n' ? 2 : at(i + 1) == u'\r' && at(i + 2) == u'\n' ? 3 : 0;
+    }
 
     // The token or layout at m_pos; every call moves on.
     void step();
