@@ -60,6 +60,17 @@ struct NumberSyntax
     bool wordSuffix = false; // any word characters end it (a type suffix)
 };
 
+// Numbers whose radix forms run over word characters, with "_" between digits and a
+// fraction that may be empty.
+constexpr NumberSyntax wordRadixNumbers(const char *radixLetters, const char *suffixes = "")
+{
+    return {.radixLetters = radixLetters,
+            .radixWordBody = true,
+            .separators = true,
+            .fractionNeedsDigit = false,
+            .suffixes = suffixes};
+}
+
 // What a language configures of the shared scanner.
 struct ScanSyntax
 {

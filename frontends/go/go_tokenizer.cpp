@@ -27,11 +27,7 @@ const ScanSyntax &goSyntax()
     static const ScanSyntax syntax{
         .keywords = &keywords,
         .operators = &operators,
-        .numbers = {.radixLetters = "xXoObB",
-                    .radixWordBody = true,
-                    .separators = true,
-                    .fractionNeedsDigit = false,
-                    .suffixes = "i"},
+        .numbers = wordRadixNumbers("xXoObB", "i"),
         .nonAsciiInWords = true,
     };
     return syntax;

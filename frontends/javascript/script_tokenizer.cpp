@@ -79,11 +79,7 @@ ScanSyntax scriptSyntax(const KeywordSet &keywords)
     return ScanSyntax{
         .keywords = &keywords,
         .operators = &operators,
-        .numbers = {.radixLetters = "xXoObB",
-                    .radixWordBody = true,
-                    .separators = true,
-                    .fractionNeedsDigit = false,
-                    .suffixes = "n"},
+        .numbers = wordRadixNumbers("xXoObB", "n"),
         .dollarInWords = true,
         .nonAsciiInWords = true,
     };

@@ -49,10 +49,7 @@ const ScanSyntax &pythonSyntax()
     static const ScanSyntax syntax{
         .keywords = &pythonKeywords(),
         .operators = &operators,
-        .numbers = {.radixLetters = "xXob",
-                    .radixWordBody = true,
-                    .separators = true,
-                    .fractionNeedsDigit = false},
+        .numbers = wordRadixNumbers("xXob"),
         .nonAsciiInWords = true,
         .lineComment = u'#',
         .blockComments = false,
