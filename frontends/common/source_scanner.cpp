@@ -143,8 +143,9 @@ void SourceScanner::step()
 
 const SourceScanner::Interned &SourceScanner::intern(int from, int to)
 {
-    const char16_t *key = m_src + from;
-    const int length = to - from;
+    const QStringView written = writtenText(from, to);
+    const char16_t *key = written.utf16();
+    const int length = int(written.size());
     unsigned hash = 2166136261u;
     for (int i = 0; i < length; ++i)
         hash = (hash ^ key[i]) * 16777619u;
@@ -157,8 +158,10 @@ const SourceScanner::Interned &SourceScanner::intern(int from, int to)
             slot.key = key;
             slot.length = length;
             slot.hash = hash;
-            slot.text = QStringView(key, length).toString();
-            if (m_syntax.keywords && m_syntax.keywords->contains(slot.text))
+            slot.text = written.toString();
+            if (m_syntax.keywords &&
+                m_syntax.keywords->contains(
+                    m_writtenAt ? QStringView(m_src + from, to - from).toString() : slot.text))
                 slot.wordKind = TokKind::keyword;
             ++m_internedCount;
             return slot;
@@ -190,7 +193,7 @@ void SourceScanner::growInterned()
 void SourceScanner::addToken(TokKind kind, int from, int to, int line)
 {
     if (to - from > kLongestShared)
-        addText(kind, QStringView(m_src + from, to - from).toString(), line);
+        addText(kind, writtenText(from, to).toString(), line);
     else
         addText(kind, intern(from, to).text, line);
 }
@@ -212,6 +215,11 @@ void SourceScanner::scanWord()
 void SourceScanner::skipLineComment()
 {
     while (true) {
+        if (m_syntax.crEndsLineComment) {
+            while (m_pos < m_n && m_src[m_pos] != u'\n' && m_src[m_pos] != u'\r')
+                ++m_pos;
+            return;
+        }
         const qsizetype end = QStringView(m_src + m_pos, m_n - m_pos).indexOf(u'\n');
         m_pos = end < 0 ? m_n : m_pos + int(end);
         // A splice carries the comment on over the next line.

@@ -85,6 +85,7 @@ struct ScanSyntax
     bool formFeedIsBlank = false;
     bool quotes = true;       // '"' and '\'' open one-line literals with backslash escapes
     bool lineSplices = false; // a backslash at the end of a line joins the next one to it
+    bool crEndsLineComment = false;
 };
 
 // The hand-written scanner the front ends share: one character of look-ahead, one
@@ -168,6 +169,22 @@ protected:
     // Raises FrontEndError naming where the scan stands.
     [[noreturn]] void fail(const QString &what) const;
 
+    // The text as written, where the scanned text is a translation of it: at[i] is where
+    // the scanned text's i-th character was written (one entry more for the end). Token
+    // texts come from the written text.
+    void setWrittenText(const QString &written, const std::vector<int> &at)
+    {
+        m_written = reinterpret_cast<const char16_t *>(written.constData());
+        m_writtenAt = &at;
+    }
+    QStringView writtenText(int from, int to) const
+    {
+        if (!m_writtenAt)
+            return QStringView(m_src + from, to - from);
+        const int a = (*m_writtenAt)[size_t(from)];
+        return QStringView(m_written + a, (*m_writtenAt)[size_t(to)] - a);
+    }
+
     const char16_t *const m_src;
     const int m_n;
     const ScanSyntax m_syntax;
@@ -195,6 +212,8 @@ private:
     const Interned &intern(int from, int to);
     void growInterned();
 
+    const char16_t *m_written = nullptr;
+    const std::vector<int> *m_writtenAt = nullptr;
     std::vector<Interned> m_interned;
     size_t m_internedCount = 0;
 };
