@@ -8,24 +8,22 @@ namespace {
 
 ScanSyntax cSyntax(const CKeywordSet &keywords, bool cppMode)
 {
-    static const std::initializer_list<OperatorTable::Entry> entries = {
-        {"?", TokKind::question}, {"!=", TokKind::op},  {"!", TokKind::bang},
-        {"==", TokKind::op},      {"=", TokKind::eq},   {"%%", TokKind::op},
-        {"%=", TokKind::op},      {"%", TokKind::op},   {"**", TokKind::op},
-        {"*=", TokKind::op},      {"*", TokKind::op},   {"++", TokKind::op},
-        {"+=", TokKind::op},      {"+", TokKind::op},   {"^^", TokKind::op},
-        {"^=", TokKind::op},      {"^", TokKind::op},   {"&&", TokKind::op},
-        {"&=", TokKind::op},      {"&", TokKind::op},   {"||", TokKind::op},
-        {"|=", TokKind::op},      {"|", TokKind::op},   {"--", TokKind::op},
-        {"-=", TokKind::op},      {"->", TokKind::op},  {"-", TokKind::op},
-        {"<<=", TokKind::op},     {"<<", TokKind::op},  {"<=", TokKind::op},
-        {"<", TokKind::op},       {">>=", TokKind::op}, {">>", TokKind::op},
-        {">=", TokKind::op},      {">", TokKind::op},   {"/=", TokKind::op},
-        {"/", TokKind::op},       {"##", TokKind::op},  {"#", TokKind::op},
-        {"...", TokKind::op},     {".", TokKind::dot},  {":", TokKind::colon},
-        {"~", TokKind::op},       {";", TokKind::semi}};
-    static const OperatorTable cOperators(entries);
-    static const OperatorTable cppOperators(entries, {{"::", TokKind::coloncolon}});
+    static const char *const ops = "!= == %% %= % ** *= * ++ += + ^^ ^= ^ && &= & || |= | -- -= -> "
+                                   "- <<= << <= < >>= >> >= > /= / ## # ... ~";
+    static const OperatorTable cOperators(ops, {{"?", TokKind::question},
+                                                {"!", TokKind::bang},
+                                                {"=", TokKind::eq},
+                                                {".", TokKind::dot},
+                                                {":", TokKind::colon},
+                                                {";", TokKind::semi}});
+    static const OperatorTable cppOperators(ops,
+                                            {{"?", TokKind::question},
+                                             {"!", TokKind::bang},
+                                             {"=", TokKind::eq},
+                                             {".", TokKind::dot},
+                                             {":", TokKind::colon},
+                                             {";", TokKind::semi}},
+                                            {{"::", TokKind::coloncolon}});
     return ScanSyntax{
         .keywords = &keywords,
         .operators = cppMode ? &cppOperators : &cOperators,

@@ -36,7 +36,7 @@ KeywordSet makeKeywordSet(std::initializer_list<const char *> words, const Keywo
     return set;
 }
 
-OperatorTable::OperatorTable(std::initializer_list<Entry> entries,
+OperatorTable::OperatorTable(const char *ops, std::initializer_list<Entry> entries,
                              std::initializer_list<Entry> more)
 {
     static const Entry brackets[] = {{"(", TokKind::lparen},   {")", TokKind::rparen},
@@ -46,11 +46,19 @@ OperatorTable::OperatorTable(std::initializer_list<Entry> entries,
     std::vector<Entry> all(std::begin(brackets), std::end(brackets));
     all.insert(all.end(), entries.begin(), entries.end());
     all.insert(all.end(), more.begin(), more.end());
-    for (const Entry &e : all) {
-        Spelling s{{}, int(std::strlen(e.text)), e.kind};
-        for (int i = 0; i < s.length; ++i)
-            s.text[i] = char16_t(e.text[i]);
-        m_byFirst[size_t(e.text[0])].push_back(s);
+    const auto add = [this](const char *text, int length, TokKind kind) {
+        Spelling s{{}, length, kind};
+        for (int i = 0; i < length; ++i)
+            s.text[i] = char16_t(text[i]);
+        m_byFirst[size_t(text[0])].push_back(s);
+    };
+    for (const Entry &e : all)
+        add(e.text, int(std::strlen(e.text)), e.kind);
+    for (const char *p = ops; *p;) {
+        const size_t length = std::strcspn(p, " ");
+        if (length > 0)
+            add(p, int(length), TokKind::op);
+        p += length + (p[length] ? 1 : 0);
     }
     for (auto &spellings : m_byFirst)
         std::stable_sort(spellings.begin(), spellings.end(),

@@ -27,7 +27,9 @@ public:
         TokKind kind;
     };
 
-    OperatorTable(std::initializer_list<Entry> entries, std::initializer_list<Entry> more = {});
+    // ops: the spellings of kind op, separated by spaces; entries: those of other kinds.
+    OperatorTable(const char *ops, std::initializer_list<Entry> entries,
+                  std::initializer_list<Entry> more = {});
 
     // The length and kind of the longest entry at p, where available characters are
     // left; {0, other} when none starts there.

@@ -13,17 +13,13 @@ const ScanSyntax &goSyntax()
                         "else",   "fallthrough", "for",  "func",    "go",       "goto",    "if",
                         "import", "interface",   "map",  "package", "range",    "return",  "select",
                         "struct", "switch",      "type", "var"});
-    static const OperatorTable operators{
-        {"!=", TokKind::op},  {"!", TokKind::bang}, {"%=", TokKind::op},  {"%", TokKind::op},
-        {"*=", TokKind::op},  {"*", TokKind::op},   {"/=", TokKind::op},  {"/", TokKind::op},
-        {"^=", TokKind::op},  {"^", TokKind::op},   {"++", TokKind::op},  {"+=", TokKind::op},
-        {"+", TokKind::op},   {"--", TokKind::op},  {"-=", TokKind::op},  {"-", TokKind::op},
-        {"&&", TokKind::op},  {"&=", TokKind::op},  {"&^=", TokKind::op}, {"&^", TokKind::op},
-        {"&", TokKind::op},   {"||", TokKind::op},  {"|=", TokKind::op},  {"|", TokKind::op},
-        {"...", TokKind::op}, {".", TokKind::dot},  {":=", TokKind::op},  {":", TokKind::colon},
-        {"<<=", TokKind::op}, {"<<", TokKind::op},  {"<=", TokKind::op},  {"<-", TokKind::op},
-        {"<", TokKind::op},   {">>=", TokKind::op}, {">>", TokKind::op},  {">=", TokKind::op},
-        {">", TokKind::op},   {"==", TokKind::op},  {"=", TokKind::eq},   {";", TokKind::semi}};
+    static const OperatorTable operators("!= %= % *= * /= / ^= ^ ++ += + -- -= - && &= &^= &^ & || "
+                                         "|= | ... := <<= << <= <- < >>= >> >= > ==",
+                                         {{"!", TokKind::bang},
+                                          {".", TokKind::dot},
+                                          {":", TokKind::colon},
+                                          {"=", TokKind::eq},
+                                          {";", TokKind::semi}});
     static const ScanSyntax syntax{
         .keywords = &keywords,
         .operators = &operators,

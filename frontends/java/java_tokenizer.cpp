@@ -18,22 +18,16 @@ const ScanSyntax &javaSyntax()
          "catch",        "finally",    "throw",    "throws",   "new",        "this",
          "super",        "null",       "true",     "false",    "instanceof", "assert",
          "yield"});
-    static const OperatorTable operators{
-        {"!=", TokKind::op},      {"!", TokKind::bang}, {"%%", TokKind::op},
-        {"%=", TokKind::op},      {"%", TokKind::op},   {"**", TokKind::op},
-        {"*=", TokKind::op},      {"*", TokKind::op},   {"++", TokKind::op},
-        {"+=", TokKind::op},      {"+", TokKind::op},   {"^^", TokKind::op},
-        {"^=", TokKind::op},      {"^", TokKind::op},   {"~", TokKind::op},
-        {"&&", TokKind::op},      {"&=", TokKind::op},  {"&", TokKind::op},
-        {"||", TokKind::op},      {"|=", TokKind::op},  {"|", TokKind::op},
-        {"->", TokKind::arrow},   {"--", TokKind::op},  {"-=", TokKind::op},
-        {"-", TokKind::op},       {"...", TokKind::op}, {".", TokKind::dot},
-        {"/=", TokKind::op},      {"/", TokKind::op},   {"::", TokKind::op},
-        {":", TokKind::colon},    {"<<=", TokKind::op}, {"<<", TokKind::op},
-        {"<=", TokKind::op},      {"<", TokKind::op},   {">>>", TokKind::op},
-        {">>=", TokKind::op},     {">>", TokKind::op},  {">=", TokKind::op},
-        {">", TokKind::op},       {"==", TokKind::op},  {"=", TokKind::eq},
-        {"?", TokKind::question}, {"@", TokKind::at},   {";", TokKind::semi}};
+    static const OperatorTable operators("!= %% %= % ** *= * ++ += + ^^ ^= ^ ~ && &= & || |= | -- "
+                                         "-= - ... /= / :: <<= << <= < >>> >>= >> >= > ==",
+                                         {{"!", TokKind::bang},
+                                          {"->", TokKind::arrow},
+                                          {".", TokKind::dot},
+                                          {":", TokKind::colon},
+                                          {"=", TokKind::eq},
+                                          {"?", TokKind::question},
+                                          {"@", TokKind::at},
+                                          {";", TokKind::semi}});
     static const ScanSyntax syntax{
         .keywords = &keywords,
         .operators = &operators,

@@ -34,18 +34,10 @@ bool isQuote(char16_t c)
 
 const ScanSyntax &pythonSyntax()
 {
-    static const OperatorTable operators{
-        {":", TokKind::colon}, {"@", TokKind::at},  {"...", TokKind::op}, {".", TokKind::dot},
-        {"==", TokKind::op},   {"=", TokKind::eq},  {"!!", TokKind::op},  {"!=", TokKind::op},
-        {"!", TokKind::op},    {"%%", TokKind::op}, {"%=", TokKind::op},  {"%", TokKind::op},
-        {"&&", TokKind::op},   {"&=", TokKind::op}, {"&", TokKind::op},   {"**", TokKind::op},
-        {"*=", TokKind::op},   {"*", TokKind::op},  {"++", TokKind::op},  {"+=", TokKind::op},
-        {"+", TokKind::op},    {"//", TokKind::op}, {"/=", TokKind::op},  {"/", TokKind::op},
-        {"^^", TokKind::op},   {"^=", TokKind::op}, {"^", TokKind::op},   {"||", TokKind::op},
-        {"|=", TokKind::op},   {"|", TokKind::op},  {"~~", TokKind::op},  {"~=", TokKind::op},
-        {"~", TokKind::op},    {"->", TokKind::op}, {"-=", TokKind::op},  {"-", TokKind::op},
-        {"<<", TokKind::op},   {"<=", TokKind::op}, {"<", TokKind::op},   {">>", TokKind::op},
-        {">=", TokKind::op},   {">", TokKind::op}};
+    static const OperatorTable operators(
+        "... == !! != ! %% %= % && &= & ** *= * ++ += + // /= / ^^ ^= ^ || |= | ~~ ~= ~ -> -= - << "
+        "<= < >> >= >",
+        {{":", TokKind::colon}, {"@", TokKind::at}, {".", TokKind::dot}, {"=", TokKind::eq}});
     static const ScanSyntax syntax{
         .keywords = &pythonKeywords(),
         .operators = &operators,

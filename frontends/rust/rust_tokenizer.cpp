@@ -14,22 +14,18 @@ const ScanSyntax &rustSyntax()
          "in",   "let",    "loop",   "match",  "mod",    "move",     "mut",   "pub",
          "ref",  "return", "self",   "Self",   "static", "struct",   "super", "trait",
          "true", "type",   "union",  "unsafe", "use",    "where",    "while"});
-    static const OperatorTable operators{
-        {"!=", TokKind::op},       {"!", TokKind::bang}, {"#", TokKind::hash},
-        {"%=", TokKind::op},       {"%", TokKind::op},   {"*=", TokKind::op},
-        {"*", TokKind::op},        {"+=", TokKind::op},  {"+", TokKind::op},
-        {"^=", TokKind::op},       {"^", TokKind::op},   {"~", TokKind::op},
-        {"@", TokKind::op},        {"&&", TokKind::op},  {"&=", TokKind::op},
-        {"&", TokKind::op},        {"||", TokKind::op},  {"|=", TokKind::op},
-        {"|", TokKind::op},        {";", TokKind::semi}, {"->", TokKind::arrow},
-        {"-=", TokKind::op},       {"-", TokKind::op},   {"...", TokKind::op},
-        {"..=", TokKind::op},      {"..", TokKind::op},  {".", TokKind::dot},
-        {"/=", TokKind::op},       {"/", TokKind::op},   {"::", TokKind::coloncolon},
-        {":", TokKind::colon},     {"<<=", TokKind::op}, {"<<", TokKind::op},
-        {"<=", TokKind::op},       {"<", TokKind::op},   {">>=", TokKind::op},
-        {">>", TokKind::op},       {">=", TokKind::op},  {">", TokKind::op},
-        {"=>", TokKind::fatarrow}, {"==", TokKind::op},  {"=", TokKind::eq},
-        {"?", TokKind::question}};
+    static const OperatorTable operators("!= %= % *= * += + ^= ^ ~ @ && &= & || |= | -= - ... ..= "
+                                         ".. /= / <<= << <= < >>= >> >= > ==",
+                                         {{"!", TokKind::bang},
+                                          {"#", TokKind::hash},
+                                          {";", TokKind::semi},
+                                          {"->", TokKind::arrow},
+                                          {".", TokKind::dot},
+                                          {"::", TokKind::coloncolon},
+                                          {":", TokKind::colon},
+                                          {"=>", TokKind::fatarrow},
+                                          {"=", TokKind::eq},
+                                          {"?", TokKind::question}});
     static const ScanSyntax syntax{
         .keywords = &keywords,
         .operators = &operators,
