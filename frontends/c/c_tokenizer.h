@@ -1,13 +1,12 @@
 #pragma once
 
-#include "frontends/common/source_token.h"
+#include "frontends/common/source_scanner.h"
 
-#include <QSet>
 #include <QString>
 
 namespace quorvane {
 
-using CKeywordSet = QSet<QString>;
+using CKeywordSet = KeywordSet;
 
 const CKeywordSet &cKeywords();   // 38 words
 const CKeywordSet &cppKeywords(); // those and 46 more

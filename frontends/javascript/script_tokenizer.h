@@ -1,13 +1,10 @@
 #pragma once
 
-#include "frontends/common/source_token.h"
+#include "frontends/common/source_scanner.h"
 
-#include <QSet>
 #include <QString>
 
 namespace quorvane {
-
-using KeywordSet = QSet<QString>;
 
 const KeywordSet &javaScriptKeywords(); // 44 words
 const KeywordSet &typeScriptKeywords(); // those and 11 more

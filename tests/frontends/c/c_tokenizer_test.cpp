@@ -73,6 +73,16 @@ const TokenCase kCases[] = {
      "ident:f"},
     {"otherCharacters", "@ $", false, "other:@ other:$"},
     {"unterminatedComment", "a /* b", false, "ident:a"},
+    // Splices join lines before tokens are read: inside a token, between tokens, and at
+    // the end of a line comment, which then runs on over the next line.
+    {"spliceInWord", "re\\\nturn x;", false, "keyword:return ident:x semi:;"},
+    {"spliceInWordCrLf", "in\\\r\nt", false, "keyword:int"},
+    {"spliceJoinsOperator", "a +\\\n+ b", false, "ident:a op:++ ident:b"},
+    {"spliceInNumber", "12\\\n34", false, "number:1234"},
+    {"spliceBetweenTokens", "f(a, \\\n b)", false,
+     "ident:f lparen:( ident:a comma:, ident:b rparen:)"},
+    {"spliceAfterLineComment", "x; // note \\\ny = 2;\nz", false, "ident:x semi:; ident:z"},
+    {"spliceInString", "\"a\\\nb\" c", false, "string:\"a\\\nb\" ident:c"},
 };
 
 class CTokenizer : public ::testing::TestWithParam<TokenCase>
@@ -104,6 +114,13 @@ TEST(CTokenizerLines, LinesAfterDirectivesAndCommentsAreCounted)
     EXPECT_EQ(tokens[4].line, 6); // z, after a string continued over a line break
     EXPECT_EQ(tokens[5].line, 7); // eof
     EXPECT_EQ(tokenizeC(QString()).front().line, 1);
+    // A token joined over a splice stands on the line it starts on.
+    const TokenList spliced = tokenizeC(QStringLiteral("a\\\nb // c \\\n d\ne"), cKeywords());
+    ASSERT_EQ(spliced.size(), 3u);
+    EXPECT_EQ(spliced[0].text, QStringLiteral("ab"));
+    EXPECT_EQ(spliced[0].line, 1);
+    EXPECT_EQ(spliced[1].line, 4); // e
+    EXPECT_EQ(spliced[2].line, 4); // eof
     EXPECT_EQ(cKeywords().size(), 38);
     EXPECT_EQ(cppKeywords().size(), 84);
 }

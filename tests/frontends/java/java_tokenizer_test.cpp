@@ -65,6 +65,16 @@ const TokCase kTokCases[] = {
     {"nonAsciiSplitsIdentifiers", u"na\u00efve # \\",
      "ident:na@1 other:\u00ef@1 ident:ve@1 other:#@1 other:\\@1"},
     {"crIsNoLineBreak", u"a\rb\r\nc", "ident:a@1 ident:b@1 ident:c@2"},
+    // Unicode escapes are translated before tokens are read; token texts stay as written.
+    {"escapedCommentEnd", u"/* a \\u002a\\u002f b /* c */ d", "ident:b@1 ident:d@1"},
+    {"escapedQuoteEndsString", u"s = \"a\\u0022 + \\u0022b\";",
+     "ident:s@1 eq:=@1 string:\"a\\u0022@1 op:+@1 string:\\u0022b\"@1 semi:;@1"},
+    {"escapedLineBreakEndsLineComment", u"x; // c \\u000a y = 1;\nz",
+     "ident:x@1 semi:;@1 ident:y@1 eq:=@1 number:1@1 semi:;@1 ident:z@2"},
+    {"escapedLetters", u"\\u0069f (\\uu0061)",
+     "keyword:\\u0069f@1 lparen:(@1 ident:\\uu0061@1 rparen:)@1"},
+    {"escapedBackslashStartsNoEscape", u"\"\\\\u0022\" x", "string:\"\\\\u0022\"@1 ident:x@1"},
+    {"crEndsLineComment", u"a // b\rc", "ident:a@1 ident:c@1"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, JavaTokens, ::testing::ValuesIn(kTokCases),

@@ -1,0 +1,395 @@
+#include "source_scanner.h"
+
+#include "frontends/common/front_end_error.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace quorvane {
+
+namespace {
+
+bool inSet(const char *set, char16_t c)
+{
+    return c != 0 && c < 128 && std::strchr(set, char(c)) != nullptr;
+}
+
+// Token texts are short: a loop beats a call of memcmp.
+bool sameText(const char16_t *a, const char16_t *b, int length)
+{
+    for (int i = 0; i < length; ++i)
+        if (a[i] != b[i])
+            return false;
+    return true;
+}
+
+// Longer literals seldom repeat; sharing them would only cost hashing.
+constexpr int kLongestShared = 48;
+
+} // namespace
+
+KeywordSet makeKeywordSet(std::initializer_list<const char *> words, const KeywordSet &base)
+{
+    KeywordSet set = base;
+    for (const char *w : words)
+        set.insert(QString::fromLatin1(w));
+    return set;
+}
+
+OperatorTable::OperatorTable(const char *ops, std::initializer_list<Entry> entries,
+                             std::initializer_list<Entry> more)
+{
+    static const Entry brackets[] = {{"(", TokKind::lparen},   {")", TokKind::rparen},
+                                     {"[", TokKind::lbracket}, {"]", TokKind::rbracket},
+                                     {"{", TokKind::lbrace},   {"}", TokKind::rbrace},
+                                     {",", TokKind::comma}};
+    std::vector<Entry> all(std::begin(brackets), std::end(brackets));
+    all.insert(all.end(), entries.begin(), entries.end());
+    all.insert(all.end(), more.begin(), more.end());
+    const auto add = [this](const char *text, int length, TokKind kind) {
+        Spelling s{{}, length, kind};
+        for (int i = 0; i < length; ++i)
+            s.text[i] = char16_t(text[i]);
+        m_byFirst[size_t(text[0])].push_back(s);
+    };
+    for (const Entry &e : all)
+        add(e.text, int(std::strlen(e.text)), e.kind);
+    for (const char *p = ops; *p;) {
+        const size_t length = std::strcspn(p, " ");
+        if (length > 0)
+            add(p, int(length), TokKind::op);
+        p += length + (p[length] ? 1 : 0);
+    }
+    for (auto &spellings : m_byFirst)
+        std::stable_sort(spellings.begin(), spellings.end(),
+                         [](const Spelling &a, const Spelling &b) { return a.length > b.length; });
+}
+
+std::pair<int, TokKind> OperatorTable::match(const char16_t *p, int available) const
+{
+    if (p[0] >= 128)
+        return {0, TokKind::other};
+    for (const Spelling &s : m_byFirst[p[0]])
+        if (s.length <= available && std::equal(s.text, s.text + s.length, p))
+            return {s.length, s.kind};
+    return {0, TokKind::other};
+}
+
+SourceScanner::SourceScanner(const QString &text, const ScanSyntax &syntax, int charsPerToken)
+    : m_src(reinterpret_cast<const char16_t *>(text.constData()))
+    , m_n(int(text.size()))
+    , m_syntax(syntax)
+{
+    m_tokens.reserve(size_t(m_n / charsPerToken) + 2);
+    for (char16_t c = 0; c < 128; ++c) {
+        const bool start = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'_' ||
+                           (c == u'$' && syntax.dollarInWords);
+        m_classes[c] =
+            (start ? kWordStart | kWordChar : 0) | (isDigit(c) ? kWordChar : 0) |
+            (c == u' ' || c == u'\t' || c == u'\r' || (c == u'\f' && syntax.formFeedIsBlank)
+                 ? kBlank
+                 : 0);
+    }
+}
+
+TokenList SourceScanner::run()
+{
+    while (m_pos < m_n)
+        step();
+    finish();
+    return std::move(m_tokens);
+}
+
+void SourceScanner::lineBreak()
+{
+    insertSemicolon();
+    ++m_line;
+    ++m_pos;
+}
+
+void SourceScanner::finish()
+{
+    insertSemicolon();
+    addText(TokKind::eof, QString(), m_line);
+}
+
+void SourceScanner::insertSemicolon()
+{
+    static const QString semicolon = QStringLiteral(";");
+    if (lineBreakEndsStatement())
+        addText(TokKind::semi, semicolon, m_line);
+}
+
+void SourceScanner::step()
+{
+    const char16_t c = m_src[m_pos];
+    if (c == u'\n') {
+        lineBreak();
+    } else if (isBlank(c)) {
+        // Indentation comes in runs.
+        do
+            ++m_pos;
+        while (m_pos < m_n && isBlank(m_src[m_pos]));
+    } else if (m_syntax.lineComment == u'#' ? c == u'#' : c == u'/' && at(m_pos + 1) == u'/') {
+        skipLineComment();
+    } else if (m_syntax.blockComments && c == u'/' && at(m_pos + 1) == u'*') {
+        skipBlockComment();
+    } else if (scanSpecial(c)) {
+    } else if (m_syntax.quotes && (c == u'"' || c == u'\'')) {
+        const int from = m_pos;
+        const int line = m_line;
+        scanQuoted();
+        addToken(TokKind::string, from, line);
+    } else if (isWordStart(c)) {
+        scanWord();
+    } else if (isDigit(c)) {
+        scanNumber();
+    } else {
+        scanOperator();
+    }
+}
+
+const SourceScanner::Interned &SourceScanner::intern(int from, int to)
+{
+    const QStringView written = writtenText(from, to);
+    const char16_t *key = written.utf16();
+    const int length = int(written.size());
+    unsigned hash = 2166136261u;
+    for (int i = 0; i < length; ++i)
+        hash = (hash ^ key[i]) * 16777619u;
+    if (2 * (m_internedCount + 1) > m_interned.size())
+        growInterned();
+    const size_t mask = m_interned.size() - 1;
+    for (size_t i = hash & mask;; i = (i + 1) & mask) {
+        Interned &slot = m_interned[i];
+        if (!slot.key) {
+            slot.key = key;
+            slot.length = length;
+            slot.hash = hash;
+            slot.text = written.toString();
+            if (m_syntax.keywords &&
+                m_syntax.keywords->contains(
+                    m_writtenAt ? QStringView(m_src + from, to - from).toString() : slot.text))
+                slot.wordKind = TokKind::keyword;
+            ++m_internedCount;
+            return slot;
+        }
+        if (slot.hash == hash && slot.length == length && sameText(key, slot.key, length))
+            return slot;
+    }
+}
+
+void SourceScanner::growInterned()
+{
+    // A file has about one distinct token text in 40 characters.
+    size_t size = 256;
+    while (size < size_t(m_n / 20))
+        size *= 2;
+    std::vector<Interned> old(std::max(size, m_interned.size() * 2));
+    old.swap(m_interned);
+    const size_t mask = m_interned.size() - 1;
+    for (Interned &slot : old) {
+        if (!slot.key)
+            continue;
+        size_t i = slot.hash & mask;
+        while (m_interned[i].key)
+            i = (i + 1) & mask;
+        m_interned[i] = std::move(slot);
+    }
+}
+
+void SourceScanner::addToken(TokKind kind, int from, int to, int line)
+{
+    if (to - from > kLongestShared)
+        addText(kind, writtenText(from, to).toString(), line);
+    else
+        addText(kind, intern(from, to).text, line);
+}
+
+void SourceScanner::addWord(int from, int to)
+{
+    const Interned &word = intern(from, to);
+    addText(word.wordKind, word.text, m_line);
+}
+
+void SourceScanner::scanWord()
+{
+    const int from = m_pos;
+    while (m_pos < m_n && isWordChar(m_src[m_pos]))
+        ++m_pos;
+    addWord(from, m_pos);
+}
+
+void SourceScanner::skipLineComment()
+{
+    while (true) {
+        if (m_syntax.crEndsLineComment) {
+            while (m_pos < m_n && m_src[m_pos] != u'\n' && m_src[m_pos] != u'\r')
+                ++m_pos;
+            return;
+        }
+        const qsizetype end = QStringView(m_src + m_pos, m_n - m_pos).indexOf(u'\n');
+        m_pos = end < 0 ? m_n : m_pos + int(end);
+        // A splice carries the comment on over the next line.
+        if (!m_syntax.lineSplices || m_pos == m_n ||
+            (spliceAt(m_pos - 1) == 0 && spliceAt(m_pos - 2) == 0))
+            return;
+        ++m_pos;
+        ++m_line;
+    }
+}
+
+void SourceScanner::skipBlockComment()
+{
+    m_pos += 2;
+    if (!m_syntax.nestedComments) {
+        const qsizetype close = QStringView(m_src + m_pos, m_n - m_pos).indexOf(u"*/");
+        const int end = close < 0 ? m_n : m_pos + int(close) + 2;
+        m_line += int(std::count(m_src + m_pos, m_src + std::min(end, m_n), u'\n'));
+        m_pos = end;
+        return;
+    }
+    int depth = 1;
+    while (m_pos < m_n) {
+        const char16_t c = m_src[m_pos];
+        if (c == u'*' && at(m_pos + 1) == u'/') {
+            m_pos += 2;
+            if (--depth == 0)
+                return;
+        } else if (c == u'/' && at(m_pos + 1) == u'*') {
+            ++depth;
+            m_pos += 2;
+        } else {
+            if (c == u'\n')
+                ++m_line;
+            ++m_pos;
+        }
+    }
+}
+
+void SourceScanner::skipEscape()
+{
+    ++m_pos;
+    if (m_pos < m_n) {
+        if (m_src[m_pos] == u'\n')
+            ++m_line;
+        ++m_pos;
+    }
+}
+
+void SourceScanner::scanQuoted(bool spansLines)
+{
+    const char16_t quote = m_src[m_pos++];
+    while (m_pos < m_n) {
+        const char16_t c = m_src[m_pos];
+        if (c == quote) {
+            ++m_pos;
+            return;
+        }
+        if (c == u'\n') {
+            if (!spansLines)
+                return;
+            ++m_line;
+            ++m_pos;
+        } else if (c == u'\\') {
+            skipEscape();
+        } else {
+            ++m_pos;
+        }
+    }
+}
+
+void SourceScanner::scanTripleQuoted(char16_t q, bool escapes)
+{
+    while (m_pos < m_n) {
+        const char16_t c = m_src[m_pos];
+        if (c == u'\\' && escapes) {
+            skipEscape();
+        } else if (c == q && at(m_pos + 1) == q && at(m_pos + 2) == q) {
+            m_pos += 3;
+            return;
+        } else {
+            if (c == u'\n')
+                ++m_line;
+            ++m_pos;
+        }
+    }
+}
+
+void SourceScanner::skipPast(QStringView close)
+{
+    while (m_pos < m_n) {
+        if (startsWith(m_pos, close)) {
+            m_pos += int(close.size());
+            return;
+        }
+        if (m_src[m_pos] == u'\n')
+            ++m_line;
+        ++m_pos;
+    }
+}
+
+void SourceScanner::skipDigits(bool hex, bool separators)
+{
+    while (m_pos < m_n) {
+        const char16_t c = m_src[m_pos];
+        if (!(hex ? isHexDigit(c) : isDigit(c)) && !(separators && c == u'_'))
+            return;
+        ++m_pos;
+    }
+}
+
+void SourceScanner::scanNumber()
+{
+    const NumberSyntax &s = m_syntax.numbers;
+    const int from = m_pos;
+    if (m_src[m_pos] == u'0' && inSet(s.radixLetters, at(m_pos + 1)) &&
+        (!s.radixNeedsDigit || isHexDigit(at(m_pos + 2)))) {
+        m_pos += 2;
+        if (s.radixWordBody) {
+            while (m_pos < m_n && isWordChar(m_src[m_pos]))
+                ++m_pos;
+        } else {
+            skipDigits(true, s.radixSeparators);
+        }
+    } else {
+        skipDigits(false, s.separators);
+        if (at(m_pos) == u'.' && (!s.fractionNeedsDigit || isDigit(at(m_pos + 1)))) {
+            ++m_pos;
+            skipDigits(false, s.separators);
+        }
+        if (at(m_pos) == u'e' || at(m_pos) == u'E') {
+            const int sign = at(m_pos + 1) == u'+' || at(m_pos + 1) == u'-' ? 1 : 0;
+            if (!s.exponentNeedsDigit || isDigit(at(m_pos + 1 + sign))) {
+                m_pos += 1 + sign;
+                skipDigits(false, s.exponentSeparators);
+            }
+        }
+    }
+    if (s.wordSuffix) {
+        while (m_pos < m_n && isWordChar(m_src[m_pos]))
+            ++m_pos;
+    } else if (inSet(s.suffixes, at(m_pos))) {
+        ++m_pos;
+        while (s.repeatSuffixes && inSet(s.suffixes, at(m_pos)))
+            ++m_pos;
+    }
+    addToken(TokKind::number, from, m_line);
+}
+
+void SourceScanner::scanOperator()
+{
+    auto [length, kind] = m_syntax.operators->match(m_src + m_pos, m_n - m_pos);
+    if (length == 0)
+        length = 1;
+    addToken(kind, m_pos, m_pos + length, m_line);
+    m_pos += length;
+}
+
+void SourceScanner::fail(const QString &what) const
+{
+    throw FrontEndError(FrontEndErrorKind::tooDeep,
+                        QStringLiteral("%1 at line %2").arg(what).arg(m_line));
+}
+
+} // namespace quorvane
