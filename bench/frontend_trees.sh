@@ -6,8 +6,12 @@ set -euo pipefail
 
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=$(realpath "$1")
+# The Java sample: java.util of the JDK's sources.
+java=$(mktemp -d /tmp/quorvane_java_XXXXXX)
+trap 'rm -rf "$java"' EXIT
+bsdtar -xf /usr/lib/jvm/openjdk-17/lib/src.zip -C "$java" 'java.base/java/util/*'
 
-python3 - "$here" <<'PY' | "$build/bench/frontend_tree_tool"
+python3 - "$here" "$java" <<'PY' | "$build/bench/frontend_tree_tool" | sed "s#$java#JAVA#"
 import os, sys
 here = sys.argv[1]
 trees = [
@@ -26,7 +30,7 @@ trees = [
     ("javascript", "/usr/share/javascript/bootstrap4/js", (".js",)),
     ("typescript", "/usr/share/nodejs/typescript/lib", (".d.ts",)),
     ("typescript", "/usr/share/nodejs/@types/lodash", (".d.ts",)),
-    ("java", os.path.join(here, "tests/frontends/java"), (".java",)),
+    ("java", sys.argv[2], (".java",)),
     ("dart", os.path.join(here, "tests/frontends/dart"), (".dart",)),
 ]
 for language, folder, suffixes in trees:
