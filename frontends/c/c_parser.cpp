@@ -90,11 +90,21 @@ QString defineName(const QString &written)
 
 } // namespace
 
+namespace {
+
+// C's returned values are one expression: a "," ends it. A directive token reaches over
+// its continuation lines.
+const StatementForms kCForms{.lastLine = StatementForms::LastLine::tokenLastLine,
+                             .commaEndsExpression = true,
+                             .constexprIf = true,
+                             .bareReturnEndsAtNext = true};
+
+} // namespace
+
 CParser::CParser(TokenList tokens, bool cppMode, int depth)
-    : ParserBase(std::move(tokens))
+    : BraceStatementParser(std::move(tokens), depth, kCForms)
     , m_cpp(cppMode)
 {
-    m_depth = depth;
 }
 
 bool CParser::isDirective() const

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "c_decls.h"
-#include "frontends/common/parser_base.h"
+#include "frontends/common/brace_statement_parser.h"
 
 #include <optional>
 #include <vector>
@@ -12,7 +12,7 @@ namespace quorvane {
 // class and namespace members, and the statements of function bodies. Shallow: it
 // finds declarations, their names and their lines, and keeps every token it does not
 // understand as declaration or statement text.
-class CParser : public ParserBase
+class CParser : public BraceStatementParser
 {
 public:
     CParser(TokenList tokens, bool cppMode, int depth = 0);
@@ -27,8 +27,6 @@ public:
 
     // Statements of a body token list, read by a fresh parser.
     StmtList parseStatementsOf(TokenList body);
-    StmtPtr parseStatement();
-    ParsedExpr parseExpression();
 
 private:
     std::optional<CDecl> parseItemAt();
@@ -66,17 +64,12 @@ private:
     bool isDirective() const;
     bool isOperator(const QString &text) const;
 
-    void appendNextStatement(StmtList &statements);
-    StmtPtr parseBlock();
-    StmtPtr parseIf();
-    StmtPtr parseWhile();
-    StmtPtr parseDoWhile();
-    StmtPtr parseFor();
-    StmtPtr parseReturn();
-    StmtPtr parseExpressionStatement(int line, bool jump);
-    // At "(": passes it and the tokens up to its matching ")", which is left current
-    // (or eof); the range of the tokens inside.
-    std::pair<int, int> enterParenGroup();
+    // Directives stand as statements of their own.
+    StmtPtr parseOwnStatement(int line) override;
+    // Jumps, switch, try and catch end with their first block.
+    bool statementEndsWithBlock() const override;
+    // A C++ try statement ends with its block; each handler is a statement of its own.
+    bool atTryClause() const override { return false; }
 
     bool m_cpp = false;
 };
