@@ -228,23 +228,7 @@ StmtPtr BraceStatementParser::parseFor()
 {
     const int a = current().line;
     advance();
-    int headerFrom = m_pos;
-    int headerTo = m_pos;
-    if (is(TokKind::lparen)) {
-        advance();
-        headerFrom = m_pos;
-        int depth = 1;
-        while (!isAtEnd()) {
-            if (is(TokKind::lparen))
-                ++depth;
-            else if (is(TokKind::rparen) && --depth == 0)
-                break;
-            advance();
-        }
-        headerTo = m_pos;
-        if (is(TokKind::rparen))
-            advance();
-    }
+    const auto [headerFrom, headerTo] = readForHeader();
     StmtPtr body = wrapInBlock(parseSingleStatement(a));
     const std::optional<QString> forEach = forEachRule(headerFrom, headerTo);
     // Its initialisation, update and loop variable are part of what the loop does.
@@ -272,6 +256,26 @@ StmtPtr BraceStatementParser::parseFor()
     }
     return makeWhileStmt(a, body->endLine, std::move(condition), body,
                          {forEach.value_or(QStringLiteral("for-c→while"))});
+}
+
+std::pair<int, int> BraceStatementParser::readForHeader()
+{
+    if (!is(TokKind::lparen))
+        return {m_pos, m_pos};
+    advance();
+    const int from = m_pos;
+    int depth = 1;
+    while (!isAtEnd()) {
+        if (is(TokKind::lparen))
+            ++depth;
+        else if (is(TokKind::rparen) && --depth == 0)
+            break;
+        advance();
+    }
+    const int to = m_pos;
+    if (is(TokKind::rparen))
+        advance();
+    return {from, to};
 }
 
 StmtPtr BraceStatementParser::parseReturn()

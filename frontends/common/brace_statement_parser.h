@@ -151,6 +151,9 @@ protected:
     // The header is the loop's condition as written; only a loop with nothing but a test
     // is a while on that test.
     virtual StmtPtr parseFor();
+    // At "(": past it, the tokens up to its matching ")" and that ")"; the range of the
+    // tokens inside. Elsewhere the empty range here; nothing moves.
+    std::pair<int, int> readForHeader();
     StmtPtr parseReturn();
     // Tokens up to a ";" outside brackets, or up to a "}" closing the enclosing block;
     // endsWithBlock: also up to the end of the first block (a try with its clauses).

@@ -28,11 +28,22 @@ bool isStopWord(const SourceToken &t)
 
 } // namespace
 
+namespace {
+
+// A statement ends on its last token's line; a "," ends a returned value; a loop body
+// without braces is no rewrite of its own, and "else if" stays an if.
+const StatementForms kScriptForms{.lastLine = StatementForms::LastLine::tokenLine,
+                                  .commaEndsExpression = true,
+                                  .marksUnbracedWhile = false,
+                                  .elseIfStaysBare = true,
+                                  .bareReturnEndsAtNext = true};
+
+} // namespace
+
 JavaScriptParser::JavaScriptParser(TokenList tokens, bool typeScriptMode, int depth)
-    : ParserBase(std::move(tokens))
+    : BraceStatementParser(std::move(tokens), depth, kScriptForms)
     , m_typeScript(typeScriptMode)
 {
-    m_depth = depth;
 }
 
 // ---------------------------------------------------------------------------------
@@ -686,27 +697,16 @@ void JavaScriptParser::skipTypeAnnotation()
 
 StmtList JavaScriptParser::parseStatementsOf(TokenList body)
 {
-    // Errors are not swallowed here: a body cut short would let a changed function
-    // pass for an unchanged one, so the whole item fails instead.
     JavaScriptParser inner(std::move(body), m_typeScript, m_depth);
     return inner.parseStatementList();
 }
 
-StmtList JavaScriptParser::parseStatementList()
-{
-    StmtList statements;
-    while (!isAtEnd()) {
-        while (is(TokKind::semi))
-            advance();
-        if (isAtEnd())
-            break;
-        appendNextStatement(statements);
-    }
-    return statements;
-}
-
 void JavaScriptParser::appendNextStatement(StmtList &statements)
 {
+    if (is(TokKind::semi)) {
+        advance();
+        return;
+    }
     const int before = m_pos;
     StmtPtr s = parseStatement();
     if (m_pendingBefore) {
@@ -716,131 +716,26 @@ void JavaScriptParser::appendNextStatement(StmtList &statements)
     keepStatement(statements, before, std::move(s));
 }
 
-StmtPtr JavaScriptParser::parseStatement()
+bool JavaScriptParser::statementEndsWithBlock() const
 {
-    if (isAtEnd())
-        return nullptr;
-    NestingGuard guard(m_depth);
-    const int start = current().line;
-    if (is(TokKind::semi)) {
-        advance();
-        return makeExprStmt(start, start, QStringLiteral(";"));
-    }
-    if (is(TokKind::lbrace))
-        return parseBlock();
-    if (is(TokKind::keyword)) {
-        const QString &w = current().text;
-        if (w == QLatin1String("if"))
-            return parseIf();
-        if (w == QLatin1String("while"))
-            return parseWhile();
-        if (w == QLatin1String("do"))
-            return parseDoWhile();
-        if (w == QLatin1String("for"))
-            return parseFor();
-        if (w == QLatin1String("return"))
-            return parseReturn();
-        if (w == QLatin1String("break") || w == QLatin1String("continue") ||
-            w == QLatin1String("throw") || w == QLatin1String("try") ||
-            w == QLatin1String("switch") || w == QLatin1String("catch") ||
-            w == QLatin1String("finally"))
-            return parseCompoundStatement();
-    }
-    return parseSimpleStatement();
+    if (!is(TokKind::keyword))
+        return false;
+    static const QStringList words = {QStringLiteral("break"),  QStringLiteral("continue"),
+                                      QStringLiteral("throw"),  QStringLiteral("try"),
+                                      QStringLiteral("switch"), QStringLiteral("catch"),
+                                      QStringLiteral("finally")};
+    return words.contains(current().text);
 }
 
 StmtPtr JavaScriptParser::parseSingleStatement(int fallbackLine)
 {
-    StmtPtr s = parseStatement();
-    if (!s)
-        return makeBlockStmt(fallbackLine, fallbackLine, {});
-    if (m_pendingBefore) {
-        StmtPtr first = std::move(m_pendingBefore);
-        m_pendingBefore.reset();
-        const int from = first->startLine;
-        return makeBlockStmt(from, s->endLine, {first, s});
-    }
-    return s;
-}
-
-StmtPtr JavaScriptParser::parseBlock()
-{
-    const int start = current().line;
-    advance();
-    StmtList statements;
-    while (!isAtEnd() && !is(TokKind::rbrace)) {
-        if (is(TokKind::semi)) {
-            advance();
-            continue;
-        }
-        appendNextStatement(statements);
-    }
-    const int end = current().line;
-    if (is(TokKind::rbrace))
-        advance();
-    return makeBlockStmt(start, end, std::move(statements));
-}
-
-namespace {
-
-StmtPtr wrapInBlock(const StmtPtr &s)
-{
-    if (s->kind == StmtKind::block)
+    StmtPtr s = BraceStatementParser::parseSingleStatement(fallbackLine);
+    if (!m_pendingBefore)
         return s;
-    return makeBlockStmt(s->startLine, s->endLine, {s});
-}
-
-} // namespace
-
-StmtPtr JavaScriptParser::parseIf()
-{
-    const int a = current().line;
-    advance();
-    ParsedExpr condition = parseParenCondition();
-    StmtPtr thenBranch = parseSingleStatement(a);
-    StmtPtr elseBranch;
-    if (isKeyword(QStringLiteral("else"))) {
-        advance();
-        elseBranch = parseSingleStatement(a);
-    }
-    const int end = elseBranch ? elseBranch->endLine : thenBranch->endLine;
-    QStringList ids;
-    if (thenBranch->kind != StmtKind::block) {
-        thenBranch = wrapInBlock(thenBranch);
-        recordRule(ids, QStringLiteral("if-noblock"));
-    }
-    if (elseBranch && elseBranch->kind != StmtKind::block && elseBranch->kind != StmtKind::ifStmt) {
-        elseBranch = wrapInBlock(elseBranch);
-        recordRule(ids, QStringLiteral("if-noblock"));
-    }
-    return makeIfStmt(a, end, std::move(condition), std::move(thenBranch), std::move(elseBranch),
-                      std::move(ids));
-}
-
-StmtPtr JavaScriptParser::parseWhile()
-{
-    const int a = current().line;
-    advance();
-    ParsedExpr condition = parseParenCondition();
-    StmtPtr body = wrapInBlock(parseSingleStatement(a));
-    return makeWhileStmt(a, body->endLine, std::move(condition), body);
-}
-
-StmtPtr JavaScriptParser::parseDoWhile()
-{
-    const int a = current().line;
-    advance();
-    StmtPtr body = wrapInBlock(parseSingleStatement(a));
-    ParsedExpr condition = makePlainExpr(a, a, QStringLiteral("true"));
-    if (isKeyword(QStringLiteral("while"))) {
-        advance();
-        condition = parseParenCondition();
-    }
-    const int end = current().line;
-    if (is(TokKind::semi))
-        advance();
-    return makeWhileStmt(a, end, std::move(condition), body, {QStringLiteral("do-while→while")},
-                         true);
+    StmtPtr first = std::move(m_pendingBefore);
+    m_pendingBefore.reset();
+    const int from = first->startLine;
+    return makeBlockStmt(from, s->endLine, {first, s});
 }
 
 namespace {
@@ -875,24 +770,7 @@ StmtPtr JavaScriptParser::parseFor()
         awaited = true;
         advance();
     }
-    int headerFrom = m_pos;
-    int headerTo = m_pos;
-    if (is(TokKind::lparen)) {
-        advance();
-        headerFrom = m_pos;
-        int depth = 1;
-        while (!isAtEnd()) {
-            if (is(TokKind::lparen)) {
-                ++depth;
-            } else if (is(TokKind::rparen) && --depth == 0) {
-                break;
-            }
-            advance();
-        }
-        headerTo = m_pos;
-        if (is(TokKind::rparen))
-            advance();
-    }
+    const auto [headerFrom, headerTo] = readForHeader();
     const int bodyFrom = m_pos;
     StmtPtr body = wrapInBlock(parseSingleStatement(a));
     const int bodyTo = m_pos;
@@ -960,108 +838,6 @@ StmtPtr JavaScriptParser::parseFor()
     if (headerFrom < initTo)
         m_pendingBefore = makeExprStmt(a, a, joinTokens(headerFrom, initTo) + QStringLiteral(" ;"));
     return makeWhileStmt(a, end, std::move(test), loopBody, {ruleId});
-}
-
-StmtPtr JavaScriptParser::parseReturn()
-{
-    const int a = current().line;
-    advance();
-    if (!is(TokKind::semi) && !is(TokKind::rbrace) && !isAtEnd()) {
-        ParsedExpr e = parseExpression();
-        int end = e.endLine;
-        if (is(TokKind::semi)) {
-            end = current().line;
-            advance();
-        }
-        return makeReturnStmt(a, end, std::move(e));
-    }
-    const int end = current().line;
-    if (is(TokKind::semi))
-        advance();
-    return makeReturnStmt(a, end, std::nullopt);
-}
-
-StmtPtr JavaScriptParser::parseCompoundStatement()
-{
-    const int start = current().line;
-    const int mark = m_pos;
-    int depth = 0;
-    while (!isAtEnd()) {
-        if (is(TokKind::lbrace)) {
-            advance();
-            ++depth;
-        } else if (is(TokKind::rbrace)) {
-            if (depth == 0)
-                break;
-            advance();
-            if (depth == 1)
-                break;
-            --depth;
-        } else if (is(TokKind::lparen)) {
-            skipBalanced(TokKind::lparen, TokKind::rparen);
-        } else if (is(TokKind::lbracket)) {
-            skipBalanced(TokKind::lbracket, TokKind::rbracket);
-        } else if (is(TokKind::semi) && depth == 0) {
-            advance();
-            break;
-        } else {
-            advance();
-        }
-    }
-    const int end = m_pos > mark ? at(m_pos - 1).line : start;
-    return makeExprStmt(start, end, joinTokens(mark, m_pos));
-}
-
-StmtPtr JavaScriptParser::parseSimpleStatement()
-{
-    const int start = current().line;
-    const int mark = m_pos;
-    int depth = 0;
-    while (!isAtEnd()) {
-        const TokKind k = current().kind;
-        if (isOpenBracket(k)) {
-            advance();
-            ++depth;
-        } else if (isCloseBracket(k)) {
-            if (depth == 0)
-                break;
-            advance();
-            --depth;
-        } else if (k == TokKind::semi && depth == 0) {
-            advance();
-            break;
-        } else {
-            advance();
-        }
-    }
-    if (m_pos == mark)
-        return nullptr;
-    return makeExprStmt(start, at(m_pos - 1).line, joinTokens(mark, m_pos));
-}
-
-ParsedExpr JavaScriptParser::parseExpression()
-{
-    const int from = m_pos;
-    const int a = current().line;
-    int depth = 0;
-    while (!isAtEnd()) {
-        const TokKind k = current().kind;
-        if (isOpenBracket(k)) {
-            advance();
-            ++depth;
-        } else if (isCloseBracket(k)) {
-            if (depth == 0)
-                break;
-            advance();
-            --depth;
-        } else if ((k == TokKind::semi || k == TokKind::comma) && depth == 0) {
-            break;
-        } else {
-            advance();
-        }
-    }
-    const int end = m_pos > from ? at(m_pos - 1).line : a;
-    return buildExpressionRecord(from, m_pos, a, end);
 }
 
 } // namespace quorvane

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "frontends/common/parser_base.h"
+#include "frontends/common/brace_statement_parser.h"
 #include "script_decls.h"
 
 #include <optional>
@@ -11,7 +11,7 @@ namespace quorvane {
 // The recursive-descent parser of JavaScript and TypeScript: top-level declarations,
 // class members, and the statements of function bodies. Shallow: what no rule knows is
 // skipped at the top level and kept as statement text inside bodies.
-class JavaScriptParser : public ParserBase
+class JavaScriptParser : public BraceStatementParser
 {
 public:
     JavaScriptParser(TokenList tokens, bool typeScriptMode, int depth = 0);
@@ -27,8 +27,6 @@ public:
 
     // Statements of a body token list, read by a fresh parser.
     StmtList parseStatementsOf(TokenList body);
-    StmtPtr parseStatement();
-    ParsedExpr parseExpression();
 
 private:
     std::optional<ScriptDecl> parseItemAt();
@@ -55,18 +53,13 @@ private:
     // Walks an import or re-export clause; the source text, and end updated.
     QString walkModuleClause(int &end);
 
-    StmtList parseStatementList();
-    // Parses one statement into the list (with a for loop's initialiser before it).
-    void appendNextStatement(StmtList &statements);
-    StmtPtr parseSingleStatement(int fallbackLine);
-    StmtPtr parseBlock();
-    StmtPtr parseIf();
-    StmtPtr parseWhile();
-    StmtPtr parseDoWhile();
-    StmtPtr parseFor();
-    StmtPtr parseReturn();
-    StmtPtr parseCompoundStatement();
-    StmtPtr parseSimpleStatement();
+    // Skips empty statements; puts a for loop's initialiser before the loop.
+    void appendNextStatement(StmtList &statements) override;
+    StmtPtr parseSingleStatement(int fallbackLine) override;
+    // Jumps, throw, try, catch, finally and switch end with their first block.
+    bool statementEndsWithBlock() const override;
+    bool atTryClause() const override { return false; }
+    StmtPtr parseFor() override;
 
     void finishDecl(ScriptDecl &decl, int fromPos) const;
 
