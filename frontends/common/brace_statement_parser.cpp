@@ -36,8 +36,6 @@ int BraceStatementParser::lastLineOf(int from, int to, int fallback) const
         return last.line;
     case StatementForms::LastLine::textLines:
         return last.line + breaks;
-    case StatementForms::LastLine::stringLines:
-        return last.kind == TokKind::string ? last.line + breaks : last.line;
     case StatementForms::LastLine::tokenLastLine:
         return last.lastLine();
     }

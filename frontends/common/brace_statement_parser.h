@@ -13,10 +13,9 @@ namespace quorvane {
 struct StatementForms
 {
     // The line a token range reaches: its last token's own line, the lines of its
-    // last token's text (a literal over lines), those of a string's text only (the
-    // other tokens' texts may be line breaks), or the last line the tokenizer gave
-    // the token (a directive with its continuation lines).
-    enum class LastLine { tokenLine, textLines, stringLines, tokenLastLine };
+    // last token's text (a literal over lines), or the last line the tokenizer gave the
+    // token (a directive with its continuation lines).
+    enum class LastLine { tokenLine, textLines, tokenLastLine };
     LastLine lastLine = LastLine::textLines;
     // A "," outside brackets ends a returned value.
     bool commaEndsExpression = false;
@@ -134,8 +133,9 @@ protected:
         return buildExpressionRecord(from, to, startLine, endLine);
     }
 
-    // The last line the tokens [from, to) reach, by the forms' measure.
-    int lastLineOf(int from, int to, int fallback) const;
+    // The last line the tokens [from, to) reach, by the forms' measure; fallback for
+    // none.
+    virtual int lastLineOf(int from, int to, int fallback) const;
     // Skips a member without a name: up to a ";" or past its brace group.
     void skipMember();
     // Passes tokens up to a ";" outside brackets (not consumed), or to a "}" that closes

@@ -38,10 +38,17 @@ QString unquote(const QString &text)
 
 } // namespace
 
+namespace {
+
+// A returned list of values runs to its end; the ";" after it is often only a line
+// break, so the values' last line is the statement's.
+const StatementForms kGoForms{.bareReturnEndsAtNext = true, .returnEndsAtSemicolon = false};
+
+} // namespace
+
 GoParser::GoParser(TokenList tokens, int depth)
-    : ParserBase(std::move(tokens))
+    : BraceStatementParser(std::move(tokens), depth, kGoForms)
 {
-    m_depth = depth;
 }
 
 // ---------------------------------------------------------------------------------
@@ -127,7 +134,7 @@ void GoParser::addRecord(std::vector<GoDecl> &records, GoDecl decl, int from)
 {
     // A record's lines run to where its last token ends: a literal may go on over
     // lines, and its text is the record's.
-    const int last = lastLineOf(from, m_pos);
+    const int last = lastLineOf(from, m_pos, at(from).line);
     std::visit([&](auto &r) { r.endLine = std::max(r.endLine, last); }, decl.record);
     records.push_back(std::move(decl));
     m_recordRanges.emplace_back(from, m_pos);
@@ -152,8 +159,10 @@ QString GoParser::joinCode(int from, int to) const
     return out;
 }
 
-int GoParser::lastLineOf(int from, int to) const
+int GoParser::lastLineOf(int from, int to, int fallback) const
 {
+    if (to <= from)
+        return fallback;
     int line = at(from).line;
     for (int i = std::max(from, to - 2); i < to; ++i)
         line = std::max(line, tokenEndLine(at(i)));
@@ -384,100 +393,17 @@ void GoParser::skipStatement()
 
 StmtList GoParser::parseGoStatementsOf(TokenList body)
 {
-    // Errors are not swallowed here: a body cut short would let a changed function
-    // pass for an unchanged one, so the whole item fails instead.
     GoParser inner(std::move(body), m_depth);
-    StmtList statements;
-    while (!inner.isAtEnd()) {
-        while (inner.is(TokKind::semi))
-            inner.advance();
-        if (inner.isAtEnd())
-            break;
-        inner.appendNextStatement(statements);
-    }
-    return statements;
+    return inner.parseStatementList();
 }
 
 void GoParser::appendNextStatement(StmtList &statements)
 {
-    const int before = m_pos;
-    StmtPtr s = parseStatement();
-    if (s && m_pos > before) {
-        statements.push_back(std::move(s));
-    } else if (!isAtEnd()) {
-        // A stray closing bracket: kept as text so that no token goes unseen.
-        statements.push_back(makeExprStmt(current().line, current().line, current().text));
-        advance();
-    }
-}
-
-StmtPtr GoParser::parseStatement()
-{
-    if (isAtEnd())
-        return nullptr;
-    NestingGuard guard(m_depth);
-    const int line = current().line;
     if (is(TokKind::semi)) {
         advance();
-        return makeExprStmt(line, line, QStringLiteral(";"));
+        return;
     }
-    if (is(TokKind::lbrace))
-        return parseBlock();
-    if (isKeyword(QStringLiteral("if")))
-        return parseIf();
-    if (isKeyword(QStringLiteral("for")))
-        return parseFor();
-    if (isKeyword(QStringLiteral("return")))
-        return parseReturn();
-    return parseSimpleStatement();
-}
-
-StmtPtr GoParser::parseSimpleStatement()
-{
-    const int line = current().line;
-    const int from = m_pos;
-    int depth = 0;
-    while (!isAtEnd()) {
-        if (is(TokKind::lbrace)) {
-            advance();
-            ++depth;
-        } else if (is(TokKind::rbrace)) {
-            if (depth == 0)
-                break;
-            advance();
-            --depth;
-        } else if (is(TokKind::lparen)) {
-            skipBalanced(TokKind::lparen, TokKind::rparen);
-        } else if (is(TokKind::lbracket)) {
-            skipBalanced(TokKind::lbracket, TokKind::rbracket);
-        } else if (is(TokKind::semi) && depth == 0) {
-            advance();
-            break;
-        } else {
-            advance();
-        }
-    }
-    if (m_pos == from)
-        return nullptr;
-    return makeExprStmt(line, lastLineOf(from, m_pos), joinCode(from, m_pos));
-}
-
-StmtPtr GoParser::parseBlock()
-{
-    const int start = current().line;
-    advance();
-    StmtList statements;
-    while (!isAtEnd() && !is(TokKind::rbrace)) {
-        if (is(TokKind::semi)) {
-            advance();
-            continue;
-        }
-        appendNextStatement(statements);
-    }
-    const int end = current().line;
-    if (is(TokKind::rbrace))
-        advance();
-    return makeBlockStmt(start, end, std::move(statements));
+    BraceStatementParser::appendNextStatement(statements);
 }
 
 bool GoParser::opensCompositeLiteral(int brace) const
@@ -590,8 +516,8 @@ StmtPtr GoParser::parseIf()
     }
     const int condFrom = semi + 1 > from ? semi + 1 : from;
     const int condLine = condFrom < to ? at(condFrom).line : line;
-    ParsedExpr condition = parseExpressionRange(
-        condFrom, to, condLine, condFrom < to ? lastLineOf(condFrom, to) : condLine);
+    ParsedExpr condition =
+        parseExpressionRange(condFrom, to, condLine, lastLineOf(condFrom, to, condLine));
     StmtPtr thenBranch = is(TokKind::lbrace) ? parseBlock() : makeBlockStmt(line, line, {});
     StmtPtr elseBranch;
     if (isKeyword(QStringLiteral("else"))) {
@@ -621,50 +547,16 @@ StmtPtr GoParser::parseFor()
     const auto [from, to] = scanHeader();
     // The header stays whole: init, condition and post statement, or a range clause.
     ParsedExpr condition =
-        from < to ? makePlainExpr(at(from).line, lastLineOf(from, to), joinTokens(from, to))
+        from < to ? makePlainExpr(at(from).line, lastLineOf(from, to, line), joinTokens(from, to))
                   : makePlainExpr(line, line, QStringLiteral("true"));
     StmtPtr body = is(TokKind::lbrace) ? parseBlock() : makeBlockStmt(line, line, {});
     return makeWhileStmt(line, body->endLine, std::move(condition), body,
                          {QStringLiteral("for→while")});
 }
 
-StmtPtr GoParser::parseReturn()
+ParsedExpr GoParser::expressionRecord(int from, int to, int startLine, int endLine)
 {
-    const int line = current().line;
-    advance();
-    if (is(TokKind::semi) || is(TokKind::rbrace) || isAtEnd()) {
-        const int end = current().line;
-        if (is(TokKind::semi))
-            advance();
-        return makeReturnStmt(line, end, std::nullopt);
-    }
-    ParsedExpr value = parseExpression();
-    if (is(TokKind::semi))
-        advance();
-    const int end = value.endLine;
-    return makeReturnStmt(line, end, std::move(value));
-}
-
-ParsedExpr GoParser::parseExpression()
-{
-    // Every result of the return: the values are one list.
-    const int from = m_pos;
-    const int line = current().line;
-    int depth = 0;
-    while (!isAtEnd()) {
-        const TokKind k = current().kind;
-        if (isOpenBracket(k)) {
-            ++depth;
-        } else if (isCloseBracket(k)) {
-            if (depth == 0)
-                break;
-            --depth;
-        } else if (k == TokKind::semi && depth == 0) {
-            break;
-        }
-        advance();
-    }
-    return parseExpressionRange(from, m_pos, line, m_pos > from ? lastLineOf(from, m_pos) : line);
+    return parseExpressionRange(from, to, startLine, endLine);
 }
 
 ParsedExpr GoParser::parseExpressionRange(int from, int to, int startLine, int endLine)
