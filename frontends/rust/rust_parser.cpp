@@ -27,7 +27,7 @@ bool isLabel(const SourceToken &t)
 }
 
 // The last line a token covers: a literal may run over lines.
-int lastLineOf(const SourceToken &t)
+int tokenLastLine(const SourceToken &t)
 {
     return t.line + static_cast<int>(t.text.count(QLatin1Char('\n')));
 }
@@ -61,10 +61,18 @@ std::vector<std::pair<int, int>> tokenRanges(const std::vector<RustDecl> &record
 
 } // namespace
 
+namespace {
+
+// A statement ends on its last token's line; a "," ends a returned value.
+const StatementForms kRustForms{.lastLine = StatementForms::LastLine::tokenLine,
+                                .commaEndsExpression = true,
+                                .bareReturnEndsAtNext = true};
+
+} // namespace
+
 RustParser::RustParser(TokenList tokens, int depth)
-    : ParserBase(std::move(tokens))
+    : BraceStatementParser(std::move(tokens), depth, kRustForms)
 {
-    m_depth = depth;
 }
 
 // ---------------------------------------------------------------------------------
@@ -142,7 +150,7 @@ std::optional<RustDecl> RustParser::parseDeclarationAt(bool member)
     // A module's body text, read by its own parser, goes after the rest.
     decl->headerText = textOutside(from, m_pos, decl->ownRanges) + decl->headerText;
     if (m_pos > from)
-        decl->endLine = std::max(decl->endLine, lastLineOf(at(m_pos - 1)));
+        decl->endLine = std::max(decl->endLine, tokenLastLine(at(m_pos - 1)));
     return decl;
 }
 
@@ -673,38 +681,14 @@ QString RustParser::collectValueText()
 
 StmtList RustParser::parseStatementsOf(TokenList body)
 {
-    // Errors are not swallowed here: a body cut short would let a changed function
-    // pass for an unchanged one, so the whole item fails instead.
     RustParser inner(std::move(body), m_depth);
-    StmtList statements;
-    while (!inner.isAtEnd())
-        inner.appendStatement(statements);
-    return statements;
+    return inner.parseStatementList();
 }
 
-void RustParser::appendStatement(StmtList &statements)
+StmtPtr RustParser::parseOwnStatement(int line)
 {
-    const int before = m_pos;
-    StmtPtr s = parseStatement();
-    if (s && m_pos > before) {
-        statements.push_back(std::move(s));
-    } else if (m_pos == before && !isAtEnd()) {
-        // A stray closing bracket: kept as text so that no token goes unseen.
-        statements.push_back(makeExprStmt(current().line, current().line, current().text));
-        advance();
-    }
-}
-
-StmtPtr RustParser::parseStatement()
-{
-    if (isAtEnd())
-        return nullptr;
-    NestingGuard guard(m_depth);
-    const int line = current().line;
     if (is(TokKind::hash))
         return parseAttributeStatement();
-    if (is(TokKind::lbrace))
-        return parseBlock();
     if (isLabel(current()) && peekNext().kind == TokKind::colon) {
         // The label of the loop or block that follows, kept as its own statement.
         const int mark = m_pos;
@@ -712,26 +696,11 @@ StmtPtr RustParser::parseStatement()
         advance();
         return makeExprStmt(line, line, joinTokens(mark, m_pos));
     }
-    if (is(TokKind::keyword)) {
-        const QString &w = current().text;
-        if (w == QLatin1String("if"))
-            return parseIf();
-        if (w == QLatin1String("while"))
-            return parseWhile();
-        if (w == QLatin1String("for"))
-            return parseFor();
-        if (w == QLatin1String("loop"))
-            return parseLoop();
-        if (w == QLatin1String("return"))
-            return parseReturn();
-        if (w == QLatin1String("match") || w == QLatin1String("unsafe"))
-            return parseBracedStatement();
-    }
-    if (is(TokKind::semi)) {
-        advance();
-        return makeExprStmt(line, line, QStringLiteral(";"));
-    }
-    return parseExpressionStatement();
+    if (isKeyword(QStringLiteral("loop")))
+        return parseLoop();
+    if (isKeyword(QStringLiteral("match")) || isKeyword(QStringLiteral("unsafe")))
+        return parseBracedStatement();
+    return nullptr;
 }
 
 StmtPtr RustParser::parseAttributeStatement()
@@ -744,19 +713,6 @@ StmtPtr RustParser::parseAttributeStatement()
         advance();
     skipBalanced(TokKind::lbracket, TokKind::rbracket);
     return makeExprStmt(line, at(m_pos - 1).line, joinTokens(mark, m_pos));
-}
-
-StmtPtr RustParser::parseBlock()
-{
-    const int start = current().line;
-    advance();
-    StmtList statements;
-    while (!isAtEnd() && !is(TokKind::rbrace))
-        appendStatement(statements);
-    const int end = current().line;
-    if (is(TokKind::rbrace))
-        advance();
-    return makeBlockStmt(start, end, std::move(statements));
 }
 
 StmtPtr RustParser::blockOrEmpty(int line)
@@ -827,55 +783,6 @@ StmtPtr RustParser::parseLoop()
                          {QStringLiteral("loop→while")});
 }
 
-StmtPtr RustParser::parseReturn()
-{
-    const int a = current().line;
-    advance();
-    if (is(TokKind::semi)) {
-        const int end = current().line;
-        advance();
-        return makeReturnStmt(a, end, std::nullopt);
-    }
-    ParsedExpr value = parseExpressionUntil();
-    int end = value.endLine;
-    // A "return" right before "}" returns nothing, as "return;" does.
-    std::optional<ParsedExpr> returned;
-    if (!value.text.isEmpty())
-        returned = std::move(value);
-    if (is(TokKind::semi)) {
-        end = current().line;
-        advance();
-    }
-    return makeReturnStmt(a, end, std::move(returned));
-}
-
-StmtPtr RustParser::parseExpressionStatement()
-{
-    const int line = current().line;
-    const int mark = m_pos;
-    int depth = 0;
-    while (!isAtEnd()) {
-        if (is(TokKind::lbrace)) {
-            advance();
-            ++depth;
-        } else if (is(TokKind::rbrace)) {
-            if (depth == 0)
-                break;
-            advance();
-            --depth;
-        } else if (is(TokKind::lparen) || is(TokKind::lbracket)) {
-            skipAnyGroup();
-        } else if (is(TokKind::semi) && depth == 0) {
-            advance();
-            break;
-        } else {
-            advance();
-        }
-    }
-    const int end = m_pos > mark ? at(m_pos - 1).line : line;
-    return makeExprStmt(line, end, joinTokens(mark, m_pos));
-}
-
 StmtPtr RustParser::parseBracedStatement()
 {
     const int line = current().line;
@@ -924,32 +831,10 @@ ParsedExpr RustParser::parseCondition(const QString &patternEnd)
             advance();
     }
     const int end = m_pos > mark ? at(m_pos - 1).line : a;
-    return makeExpr(mark, m_pos, a, end);
+    return expressionRecord(mark, m_pos, a, end);
 }
 
-ParsedExpr RustParser::parseExpressionUntil()
-{
-    const int a = current().line;
-    const int mark = m_pos;
-    int depth = 0;
-    while (!isAtEnd()) {
-        const TokKind k = current().kind;
-        if (isOpenBracket(k)) {
-            ++depth;
-        } else if (isCloseBracket(k)) {
-            if (depth == 0)
-                break;
-            --depth;
-        } else if ((k == TokKind::semi || k == TokKind::comma) && depth == 0) {
-            break;
-        }
-        advance();
-    }
-    const int end = m_pos > mark ? at(m_pos - 1).line : a;
-    return makeExpr(mark, m_pos, a, end);
-}
-
-ParsedExpr RustParser::makeExpr(int from, int to, int startLine, int endLine)
+ParsedExpr RustParser::expressionRecord(int from, int to, int startLine, int endLine)
 {
     NestingGuard guard(m_depth);
     ParsedExpr e = makePlainExpr(startLine, endLine, joinTokens(from, to));
@@ -985,8 +870,8 @@ ParsedExpr RustParser::makeExpr(int from, int to, int startLine, int endLine)
             --innerTo;
         }
     }
-    e.negatedOperand =
-        std::make_shared<ParsedExpr>(makeExpr(innerFrom, innerTo, at(innerFrom).line, endLine));
+    e.negatedOperand = std::make_shared<ParsedExpr>(
+        expressionRecord(innerFrom, innerTo, at(innerFrom).line, endLine));
     return e;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "frontends/common/parser_base.h"
+#include "frontends/common/brace_statement_parser.h"
 #include "rust_decls.h"
 
 #include <optional>
@@ -13,7 +13,7 @@ namespace quorvane {
 // and the statements of function bodies. Shallow: it looks for the keywords that open
 // declarations and skips balanced groups; what no rule reads stays in the enclosing
 // declaration's header text or, at the top level, between declarations.
-class RustParser : public ParserBase
+class RustParser : public BraceStatementParser
 {
 public:
     explicit RustParser(TokenList tokens, int depth = 0);
@@ -27,7 +27,6 @@ public:
 
     // Statements of a body token list, read by a fresh parser.
     StmtList parseStatementsOf(TokenList body);
-    StmtPtr parseStatement();
 
 private:
     // Reads the declaration at its keyword and fills in its token range and header.
@@ -59,15 +58,14 @@ private:
     void skipModifiers();
     QString collectValueText();
 
-    void appendStatement(StmtList &statements);
+    // Attributes, labels, loop, match and unsafe blocks.
+    StmtPtr parseOwnStatement(int line) override;
     StmtPtr parseAttributeStatement();
-    StmtPtr parseBlock();
-    StmtPtr parseIf();
-    StmtPtr parseWhile();
-    StmtPtr parseFor();
+    // Rust's headers stand without parentheses; "if let" and "while let" bind.
+    StmtPtr parseIf() override;
+    StmtPtr parseWhile() override;
+    StmtPtr parseFor() override;
     StmtPtr parseLoop();
-    StmtPtr parseReturn();
-    StmtPtr parseExpressionStatement();
     StmtPtr parseBracedStatement();
     StmtPtr blockOrEmpty(int line);
     // A loop or if header up to its body's "{". A pattern before "in" or "=" (after
@@ -75,8 +73,7 @@ private:
     ParsedExpr parseCondition(const QString &patternEnd = QString());
     // The condition of an if or while; after "let", with the let rule recorded.
     ParsedExpr parseLetOrCondition(QStringList &ids, const QString &letRule);
-    ParsedExpr parseExpressionUntil();
-    ParsedExpr makeExpr(int from, int to, int startLine, int endLine);
+    ParsedExpr expressionRecord(int from, int to, int startLine, int endLine) override;
 };
 
 } // namespace quorvane
