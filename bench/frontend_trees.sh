@@ -2,6 +2,7 @@
 # Prints every front end's tree of each file of the real version pairs (both sides)
 # and of the test fixtures, for checking that a change of a front end keeps every tree:
 #   bench/frontend_trees.sh BUILD > before.txt; ...; bench/frontend_trees.sh BUILD | cmp before.txt
+# TREE_TOOL names another build's printer.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -11,7 +12,7 @@ java=$(mktemp -d /tmp/quorvane_java_XXXXXX)
 trap 'rm -rf "$java"' EXIT
 bsdtar -xf /usr/lib/jvm/openjdk-17/lib/src.zip -C "$java" 'java.base/java/util/*'
 
-python3 - "$here" "$java" <<'PY' | "$build/bench/frontend_tree_tool" | sed "s#$java#JAVA#"
+python3 - "$here" "$java" <<'PY' | "${TREE_TOOL:-$build/bench/frontend_tree_tool}" | sed "s#$java#JAVA#"
 import os, sys
 here = sys.argv[1]
 trees = [
@@ -22,8 +23,10 @@ trees = [
     ("go", "/usr/share/go-1.19/src/vendor/golang.org/x", (".go",)),
     ("go", "/usr/share/go-1.19/src/cmd/vendor/golang.org/x", (".go",)),
     ("go", "/usr/share/gocode/src/golang.org/x", (".go",)),
-    ("rust", "/usr/share/cargo/registry/arrayvec-0.5.2", (".rs",)),
-    ("rust", "/usr/share/cargo/registry/arrayvec-0.7.2", (".rs",)),
+    ("rust", "/usr/share/cargo/registry", (".rs",)),
+    ("c", "/usr/include/x86_64-linux-gnu/sys", (".h",)), ("c", "/usr/include/linux", (".h",)),
+    ("cpp", "/usr/include/x86_64-linux-gnu/qt5/QtCore", (".h",)),
+    ("go", "/usr/share/go-1.19/src/net", (".go",)), ("go", "/usr/share/go-1.19/src/go", (".go",)),
     ("javascript", "/usr/share/nodejs/lodash", (".js",)),
     ("javascript", "/usr/share/nodejs/lodash-es", (".js",)),
     ("javascript", "/usr/share/javascript/bootstrap/js", (".js",)),
