@@ -30,16 +30,16 @@ bool conditionalsNestTooDeep(const TokenList &tokens)
 
 std::optional<UsirNode> parseC(const QString &text, bool cpp)
 {
-    return runFrontEndEntry([&]() -> std::optional<UsirNode> {
-        TokenList tokens = tokenizeC(text, cpp ? cppKeywords() : cKeywords(), cpp);
-        if (nestsTooDeep(tokens) || conditionalsNestTooDeep(tokens))
-            return std::nullopt;
-        CParser parser(std::move(tokens), cpp);
-        const std::vector<CDecl> items = parser.parseItems();
-        if (!passesAcceptanceGate(parser.parsedCount(), parser.failedCount()))
-            return std::nullopt;
-        return buildCUsirFile(items, sourceLineCount(text));
-    });
+    return runParsingEntry(
+        text,
+        [&]() -> std::optional<TokenList> {
+            TokenList tokens = tokenizeC(text, cpp ? cppKeywords() : cKeywords(), cpp);
+            if (conditionalsNestTooDeep(tokens))
+                return std::nullopt;
+            return tokens;
+        },
+        [&](TokenList tokens) { return CParser(std::move(tokens), cpp); },
+        [](const auto &items, const auto &, int lines) { return buildCUsirFile(items, lines); });
 }
 
 } // namespace

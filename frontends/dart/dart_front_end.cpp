@@ -10,19 +10,20 @@ namespace quorvane {
 
 std::optional<UsirNode> parseDartSource(const QString &text)
 {
-    return runFrontEndEntry([&]() -> std::optional<UsirNode> {
-        int interpolationDepth = 0;
-        TokenList tokens = tokenizeDart(text, &interpolationDepth);
-        // Strings nested inside interpolations beyond the bound were read flat, without
-        // telling their quotes apart: such a text is no more read than deep brackets.
-        if (interpolationDepth > kMaxNesting || nestsTooDeep(tokens))
-            return std::nullopt;
-        DartParser parser(std::move(tokens));
-        const std::vector<DartDecl> items = parser.parseItems();
-        if (!passesAcceptanceGate(parser.parsedCount(), parser.failedCount()))
-            return std::nullopt;
-        return buildDartUsirFile(items, sourceLineCount(text));
-    });
+    return runParsingEntry(
+        text,
+        [&]() -> std::optional<TokenList> {
+            int interpolationDepth = 0;
+            TokenList tokens = tokenizeDart(text, &interpolationDepth);
+            // Strings nested inside interpolations beyond the bound were read flat,
+            // without telling their quotes apart: such a text is no more read than deep
+            // brackets.
+            if (interpolationDepth > kMaxNesting)
+                return std::nullopt;
+            return tokens;
+        },
+        [](TokenList tokens) { return DartParser(std::move(tokens)); },
+        [](const auto &items, const auto &, int lines) { return buildDartUsirFile(items, lines); });
 }
 
 } // namespace quorvane

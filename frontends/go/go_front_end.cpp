@@ -9,16 +9,12 @@ namespace quorvane {
 
 std::optional<UsirNode> parseGoSource(const QString &text)
 {
-    return runFrontEndEntry([&]() -> std::optional<UsirNode> {
-        TokenList tokens = tokenizeGo(text);
-        if (nestsTooDeep(tokens))
-            return std::nullopt;
-        GoParser parser(std::move(tokens));
-        const std::vector<GoDecl> records = parser.parseItems();
-        if (!passesAcceptanceGate(parser.parsedCount(), parser.failedCount()))
-            return std::nullopt;
-        return buildGoUsirFile(records, parser.packageName(), sourceLineCount(text));
-    });
+    return runParsingEntry(
+        text, [&] { return std::optional<TokenList>(tokenizeGo(text)); },
+        [](TokenList tokens) { return GoParser(std::move(tokens)); },
+        [](const auto &records, const GoParser &parser, int lines) {
+            return buildGoUsirFile(records, parser.packageName(), lines);
+        });
 }
 
 } // namespace quorvane

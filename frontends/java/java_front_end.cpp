@@ -9,16 +9,10 @@ namespace quorvane {
 
 std::optional<UsirNode> parseJavaSource(const QString &text)
 {
-    return runFrontEndEntry([&]() -> std::optional<UsirNode> {
-        TokenList tokens = tokenizeJava(text);
-        if (nestsTooDeep(tokens))
-            return std::nullopt;
-        JavaParser parser(std::move(tokens));
-        const std::vector<JavaDecl> items = parser.parseItems();
-        if (!passesAcceptanceGate(parser.parsedCount(), parser.failedCount()))
-            return std::nullopt;
-        return buildJavaUsirFile(items, sourceLineCount(text));
-    });
+    return runParsingEntry(
+        text, [&] { return std::optional<TokenList>(tokenizeJava(text)); },
+        [](TokenList tokens) { return JavaParser(std::move(tokens)); },
+        [](const auto &items, const auto &, int lines) { return buildJavaUsirFile(items, lines); });
 }
 
 } // namespace quorvane

@@ -11,17 +11,16 @@ namespace {
 
 std::optional<UsirNode> parseScript(const QString &text, bool typeScript)
 {
-    return runFrontEndEntry([&]() -> std::optional<UsirNode> {
-        TokenList tokens =
-            tokenizeScript(text, typeScript ? typeScriptKeywords() : javaScriptKeywords());
-        if (nestsTooDeep(tokens))
-            return std::nullopt;
-        JavaScriptParser parser(std::move(tokens), typeScript);
-        const std::vector<ScriptDecl> items = parser.parseItems();
-        if (!passesAcceptanceGate(parser.parsedCount(), parser.failedCount()))
-            return std::nullopt;
-        return buildScriptUsirFile(items, sourceLineCount(text));
-    });
+    return runParsingEntry(
+        text,
+        [&] {
+            return std::optional<TokenList>(
+                tokenizeScript(text, typeScript ? typeScriptKeywords() : javaScriptKeywords()));
+        },
+        [&](TokenList tokens) { return JavaScriptParser(std::move(tokens), typeScript); },
+        [](const auto &items, const auto &, int lines) {
+            return buildScriptUsirFile(items, lines);
+        });
 }
 
 } // namespace

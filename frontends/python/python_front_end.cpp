@@ -9,16 +9,12 @@ namespace quorvane {
 
 std::optional<UsirNode> parsePythonSource(const QString &text)
 {
-    return runFrontEndEntry([&]() -> std::optional<UsirNode> {
-        TokenList tokens = tokenizePython(text);
-        if (nestsTooDeep(tokens))
-            return std::nullopt;
-        PythonParser parser(std::move(tokens));
-        const std::vector<PythonDecl> items = parser.parseItems();
-        if (!passesAcceptanceGate(parser.parsedCount(), parser.failedCount()))
-            return std::nullopt;
-        return buildPythonUsirFile(items, sourceLineCount(text));
-    });
+    return runParsingEntry(
+        text, [&] { return std::optional<TokenList>(tokenizePython(text)); },
+        [](TokenList tokens) { return PythonParser(std::move(tokens)); },
+        [](const auto &items, const auto &, int lines) {
+            return buildPythonUsirFile(items, lines);
+        });
 }
 
 } // namespace quorvane

@@ -9,16 +9,10 @@ namespace quorvane {
 
 std::optional<UsirNode> parseRustSource(const QString &text)
 {
-    return runFrontEndEntry([&]() -> std::optional<UsirNode> {
-        TokenList tokens = tokenizeRust(text);
-        if (nestsTooDeep(tokens))
-            return std::nullopt;
-        RustParser parser(std::move(tokens));
-        const std::vector<RustDecl> items = parser.parseItems();
-        if (!passesAcceptanceGate(parser.parsedCount(), parser.failedCount()))
-            return std::nullopt;
-        return buildRustUsirFile(items, sourceLineCount(text));
-    });
+    return runParsingEntry(
+        text, [&] { return std::optional<TokenList>(tokenizeRust(text)); },
+        [](TokenList tokens) { return RustParser(std::move(tokens)); },
+        [](const auto &items, const auto &, int lines) { return buildRustUsirFile(items, lines); });
 }
 
 } // namespace quorvane
