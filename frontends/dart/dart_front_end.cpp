@@ -2,11 +2,23 @@
 
 #include "dart_parser.h"
 #include "dart_tokenizer.h"
-#include "dart_tree_builder.h"
+#include "frontends/common/decl_tree_builder.h"
 #include "frontends/common/front_end_entry.h"
 #include "frontends/common/front_end_error.h"
 
 namespace quorvane {
+
+namespace {
+
+// The parser has already swapped negated ifs and there is no guard clause: the
+// normaliser only collects the parser's ids and folds a lone if of two returns.
+const DeclTreeForms kDartTree{.rules = {.guardClause = false,
+                                        .guardAcceptsValue = false,
+                                        .ifNegSwap = false,
+                                        .returnIfFold = true,
+                                        .whileTrueBreak = false}};
+
+} // namespace
 
 std::optional<UsirNode> parseDartSource(const QString &text)
 {
@@ -23,7 +35,9 @@ std::optional<UsirNode> parseDartSource(const QString &text)
             return tokens;
         },
         [](TokenList tokens) { return DartParser(std::move(tokens)); },
-        [](const auto &items, const auto &, int lines) { return buildDartUsirFile(items, lines); });
+        [](const auto &items, const auto &, int lines) {
+            return buildUsirFile(items, lines, kDartTree);
+        });
 }
 
 } // namespace quorvane
