@@ -45,6 +45,23 @@ bool ParserBase::isText(TokKind kind, const QString &text) const
     return current().kind == kind && current().text == text;
 }
 
+ParsedDecl ParserBase::beginDecl(DeclKind kind, int startLine)
+{
+    advance();
+    ParsedDecl d;
+    d.kind = kind;
+    d.startLine = startLine;
+    return d;
+}
+
+void ParserBase::takeName(ParsedDecl &decl)
+{
+    if (is(TokKind::ident)) {
+        decl.name = current().text;
+        advance();
+    }
+}
+
 void ParserBase::keepStatement(StmtList &statements, int before, StmtPtr statement)
 {
     if (statement && m_pos > before) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "front_end_error.h"
+#include "parsed_decl.h"
 #include "parsed_records.h"
 #include "shared_line_digest.h"
 #include "source_token.h"
@@ -35,6 +36,11 @@ public:
     bool is(TokKind kind) const { return current().kind == kind; }
     bool isKeyword(const QString &word) const;
     bool isText(TokKind kind, const QString &text) const;
+
+    // Past the keyword at the current token: a record of kind that starts on startLine.
+    ParsedDecl beginDecl(DeclKind kind, int startLine);
+    // An identifier at the current token names decl and is passed.
+    void takeName(ParsedDecl &decl);
 
     // At an open token: consumes through its matching close (or to eof), counting only
     // the two kinds. Does nothing elsewhere.

@@ -1,13 +1,20 @@
 #include "javascript_front_end.h"
 
+#include "frontends/common/decl_tree_builder.h"
 #include "frontends/common/front_end_entry.h"
 #include "javascript_parser.h"
 #include "script_tokenizer.h"
-#include "script_tree_builder.h"
 
 namespace quorvane {
 
 namespace {
+
+const DeclTreeForms kScriptTree{.rules = {.guardClause = true,
+                                          .guardAcceptsValue = false,
+                                          .ifNegSwap = true,
+                                          .returnIfFold = true,
+                                          .whileTrueBreak = true},
+                                .namespaceKind = QStringLiteral("ts.namespace")};
 
 std::optional<UsirNode> parseScript(const QString &text, bool typeScript)
 {
@@ -19,7 +26,7 @@ std::optional<UsirNode> parseScript(const QString &text, bool typeScript)
         },
         [&](TokenList tokens) { return JavaScriptParser(std::move(tokens), typeScript); },
         [](const auto &items, const auto &, int lines) {
-            return buildScriptUsirFile(items, lines);
+            return buildUsirFile(items, lines, kScriptTree);
         });
 }
 

@@ -49,9 +49,9 @@ JavaScriptParser::JavaScriptParser(TokenList tokens, bool typeScriptMode, int de
 // ---------------------------------------------------------------------------------
 // Items
 
-std::vector<ScriptDecl> JavaScriptParser::parseItems(bool outermost)
+std::vector<ParsedDecl> JavaScriptParser::parseItems(bool outermost)
 {
-    return runItemLoop<ScriptDecl>(
+    return runItemLoop<ParsedDecl>(
         outermost, [this] { return parseItem(); },
         [this] {
             while (is(TokKind::semi))
@@ -66,16 +66,16 @@ void JavaScriptParser::recoverToNextItem()
         advance();
 }
 
-std::optional<ScriptDecl> JavaScriptParser::parseItem()
+std::optional<ParsedDecl> JavaScriptParser::parseItem()
 {
     const int startPos = m_pos;
-    std::optional<ScriptDecl> decl = parseItemAt();
+    std::optional<ParsedDecl> decl = parseItemAt();
     if (decl)
         finishDecl(*decl, startPos);
     return decl;
 }
 
-std::optional<ScriptDecl> JavaScriptParser::parseItemAt()
+std::optional<ParsedDecl> JavaScriptParser::parseItemAt()
 {
     // A declaration starts at its first decorator: the decorators belong to it.
     const int start = current().line;
@@ -97,7 +97,7 @@ std::optional<ScriptDecl> JavaScriptParser::parseItemAt()
     if (isKeyword(QStringLiteral("function")))
         return parseFunction(start);
     if (m_typeScript)
-        if (std::optional<ScriptDecl> ts = parseTypeScriptItem(start))
+        if (std::optional<ParsedDecl> ts = parseTypeScriptItem(start))
             return ts;
     if (isKeyword(QStringLiteral("const")) || isKeyword(QStringLiteral("let")) ||
         isKeyword(QStringLiteral("var")))
@@ -106,17 +106,17 @@ std::optional<ScriptDecl> JavaScriptParser::parseItemAt()
     return std::nullopt;
 }
 
-void JavaScriptParser::finishDecl(ScriptDecl &decl, int fromPos) const
+void JavaScriptParser::finishDecl(ParsedDecl &decl, int fromPos) const
 {
     switch (decl.kind) {
-    case ScriptDeclKind::functionDecl:
-    case ScriptDeclKind::classDecl:
-        std::sort(decl.bodyRanges.begin(), decl.bodyRanges.end());
-        decl.headerText = textOutside(fromPos, m_pos, decl.bodyRanges);
+    // An interface is a class without member nodes: its body stays in the text.
+    case DeclKind::functionDecl:
+    case DeclKind::classDecl:
+        std::sort(decl.innerRanges.begin(), decl.innerRanges.end());
+        decl.text = textOutside(fromPos, m_pos, decl.innerRanges);
         break;
-    case ScriptDeclKind::interfaceDecl:
-    case ScriptDeclKind::enumDecl:
-        decl.headerText = textOutside(fromPos, m_pos, {});
+    case DeclKind::enumDecl:
+        decl.text = textOutside(fromPos, m_pos, {});
         break;
     default:
         break;
@@ -147,40 +147,37 @@ QString JavaScriptParser::walkModuleClause(int &end)
     }
 }
 
-ScriptDecl JavaScriptParser::parseImport(int start)
+ParsedDecl JavaScriptParser::parseImport(int start)
 {
-    advance();
-    ScriptDecl d;
-    d.kind = ScriptDeclKind::importDecl;
-    d.startLine = start;
+    ParsedDecl d = beginDecl(DeclKind::importDecl, start);
     int end = start;
     if (is(TokKind::string)) {
-        d.source = unquote(current().text);
+        d.importPath = unquote(current().text);
         end = current().line;
         advance();
     } else {
-        d.source = walkModuleClause(end);
+        d.importPath = walkModuleClause(end);
     }
     skipToStatementEnd();
     d.endLine = end;
     return d;
 }
 
-ScriptDecl JavaScriptParser::parseExport(int start)
+ParsedDecl JavaScriptParser::parseExport(int start)
 {
     advance();
     auto exportImport = [&](int end, const QString &source) {
-        ScriptDecl d;
-        d.kind = ScriptDeclKind::importDecl;
+        ParsedDecl d;
+        d.kind = DeclKind::importDecl;
         d.startLine = start;
         d.endLine = end;
-        d.source = source;
+        d.importPath = source;
         return d;
     };
     if (isKeyword(QStringLiteral("default"))) {
         advance();
         if (isKeyword(QStringLiteral("class"))) {
-            ScriptDecl d = parseClassBody(start);
+            ParsedDecl d = parseClassBody(start);
             if (!d.name)
                 d.name = QStringLiteral("default");
             return d;
@@ -191,7 +188,7 @@ ScriptDecl JavaScriptParser::parseExport(int start)
         if (isKeyword(QStringLiteral("function")) || asyncFunction) {
             if (asyncFunction)
                 advance();
-            ScriptDecl d = parseFunction(start);
+            ParsedDecl d = parseFunction(start);
             if (!d.name)
                 d.name = QStringLiteral("default");
             return d;
@@ -219,22 +216,22 @@ ScriptDecl JavaScriptParser::parseExport(int start)
     return exportImport(skipExpression(), QStringLiteral("export"));
 }
 
-void JavaScriptParser::readBody(ScriptDecl &decl)
+void JavaScriptParser::readBody(ParsedDecl &decl)
 {
     const int open = m_pos;
     TokenList body = collectBlockTokens();
     decl.endLine = body.back().line;
-    decl.bodyRanges.emplace_back(open, m_pos);
-    decl.body = parseStatementsOf(std::move(body));
+    decl.innerRanges.emplace_back(open, m_pos);
+    decl.statements = parseStatementsOf(std::move(body));
 }
 
-ScriptDecl JavaScriptParser::parseFunction(int start)
+ParsedDecl JavaScriptParser::parseFunction(int start)
 {
     advance();
     if (isText(TokKind::op, QStringLiteral("*")))
         advance();
-    ScriptDecl d;
-    d.kind = ScriptDeclKind::functionDecl;
+    ParsedDecl d;
+    d.kind = DeclKind::functionDecl;
     d.startLine = start;
     if (is(TokKind::ident)) {
         d.name = current().text;
@@ -250,7 +247,7 @@ ScriptDecl JavaScriptParser::parseFunction(int start)
     return d;
 }
 
-ScriptDecl JavaScriptParser::parseVariable(int start, bool constant)
+ParsedDecl JavaScriptParser::parseVariable(int start, bool constant)
 {
     advance();
     std::optional<QString> name;
@@ -263,11 +260,10 @@ ScriptDecl JavaScriptParser::parseVariable(int start, bool constant)
         skipBalanced(TokKind::lbracket, TokKind::rbracket);
     }
     skipTypeAnnotation();
-    ScriptDecl d;
-    d.kind = ScriptDeclKind::variableDecl;
+    ParsedDecl d;
+    d.kind = constant ? DeclKind::constantDecl : DeclKind::variableDecl;
     d.startLine = start;
     d.name = name;
-    d.constant = constant;
     if (!is(TokKind::eq)) {
         d.endLine = skipExpression();
         return d;
@@ -282,23 +278,23 @@ ScriptDecl JavaScriptParser::parseVariable(int start, bool constant)
         advance();
         if (isKeyword(QStringLiteral("async")))
             advance();
-        ScriptDecl f = parseFunction(start);
+        ParsedDecl f = parseFunction(start);
         skipToStatementEnd();
         f.name = name;
         return f;
     }
     advance();
-    if (std::optional<ScriptDecl> arrow = tryArrowFunction(start, name)) {
+    if (std::optional<ParsedDecl> arrow = tryArrowFunction(start, name)) {
         skipToStatementEnd();
         return std::move(*arrow);
     }
     const int mark = m_pos;
     d.endLine = skipExpression();
-    d.initializer = joinTokens(mark, m_pos);
+    d.text = joinTokens(mark, m_pos);
     return d;
 }
 
-std::optional<ScriptDecl> JavaScriptParser::tryArrowFunction(int start,
+std::optional<ParsedDecl> JavaScriptParser::tryArrowFunction(int start,
                                                              const std::optional<QString> &name)
 {
     const int saved = m_pos;
@@ -318,8 +314,8 @@ std::optional<ScriptDecl> JavaScriptParser::tryArrowFunction(int start,
         return std::nullopt;
     }
     advance();
-    ScriptDecl d;
-    d.kind = ScriptDeclKind::functionDecl;
+    ParsedDecl d;
+    d.kind = DeclKind::functionDecl;
     d.startLine = start;
     d.name = name;
     if (is(TokKind::lbrace)) {
@@ -330,22 +326,16 @@ std::optional<ScriptDecl> JavaScriptParser::tryArrowFunction(int start,
     const int from = m_pos;
     ParsedExpr e = parseExpression();
     d.endLine = e.endLine;
-    d.bodyRanges.emplace_back(from, m_pos);
+    d.innerRanges.emplace_back(from, m_pos);
     const int end = e.endLine;
-    d.body = {makeBlockStmt(line, end, {makeReturnStmt(line, end, std::move(e))})};
+    d.statements = {makeBlockStmt(line, end, {makeReturnStmt(line, end, std::move(e))})};
     return d;
 }
 
-ScriptDecl JavaScriptParser::parseClassBody(int start)
+ParsedDecl JavaScriptParser::parseClassBody(int start)
 {
-    advance();
-    ScriptDecl d;
-    d.kind = ScriptDeclKind::classDecl;
-    d.startLine = start;
-    if (is(TokKind::ident)) {
-        d.name = current().text;
-        advance();
-    }
+    ParsedDecl d = beginDecl(DeclKind::classDecl, start);
+    takeName(d);
     while (!is(TokKind::lbrace) && !is(TokKind::semi) && !isAtEnd()) {
         if (is(TokKind::lparen))
             skipBalanced(TokKind::lparen, TokKind::rparen);
@@ -365,10 +355,10 @@ ScriptDecl JavaScriptParser::parseClassBody(int start)
         const int before = m_pos;
         // Member errors are left to the item loop: a class that lost a member must not
         // pass for an unchanged one.
-        if (std::optional<ScriptDecl> member = parseClassMember()) {
+        if (std::optional<ParsedDecl> member = parseClassMember()) {
             finishDecl(*member, before);
-            for (const auto &range : member->bodyRanges)
-                d.bodyRanges.push_back(range);
+            for (const auto &range : member->innerRanges)
+                d.innerRanges.push_back(range);
             d.members.push_back(std::move(*member));
         } else if (m_pos == before && !isAtEnd()) {
             // A brace group no member rule reads (a static initialisation block) is
@@ -385,7 +375,7 @@ ScriptDecl JavaScriptParser::parseClassBody(int start)
     return d;
 }
 
-std::optional<ScriptDecl> JavaScriptParser::parseClassMember()
+std::optional<ParsedDecl> JavaScriptParser::parseClassMember()
 {
     const int start = current().line;
     while (is(TokKind::at))
@@ -421,11 +411,11 @@ std::optional<ScriptDecl> JavaScriptParser::parseClassMember()
         }
     }
     skipTypeAnnotation();
-    ScriptDecl d;
+    ParsedDecl d;
     d.startLine = start;
     d.name = name;
     if (is(TokKind::lparen)) {
-        d.kind = ScriptDeclKind::functionDecl;
+        d.kind = DeclKind::functionDecl;
         skipBalanced(TokKind::lparen, TokKind::rparen);
         skipTypeAnnotation();
         if (is(TokKind::lbrace))
@@ -434,12 +424,12 @@ std::optional<ScriptDecl> JavaScriptParser::parseClassMember()
             d.endLine = skipExpression();
         return d;
     }
-    d.kind = ScriptDeclKind::variableDecl;
+    d.kind = DeclKind::variableDecl;
     d.endLine = skipExpression();
     return d;
 }
 
-std::optional<ScriptDecl> JavaScriptParser::parseTypeScriptItem(int start)
+std::optional<ParsedDecl> JavaScriptParser::parseTypeScriptItem(int start)
 {
     if (isKeyword(QStringLiteral("declare")))
         return parseDeclare(start);
@@ -466,13 +456,12 @@ std::optional<ScriptDecl> JavaScriptParser::parseTypeScriptItem(int start)
     return std::nullopt;
 }
 
-ScriptDecl JavaScriptParser::parseDeclare(int start)
+ParsedDecl JavaScriptParser::parseDeclare(int start)
 {
     advance();
-    ScriptDecl d;
-    d.kind = ScriptDeclKind::variableDecl;
+    ParsedDecl d;
+    d.kind = isKeyword(QStringLiteral("const")) ? DeclKind::constantDecl : DeclKind::variableDecl;
     d.startLine = start;
-    d.constant = isKeyword(QStringLiteral("const"));
     const int mark = m_pos;
     for (int i = m_pos;; ++i) {
         const SourceToken &t = at(i);
@@ -505,20 +494,14 @@ ScriptDecl JavaScriptParser::parseDeclare(int start)
     int to = m_pos;
     if (to > mark && at(to - 1).kind == TokKind::semi)
         --to;
-    d.initializer = QStringLiteral("declare:") + joinTokens(mark, to);
+    d.text = QStringLiteral("declare:") + joinTokens(mark, to);
     return d;
 }
 
-ScriptDecl JavaScriptParser::parseInterface(int start)
+ParsedDecl JavaScriptParser::parseInterface(int start)
 {
-    advance();
-    ScriptDecl d;
-    d.kind = ScriptDeclKind::interfaceDecl;
-    d.startLine = start;
-    if (is(TokKind::ident)) {
-        d.name = current().text;
-        advance();
-    }
+    ParsedDecl d = beginDecl(DeclKind::classDecl, start);
+    takeName(d);
     skipTypeAnnotation();
     while (!isAtEnd() && !is(TokKind::lbrace) && !is(TokKind::semi)) {
         if (is(TokKind::lparen))
@@ -526,27 +509,14 @@ ScriptDecl JavaScriptParser::parseInterface(int start)
         else
             advance();
     }
-    if (is(TokKind::lbrace)) {
-        d.endLine = collectBlockTokens().back().line;
-    } else if (is(TokKind::semi)) {
-        d.endLine = current().line;
-        advance();
-    } else {
-        d.endLine = start;
-    }
+    d.endLine = is(TokKind::lbrace) ? collectBlockTokens().back().line : endWithoutBody(start);
     return d;
 }
 
-ScriptDecl JavaScriptParser::parseEnum(int start)
+ParsedDecl JavaScriptParser::parseEnum(int start)
 {
-    advance();
-    ScriptDecl d;
-    d.kind = ScriptDeclKind::enumDecl;
-    d.startLine = start;
-    if (is(TokKind::ident)) {
-        d.name = current().text;
-        advance();
-    }
+    ParsedDecl d = beginDecl(DeclKind::enumDecl, start);
+    takeName(d);
     if (!is(TokKind::lbrace)) {
         d.endLine = skipExpression();
         return d;
@@ -585,13 +555,10 @@ ScriptDecl JavaScriptParser::parseEnum(int start)
     return d;
 }
 
-ScriptDecl JavaScriptParser::parseNamespace(int start)
+ParsedDecl JavaScriptParser::parseNamespace(int start)
 {
     NestingGuard guard(m_depth);
-    advance();
-    ScriptDecl d;
-    d.kind = ScriptDeclKind::namespaceDecl;
-    d.startLine = start;
+    ParsedDecl d = beginDecl(DeclKind::namespaceDecl, start);
     QString name;
     while (is(TokKind::ident) || is(TokKind::dot) || is(TokKind::string)) {
         name += current().text;
@@ -604,21 +571,24 @@ ScriptDecl JavaScriptParser::parseNamespace(int start)
         d.endLine = body.back().line;
         JavaScriptParser inner(std::move(body), true, m_depth);
         d.members = inner.parseItems(false);
-    } else if (is(TokKind::semi)) {
-        d.endLine = current().line;
-        advance();
     } else {
-        d.endLine = start;
+        d.endLine = endWithoutBody(start);
     }
     return d;
 }
 
-ScriptDecl JavaScriptParser::parseTypeAlias(int start)
+int JavaScriptParser::endWithoutBody(int start)
 {
+    if (!is(TokKind::semi))
+        return start;
+    const int end = current().line;
     advance();
-    ScriptDecl d;
-    d.kind = ScriptDeclKind::typeAliasDecl;
-    d.startLine = start;
+    return end;
+}
+
+ParsedDecl JavaScriptParser::parseTypeAlias(int start)
+{
+    ParsedDecl d = beginDecl(DeclKind::typeAliasDecl, start);
     d.name = current().text;
     advance();
     skipTypeAnnotation();
@@ -629,7 +599,7 @@ ScriptDecl JavaScriptParser::parseTypeAlias(int start)
         int to = m_pos;
         if (to > mark && at(to - 1).kind == TokKind::semi)
             --to;
-        d.typeText = joinTokens(mark, to);
+        d.text = joinTokens(mark, to);
     } else {
         d.endLine = skipExpression();
     }

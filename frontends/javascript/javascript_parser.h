@@ -1,7 +1,7 @@
 #pragma once
 
 #include "frontends/common/brace_statement_parser.h"
-#include "script_decls.h"
+#include "frontends/common/parsed_decl.h"
 
 #include <optional>
 #include <vector>
@@ -21,30 +21,32 @@ public:
     // The top-level item loop. Only the outermost loop counts items and catches
     // errors: a nested loop lets them reach it, so a failing part is never dropped
     // silently from a declaration that survives.
-    std::vector<ScriptDecl> parseItems(bool outermost = true);
-    std::optional<ScriptDecl> parseItem();
+    std::vector<ParsedDecl> parseItems(bool outermost = true);
+    std::optional<ParsedDecl> parseItem();
     void recoverToNextItem();
 
     // Statements of a body token list, read by a fresh parser.
     StmtList parseStatementsOf(TokenList body);
 
 private:
-    std::optional<ScriptDecl> parseItemAt();
-    ScriptDecl parseImport(int start);
-    ScriptDecl parseExport(int start);
-    ScriptDecl parseFunction(int start);
-    ScriptDecl parseVariable(int start, bool constant);
-    std::optional<ScriptDecl> tryArrowFunction(int start, const std::optional<QString> &name);
-    ScriptDecl parseClassBody(int start);
-    std::optional<ScriptDecl> parseClassMember();
-    std::optional<ScriptDecl> parseTypeScriptItem(int start);
-    ScriptDecl parseDeclare(int start);
-    ScriptDecl parseInterface(int start);
-    ScriptDecl parseEnum(int start);
-    ScriptDecl parseNamespace(int start);
-    ScriptDecl parseTypeAlias(int start);
+    std::optional<ParsedDecl> parseItemAt();
+    ParsedDecl parseImport(int start);
+    ParsedDecl parseExport(int start);
+    ParsedDecl parseFunction(int start);
+    ParsedDecl parseVariable(int start, bool constant);
+    std::optional<ParsedDecl> tryArrowFunction(int start, const std::optional<QString> &name);
+    ParsedDecl parseClassBody(int start);
+    std::optional<ParsedDecl> parseClassMember();
+    std::optional<ParsedDecl> parseTypeScriptItem(int start);
+    ParsedDecl parseDeclare(int start);
+    ParsedDecl parseInterface(int start);
+    ParsedDecl parseEnum(int start);
+    ParsedDecl parseNamespace(int start);
+    ParsedDecl parseTypeAlias(int start);
+    // A declaration without a body ends with its ";" (passed), else on its first line.
+    int endWithoutBody(int start);
     // Reads a function body at "{" into decl (body, end line, body range).
-    void readBody(ScriptDecl &decl);
+    void readBody(ParsedDecl &decl);
 
     void skipDecorator();
     int skipExpression();
@@ -61,7 +63,7 @@ private:
     bool atTryClause() const override { return false; }
     StmtPtr parseFor() override;
 
-    void finishDecl(ScriptDecl &decl, int fromPos) const;
+    void finishDecl(ParsedDecl &decl, int fromPos) const;
 
     bool m_typeScript = false;
     // A for loop that rewrites into two statements (its initialiser, then the loop)
