@@ -50,11 +50,11 @@ std::optional<QString> implTypeName(const TokenList &tokens, int from, int to)
 }
 
 // The token ranges the records were read from, in source order.
-std::vector<std::pair<int, int>> tokenRanges(const std::vector<RustDecl> &records)
+std::vector<std::pair<int, int>> tokenRanges(const std::vector<ParsedDecl> &records)
 {
     std::vector<std::pair<int, int>> ranges;
     ranges.reserve(records.size());
-    for (const RustDecl &r : records)
+    for (const ParsedDecl &r : records)
         ranges.emplace_back(r.tokenFrom, r.tokenTo);
     return ranges;
 }
@@ -78,20 +78,20 @@ RustParser::RustParser(TokenList tokens, int depth)
 // ---------------------------------------------------------------------------------
 // Items
 
-std::vector<RustDecl> RustParser::parseItems(bool outermost)
+std::vector<ParsedDecl> RustParser::parseItems(bool outermost)
 {
-    std::vector<RustDecl> items;
+    std::vector<ParsedDecl> items;
     while (!isAtEnd()) {
         const int before = m_pos;
         if (!outermost) {
-            if (std::optional<RustDecl> item = parseItem())
+            if (std::optional<ParsedDecl> item = parseItem())
                 items.push_back(std::move(*item));
             else if (m_pos == before)
                 advance();
             continue;
         }
         try {
-            if (std::optional<RustDecl> item = parseItem()) {
+            if (std::optional<ParsedDecl> item = parseItem()) {
                 items.push_back(std::move(*item));
                 countParsed();
             } else if (m_pos == before) {
@@ -109,7 +109,7 @@ std::vector<RustDecl> RustParser::parseItems(bool outermost)
     }
     if (outermost) {
         const SharedLineDigest lines(m_tokens);
-        for (RustDecl &item : items)
+        for (ParsedDecl &item : items)
             item.sharedLineDigest =
                 lines.of(item.tokenFrom, item.tokenTo, item.startLine, item.endLine);
     }
@@ -129,32 +129,34 @@ void RustParser::recoverToNextItem()
     }
 }
 
-std::optional<RustDecl> RustParser::parseItem()
+std::optional<ParsedDecl> RustParser::parseItem()
 {
     return parseDeclarationAt(false);
 }
 
-std::optional<RustDecl> RustParser::parseDeclarationAt(bool member)
+std::optional<ParsedDecl> RustParser::parseDeclarationAt(bool member)
 {
     skipAttributes();
     skipModifiers();
     if (isAtEnd() || is(TokKind::rbrace))
         return std::nullopt;
     const int from = m_pos;
-    std::optional<RustDecl> decl = member ? dispatchMember() : dispatchItem();
+    std::optional<ParsedDecl> decl = member ? dispatchMember() : dispatchItem();
     if (!decl)
         return decl;
     decl->tokenFrom = from;
     decl->tokenTo = m_pos;
-    std::sort(decl->ownRanges.begin(), decl->ownRanges.end());
-    // A module's body text, read by its own parser, goes after the rest.
-    decl->headerText = textOutside(from, m_pos, decl->ownRanges) + decl->headerText;
+    std::sort(decl->innerRanges.begin(), decl->innerRanges.end());
+    // A module's body text, read by its own parser, goes after the rest. A variable
+    // shows its value or type instead.
+    if (decl->kind != DeclKind::variableDecl && decl->kind != DeclKind::constantDecl)
+        decl->text = textOutside(from, m_pos, decl->innerRanges) + decl->text;
     if (m_pos > from)
         decl->endLine = std::max(decl->endLine, tokenLastLine(at(m_pos - 1)));
     return decl;
 }
 
-std::optional<RustDecl> RustParser::dispatchItem()
+std::optional<ParsedDecl> RustParser::dispatchItem()
 {
     const int start = current().line;
     if (is(TokKind::keyword)) {
@@ -188,7 +190,7 @@ std::optional<RustDecl> RustParser::dispatchItem()
     return std::nullopt;
 }
 
-std::optional<RustDecl> RustParser::dispatchMember()
+std::optional<ParsedDecl> RustParser::dispatchMember()
 {
     const int start = current().line;
     if (isKeyword(QStringLiteral("fn")))
@@ -201,16 +203,7 @@ std::optional<RustDecl> RustParser::dispatchMember()
     return std::nullopt;
 }
 
-RustDecl RustParser::beginDecl(RustDeclKind kind, int start)
-{
-    advance();
-    RustDecl d;
-    d.kind = kind;
-    d.startLine = start;
-    return d;
-}
-
-void RustParser::takeName(RustDecl &d)
+void RustParser::takeName(ParsedDecl &d)
 {
     // "union" is a keyword only where it opens a union: set types name methods so.
     if (is(TokKind::ident) || isKeyword(QStringLiteral("union"))) {
@@ -219,12 +212,12 @@ void RustParser::takeName(RustDecl &d)
     }
 }
 
-RustDecl RustParser::parseUse(int start)
+ParsedDecl RustParser::parseUse(int start)
 {
-    RustDecl d = beginDecl(RustDeclKind::importDecl, start);
+    ParsedDecl d = beginDecl(DeclKind::importDecl, start);
     d.endLine = start;
     while (!isAtEnd() && !is(TokKind::semi)) {
-        d.source += current().text;
+        d.importPath += current().text;
         d.endLine = current().line;
         advance();
     }
@@ -235,13 +228,13 @@ RustDecl RustParser::parseUse(int start)
     return d;
 }
 
-std::optional<RustDecl> RustParser::parseExtern(int start)
+std::optional<ParsedDecl> RustParser::parseExtern(int start)
 {
     if (peekNext().kind == TokKind::keyword && peekNext().text == QLatin1String("crate")) {
-        RustDecl d = beginDecl(RustDeclKind::importDecl, start);
+        ParsedDecl d = beginDecl(DeclKind::importDecl, start);
         advance();
         d.endLine = start;
-        d.source = is(TokKind::ident) ? current().text : QStringLiteral("crate");
+        d.importPath = is(TokKind::ident) ? current().text : QStringLiteral("crate");
         while (!isAtEnd() && !is(TokKind::semi)) {
             d.endLine = current().line;
             advance();
@@ -260,9 +253,9 @@ std::optional<RustDecl> RustParser::parseExtern(int start)
     return std::nullopt;
 }
 
-RustDecl RustParser::parseFn(int start)
+ParsedDecl RustParser::parseFn(int start)
 {
-    RustDecl d = beginDecl(RustDeclKind::functionDecl, start);
+    ParsedDecl d = beginDecl(DeclKind::functionDecl, start);
     takeName(d);
     skipGenerics();
     skipBalanced(TokKind::lparen, TokKind::rparen);
@@ -276,20 +269,20 @@ RustDecl RustParser::parseFn(int start)
         const int open = m_pos;
         TokenList body = collectBlockTokens();
         d.endLine = body.back().line;
-        d.body = parseStatementsOf(std::move(body));
-        d.ownRanges = {{open, m_pos}};
+        d.statements = parseStatementsOf(std::move(body));
+        d.innerRanges = {{open, m_pos}};
         return d;
     }
     d.endLine = current().line;
-    d.isPrototype = true;
+    d.prototype = true;
     if (is(TokKind::semi))
         advance();
     return d;
 }
 
-RustDecl RustParser::parseStruct(int start)
+ParsedDecl RustParser::parseStruct(int start)
 {
-    RustDecl d = beginDecl(RustDeclKind::classDecl, start);
+    ParsedDecl d = beginDecl(DeclKind::classDecl, start);
     takeName(d);
     skipGenerics();
     while (!isAtEnd() && !is(TokKind::semi) && !is(TokKind::lparen) && !is(TokKind::lbrace))
@@ -314,11 +307,11 @@ RustDecl RustParser::parseStruct(int start)
     } else {
         d.endLine = start;
     }
-    d.ownRanges = tokenRanges(d.members);
+    d.innerRanges = tokenRanges(d.members);
     return d;
 }
 
-void RustParser::parseFields(RustDecl &d)
+void RustParser::parseFields(ParsedDecl &d)
 {
     advance();
     while (!isAtEnd() && !is(TokKind::rbrace)) {
@@ -331,8 +324,8 @@ void RustParser::parseFields(RustDecl &d)
         if (is(TokKind::rbrace))
             break;
         if (is(TokKind::ident) && peekNext().kind == TokKind::colon) {
-            RustDecl f;
-            f.kind = RustDeclKind::variableDecl;
+            ParsedDecl f;
+            f.kind = DeclKind::variableDecl;
             f.name = current().text;
             f.startLine = f.endLine = current().line;
             f.tokenFrom = m_pos;
@@ -340,7 +333,7 @@ void RustParser::parseFields(RustDecl &d)
             advance();
             const int mark = m_pos;
             skipFieldType();
-            f.initializer = joinTokens(mark, m_pos);
+            f.text = joinTokens(mark, m_pos);
             f.tokenTo = m_pos;
             d.members.push_back(std::move(f));
         } else {
@@ -371,9 +364,9 @@ void RustParser::skipFieldType()
     }
 }
 
-RustDecl RustParser::parseEnum(int start)
+ParsedDecl RustParser::parseEnum(int start)
 {
-    RustDecl d = beginDecl(RustDeclKind::enumDecl, start);
+    ParsedDecl d = beginDecl(DeclKind::enumDecl, start);
     takeName(d);
     skipGenerics();
     while (!isAtEnd() && !is(TokKind::lbrace) && !is(TokKind::semi))
@@ -412,9 +405,9 @@ RustDecl RustParser::parseEnum(int start)
     return d;
 }
 
-RustDecl RustParser::parseTrait(int start)
+ParsedDecl RustParser::parseTrait(int start)
 {
-    RustDecl d = beginDecl(RustDeclKind::classDecl, start);
+    ParsedDecl d = beginDecl(DeclKind::classDecl, start);
     takeName(d);
     skipGenerics();
     while (!isAtEnd() && !is(TokKind::lbrace) && !is(TokKind::semi)) {
@@ -432,13 +425,13 @@ RustDecl RustParser::parseTrait(int start)
         if (is(TokKind::semi))
             advance();
     }
-    d.ownRanges = tokenRanges(d.members);
+    d.innerRanges = tokenRanges(d.members);
     return d;
 }
 
-RustDecl RustParser::parseImpl(int start)
+ParsedDecl RustParser::parseImpl(int start)
 {
-    RustDecl d = beginDecl(RustDeclKind::classDecl, start);
+    ParsedDecl d = beginDecl(DeclKind::classDecl, start);
     skipGenerics();
     const int headerFrom = m_pos;
     int forAt = -1;
@@ -469,11 +462,11 @@ RustDecl RustParser::parseImpl(int start)
     } else {
         d.endLine = start;
     }
-    d.ownRanges = tokenRanges(d.members);
+    d.innerRanges = tokenRanges(d.members);
     return d;
 }
 
-void RustParser::parseImplBody(RustDecl &d)
+void RustParser::parseImplBody(ParsedDecl &d)
 {
     NestingGuard guard(m_depth);
     advance();
@@ -481,7 +474,7 @@ void RustParser::parseImplBody(RustDecl &d)
         const int before = m_pos;
         // Member errors are left to the item loop: an impl that lost a member must not
         // pass for an unchanged one.
-        if (std::optional<RustDecl> member = parseDeclarationAt(true))
+        if (std::optional<ParsedDecl> member = parseDeclarationAt(true))
             d.members.push_back(std::move(*member));
         if (m_pos == before && !isAtEnd())
             advance();
@@ -490,10 +483,10 @@ void RustParser::parseImplBody(RustDecl &d)
         advance();
 }
 
-RustDecl RustParser::parseMod(int start)
+ParsedDecl RustParser::parseMod(int start)
 {
     NestingGuard guard(m_depth);
-    RustDecl d = beginDecl(RustDeclKind::moduleDecl, start);
+    ParsedDecl d = beginDecl(DeclKind::namespaceDecl, start);
     takeName(d);
     if (is(TokKind::semi)) {
         d.endLine = current().line;
@@ -513,15 +506,15 @@ RustDecl RustParser::parseMod(int start)
     // items' attributes and modifiers) is the module's own text.
     const QString rest =
         inner.textOutside(0, static_cast<int>(inner.tokens().size()), tokenRanges(d.members));
-    d.ownRanges = {{open, m_pos}};
-    d.headerText = rest.isEmpty() ? QStringLiteral(" { }")
-                                  : QStringLiteral(" { ") + rest + QStringLiteral(" }");
+    d.innerRanges = {{open, m_pos}};
+    d.text = rest.isEmpty() ? QStringLiteral(" { }")
+                            : QStringLiteral(" { ") + rest + QStringLiteral(" }");
     return d;
 }
 
-RustDecl RustParser::parseTypeAlias(int start)
+ParsedDecl RustParser::parseTypeAlias(int start)
 {
-    RustDecl d = beginDecl(RustDeclKind::typeAliasDecl, start);
+    ParsedDecl d = beginDecl(DeclKind::typeAliasDecl, start);
     takeName(d);
     d.endLine = current().line;
     skipGenerics();
@@ -545,30 +538,28 @@ RustDecl RustParser::parseTypeAlias(int start)
     return d;
 }
 
-RustDecl RustParser::parseConstOrStatic(int start, bool constant)
+ParsedDecl RustParser::parseConstOrStatic(int start, bool constant)
 {
-    RustDecl d = beginDecl(RustDeclKind::variableDecl, start);
-    d.constant = constant;
+    ParsedDecl d = beginDecl(constant ? DeclKind::constantDecl : DeclKind::variableDecl, start);
     bool mutableStatic = false;
     if (!constant && isKeyword(QStringLiteral("mut"))) {
         mutableStatic = true;
         advance();
     }
     takeName(d);
-    d.initializer = collectValueText();
+    d.text = collectValueText();
     // "mut" changes what the program may do with the static.
     if (mutableStatic)
-        d.initializer = d.initializer.isEmpty() ? QStringLiteral("mut")
-                                                : QStringLiteral("mut ") + d.initializer;
+        d.text = d.text.isEmpty() ? QStringLiteral("mut") : QStringLiteral("mut ") + d.text;
     d.endLine = current().line;
     if (is(TokKind::semi))
         advance();
     return d;
 }
 
-RustDecl RustParser::parseMacroRules(int start)
+ParsedDecl RustParser::parseMacroRules(int start)
 {
-    RustDecl d = beginDecl(RustDeclKind::macroRulesDecl, start);
+    ParsedDecl d = beginDecl(DeclKind::macroDecl, start);
     advance();
     takeName(d);
     if (is(TokKind::lbrace)) {

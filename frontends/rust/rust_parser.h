@@ -1,7 +1,7 @@
 #pragma once
 
 #include "frontends/common/brace_statement_parser.h"
-#include "rust_decls.h"
+#include "frontends/common/parsed_decl.h"
 
 #include <optional>
 #include <utility>
@@ -21,8 +21,8 @@ public:
     // The item loop. Only the outermost loop counts items and catches errors: a nested
     // loop lets them reach it, so that a part that failed is never dropped silently from
     // a declaration that survives.
-    std::vector<RustDecl> parseItems(bool outermost = true);
-    std::optional<RustDecl> parseItem();
+    std::vector<ParsedDecl> parseItems(bool outermost = true);
+    std::optional<ParsedDecl> parseItem();
     void recoverToNextItem();
 
     // Statements of a body token list, read by a fresh parser.
@@ -30,27 +30,26 @@ public:
 
 private:
     // Reads the declaration at its keyword and fills in its token range and header.
-    std::optional<RustDecl> parseDeclarationAt(bool member);
-    std::optional<RustDecl> dispatchItem();
-    std::optional<RustDecl> dispatchMember();
+    std::optional<ParsedDecl> parseDeclarationAt(bool member);
+    std::optional<ParsedDecl> dispatchItem();
+    std::optional<ParsedDecl> dispatchMember();
     // Past the keyword: the record of that kind starting on the given line.
-    RustDecl beginDecl(RustDeclKind kind, int start);
 
-    RustDecl parseUse(int start);
-    std::optional<RustDecl> parseExtern(int start);
-    RustDecl parseFn(int start);
-    RustDecl parseStruct(int start);
-    void parseFields(RustDecl &decl);
+    ParsedDecl parseUse(int start);
+    std::optional<ParsedDecl> parseExtern(int start);
+    ParsedDecl parseFn(int start);
+    ParsedDecl parseStruct(int start);
+    void parseFields(ParsedDecl &decl);
     void skipFieldType();
-    RustDecl parseEnum(int start);
-    RustDecl parseTrait(int start);
-    RustDecl parseImpl(int start);
-    void parseImplBody(RustDecl &decl);
-    RustDecl parseMod(int start);
-    RustDecl parseTypeAlias(int start);
-    RustDecl parseConstOrStatic(int start, bool constant);
-    RustDecl parseMacroRules(int start);
-    void takeName(RustDecl &decl);
+    ParsedDecl parseEnum(int start);
+    ParsedDecl parseTrait(int start);
+    ParsedDecl parseImpl(int start);
+    void parseImplBody(ParsedDecl &decl);
+    ParsedDecl parseMod(int start);
+    ParsedDecl parseTypeAlias(int start);
+    ParsedDecl parseConstOrStatic(int start, bool constant);
+    ParsedDecl parseMacroRules(int start);
+    void takeName(ParsedDecl &decl);
 
     bool isOp(const char *text) const;
     void skipGenerics();
