@@ -2,13 +2,23 @@
 
 #include "c_parser.h"
 #include "c_tokenizer.h"
-#include "c_tree_builder.h"
+#include "frontends/common/decl_tree_builder.h"
 #include "frontends/common/front_end_entry.h"
 #include "frontends/common/front_end_error.h"
 
 namespace quorvane {
 
 namespace {
+
+// A guard's returned value stays, as the else branch: the rewrite then keeps what the
+// code does wherever the guard stands.
+const DeclTreeForms kCTree{.rules = {.guardClause = true,
+                                     .guardAcceptsValue = true,
+                                     .ifNegSwap = true,
+                                     .returnIfFold = true,
+                                     .whileTrueBreak = false},
+                           .prototypeKind = QStringLiteral("c.prototype"),
+                           .namespaceKind = QStringLiteral("cpp.namespace")};
 
 // Conditional directives are read flat, one token each; a text that nests them beyond
 // the bound is rejected like one that nests brackets so deep.
@@ -39,7 +49,9 @@ std::optional<UsirNode> parseC(const QString &text, bool cpp)
             return tokens;
         },
         [&](TokenList tokens) { return CParser(std::move(tokens), cpp); },
-        [](const auto &items, const auto &, int lines) { return buildCUsirFile(items, lines); });
+        [](const auto &items, const auto &, int lines) {
+            return buildUsirFile(items, lines, kCTree);
+        });
 }
 
 } // namespace

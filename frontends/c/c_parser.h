@@ -1,7 +1,7 @@
 #pragma once
 
-#include "c_decls.h"
 #include "frontends/common/brace_statement_parser.h"
+#include "frontends/common/parsed_decl.h"
 
 #include <optional>
 #include <vector>
@@ -22,42 +22,42 @@ public:
     // The top-level item loop. Only the outermost loop counts items and catches errors:
     // a nested loop (a namespace body) lets them reach it, so a failing part is never
     // dropped silently from a declaration that survives.
-    std::vector<CDecl> parseItems(bool outermost = true);
-    std::optional<CDecl> parseItem();
+    std::vector<ParsedDecl> parseItems(bool outermost = true);
+    std::optional<ParsedDecl> parseItem();
 
     // Statements of a body token list, read by a fresh parser.
     StmtList parseStatementsOf(TokenList body);
 
 private:
-    std::optional<CDecl> parseItemAt();
-    std::optional<CDecl> parseCppMember(bool inClassBody);
-    std::optional<CDecl> parseFinished(bool cppMember, bool inClassBody);
-    void finish(CDecl &decl, int from) const;
+    std::optional<ParsedDecl> parseItemAt();
+    std::optional<ParsedDecl> parseCppMember(bool inClassBody);
+    std::optional<ParsedDecl> parseFinished(bool cppMember, bool inClassBody);
+    void finish(ParsedDecl &decl, int from) const;
 
-    CDecl directiveDecl();
-    std::optional<CDecl> linkageDecl(int start);
-    std::optional<CDecl> parseFunctionOrVariable(int start, int itemFrom);
+    ParsedDecl directiveDecl();
+    std::optional<ParsedDecl> linkageDecl(int start);
+    std::optional<ParsedDecl> parseFunctionOrVariable(int start, int itemFrom);
     // The declared name: the last identifier before the declarator's "(", "=", ";", ",",
     // "[" or "{"; in C++ also qualified names, destructors and operators.
     std::optional<QString> parseDeclaratorName(int itemFrom);
     std::optional<QString> nameAtParen(std::optional<QString> name,
                                        const std::optional<QString> &previous, int itemFrom);
-    CDecl parseDeclarationRest(int start, const std::optional<QString> &name, int itemFrom);
+    ParsedDecl parseDeclarationRest(int start, const std::optional<QString> &name, int itemFrom);
     // A C struct, union or enum, with a body or as the type of what it declares.
-    CDecl parseTagged(int start, int itemFrom);
-    void parseEnumBody(CDecl &decl);
+    ParsedDecl parseTagged(int start, int itemFrom);
+    void parseEnumBody(ParsedDecl &decl);
     void skipDeclarators();
     void skipOldStyleParameters(int paramsFrom);
-    void parseStructFields(CDecl &decl);
-    std::optional<CDecl> parseField(int line);
-    CDecl parseTypedef(int start);
+    void parseStructFields(ParsedDecl &decl);
+    std::optional<ParsedDecl> parseField(int line);
+    ParsedDecl parseTypedef(int start);
     std::optional<QString> parseTypedefName();
-    CDecl parseCppEnum(int start);
-    CDecl parseCppClass(int start);
-    void parseClassBody(CDecl &decl);
-    CDecl parseUsing(int start);
-    CDecl parseNamespace(int start);
-    std::optional<CDecl> parseTemplate(int start, bool inClassBody);
+    ParsedDecl parseCppEnum(int start);
+    ParsedDecl parseCppClass(int start);
+    void parseClassBody(ParsedDecl &decl);
+    ParsedDecl parseUsing(int start);
+    ParsedDecl parseNamespace(int start);
+    std::optional<ParsedDecl> parseTemplate(int start, bool inClassBody);
     void skipTemplateArguments();
     QString parseOperatorName();
     void skipAttributes();
