@@ -1,11 +1,23 @@
 #include "python_front_end.h"
 
+#include "frontends/common/decl_tree_builder.h"
 #include "frontends/common/front_end_entry.h"
 #include "python_parser.h"
 #include "python_tokenizer.h"
-#include "python_tree_builder.h"
 
 namespace quorvane {
+
+namespace {
+
+const DeclTreeForms kPythonTree{.rules = {.guardClause = true,
+                                          .guardAcceptsValue = true,
+                                          .ifNegSwap = true,
+                                          .returnIfFold = true,
+                                          .whileTrueBreak = true,
+                                          .trueLiteral = QStringLiteral("True"),
+                                          .negation = QStringLiteral("not")}};
+
+} // namespace
 
 std::optional<UsirNode> parsePythonSource(const QString &text)
 {
@@ -13,7 +25,7 @@ std::optional<UsirNode> parsePythonSource(const QString &text)
         text, [&] { return std::optional<TokenList>(tokenizePython(text)); },
         [](TokenList tokens) { return PythonParser(std::move(tokens)); },
         [](const auto &items, const auto &, int lines) {
-            return buildPythonUsirFile(items, lines);
+            return buildUsirFile(items, lines, kPythonTree);
         });
 }
 
