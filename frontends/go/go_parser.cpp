@@ -54,9 +54,9 @@ GoParser::GoParser(TokenList tokens, int depth)
 // ---------------------------------------------------------------------------------
 // Items
 
-std::vector<GoDecl> GoParser::parseItems()
+std::vector<ParsedDecl> GoParser::parseItems()
 {
-    std::vector<GoDecl> items;
+    std::vector<ParsedDecl> items;
     std::vector<std::pair<int, int>> ranges;
     while (!isAtEnd()) {
         while (is(TokKind::semi))
@@ -66,7 +66,7 @@ std::vector<GoDecl> GoParser::parseItems()
         const int before = m_pos;
         m_recordRanges.clear();
         try {
-            std::vector<GoDecl> records = parseItem();
+            std::vector<ParsedDecl> records = parseItem();
             for (size_t i = 0; i < records.size(); ++i) {
                 items.push_back(std::move(records[i]));
                 ranges.push_back(m_recordRanges[i]);
@@ -85,14 +85,9 @@ std::vector<GoDecl> GoParser::parseItems()
         }
     }
     const SharedLineDigest lines(m_tokens);
-    for (size_t i = 0; i < items.size(); ++i) {
-        std::visit(
-            [&](const auto &r) {
-                items[i].sharedLineDigest =
-                    lines.of(ranges[i].first, ranges[i].second, r.startLine, r.endLine);
-            },
-            items[i].record);
-    }
+    for (size_t i = 0; i < items.size(); ++i)
+        items[i].sharedLineDigest =
+            lines.of(ranges[i].first, ranges[i].second, items[i].startLine, items[i].endLine);
     return items;
 }
 
@@ -102,9 +97,9 @@ void GoParser::recoverToNextItem()
         advance();
 }
 
-std::vector<GoDecl> GoParser::parseItem()
+std::vector<ParsedDecl> GoParser::parseItem()
 {
-    std::vector<GoDecl> records;
+    std::vector<ParsedDecl> records;
     if (isKeyword(QStringLiteral("package"))) {
         advance();
         if (is(TokKind::ident)) {
@@ -116,8 +111,7 @@ std::vector<GoDecl> GoParser::parseItem()
         parseGroup(records, &GoParser::parseImportSpec);
     } else if (isKeyword(QStringLiteral("func"))) {
         const int from = m_pos;
-        GoFuncDecl f = parseFunc();
-        addRecord(records, GoDecl{std::move(f), {}}, from);
+        addRecord(records, parseFunc(), from);
     } else if (isKeyword(QStringLiteral("type"))) {
         parseGroup(records, &GoParser::parseTypeSpec);
     } else if (isKeyword(QStringLiteral("const"))) {
@@ -130,12 +124,12 @@ std::vector<GoDecl> GoParser::parseItem()
     return records;
 }
 
-void GoParser::addRecord(std::vector<GoDecl> &records, GoDecl decl, int from)
+void GoParser::addRecord(std::vector<ParsedDecl> &records, ParsedDecl decl, int from)
 {
     // A record's lines run to where its last token ends: a literal may go on over
     // lines, and its text is the record's.
     const int last = lastLineOf(from, m_pos, at(from).line);
-    std::visit([&](auto &r) { r.endLine = std::max(r.endLine, last); }, decl.record);
+    decl.endLine = std::max(decl.endLine, last);
     records.push_back(std::move(decl));
     m_recordRanges.emplace_back(from, m_pos);
 }
@@ -169,8 +163,8 @@ int GoParser::lastLineOf(int from, int to, int fallback) const
     return line;
 }
 
-void GoParser::parseGroup(std::vector<GoDecl> &records,
-                          void (GoParser::*spec)(std::vector<GoDecl> &))
+void GoParser::parseGroup(std::vector<ParsedDecl> &records,
+                          void (GoParser::*spec)(std::vector<ParsedDecl> &))
 {
     const bool import = isKeyword(QStringLiteral("import"));
     const int keyword = m_pos;
@@ -203,28 +197,29 @@ void GoParser::parseGroup(std::vector<GoDecl> &records,
         advance();
 }
 
-void GoParser::parseImportSpec(std::vector<GoDecl> &records)
+void GoParser::parseImportSpec(std::vector<ParsedDecl> &records)
 {
     const int from = m_pos;
-    GoImportDecl d;
+    ParsedDecl d;
+    d.kind = DeclKind::importDecl;
     d.startLine = current().line;
     if (is(TokKind::ident) || is(TokKind::dot))
         advance();
     if (!is(TokKind::string))
         return;
-    d.path = unquote(current().text);
+    d.importPath = unquote(current().text);
     d.endLine = current().line;
     advance();
     d.text = joinTokens(from, m_pos);
-    addRecord(records, GoDecl{std::move(d), {}}, from);
+    addRecord(records, std::move(d), from);
 }
 
-void GoParser::parseConstSpec(std::vector<GoDecl> &records)
+void GoParser::parseConstSpec(std::vector<ParsedDecl> &records)
 {
     parseValueSpec(records, true);
 }
 
-void GoParser::parseVarSpec(std::vector<GoDecl> &records)
+void GoParser::parseVarSpec(std::vector<ParsedDecl> &records)
 {
     parseValueSpec(records, false);
 }
@@ -243,12 +238,12 @@ void GoParser::skipSpecRest()
     }
 }
 
-void GoParser::parseValueSpec(std::vector<GoDecl> &records, bool constant)
+void GoParser::parseValueSpec(std::vector<ParsedDecl> &records, bool constant)
 {
     const int from = m_pos;
-    GoValueDecl d;
+    ParsedDecl d;
+    d.kind = constant ? DeclKind::constantDecl : DeclKind::variableDecl;
     d.startLine = d.endLine = current().line;
-    d.constant = constant;
     const bool named = is(TokKind::ident);
     if (named)
         d.name = current().text;
@@ -256,13 +251,13 @@ void GoParser::parseValueSpec(std::vector<GoDecl> &records, bool constant)
     if (!named)
         return;
     d.text = joinCode(from, m_pos);
-    addRecord(records, GoDecl{std::move(d), {}}, from);
+    addRecord(records, std::move(d), from);
 }
 
-void GoParser::parseTypeSpec(std::vector<GoDecl> &records)
+void GoParser::parseTypeSpec(std::vector<ParsedDecl> &records)
 {
     const int from = m_pos;
-    GoTypeDecl d;
+    ParsedDecl d;
     d.startLine = d.endLine = current().line;
     if (is(TokKind::ident)) {
         d.name = current().text;
@@ -273,7 +268,11 @@ void GoParser::parseTypeSpec(std::vector<GoDecl> &records)
         advance();
     std::vector<std::pair<int, int>> bodies;
     if (isTypeBodyKeyword(current())) {
-        d.kind = current().text;
+        d.kind = DeclKind::classDecl;
+        // An interface's members are methods, a struct's fields.
+        const DeclKind memberKind = current().text == QLatin1String("interface")
+                                        ? DeclKind::functionDecl
+                                        : DeclKind::variableDecl;
         advance();
         if (is(TokKind::lbrace)) {
             const int open = m_pos;
@@ -287,7 +286,8 @@ void GoParser::parseTypeSpec(std::vector<GoDecl> &records)
                 if (k != TokKind::semi && k != TokKind::eof)
                     continue;
                 if (i > first) {
-                    GoTypeMember m;
+                    ParsedDecl m;
+                    m.kind = memberKind;
                     m.startLine = body[first].line;
                     m.endLine = tokenEndLine(body[i - 1]);
                     for (int j = first; j < i; ++j) {
@@ -301,17 +301,18 @@ void GoParser::parseTypeSpec(std::vector<GoDecl> &records)
             }
         }
     } else {
-        d.kind = QStringLiteral("alias");
+        d.kind = DeclKind::typeAliasDecl;
     }
     skipSpecRest();
     d.text = bodies.empty() ? joinCode(from, m_pos) : textOutside(from, m_pos, bodies);
-    addRecord(records, GoDecl{std::move(d), {}}, from);
+    addRecord(records, std::move(d), from);
 }
 
-GoFuncDecl GoParser::parseFunc()
+ParsedDecl GoParser::parseFunc()
 {
     const int from = m_pos;
-    GoFuncDecl d;
+    ParsedDecl d;
+    d.kind = DeclKind::functionDecl;
     d.startLine = d.endLine = current().line;
     advance();
     std::optional<QString> receiver;
@@ -345,7 +346,7 @@ GoFuncDecl GoParser::parseFunc()
         bodies.emplace_back(open, m_pos);
         d.statements = parseGoStatementsOf(std::move(body));
     }
-    d.headerText = textOutside(from, m_pos, bodies);
+    d.text = textOutside(from, m_pos, bodies);
     if (bodies.empty()) {
         d.endLine = current().line;
         if (is(TokKind::semi))

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "frontends/common/brace_statement_parser.h"
-#include "go_decls.h"
+#include "frontends/common/parsed_decl.h"
 
 #include <optional>
 #include <utility>
@@ -21,24 +21,25 @@ public:
     const std::optional<QString> &packageName() const { return m_packageName; }
 
     // The top-level item loop: counts records and failed items for the gate.
-    std::vector<GoDecl> parseItems();
+    std::vector<ParsedDecl> parseItems();
     // One top-level declaration: its records (a group gives several, a package clause
     // or a skipped statement none).
-    std::vector<GoDecl> parseItem();
+    std::vector<ParsedDecl> parseItem();
     void recoverToNextItem();
 
     // Statements of a body token list, read by a fresh parser.
     StmtList parseGoStatementsOf(TokenList body);
 
 private:
-    void addRecord(std::vector<GoDecl> &records, GoDecl decl, int from);
-    void parseGroup(std::vector<GoDecl> &records, void (GoParser::*spec)(std::vector<GoDecl> &));
-    void parseImportSpec(std::vector<GoDecl> &records);
-    void parseConstSpec(std::vector<GoDecl> &records);
-    void parseVarSpec(std::vector<GoDecl> &records);
-    void parseValueSpec(std::vector<GoDecl> &records, bool constant);
-    void parseTypeSpec(std::vector<GoDecl> &records);
-    GoFuncDecl parseFunc();
+    void addRecord(std::vector<ParsedDecl> &records, ParsedDecl decl, int from);
+    void parseGroup(std::vector<ParsedDecl> &records,
+                    void (GoParser::*spec)(std::vector<ParsedDecl> &));
+    void parseImportSpec(std::vector<ParsedDecl> &records);
+    void parseConstSpec(std::vector<ParsedDecl> &records);
+    void parseVarSpec(std::vector<ParsedDecl> &records);
+    void parseValueSpec(std::vector<ParsedDecl> &records, bool constant);
+    void parseTypeSpec(std::vector<ParsedDecl> &records);
+    ParsedDecl parseFunc();
     std::optional<QString> parseReceiver();
     void skipStatement();
     // Passes tokens up to a ";" or ")" at this level or eof, skipping bracket groups.
