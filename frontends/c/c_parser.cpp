@@ -125,7 +125,7 @@ std::vector<ParsedDecl> CParser::parseItems(bool outermost)
 {
     // A failed item is passed whole from where it began, so that the rest of a class
     // or a body is never read as top-level items.
-    return runItemLoop<ParsedDecl>(
+    return runItemLoop(
         outermost, [this] { return parseItem(); }, [] {},
         [this](int before) {
             m_pos = before;

@@ -83,12 +83,14 @@ public:
     // nested loop (a namespace body) lets them reach it, so a failing part is never
     // dropped silently from a declaration that survives. recover(before) moves on after
     // an item that began at before and failed. Outermost items get the digest of the
-    // other tokens on their lines.
-    template <typename Decl, typename ParseItem, typename SkipBetween, typename Recover>
-    std::vector<Decl> runItemLoop(bool outermost, ParseItem parseItem, SkipBetween skipBetween,
-                                  Recover recover)
+    // other tokens on their lines: those of the range the item was read from, or of the
+    // range its parser gave it (tokenFrom, tokenTo) where the item's own tokens start
+    // after what precedes them (attributes, modifiers).
+    template <typename ParseItem, typename SkipBetween, typename Recover>
+    std::vector<ParsedDecl> runItemLoop(bool outermost, ParseItem parseItem,
+                                        SkipBetween skipBetween, Recover recover)
     {
-        std::vector<Decl> items;
+        std::vector<ParsedDecl> items;
         std::vector<std::pair<int, int>> itemTokens;
         while (!isAtEnd()) {
             skipBetween();
@@ -96,17 +98,20 @@ public:
                 break;
             const int before = m_pos;
             if (!outermost) {
-                if (std::optional<Decl> item = parseItem())
+                if (std::optional<ParsedDecl> item = parseItem())
                     items.push_back(std::move(*item));
                 else if (m_pos == before)
                     advance();
                 continue;
             }
             try {
-                if (std::optional<Decl> item = parseItem()) {
+                if (std::optional<ParsedDecl> item = parseItem()) {
                     item->endLine = std::max(item->endLine, endLineBefore(m_pos));
                     items.push_back(std::move(*item));
-                    itemTokens.emplace_back(before, m_pos);
+                    if (item->tokenTo > item->tokenFrom)
+                        itemTokens.emplace_back(item->tokenFrom, item->tokenTo);
+                    else
+                        itemTokens.emplace_back(before, m_pos);
                     countParsed();
                 } else if (m_pos == before) {
                     advance();

@@ -76,33 +76,8 @@ bool JavaParser::isAnnotationTypeStart() const
 
 std::vector<ParsedDecl> JavaParser::parseItems()
 {
-    std::vector<ParsedDecl> items;
-    std::vector<std::pair<int, int>> itemTokens;
-    while (!isAtEnd()) {
-        const int before = m_pos;
-        try {
-            if (std::optional<ParsedDecl> item = parseItem()) {
-                items.push_back(std::move(*item));
-                itemTokens.emplace_back(before, m_pos);
-                countParsed();
-            } else if (m_pos == before) {
-                advance();
-            }
-        } catch (const FrontEndError &) {
-            countFailed();
-            recoverToNextItem();
-            // Recovery may stop on the very token the failed item began with.
-            if (m_pos <= before) {
-                m_pos = before;
-                advance();
-            }
-        }
-    }
-    const SharedLineDigest lines(m_tokens);
-    for (size_t i = 0; i < items.size(); ++i)
-        items[i].sharedLineDigest = lines.of(itemTokens[i].first, itemTokens[i].second,
-                                             items[i].startLine, items[i].endLine);
-    return items;
+    return runItemLoop(
+        true, [this] { return parseItem(); }, [] {}, [this](int) { recoverToNextItem(); });
 }
 
 void JavaParser::recoverToNextItem()

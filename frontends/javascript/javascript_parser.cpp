@@ -51,7 +51,7 @@ JavaScriptParser::JavaScriptParser(TokenList tokens, bool typeScriptMode, int de
 
 std::vector<ParsedDecl> JavaScriptParser::parseItems(bool outermost)
 {
-    return runItemLoop<ParsedDecl>(
+    return runItemLoop(
         outermost, [this] { return parseItem(); },
         [this] {
             while (is(TokKind::semi))

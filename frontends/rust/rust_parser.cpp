@@ -80,40 +80,8 @@ RustParser::RustParser(TokenList tokens, int depth)
 
 std::vector<ParsedDecl> RustParser::parseItems(bool outermost)
 {
-    std::vector<ParsedDecl> items;
-    while (!isAtEnd()) {
-        const int before = m_pos;
-        if (!outermost) {
-            if (std::optional<ParsedDecl> item = parseItem())
-                items.push_back(std::move(*item));
-            else if (m_pos == before)
-                advance();
-            continue;
-        }
-        try {
-            if (std::optional<ParsedDecl> item = parseItem()) {
-                items.push_back(std::move(*item));
-                countParsed();
-            } else if (m_pos == before) {
-                advance();
-            }
-        } catch (const FrontEndError &) {
-            countFailed();
-            recoverToNextItem();
-            // Recovery may stop on the very token the failed item began with.
-            if (m_pos <= before) {
-                m_pos = before;
-                advance();
-            }
-        }
-    }
-    if (outermost) {
-        const SharedLineDigest lines(m_tokens);
-        for (ParsedDecl &item : items)
-            item.sharedLineDigest =
-                lines.of(item.tokenFrom, item.tokenTo, item.startLine, item.endLine);
-    }
-    return items;
+    return runItemLoop(
+        outermost, [this] { return parseItem(); }, [] {}, [this](int) { recoverToNextItem(); });
 }
 
 void RustParser::recoverToNextItem()
