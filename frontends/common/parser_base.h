@@ -72,6 +72,12 @@ public:
     // The record of tokens [from, to): conditional parts for a top-level conditional, a
     // negated operand when a leading "!" applies to the whole of it.
     ParsedExpr buildExpressionRecord(int from, int to, int startLine, int endLine);
+    // The operand that a leading "!" of [from, to) negates as a whole, without the
+    // parentheses of a group that spans it; none where the "!" applies to a part only
+    // ("!a && b"). repeatedBangs: "!" may stand again before the operand, "!!a" negating
+    // "!a".
+    std::optional<std::pair<int, int>> negatedOperand(int from, int to,
+                                                      bool repeatedBangs = false) const;
     // Positions of the outermost "?" and its ":" in [from, to), or none.
     std::optional<std::pair<int, int>> findConditional(int from, int to) const;
     // At "<": past the type parameters or arguments it opens, where ">>" and ">>>" close

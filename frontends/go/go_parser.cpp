@@ -567,29 +567,9 @@ ParsedExpr GoParser::parseExpressionRange(int from, int to, int startLine, int e
     if (from >= to)
         return e;
     e.singleOperand = isSingleOperand(m_tokens, from, to);
-    // "!" negates the whole condition only when one operand follows it: "!a && b" is
-    // no negation of "a && b".
-    if (at(from).kind != TokKind::bang || !isSingleOperand(m_tokens, from + 1, to))
-        return e;
-    int innerFrom = from + 1;
-    int innerTo = to;
-    if (at(innerFrom).kind == TokKind::lparen) {
-        // Without the parentheses only when their group spans the whole operand.
-        int depth = 0;
-        int close = -1;
-        for (int i = innerFrom; i < innerTo && close < 0; ++i) {
-            if (isOpenBracket(at(i).kind))
-                ++depth;
-            else if (isCloseBracket(at(i).kind) && --depth == 0)
-                close = i;
-        }
-        if (close == to - 1 && innerTo - innerFrom > 2) {
-            ++innerFrom;
-            --innerTo;
-        }
-    }
-    e.negatedOperand = std::make_shared<ParsedExpr>(
-        parseExpressionRange(innerFrom, innerTo, at(innerFrom).line, endLine));
+    if (const std::optional<std::pair<int, int>> operand = negatedOperand(from, to))
+        e.negatedOperand = std::make_shared<ParsedExpr>(parseExpressionRange(
+            operand->first, operand->second, at(operand->first).line, endLine));
     return e;
 }
 

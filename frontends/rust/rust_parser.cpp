@@ -800,37 +800,10 @@ ParsedExpr RustParser::expressionRecord(int from, int to, int startLine, int end
     if (from >= to)
         return e;
     e.singleOperand = isSingleOperand(m_tokens, from, to);
-    if (at(from).kind != TokKind::bang)
-        return e;
-    // "!" negates the whole condition only when one operand follows it (after any
-    // further "!"): in "!a && b" it applies to "a" alone.
-    int operand = from + 1;
-    while (operand < to && at(operand).kind == TokKind::bang)
-        ++operand;
-    if (!isSingleOperand(m_tokens, operand, to))
-        return e;
-    int innerFrom = from + 1;
-    int innerTo = to;
-    // A parenthesised operand is taken without its parentheses when the group spans it.
-    if (innerFrom == operand && at(innerFrom).kind == TokKind::lparen &&
-        at(to - 1).kind == TokKind::rparen) {
-        int depth = 0;
-        int close = -1;
-        for (int i = innerFrom; i < innerTo; ++i) {
-            if (isOpenBracket(at(i).kind)) {
-                ++depth;
-            } else if (isCloseBracket(at(i).kind) && --depth == 0) {
-                close = i;
-                break;
-            }
-        }
-        if (close == to - 1 && innerFrom + 1 < innerTo - 1) {
-            ++innerFrom;
-            --innerTo;
-        }
-    }
-    e.negatedOperand = std::make_shared<ParsedExpr>(
-        expressionRecord(innerFrom, innerTo, at(innerFrom).line, endLine));
+    // "!" may stand again before the operand: in "!!a" it negates "!a".
+    if (const std::optional<std::pair<int, int>> operand = negatedOperand(from, to, true))
+        e.negatedOperand = std::make_shared<ParsedExpr>(
+            expressionRecord(operand->first, operand->second, at(operand->first).line, endLine));
     return e;
 }
 
