@@ -189,10 +189,7 @@ std::optional<ParsedDecl> CParser::linkageDecl(int start)
     if (!(isKeyword(QStringLiteral("extern")) && peekNext().kind == TokKind::string &&
           at(m_pos + 2).kind == TokKind::lbrace))
         return std::nullopt;
-    ParsedDecl d;
-    d.kind = DeclKind::annotationDecl;
-    d.startLine = start;
-    advance();
+    ParsedDecl d = beginDecl(DeclKind::annotationDecl, start);
     advance();
     d.endLine = current().line;
     advance();
@@ -766,10 +763,7 @@ std::optional<ParsedDecl> CParser::parseTemplate(int start, bool inClassBody)
 ParsedDecl CParser::parseNamespace(int start)
 {
     NestingGuard guard(m_depth);
-    advance();
-    ParsedDecl d;
-    d.kind = DeclKind::namespaceDecl;
-    d.startLine = start;
+    ParsedDecl d = beginDecl(DeclKind::namespaceDecl, start);
     QString name;
     while (is(TokKind::ident) || is(TokKind::coloncolon)) {
         name += current().text;
@@ -837,10 +831,7 @@ ParsedDecl CParser::parseCppEnum(int start)
     ParsedDecl d;
     d.kind = DeclKind::enumDecl;
     d.startLine = start;
-    if (is(TokKind::ident)) {
-        d.name = current().text;
-        advance();
-    }
+    takeName(d);
     if (is(TokKind::colon))
         while (!isAtEnd() && !is(TokKind::lbrace) && !is(TokKind::semi) && !is(TokKind::rbrace))
             advance();
@@ -856,10 +847,7 @@ ParsedDecl CParser::parseCppEnum(int start)
 
 ParsedDecl CParser::parseCppClass(int start)
 {
-    advance();
-    ParsedDecl d;
-    d.kind = DeclKind::classDecl;
-    d.startLine = start;
+    ParsedDecl d = beginDecl(DeclKind::classDecl, start);
     // The name is the last of a run of words ("class Q_CORE_EXPORT QString {"), unless
     // the run declares something of that type ("struct stat st;").
     std::vector<QString> words;

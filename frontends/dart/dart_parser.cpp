@@ -243,10 +243,7 @@ void DartParser::finishDecl(ParsedDecl &decl, int from,
 
 ParsedDecl DartParser::parseDirective(int from, int startLine)
 {
-    ParsedDecl d;
-    d.kind = DeclKind::importDecl;
-    d.startLine = startLine;
-    advance();
+    ParsedDecl d = beginDecl(DeclKind::importDecl, startLine);
     if (is(TokKind::string)) {
         d.importPath = dartStringContent(current().text);
         advance();
@@ -263,10 +260,7 @@ ParsedDecl DartParser::parseDirective(int from, int startLine)
 
 ParsedDecl DartParser::parseTypedef(int from, int startLine)
 {
-    ParsedDecl d;
-    d.kind = DeclKind::typeAliasDecl;
-    d.startLine = startLine;
-    advance();
+    ParsedDecl d = beginDecl(DeclKind::typeAliasDecl, startLine);
     // "typedef F = …" names F; the older "typedef int F(int x)" names the word before
     // the parameters. Either way the name is the last identifier before the first "="
     // or "(".
@@ -292,14 +286,8 @@ ParsedDecl DartParser::parseTypedef(int from, int startLine)
 
 ParsedDecl DartParser::parseEnum(int from, int startLine)
 {
-    ParsedDecl d;
-    d.kind = DeclKind::enumDecl;
-    d.startLine = startLine;
-    advance();
-    if (is(TokKind::ident)) {
-        d.name = current().text;
-        advance();
-    }
+    ParsedDecl d = beginDecl(DeclKind::enumDecl, startLine);
+    takeName(d);
     while (!isAtEnd() && !is(TokKind::lbrace) && !is(TokKind::semi)) {
         if (isOperator(QStringLiteral("<")))
             skipTypeArguments();
@@ -360,10 +348,7 @@ ParsedDecl DartParser::parseClassBody(int from, int startLine)
         (peekNext().kind == TokKind::ident ||
          (peekNext().kind == TokKind::keyword && peekNext().text == QLatin1String("const"))))
         advance(); // "extension type"
-    if (is(TokKind::ident)) {
-        d.name = current().text;
-        advance();
-    }
+    takeName(d);
     while (!isAtEnd() && !is(TokKind::lbrace) && !is(TokKind::semi)) {
         if (is(TokKind::lparen))
             skipBalanced(TokKind::lparen, TokKind::rparen);

@@ -259,10 +259,7 @@ void GoParser::parseTypeSpec(std::vector<ParsedDecl> &records)
     const int from = m_pos;
     ParsedDecl d;
     d.startLine = d.endLine = current().line;
-    if (is(TokKind::ident)) {
-        d.name = current().text;
-        advance();
-    }
+    takeName(d);
     skipBalanced(TokKind::lbracket, TokKind::rbracket);
     if (is(TokKind::eq))
         advance();

@@ -178,10 +178,7 @@ void JavaParser::skipPackage()
 
 ParsedDecl JavaParser::parseImport(int from, int startLine)
 {
-    advance();
-    ParsedDecl d;
-    d.kind = DeclKind::importDecl;
-    d.startLine = startLine;
+    ParsedDecl d = beginDecl(DeclKind::importDecl, startLine);
     // A static import names a member, a plain one a type: not the same import.
     if (isKeyword(QStringLiteral("static"))) {
         d.importPath = QStringLiteral("static ");
@@ -211,10 +208,7 @@ void JavaParser::finishDecl(ParsedDecl &decl, int from,
 void JavaParser::readTypeHead(ParsedDecl &decl)
 {
     advance();
-    if (is(TokKind::ident)) {
-        decl.name = current().text;
-        advance();
-    }
+    takeName(decl);
     while (!is(TokKind::lbrace) && !is(TokKind::semi) && !isAtEnd()) {
         if (is(TokKind::lparen))
             skipBalanced(TokKind::lparen, TokKind::rparen);

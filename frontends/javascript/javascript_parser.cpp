@@ -233,10 +233,7 @@ ParsedDecl JavaScriptParser::parseFunction(int start)
     ParsedDecl d;
     d.kind = DeclKind::functionDecl;
     d.startLine = start;
-    if (is(TokKind::ident)) {
-        d.name = current().text;
-        advance();
-    }
+    takeName(d);
     skipTypeAnnotation();
     skipBalanced(TokKind::lparen, TokKind::rparen);
     skipTypeAnnotation();
@@ -313,10 +310,7 @@ std::optional<ParsedDecl> JavaScriptParser::tryArrowFunction(int start,
         m_pos = saved;
         return std::nullopt;
     }
-    advance();
-    ParsedDecl d;
-    d.kind = DeclKind::functionDecl;
-    d.startLine = start;
+    ParsedDecl d = beginDecl(DeclKind::functionDecl, start);
     d.name = name;
     if (is(TokKind::lbrace)) {
         readBody(d);

@@ -210,10 +210,7 @@ ParsedDecl PythonParser::startDeclaration(DeclKind kind, int start)
     d.startLine = start;
     d.nameLine = start;
     d.endLine = start;
-    if (is(TokKind::ident)) {
-        d.name = current().text;
-        advance();
-    }
+    takeName(d);
     return d;
 }
 
