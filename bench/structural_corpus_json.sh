@@ -10,19 +10,14 @@ build=$(realpath "$1")
 out=$(realpath -m "$2")
 mkdir -p "$out"
 
-python3 - "$build/quorvane" "$out" <<'PY'
-import concurrent.futures, os, shutil, subprocess, sys, tempfile
-program, out = sys.argv[1], sys.argv[2]
-trees = [
-    ("cpp", "/usr/include/c++/11", "/usr/include/c++/12", (".h", ".tcc"), ".hpp"),
-    ("c", "/usr/lib/gcc/x86_64-linux-gnu/11/include", "/usr/lib/gcc/x86_64-linux-gnu/12/include", (".h",), ".h"),
-    ("python", "/usr/lib/pypy3.9", "/usr/lib/python3.11", (".py",), ".py"),
-    ("go", "/usr/share/go-1.19/src/vendor/golang.org/x", "/usr/share/gocode/src/golang.org/x", (".go",), ".go"),
-    ("go", "/usr/share/go-1.19/src/cmd/vendor/golang.org/x", "/usr/share/gocode/src/golang.org/x", (".go",), ".go"),
-    ("rust", "/usr/share/cargo/registry/arrayvec-0.5.2", "/usr/share/cargo/registry/arrayvec-0.7.2", (".rs",), ".rs"),
-    ("javascript", "/usr/share/nodejs/lodash", "/usr/share/nodejs/lodash-es", (".js",), ".js"),
-    ("javascript", "/usr/share/javascript/bootstrap/js", "/usr/share/javascript/bootstrap4/js", (".js",), ".js"),
-]
+python3 - "$build/quorvane" "$out" "$(realpath "$0")" <<'PY'
+import ast, concurrent.futures, os, shutil, subprocess, sys, tempfile
+program, out, out_script = sys.argv[1], sys.argv[2], sys.argv[3]
+# The pairs are those of structural_real_pairs.sh: its list of version trees.
+with open(os.path.join(os.path.dirname(out_script), "structural_real_pairs.sh")) as f:
+    text = f.read()
+start = text.index("trees = [")
+trees = ast.literal_eval(text[text.index("[", start):text.index("]\n", start) + 1])
 scratch = tempfile.mkdtemp(prefix="quorvane_json_")
 jobs = []
 for t, (language, older, newer, suffixes, ext) in enumerate(trees):
