@@ -324,6 +324,9 @@ StmtPtr BraceStatementParser::scanStatement(int startLine, bool endsWithBlock)
         } else if (is(TokKind::semi) && depth == 0) {
             advance();
             break;
+        } else if (depth == 0 && !endsWithBlock && m_forms.strayCloserEndsStatement &&
+                   isCloseBracket(current().kind)) {
+            break;
         }
         advance();
     }

@@ -17,6 +17,9 @@ struct StatementForms
     // token (a directive with its continuation lines).
     enum class LastLine { tokenLine, textLines, tokenLastLine };
     LastLine lastLine = LastLine::textLines;
+    // A ")" or "]" no bracket opened ends a statement kept as tokens (and is one of its
+    // own), rather than going into its text.
+    bool strayCloserEndsStatement = false;
     // A "," outside brackets ends a returned value.
     bool commaEndsExpression = false;
     // A loop body without braces records "while-noblock".

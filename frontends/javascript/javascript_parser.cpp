@@ -30,9 +30,11 @@ bool isStopWord(const SourceToken &t)
 
 namespace {
 
-// A statement ends on its last token's line; a "," ends a returned value; a loop body
-// without braces is no rewrite of its own, and "else if" stays an if.
+// A statement ends on its last token's line and at a stray closing bracket; a "," ends a
+// returned value; a loop body without braces is no rewrite of its own, and "else if" stays
+// an if.
 const StatementForms kScriptForms{.lastLine = StatementForms::LastLine::tokenLine,
+                                  .strayCloserEndsStatement = true,
                                   .commaEndsExpression = true,
                                   .marksUnbracedWhile = false,
                                   .elseIfStaysBare = true,
