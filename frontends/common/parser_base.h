@@ -60,6 +60,21 @@ public:
     // synthetic eof on the closing line. Elsewhere: just that eof; nothing moves.
     TokenList collectBlockTokens();
 
+    // After a failed item: on to a token that isStop says starts an item, or past a "}"
+    // that may close the failed one.
+    template <typename IsStop> void recoverToItemStart(IsStop &&isStop)
+    {
+        while (!isAtEnd()) {
+            if (isStop(current()))
+                return;
+            if (is(TokKind::rbrace)) {
+                advance();
+                return;
+            }
+            advance();
+        }
+    }
+
     // Appends a statement that read tokens from before on; a stray token no statement
     // reads (a closing bracket) is kept as a statement of its own text, so that no
     // token goes unseen.

@@ -125,15 +125,7 @@ std::vector<ParsedDecl> DartParser::parseItems()
 
 void DartParser::recoverToNextItem()
 {
-    while (!isAtEnd()) {
-        if (isItemStopWord(current()))
-            return;
-        if (is(TokKind::rbrace)) {
-            advance();
-            return;
-        }
-        advance();
-    }
+    recoverToItemStart(isItemStopWord);
 }
 
 void DartParser::skipAnnotation()

@@ -82,15 +82,7 @@ std::vector<ParsedDecl> JavaParser::parseItems()
 
 void JavaParser::recoverToNextItem()
 {
-    while (!isAtEnd()) {
-        if (isItemStopWord(current()))
-            return;
-        if (is(TokKind::rbrace)) {
-            advance();
-            return;
-        }
-        advance();
-    }
+    recoverToItemStart(isItemStopWord);
 }
 
 bool JavaParser::atModifier() const

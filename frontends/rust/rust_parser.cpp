@@ -86,15 +86,7 @@ std::vector<ParsedDecl> RustParser::parseItems(bool outermost)
 
 void RustParser::recoverToNextItem()
 {
-    while (!isAtEnd()) {
-        if (isRecoveryStop(current()))
-            return;
-        if (is(TokKind::rbrace)) {
-            advance();
-            return;
-        }
-        advance();
-    }
+    recoverToItemStart(isRecoveryStop);
 }
 
 std::optional<ParsedDecl> RustParser::parseItem()
