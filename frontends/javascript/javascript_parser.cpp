@@ -85,19 +85,13 @@ std::optional<ParsedDecl> JavaScriptParser::parseItemAt()
         skipDecorator();
     if (isAtEnd())
         return std::nullopt;
-    if (isKeyword(QStringLiteral("import")))
-        return parseImport(start);
-    if (isKeyword(QStringLiteral("export")))
-        return parseExport(start);
-    if (isKeyword(QStringLiteral("class")))
-        return parseClassBody(start);
-    if (isKeyword(QStringLiteral("async")) && peekNext().kind == TokKind::keyword &&
-        peekNext().text == QLatin1String("function")) {
-        advance();
-        return parseFunction(start);
-    }
-    if (isKeyword(QStringLiteral("function")))
-        return parseFunction(start);
+    static const KeywordItem items[] = {{nullptr, "import", &JavaScriptParser::parseImport},
+                                        {nullptr, "export", &JavaScriptParser::parseExport},
+                                        {nullptr, "class", &JavaScriptParser::parseClassBody},
+                                        {"async", "function", &JavaScriptParser::parseFunction},
+                                        {nullptr, "function", &JavaScriptParser::parseFunction}};
+    if (std::optional<ParsedDecl> item = parseKeywordItem(start, items))
+        return item;
     if (m_typeScript)
         if (std::optional<ParsedDecl> ts = parseTypeScriptItem(start))
             return ts;
@@ -425,28 +419,38 @@ std::optional<ParsedDecl> JavaScriptParser::parseClassMember()
     return d;
 }
 
+template <size_t N>
+std::optional<ParsedDecl> JavaScriptParser::parseKeywordItem(int start,
+                                                             const KeywordItem (&items)[N])
+{
+    const SourceToken &t = current();
+    if (t.kind != TokKind::keyword)
+        return std::nullopt;
+    for (const KeywordItem &item : items) {
+        if (!item.before) {
+            if (t.text == QLatin1String(item.keyword))
+                return (this->*item.read)(start);
+            continue;
+        }
+        if (t.text == QLatin1String(item.before) && peekNext().kind == TokKind::keyword &&
+            peekNext().text == QLatin1String(item.keyword)) {
+            advance();
+            return (this->*item.read)(start);
+        }
+    }
+    return std::nullopt;
+}
+
 std::optional<ParsedDecl> JavaScriptParser::parseTypeScriptItem(int start)
 {
-    if (isKeyword(QStringLiteral("declare")))
-        return parseDeclare(start);
-    if (isKeyword(QStringLiteral("abstract"))) {
-        if (peekNext().kind == TokKind::keyword && peekNext().text == QLatin1String("class")) {
-            advance();
-            return parseClassBody(start);
-        }
-        return std::nullopt;
-    }
-    if (isKeyword(QStringLiteral("interface")))
-        return parseInterface(start);
-    if (isKeyword(QStringLiteral("enum")))
-        return parseEnum(start);
-    if (isKeyword(QStringLiteral("const")) && peekNext().kind == TokKind::keyword &&
-        peekNext().text == QLatin1String("enum")) {
-        advance();
-        return parseEnum(start);
-    }
-    if (isKeyword(QStringLiteral("namespace")))
-        return parseNamespace(start);
+    static const KeywordItem items[] = {{nullptr, "declare", &JavaScriptParser::parseDeclare},
+                                        {"abstract", "class", &JavaScriptParser::parseClassBody},
+                                        {nullptr, "interface", &JavaScriptParser::parseInterface},
+                                        {nullptr, "enum", &JavaScriptParser::parseEnum},
+                                        {"const", "enum", &JavaScriptParser::parseEnum},
+                                        {nullptr, "namespace", &JavaScriptParser::parseNamespace}};
+    if (std::optional<ParsedDecl> item = parseKeywordItem(start, items))
+        return item;
     if (isKeyword(QStringLiteral("type")) && peekNext().kind == TokKind::ident)
         return parseTypeAlias(start);
     return std::nullopt;

@@ -37,6 +37,17 @@ private:
     std::optional<ParsedDecl> tryArrowFunction(int start, const std::optional<QString> &name);
     ParsedDecl parseClassBody(int start);
     std::optional<ParsedDecl> parseClassMember();
+    // An item that a keyword opens, the word that may stand before that keyword ("async
+    // function", "abstract class", "const enum"), and the item's reader.
+    struct KeywordItem
+    {
+        const char *before;
+        const char *keyword;
+        ParsedDecl (JavaScriptParser::*read)(int start);
+    };
+    // The item of the first entry whose words stand at the current token; none when none do.
+    template <size_t N>
+    std::optional<ParsedDecl> parseKeywordItem(int start, const KeywordItem (&items)[N]);
     std::optional<ParsedDecl> parseTypeScriptItem(int start);
     ParsedDecl parseDeclare(int start);
     ParsedDecl parseInterface(int start);
