@@ -2,13 +2,23 @@
 
 #include "c_parser.h"
 #include "c_tokenizer.h"
-#include "c_tree_builder.h"
+#include "frontends/common/decl_tree_builder.h"
 #include "frontends/common/front_end_entry.h"
 #include "frontends/common/front_end_error.h"
 
 namespace quorvane {
 
 namespace {
+
+// A guard's returned value stays, as the else branch: the rewrite then keeps what the
+// code does wherever the guard stands.
+const DeclTreeForms kCTree{.rules = {.guardClause = true,
+                                     .guardAcceptsValue = true,
+                                     .ifNegSwap = true,
+                                     .returnIfFold = true,
+                                     .whileTrueBreak = false},
+                           .prototypeKind = QStringLiteral("c.prototype"),
+                           .namespaceKind = QStringLiteral("cpp.namespace")};
 
 // Conditional directives are read flat, one token each; a text that nests them beyond
 // the bound is rejected like one that nests brackets so deep.
@@ -30,16 +40,18 @@ bool conditionalsNestTooDeep(const TokenList &tokens)
 
 std::optional<UsirNode> parseC(const QString &text, bool cpp)
 {
-    return runFrontEndEntry([&]() -> std::optional<UsirNode> {
-        TokenList tokens = tokenizeC(text, cpp ? cppKeywords() : cKeywords(), cpp);
-        if (nestsTooDeep(tokens) || conditionalsNestTooDeep(tokens))
-            return std::nullopt;
-        CParser parser(std::move(tokens), cpp);
-        const std::vector<CDecl> items = parser.parseItems();
-        if (!passesAcceptanceGate(parser.parsedCount(), parser.failedCount()))
-            return std::nullopt;
-        return buildCUsirFile(items, sourceLineCount(text));
-    });
+    return runParsingEntry(
+        text,
+        [&]() -> std::optional<TokenList> {
+            TokenList tokens = tokenizeC(text, cpp ? cppKeywords() : cKeywords(), cpp);
+            if (conditionalsNestTooDeep(tokens))
+                return std::nullopt;
+            return tokens;
+        },
+        [&](TokenList tokens) { return CParser(std::move(tokens), cpp); },
+        [](const auto &items, const auto &, int lines) {
+            return buildUsirFile(items, lines, kCTree);
+        });
 }
 
 } // namespace

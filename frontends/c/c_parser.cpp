@@ -90,11 +90,21 @@ QString defineName(const QString &written)
 
 } // namespace
 
+namespace {
+
+// C's returned values are one expression: a "," ends it. A directive token reaches over
+// its continuation lines.
+const StatementForms kCForms{.lastLine = StatementForms::LastLine::tokenLastLine,
+                             .commaEndsExpression = true,
+                             .constexprIf = true,
+                             .bareReturnEndsAtNext = true};
+
+} // namespace
+
 CParser::CParser(TokenList tokens, bool cppMode, int depth)
-    : ParserBase(std::move(tokens))
+    : BraceStatementParser(std::move(tokens), depth, kCForms)
     , m_cpp(cppMode)
 {
-    m_depth = depth;
 }
 
 bool CParser::isDirective() const
@@ -111,11 +121,11 @@ bool CParser::isOperator(const QString &text) const
 // ---------------------------------------------------------------------------------
 // Item loop
 
-std::vector<CDecl> CParser::parseItems(bool outermost)
+std::vector<ParsedDecl> CParser::parseItems(bool outermost)
 {
     // A failed item is passed whole from where it began, so that the rest of a class
     // or a body is never read as top-level items.
-    return runItemLoop<CDecl>(
+    return runItemLoop(
         outermost, [this] { return parseItem(); }, [] {},
         [this](int before) {
             m_pos = before;
@@ -123,77 +133,77 @@ std::vector<CDecl> CParser::parseItems(bool outermost)
         });
 }
 
-std::optional<CDecl> CParser::parseItem()
+std::optional<ParsedDecl> CParser::parseItem()
 {
     return parseFinished(m_cpp, false);
 }
 
-std::optional<CDecl> CParser::parseFinished(bool cppMember, bool inClassBody)
+std::optional<ParsedDecl> CParser::parseFinished(bool cppMember, bool inClassBody)
 {
     const int from = m_pos;
-    std::optional<CDecl> decl = cppMember ? parseCppMember(inClassBody) : parseItemAt();
+    std::optional<ParsedDecl> decl = cppMember ? parseCppMember(inClassBody) : parseItemAt();
     if (decl)
         finish(*decl, from);
     return decl;
 }
 
-void CParser::finish(CDecl &decl, int from) const
+void CParser::finish(ParsedDecl &decl, int from) const
 {
+    if (decl.kind == DeclKind::constantDecl)
+        return;
     std::sort(decl.innerRanges.begin(), decl.innerRanges.end());
     int to = m_pos;
     // A variable's text is its declaration without the ";" that ends it.
-    if (decl.kind == CDeclKind::variableDecl && to > from && at(to - 1).kind == TokKind::semi)
+    if (decl.kind == DeclKind::variableDecl && to > from && at(to - 1).kind == TokKind::semi)
         --to;
     decl.text = textOutside(from, to, decl.innerRanges);
 }
 
-CDecl CParser::directiveDecl()
+ParsedDecl CParser::directiveDecl()
 {
     const SourceToken &t = current();
-    CDecl d;
+    ParsedDecl d;
     d.startLine = t.line;
     d.endLine = t.lastLine();
     if (t.kind == TokKind::ppInclude) {
-        d.kind = CDeclKind::importDecl;
-        d.value = t.defineValue;
+        d.kind = DeclKind::importDecl;
+        d.importPath = t.defineValue;
     } else if (t.kind == TokKind::ppDefine) {
-        d.kind = CDeclKind::constantDecl;
+        d.kind = DeclKind::constantDecl;
         const QString name = defineName(t.text);
         if (!name.isEmpty())
             d.name = name;
-        d.value = t.defineValue;
+        // A definition shows its replacement text.
+        d.text = t.defineValue;
     } else {
-        d.kind = CDeclKind::preprocessorBlockDecl;
+        d.kind = DeclKind::preprocessorDecl;
     }
     advance();
     return d;
 }
 
-std::optional<CDecl> CParser::linkageDecl(int start)
+std::optional<ParsedDecl> CParser::linkageDecl(int start)
 {
     // extern "C" { ... }: the block's declarations follow as items of their own; its
     // closing brace is passed over where it stands.
     if (!(isKeyword(QStringLiteral("extern")) && peekNext().kind == TokKind::string &&
           at(m_pos + 2).kind == TokKind::lbrace))
         return std::nullopt;
-    CDecl d;
-    d.kind = CDeclKind::linkageDecl;
-    d.startLine = start;
-    advance();
+    ParsedDecl d = beginDecl(DeclKind::annotationDecl, start);
     advance();
     d.endLine = current().line;
     advance();
     return d;
 }
 
-std::optional<CDecl> CParser::parseItemAt()
+std::optional<ParsedDecl> CParser::parseItemAt()
 {
     if (isAtEnd())
         return std::nullopt;
     if (isDirective())
         return directiveDecl();
     const int start = current().line;
-    if (std::optional<CDecl> linkage = linkageDecl(start))
+    if (std::optional<ParsedDecl> linkage = linkageDecl(start))
         return linkage;
     if (isKeyword(QStringLiteral("typedef")))
         return parseTypedef(start);
@@ -210,7 +220,7 @@ std::optional<CDecl> CParser::parseItemAt()
     return parseFunctionOrVariable(start, itemFrom);
 }
 
-std::optional<CDecl> CParser::parseFunctionOrVariable(int start, int itemFrom)
+std::optional<ParsedDecl> CParser::parseFunctionOrVariable(int start, int itemFrom)
 {
     const std::optional<QString> name = parseDeclaratorName(itemFrom);
     if (!name) {
@@ -356,13 +366,14 @@ QString CParser::parseOperatorName()
     return text;
 }
 
-CDecl CParser::parseDeclarationRest(int start, const std::optional<QString> &name, int itemFrom)
+ParsedDecl CParser::parseDeclarationRest(int start, const std::optional<QString> &name,
+                                         int itemFrom)
 {
-    CDecl d;
+    ParsedDecl d;
     d.startLine = start;
     d.name = name;
     if (is(TokKind::lparen)) {
-        d.kind = CDeclKind::functionDecl;
+        d.kind = DeclKind::functionDecl;
         const bool nameFirst = at(itemFrom).kind == TokKind::ident;
         const int paramsFrom = m_pos;
         skipBalanced(TokKind::lparen, TokKind::rparen);
@@ -411,7 +422,7 @@ CDecl CParser::parseDeclarationRest(int start, const std::optional<QString> &nam
         }
         return d;
     }
-    d.kind = CDeclKind::variableDecl;
+    d.kind = DeclKind::variableDecl;
     int depth = 0;
     while (!isAtEnd() && !(depth == 0 && (is(TokKind::semi) || is(TokKind::rbrace)))) {
         const TokKind k = current().kind;
@@ -448,7 +459,7 @@ void CParser::skipOldStyleParameters(int paramsFrom)
 // ---------------------------------------------------------------------------------
 // C structs, unions, enums and typedefs
 
-CDecl CParser::parseTagged(int start, int itemFrom)
+ParsedDecl CParser::parseTagged(int start, int itemFrom)
 {
     const bool enumeration = isKeyword(QStringLiteral("enum"));
     advance();
@@ -461,8 +472,8 @@ CDecl CParser::parseTagged(int start, int itemFrom)
         const std::optional<QString> name = parseDeclaratorName(itemFrom);
         return parseDeclarationRest(start, name ? name : tag, itemFrom);
     }
-    CDecl d;
-    d.kind = enumeration ? CDeclKind::enumDecl : CDeclKind::structDecl;
+    ParsedDecl d;
+    d.kind = enumeration ? DeclKind::enumDecl : DeclKind::recordDecl;
     d.startLine = start;
     d.name = tag;
     if (enumeration)
@@ -489,7 +500,7 @@ void CParser::skipDeclarators()
     }
 }
 
-void CParser::parseEnumBody(CDecl &decl)
+void CParser::parseEnumBody(ParsedDecl &decl)
 {
     advance();
     while (!isAtEnd() && !is(TokKind::rbrace)) {
@@ -512,13 +523,13 @@ void CParser::parseEnumBody(CDecl &decl)
         advance();
 }
 
-void CParser::parseStructFields(CDecl &decl)
+void CParser::parseStructFields(ParsedDecl &decl)
 {
     NestingGuard guard(m_depth);
     advance();
     while (!isAtEnd() && !is(TokKind::rbrace)) {
         const int before = m_pos;
-        std::optional<CDecl> field;
+        std::optional<ParsedDecl> field;
         if (isDirective())
             field = directiveDecl();
         else
@@ -535,13 +546,13 @@ void CParser::parseStructFields(CDecl &decl)
         advance();
 }
 
-std::optional<CDecl> CParser::parseField(int line)
+std::optional<ParsedDecl> CParser::parseField(int line)
 {
     const int from = m_pos;
     int depth = 0;
     bool capturing = true;
-    CDecl d;
-    d.kind = CDeclKind::variableDecl;
+    ParsedDecl d;
+    d.kind = DeclKind::variableDecl;
     d.startLine = line;
     d.endLine = line;
     while (!isAtEnd()) {
@@ -573,12 +584,12 @@ std::optional<CDecl> CParser::parseField(int line)
     return d;
 }
 
-CDecl CParser::parseTypedef(int start)
+ParsedDecl CParser::parseTypedef(int start)
 {
     advance();
-    CDecl d;
+    ParsedDecl d;
     d.startLine = start;
-    d.kind = CDeclKind::typeAliasDecl;
+    d.kind = DeclKind::typeAliasDecl;
     const bool record = isKeyword(QStringLiteral("struct")) || isKeyword(QStringLiteral("union"));
     const bool enumeration = isKeyword(QStringLiteral("enum"));
     std::optional<QString> tag;
@@ -590,10 +601,10 @@ CDecl CParser::parseTypedef(int start)
         }
         if (is(TokKind::lbrace)) {
             if (record) {
-                d.kind = CDeclKind::structDecl;
+                d.kind = DeclKind::recordDecl;
                 parseStructFields(d);
             } else {
-                d.kind = CDeclKind::enumDecl;
+                d.kind = DeclKind::enumDecl;
                 parseEnumBody(d);
             }
         }
@@ -675,7 +686,7 @@ void CParser::skipTemplateArguments()
     }
 }
 
-std::optional<CDecl> CParser::parseCppMember(bool inClassBody)
+std::optional<ParsedDecl> CParser::parseCppMember(bool inClassBody)
 {
     if (isAtEnd())
         return std::nullopt;
@@ -686,8 +697,8 @@ std::optional<CDecl> CParser::parseCppMember(bool inClassBody)
         (isKeyword(QStringLiteral("public")) || isKeyword(QStringLiteral("private")) ||
          isKeyword(QStringLiteral("protected"))) &&
         peekNext().kind == TokKind::colon) {
-        CDecl d;
-        d.kind = CDeclKind::accessLabel;
+        ParsedDecl d;
+        d.kind = DeclKind::annotationDecl;
         d.startLine = start;
         d.endLine = peekNext().line;
         advance();
@@ -698,7 +709,7 @@ std::optional<CDecl> CParser::parseCppMember(bool inClassBody)
         advance();
         return std::nullopt;
     }
-    if (std::optional<CDecl> linkage = linkageDecl(start))
+    if (std::optional<ParsedDecl> linkage = linkageDecl(start))
         return linkage;
     const int itemFrom = m_pos;
     while (true) {
@@ -728,18 +739,18 @@ std::optional<CDecl> CParser::parseCppMember(bool inClassBody)
     return parseFunctionOrVariable(start, itemFrom);
 }
 
-std::optional<CDecl> CParser::parseTemplate(int start, bool inClassBody)
+std::optional<ParsedDecl> CParser::parseTemplate(int start, bool inClassBody)
 {
     NestingGuard guard(m_depth);
     advance();
     skipTemplateArguments();
     const int headerEnd = at(m_pos - 1).line;
     const int innerFrom = m_pos;
-    std::optional<CDecl> inner = parseFinished(true, inClassBody);
+    std::optional<ParsedDecl> inner = parseFinished(true, inClassBody);
     if (!inner)
         return std::nullopt;
-    CDecl d;
-    d.kind = CDeclKind::templateDecl;
+    ParsedDecl d;
+    d.kind = DeclKind::templateDecl;
     d.startLine = start;
     d.endLine = std::max(inner->endLine, headerEnd);
     d.templateLine = start;
@@ -749,13 +760,10 @@ std::optional<CDecl> CParser::parseTemplate(int start, bool inClassBody)
     return d;
 }
 
-CDecl CParser::parseNamespace(int start)
+ParsedDecl CParser::parseNamespace(int start)
 {
     NestingGuard guard(m_depth);
-    advance();
-    CDecl d;
-    d.kind = CDeclKind::namespaceDecl;
-    d.startLine = start;
+    ParsedDecl d = beginDecl(DeclKind::namespaceDecl, start);
     QString name;
     while (is(TokKind::ident) || is(TokKind::coloncolon)) {
         name += current().text;
@@ -780,12 +788,12 @@ CDecl CParser::parseNamespace(int start)
     return d;
 }
 
-CDecl CParser::parseUsing(int start)
+ParsedDecl CParser::parseUsing(int start)
 {
     advance();
-    CDecl d;
+    ParsedDecl d;
     d.startLine = start;
-    d.kind = CDeclKind::importDecl;
+    d.kind = DeclKind::importDecl;
     if (isKeyword(QStringLiteral("namespace")))
         advance();
     else if (is(TokKind::ident))
@@ -806,27 +814,24 @@ CDecl CParser::parseUsing(int start)
     }
     d.endLine = end;
     if (alias) {
-        d.kind = CDeclKind::typeAliasDecl;
+        d.kind = DeclKind::typeAliasDecl;
     } else {
         d.name.reset();
-        d.value = path;
+        d.importPath = path;
     }
     return d;
 }
 
-CDecl CParser::parseCppEnum(int start)
+ParsedDecl CParser::parseCppEnum(int start)
 {
     advance();
     if (isKeyword(QStringLiteral("class")) || isKeyword(QStringLiteral("struct")))
         advance();
     skipAttributes();
-    CDecl d;
-    d.kind = CDeclKind::enumDecl;
+    ParsedDecl d;
+    d.kind = DeclKind::enumDecl;
     d.startLine = start;
-    if (is(TokKind::ident)) {
-        d.name = current().text;
-        advance();
-    }
+    takeName(d);
     if (is(TokKind::colon))
         while (!isAtEnd() && !is(TokKind::lbrace) && !is(TokKind::semi) && !is(TokKind::rbrace))
             advance();
@@ -840,12 +845,9 @@ CDecl CParser::parseCppEnum(int start)
     return d;
 }
 
-CDecl CParser::parseCppClass(int start)
+ParsedDecl CParser::parseCppClass(int start)
 {
-    advance();
-    CDecl d;
-    d.kind = CDeclKind::cppClassDecl;
-    d.startLine = start;
+    ParsedDecl d = beginDecl(DeclKind::classDecl, start);
     // The name is the last of a run of words ("class Q_CORE_EXPORT QString {"), unless
     // the run declares something of that type ("struct stat st;").
     std::vector<QString> words;
@@ -908,7 +910,7 @@ CDecl CParser::parseCppClass(int start)
     return d;
 }
 
-void CParser::parseClassBody(CDecl &decl)
+void CParser::parseClassBody(ParsedDecl &decl)
 {
     NestingGuard guard(m_depth);
     advance();
@@ -916,7 +918,7 @@ void CParser::parseClassBody(CDecl &decl)
     // an unchanged one, and the rest of its body is never read as top-level items.
     while (!isAtEnd() && !is(TokKind::rbrace)) {
         const int before = m_pos;
-        if (std::optional<CDecl> member = parseFinished(true, true)) {
+        if (std::optional<ParsedDecl> member = parseFinished(true, true)) {
             decl.innerRanges.emplace_back(before, m_pos);
             decl.members.push_back(std::move(*member));
         } else if (m_pos == before) {

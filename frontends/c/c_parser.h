@@ -1,7 +1,7 @@
 #pragma once
 
-#include "c_decls.h"
-#include "frontends/common/parser_base.h"
+#include "frontends/common/brace_statement_parser.h"
+#include "frontends/common/parsed_decl.h"
 
 #include <optional>
 #include <vector>
@@ -12,7 +12,7 @@ namespace quorvane {
 // class and namespace members, and the statements of function bodies. Shallow: it
 // finds declarations, their names and their lines, and keeps every token it does not
 // understand as declaration or statement text.
-class CParser : public ParserBase
+class CParser : public BraceStatementParser
 {
 public:
     CParser(TokenList tokens, bool cppMode, int depth = 0);
@@ -22,61 +22,54 @@ public:
     // The top-level item loop. Only the outermost loop counts items and catches errors:
     // a nested loop (a namespace body) lets them reach it, so a failing part is never
     // dropped silently from a declaration that survives.
-    std::vector<CDecl> parseItems(bool outermost = true);
-    std::optional<CDecl> parseItem();
+    std::vector<ParsedDecl> parseItems(bool outermost = true);
+    std::optional<ParsedDecl> parseItem();
 
     // Statements of a body token list, read by a fresh parser.
     StmtList parseStatementsOf(TokenList body);
-    StmtPtr parseStatement();
-    ParsedExpr parseExpression();
 
 private:
-    std::optional<CDecl> parseItemAt();
-    std::optional<CDecl> parseCppMember(bool inClassBody);
-    std::optional<CDecl> parseFinished(bool cppMember, bool inClassBody);
-    void finish(CDecl &decl, int from) const;
+    std::optional<ParsedDecl> parseItemAt();
+    std::optional<ParsedDecl> parseCppMember(bool inClassBody);
+    std::optional<ParsedDecl> parseFinished(bool cppMember, bool inClassBody);
+    void finish(ParsedDecl &decl, int from) const;
 
-    CDecl directiveDecl();
-    std::optional<CDecl> linkageDecl(int start);
-    std::optional<CDecl> parseFunctionOrVariable(int start, int itemFrom);
+    ParsedDecl directiveDecl();
+    std::optional<ParsedDecl> linkageDecl(int start);
+    std::optional<ParsedDecl> parseFunctionOrVariable(int start, int itemFrom);
     // The declared name: the last identifier before the declarator's "(", "=", ";", ",",
     // "[" or "{"; in C++ also qualified names, destructors and operators.
     std::optional<QString> parseDeclaratorName(int itemFrom);
     std::optional<QString> nameAtParen(std::optional<QString> name,
                                        const std::optional<QString> &previous, int itemFrom);
-    CDecl parseDeclarationRest(int start, const std::optional<QString> &name, int itemFrom);
+    ParsedDecl parseDeclarationRest(int start, const std::optional<QString> &name, int itemFrom);
     // A C struct, union or enum, with a body or as the type of what it declares.
-    CDecl parseTagged(int start, int itemFrom);
-    void parseEnumBody(CDecl &decl);
+    ParsedDecl parseTagged(int start, int itemFrom);
+    void parseEnumBody(ParsedDecl &decl);
     void skipDeclarators();
     void skipOldStyleParameters(int paramsFrom);
-    void parseStructFields(CDecl &decl);
-    std::optional<CDecl> parseField(int line);
-    CDecl parseTypedef(int start);
+    void parseStructFields(ParsedDecl &decl);
+    std::optional<ParsedDecl> parseField(int line);
+    ParsedDecl parseTypedef(int start);
     std::optional<QString> parseTypedefName();
-    CDecl parseCppEnum(int start);
-    CDecl parseCppClass(int start);
-    void parseClassBody(CDecl &decl);
-    CDecl parseUsing(int start);
-    CDecl parseNamespace(int start);
-    std::optional<CDecl> parseTemplate(int start, bool inClassBody);
+    ParsedDecl parseCppEnum(int start);
+    ParsedDecl parseCppClass(int start);
+    void parseClassBody(ParsedDecl &decl);
+    ParsedDecl parseUsing(int start);
+    ParsedDecl parseNamespace(int start);
+    std::optional<ParsedDecl> parseTemplate(int start, bool inClassBody);
     void skipTemplateArguments();
     QString parseOperatorName();
     void skipAttributes();
     bool isDirective() const;
     bool isOperator(const QString &text) const;
 
-    void appendNextStatement(StmtList &statements);
-    StmtPtr parseBlock();
-    StmtPtr parseIf();
-    StmtPtr parseWhile();
-    StmtPtr parseDoWhile();
-    StmtPtr parseFor();
-    StmtPtr parseReturn();
-    StmtPtr parseExpressionStatement(int line, bool jump);
-    // At "(": passes it and the tokens up to its matching ")", which is left current
-    // (or eof); the range of the tokens inside.
-    std::pair<int, int> enterParenGroup();
+    // Directives stand as statements of their own.
+    StmtPtr parseOwnStatement(int line) override;
+    // Jumps, switch, try and catch end with their first block.
+    bool statementEndsWithBlock() const override;
+    // A C++ try statement ends with its block; each handler is a statement of its own.
+    bool atTryClause() const override { return false; }
 
     bool m_cpp = false;
 };

@@ -13,8 +13,9 @@ StmtPtr wrapInBlock(const StmtPtr &s)
     return makeBlockStmt(s->startLine, s->endLine, {s});
 }
 
-BraceStatementParser::BraceStatementParser(TokenList tokens, int depth)
+BraceStatementParser::BraceStatementParser(TokenList tokens, int depth, StatementForms forms)
     : ParserBase(std::move(tokens))
+    , m_forms(forms)
 {
     m_depth = depth;
 }
@@ -29,7 +30,16 @@ int BraceStatementParser::lastLineOf(int from, int to, int fallback) const
     if (to <= from)
         return fallback;
     const SourceToken &last = at(to - 1);
-    return last.line + static_cast<int>(last.text.count(QLatin1Char('\n')));
+    const int breaks = static_cast<int>(last.text.count(QLatin1Char('\n')));
+    switch (m_forms.lastLine) {
+    case StatementForms::LastLine::tokenLine:
+        return last.line;
+    case StatementForms::LastLine::textLines:
+        return last.line + breaks;
+    case StatementForms::LastLine::tokenLastLine:
+        return last.lastLine();
+    }
+    return last.line;
 }
 
 void BraceStatementParser::skipMember()
@@ -72,12 +82,29 @@ void BraceStatementParser::skipToDeclarationEnd()
     }
 }
 
+StmtList BraceStatementParser::parseStatementList()
+{
+    StmtList statements;
+    while (!isAtEnd())
+        appendNextStatement(statements);
+    return statements;
+}
+
+void BraceStatementParser::appendNextStatement(StmtList &statements)
+{
+    const int before = m_pos;
+    StmtPtr s = parseStatement();
+    keepStatement(statements, before, std::move(s));
+}
+
 StmtPtr BraceStatementParser::parseStatement()
 {
     if (isAtEnd())
         return nullptr;
     NestingGuard guard(m_depth);
     const int start = current().line;
+    if (StmtPtr own = parseOwnStatement(start))
+        return own;
     if (is(TokKind::lbrace))
         return parseBlock();
     if (is(TokKind::semi)) {
@@ -111,12 +138,8 @@ StmtPtr BraceStatementParser::parseBlock()
     const int start = current().line;
     advance();
     StmtList statements;
-    while (!isAtEnd() && !is(TokKind::rbrace)) {
-        StmtPtr s = parseStatement();
-        if (!s)
-            break;
-        statements.push_back(std::move(s));
-    }
+    while (!isAtEnd() && !is(TokKind::rbrace))
+        appendNextStatement(statements);
     const int end = current().line;
     if (is(TokKind::rbrace))
         advance();
@@ -127,12 +150,22 @@ StmtPtr BraceStatementParser::parseIf()
 {
     const int a = current().line;
     advance();
-    ParsedExpr condition = parseParenCondition();
+    ParsedExpr condition;
+    if (m_forms.constexprIf && isKeyword(QStringLiteral("constexpr"))) {
+        // Decided at compile time: kept as written, never negated.
+        advance();
+        const ParsedExpr tested = parseParenCondition();
+        condition = makePlainExpr(
+            a, tested.endLine, QStringLiteral("constexpr ( ") + tested.text + QStringLiteral(" )"));
+    } else {
+        condition = parseParenCondition();
+    }
     StmtPtr thenBranch = parseSingleStatement(a);
     StmtPtr elseBranch;
     if (isKeyword(QStringLiteral("else"))) {
+        const int elseLine = current().line;
         advance();
-        elseBranch = parseSingleStatement(a);
+        elseBranch = parseSingleStatement(elseLine);
     }
     const int end = elseBranch ? elseBranch->endLine : thenBranch->endLine;
     QStringList ids;
@@ -140,7 +173,8 @@ StmtPtr BraceStatementParser::parseIf()
         thenBranch = wrapInBlock(thenBranch);
         recordRule(ids, QStringLiteral("if-noblock"));
     }
-    if (elseBranch && elseBranch->kind != StmtKind::block) {
+    if (elseBranch && elseBranch->kind != StmtKind::block &&
+        !(m_forms.elseIfStaysBare && elseBranch->kind == StmtKind::ifStmt)) {
         elseBranch = wrapInBlock(elseBranch);
         recordRule(ids, QStringLiteral("if-noblock"));
     }
@@ -165,7 +199,8 @@ StmtPtr BraceStatementParser::parseWhile()
     QStringList ids;
     if (body->kind != StmtKind::block) {
         body = wrapInBlock(body);
-        ids.append(QStringLiteral("while-noblock"));
+        if (m_forms.marksUnbracedWhile)
+            ids.append(QStringLiteral("while-noblock"));
     }
     return makeWhileStmt(a, body->endLine, std::move(condition), body, std::move(ids));
 }
@@ -191,23 +226,7 @@ StmtPtr BraceStatementParser::parseFor()
 {
     const int a = current().line;
     advance();
-    int headerFrom = m_pos;
-    int headerTo = m_pos;
-    if (is(TokKind::lparen)) {
-        advance();
-        headerFrom = m_pos;
-        int depth = 1;
-        while (!isAtEnd()) {
-            if (is(TokKind::lparen))
-                ++depth;
-            else if (is(TokKind::rparen) && --depth == 0)
-                break;
-            advance();
-        }
-        headerTo = m_pos;
-        if (is(TokKind::rparen))
-            advance();
-    }
+    const auto [headerFrom, headerTo] = readForHeader();
     StmtPtr body = wrapInBlock(parseSingleStatement(a));
     const std::optional<QString> forEach = forEachRule(headerFrom, headerTo);
     // Its initialisation, update and loop variable are part of what the loop does.
@@ -237,23 +256,46 @@ StmtPtr BraceStatementParser::parseFor()
                          {forEach.value_or(QStringLiteral("for-c→while"))});
 }
 
+std::pair<int, int> BraceStatementParser::readForHeader()
+{
+    if (!is(TokKind::lparen))
+        return {m_pos, m_pos};
+    advance();
+    const int from = m_pos;
+    int depth = 1;
+    while (!isAtEnd()) {
+        if (is(TokKind::lparen))
+            ++depth;
+        else if (is(TokKind::rparen) && --depth == 0)
+            break;
+        advance();
+    }
+    const int to = m_pos;
+    if (is(TokKind::rparen))
+        advance();
+    return {from, to};
+}
+
 StmtPtr BraceStatementParser::parseReturn()
 {
     const int a = current().line;
     advance();
-    if (is(TokKind::semi)) {
-        const int end = current().line;
-        advance();
+    if (is(TokKind::semi) || is(TokKind::rbrace) || isAtEnd()) {
+        const int end = is(TokKind::semi) || m_forms.bareReturnEndsAtNext ? current().line : a;
+        if (is(TokKind::semi))
+            advance();
         return makeReturnStmt(a, end, std::nullopt);
     }
-    if (isAtEnd() || is(TokKind::rbrace))
-        return makeReturnStmt(a, a, std::nullopt);
     ParsedExpr value = parseExpression();
     int end = value.endLine;
     if (is(TokKind::semi)) {
-        end = current().line;
+        if (m_forms.returnEndsAtSemicolon)
+            end = current().line;
         advance();
     }
+    // A stray closing bracket after "return" leaves no value.
+    if (value.text.isEmpty())
+        return makeReturnStmt(a, end, std::nullopt);
     return makeReturnStmt(a, end, std::move(value));
 }
 
@@ -282,10 +324,15 @@ StmtPtr BraceStatementParser::scanStatement(int startLine, bool endsWithBlock)
         } else if (is(TokKind::semi) && depth == 0) {
             advance();
             break;
+        } else if (depth == 0 && !endsWithBlock && m_forms.strayCloserEndsStatement &&
+                   isCloseBracket(current().kind)) {
+            break;
         }
         advance();
     }
-    return makeExprStmt(startLine, lastLineOf(from, m_pos, startLine), joinTokens(from, m_pos));
+    if (m_pos == from)
+        return nullptr;
+    return makeExprStmt(startLine, lastLineOf(from, m_pos, startLine), statementText(from, m_pos));
 }
 
 ParsedExpr BraceStatementParser::parseExpression()
@@ -301,12 +348,13 @@ ParsedExpr BraceStatementParser::parseExpression()
             if (depth == 0)
                 break;
             --depth;
-        } else if (k == TokKind::semi && depth == 0) {
+        } else if (depth == 0 &&
+                   (k == TokKind::semi || (m_forms.commaEndsExpression && k == TokKind::comma))) {
             break;
         }
         advance();
     }
-    return buildExpressionRecord(from, m_pos, a, lastLineOf(from, m_pos, a));
+    return expressionRecord(from, m_pos, a, lastLineOf(from, m_pos, a));
 }
 
 } // namespace quorvane

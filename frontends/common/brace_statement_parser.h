@@ -9,41 +9,60 @@
 
 namespace quorvane {
 
-// Statement reading shared by the brace languages whose function bodies are copied out
-// as token lists (Java, Dart): blocks, if, while, do and for loops and returns as
-// records, every other statement kept as its tokens. Each language dispatches its own
-// statement keywords in parseStatement and says which for headers loop over a sequence.
+// How the brace languages' statements differ where they are read alike.
+struct StatementForms
+{
+    // The line a token range reaches: its last token's own line, the lines of its
+    // last token's text (a literal over lines), or the last line the tokenizer gave the
+    // token (a directive with its continuation lines).
+    enum class LastLine { tokenLine, textLines, tokenLastLine };
+    LastLine lastLine = LastLine::textLines;
+    // A ")" or "]" no bracket opened ends a statement kept as tokens (and is one of its
+    // own), rather than going into its text.
+    bool strayCloserEndsStatement = false;
+    // A "," outside brackets ends a returned value.
+    bool commaEndsExpression = false;
+    // A loop body without braces records "while-noblock".
+    bool marksUnbracedWhile = true;
+    // "else if" keeps the if as the else branch instead of a block around it.
+    bool elseIfStaysBare = false;
+    // "if constexpr (c)": the test is kept as written, never negated.
+    bool constexprIf = false;
+    // A "return" before "}" or the end ends on that token's line.
+    bool bareReturnEndsAtNext = false;
+    // The ";" after a returned value is its last line.
+    bool returnEndsAtSemicolon = true;
+};
+
+// Statement reading shared by the brace languages: blocks, if, while, do and for loops
+// and returns as records, every other statement kept as its tokens. A language adds
+// its own statements in parseOwnStatement, replaces the forms its grammar writes
+// otherwise (a header without parentheses) and says which for headers loop over a
+// sequence; the table of forms holds the small differences.
 class BraceStatementParser : public ParserBase
 {
 public:
-    explicit BraceStatementParser(TokenList tokens, int depth = 0);
+    explicit BraceStatementParser(TokenList tokens, int depth = 0, StatementForms forms = {});
     virtual ~BraceStatementParser() = default;
 
-    // One statement; nothing only at eof. Blocks, if, while, do, for and return become
-    // their records, everything else its tokens.
+    // One statement; nothing only at eof or where no statement starts (a stray closing
+    // bracket). Blocks, if, while, do, for and return become their records, everything
+    // else its tokens.
     StmtPtr parseStatement();
+    // The statements up to eof. Errors are not swallowed: a body cut short would let a
+    // changed function pass for an unchanged one, so the whole item fails instead.
+    StmtList parseStatementList();
+    // A value up to a ";" or a closing bracket outside brackets (or a "," where the
+    // forms say so). A "," in type arguments ("new HashMap<K, V>()") is inside them.
+    ParsedExpr parseExpression();
 
 protected:
     // The statements of a body token list, read by a fresh parser of the language that
-    // shares the nesting depth. Errors are not swallowed: a body cut short would let a
-    // changed function pass for an unchanged one, so the whole item fails instead.
+    // shares the nesting depth.
     template <typename Parser> StmtList parseBodyWith(TokenList body) const
     {
         Parser inner(std::move(body), m_depth);
-        StmtList statements;
-        while (!inner.isAtEnd()) {
-            const int before = inner.position();
-            StmtPtr s = inner.parseStatement();
-            if (s && inner.position() > before) {
-                statements.push_back(std::move(s));
-            } else if (inner.position() == before) {
-                // A stray closing brace: kept as text so that no token goes unseen.
-                const SourceToken &t = inner.current();
-                statements.push_back(makeExprStmt(t.line, t.line, t.text));
-                inner.advance();
-            }
-        }
-        return statements;
+        return inner.parseStatementList();
     }
 
     // The member loop of a type body, from after its "{" up to its "}" or eof (left
@@ -84,19 +103,42 @@ protected:
         return end;
     }
 
+    // A statement of the language's own at the current token (at line), read before
+    // the shared forms; none where the shared forms read it.
+    virtual StmtPtr parseOwnStatement(int line)
+    {
+        (void)line;
+        return nullptr;
+    }
+    // Reads the next statement of a list into statements; a stray token no statement
+    // reads is kept as its text.
+    virtual void appendNextStatement(StmtList &statements);
     // The statement at the current token, kept as its tokens, ends with its first block
     // (a try or switch statement) rather than at a ";".
-    virtual bool statementEndsWithBlock() const = 0;
+    virtual bool statementEndsWithBlock() const { return false; }
     // "if (!c) a else b" is read as "if (c) b else a" ("if-neg-swap"), for languages that
     // rewrite there rather than in the normaliser.
     virtual bool swapsNegatedIf() const { return false; }
     // The rule id of a for loop over a sequence when [from, to) is such a header.
-    virtual std::optional<QString> forEachRule(int from, int to) const = 0;
+    virtual std::optional<QString> forEachRule(int from, int to) const
+    {
+        (void)from;
+        (void)to;
+        return std::nullopt;
+    }
     // The current token opens a further clause of a try statement.
     virtual bool atTryClause() const;
+    // The text of the tokens [from, to) that a statement keeps.
+    virtual QString statementText(int from, int to) const { return joinTokens(from, to); }
+    // The record of the expression of tokens [from, to).
+    virtual ParsedExpr expressionRecord(int from, int to, int startLine, int endLine)
+    {
+        return buildExpressionRecord(from, to, startLine, endLine);
+    }
 
-    // The last line the tokens [from, to) reach (a literal may run over lines).
-    int lastLineOf(int from, int to, int fallback) const;
+    // The last line the tokens [from, to) reach, by the forms' measure; fallback for
+    // none.
+    virtual int lastLineOf(int from, int to, int fallback) const;
     // Skips a member without a name: up to a ";" or past its brace group.
     void skipMember();
     // Passes tokens up to a ";" outside brackets (not consumed), or to a "}" that closes
@@ -104,21 +146,24 @@ protected:
     void skipToDeclarationEnd();
 
     StmtPtr parseBlock();
-    StmtPtr parseSingleStatement(int fallbackLine);
-    StmtPtr parseIf();
-    StmtPtr parseWhile();
+    virtual StmtPtr parseSingleStatement(int fallbackLine);
+    virtual StmtPtr parseIf();
+    virtual StmtPtr parseWhile();
     // The test stays after the body: the body runs once before it.
     StmtPtr parseDoWhile();
     // The header is the loop's condition as written; only a loop with nothing but a test
     // is a while on that test.
-    StmtPtr parseFor();
+    virtual StmtPtr parseFor();
+    // At "(": past it, the tokens up to its matching ")" and that ")"; the range of the
+    // tokens inside. Elsewhere the empty range here; nothing moves.
+    std::pair<int, int> readForHeader();
     StmtPtr parseReturn();
     // Tokens up to a ";" outside brackets, or up to a "}" closing the enclosing block;
     // endsWithBlock: also up to the end of the first block (a try with its clauses).
+    // Nothing where no token is read.
     StmtPtr scanStatement(int startLine, bool endsWithBlock);
-    // A value up to a ";" or a closing bracket outside brackets. A "," there belongs to
-    // type arguments ("new HashMap<K, V>()", "<K, V>{}") and does not end it.
-    ParsedExpr parseExpression();
+
+    StatementForms m_forms;
 };
 
 // The statement itself when it is a block, else a block holding it.

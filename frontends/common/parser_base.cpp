@@ -45,6 +45,23 @@ bool ParserBase::isText(TokKind kind, const QString &text) const
     return current().kind == kind && current().text == text;
 }
 
+ParsedDecl ParserBase::beginDecl(DeclKind kind, int startLine)
+{
+    advance();
+    ParsedDecl d;
+    d.kind = kind;
+    d.startLine = startLine;
+    return d;
+}
+
+void ParserBase::takeName(ParsedDecl &decl)
+{
+    if (is(TokKind::ident)) {
+        decl.name = current().text;
+        advance();
+    }
+}
+
 void ParserBase::keepStatement(StmtList &statements, int before, StmtPtr statement)
 {
     if (statement && m_pos > before) {
@@ -340,6 +357,27 @@ ParsedExpr ParserBase::parseParenCondition()
     return buildExpressionRecord(mark, to, a, end);
 }
 
+std::optional<std::pair<int, int>> ParserBase::negatedOperand(int from, int to,
+                                                              bool repeatedBangs) const
+{
+    if (from >= to || at(from).kind != TokKind::bang)
+        return std::nullopt;
+    int operand = from + 1;
+    while (repeatedBangs && operand < to && at(operand).kind == TokKind::bang)
+        ++operand;
+    if (!isSingleOperand(m_tokens, operand, to))
+        return std::nullopt;
+    int innerFrom = from + 1;
+    int innerTo = to;
+    // Only a group that spans the whole operand goes: "(a).b" keeps its parentheses.
+    if (operand == innerFrom && at(innerFrom).kind == TokKind::lparen && innerTo - innerFrom > 2 &&
+        afterGroup(m_tokens, innerFrom, innerTo) == innerTo) {
+        ++innerFrom;
+        --innerTo;
+    }
+    return std::pair{innerFrom, innerTo};
+}
+
 ParsedExpr ParserBase::buildExpressionRecord(int from, int to, int startLine, int endLine)
 {
     NestingGuard guard(m_depth);
@@ -349,33 +387,9 @@ ParsedExpr ParserBase::buildExpressionRecord(int from, int to, int startLine, in
     e.singleOperand = isSingleOperand(m_tokens, from, to);
     const std::optional<std::pair<int, int>> conditional = findConditional(from, to);
     if (!conditional) {
-        // "!" negates the whole condition only when one operand follows it; a
-        // parenthesised operand is taken without its parentheses.
-        if (at(from).kind == TokKind::bang && isSingleOperand(m_tokens, from + 1, to)) {
-            int innerFrom = from + 1;
-            int innerTo = to;
-            if (at(innerFrom).kind == TokKind::lparen && at(to - 1).kind == TokKind::rparen &&
-                isSingleOperand(m_tokens, innerFrom, innerTo)) {
-                // Only when that group spans the whole operand: "(a).b" keeps its parentheses.
-                int depth = 0;
-                int close = -1;
-                for (int i = innerFrom; i < innerTo; ++i) {
-                    if (isOpen(at(i).kind))
-                        ++depth;
-                    else if (isClose(at(i).kind) && --depth == 0) {
-                        close = i;
-                        break;
-                    }
-                }
-                if (close == to - 1) {
-                    ++innerFrom;
-                    --innerTo;
-                }
-            }
-            const int line = at(innerFrom).line;
+        if (const std::optional<std::pair<int, int>> operand = negatedOperand(from, to))
             e.negatedOperand = std::make_shared<ParsedExpr>(buildExpressionRecord(
-                innerFrom, innerTo, innerFrom < to ? line : startLine, endLine));
-        }
+                operand->first, operand->second, at(operand->first).line, endLine));
         return e;
     }
     const auto [q, c] = *conditional;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "front_end_error.h"
+#include "parsed_decl.h"
 #include "parsed_records.h"
 #include "shared_line_digest.h"
 #include "source_token.h"
@@ -36,6 +37,11 @@ public:
     bool isKeyword(const QString &word) const;
     bool isText(TokKind kind, const QString &text) const;
 
+    // Past the keyword at the current token: a record of kind that starts on startLine.
+    ParsedDecl beginDecl(DeclKind kind, int startLine);
+    // An identifier at the current token names decl and is passed.
+    void takeName(ParsedDecl &decl);
+
     // At an open token: consumes through its matching close (or to eof), counting only
     // the two kinds. Does nothing elsewhere.
     void skipBalanced(TokKind open, TokKind close);
@@ -54,6 +60,21 @@ public:
     // synthetic eof on the closing line. Elsewhere: just that eof; nothing moves.
     TokenList collectBlockTokens();
 
+    // After a failed item: on to a token that isStop says starts an item, or past a "}"
+    // that may close the failed one.
+    template <typename IsStop> void recoverToItemStart(IsStop &&isStop)
+    {
+        while (!isAtEnd()) {
+            if (isStop(current()))
+                return;
+            if (is(TokKind::rbrace)) {
+                advance();
+                return;
+            }
+            advance();
+        }
+    }
+
     // Appends a statement that read tokens from before on; a stray token no statement
     // reads (a closing bracket) is kept as a statement of its own text, so that no
     // token goes unseen.
@@ -66,6 +87,12 @@ public:
     // The record of tokens [from, to): conditional parts for a top-level conditional, a
     // negated operand when a leading "!" applies to the whole of it.
     ParsedExpr buildExpressionRecord(int from, int to, int startLine, int endLine);
+    // The operand that a leading "!" of [from, to) negates as a whole, without the
+    // parentheses of a group that spans it; none where the "!" applies to a part only
+    // ("!a && b"). repeatedBangs: "!" may stand again before the operand, "!!a" negating
+    // "!a".
+    std::optional<std::pair<int, int>> negatedOperand(int from, int to,
+                                                      bool repeatedBangs = false) const;
     // Positions of the outermost "?" and its ":" in [from, to), or none.
     std::optional<std::pair<int, int>> findConditional(int from, int to) const;
     // At "<": past the type parameters or arguments it opens, where ">>" and ">>>" close
@@ -77,12 +104,14 @@ public:
     // nested loop (a namespace body) lets them reach it, so a failing part is never
     // dropped silently from a declaration that survives. recover(before) moves on after
     // an item that began at before and failed. Outermost items get the digest of the
-    // other tokens on their lines.
-    template <typename Decl, typename ParseItem, typename SkipBetween, typename Recover>
-    std::vector<Decl> runItemLoop(bool outermost, ParseItem parseItem, SkipBetween skipBetween,
-                                  Recover recover)
+    // other tokens on their lines: those of the range the item was read from, or of the
+    // range its parser gave it (tokenFrom, tokenTo) where the item's own tokens start
+    // after what precedes them (attributes, modifiers).
+    template <typename ParseItem, typename SkipBetween, typename Recover>
+    std::vector<ParsedDecl> runItemLoop(bool outermost, ParseItem parseItem,
+                                        SkipBetween skipBetween, Recover recover)
     {
-        std::vector<Decl> items;
+        std::vector<ParsedDecl> items;
         std::vector<std::pair<int, int>> itemTokens;
         while (!isAtEnd()) {
             skipBetween();
@@ -90,17 +119,20 @@ public:
                 break;
             const int before = m_pos;
             if (!outermost) {
-                if (std::optional<Decl> item = parseItem())
+                if (std::optional<ParsedDecl> item = parseItem())
                     items.push_back(std::move(*item));
                 else if (m_pos == before)
                     advance();
                 continue;
             }
             try {
-                if (std::optional<Decl> item = parseItem()) {
+                if (std::optional<ParsedDecl> item = parseItem()) {
                     item->endLine = std::max(item->endLine, endLineBefore(m_pos));
                     items.push_back(std::move(*item));
-                    itemTokens.emplace_back(before, m_pos);
+                    if (item->tokenTo > item->tokenFrom)
+                        itemTokens.emplace_back(item->tokenFrom, item->tokenTo);
+                    else
+                        itemTokens.emplace_back(before, m_pos);
                     countParsed();
                 } else if (m_pos == before) {
                     advance();

@@ -67,9 +67,9 @@ bool DartParser::isOperator(const QString &text) const
 // ---------------------------------------------------------------------------------
 // Items
 
-std::vector<DartDecl> DartParser::parseItems()
+std::vector<ParsedDecl> DartParser::parseItems()
 {
-    std::vector<DartDecl> items;
+    std::vector<ParsedDecl> items;
     std::vector<std::pair<int, int>> itemTokens;
     std::vector<bool> leftover;
     // Tokens no declaration takes (a failed item, a head without a name, stray
@@ -78,17 +78,17 @@ std::vector<DartDecl> DartParser::parseItems()
         if (to <= from)
             return;
         if (!leftover.empty() && leftover.back() && itemTokens.back().second == from) {
-            DartDecl &last = items.back();
-            last.headerText += QLatin1Char(' ') + joinTokens(from, to);
+            ParsedDecl &last = items.back();
+            last.text += QLatin1Char(' ') + joinTokens(from, to);
             last.endLine = std::max(last.endLine, lastLineOf(from, to, at(from).line));
             itemTokens.back().second = to;
             return;
         }
-        DartDecl d;
-        d.kind = DartDeclKind::variableDecl;
+        ParsedDecl d;
+        d.kind = DeclKind::variableDecl;
         d.startLine = at(from).line;
         d.endLine = lastLineOf(from, to, d.startLine);
-        d.headerText = joinTokens(from, to);
+        d.text = joinTokens(from, to);
         items.push_back(std::move(d));
         itemTokens.emplace_back(from, to);
         leftover.push_back(true);
@@ -96,7 +96,7 @@ std::vector<DartDecl> DartParser::parseItems()
     while (!isAtEnd()) {
         const int before = m_pos;
         try {
-            if (std::optional<DartDecl> item = parseItem()) {
+            if (std::optional<ParsedDecl> item = parseItem()) {
                 items.push_back(std::move(*item));
                 itemTokens.emplace_back(before, m_pos);
                 leftover.push_back(false);
@@ -125,15 +125,7 @@ std::vector<DartDecl> DartParser::parseItems()
 
 void DartParser::recoverToNextItem()
 {
-    while (!isAtEnd()) {
-        if (isItemStopWord(current()))
-            return;
-        if (is(TokKind::rbrace)) {
-            advance();
-            return;
-        }
-        advance();
-    }
+    recoverToItemStart(isItemStopWord);
 }
 
 void DartParser::skipAnnotation()
@@ -206,7 +198,7 @@ bool DartParser::atClassModifiers() const
     return any && isOneOf(at(i), TokKind::keyword, {"class", "mixin"});
 }
 
-std::optional<DartDecl> DartParser::parseItem()
+std::optional<ParsedDecl> DartParser::parseItem()
 {
     const int from = m_pos;
     skipModifiers(false);
@@ -225,7 +217,7 @@ std::optional<DartDecl> DartParser::parseItem()
     return parseFunctionOrVariable(from, startLine);
 }
 
-void DartParser::endAtSemicolon(DartDecl &decl, int from)
+void DartParser::endAtSemicolon(ParsedDecl &decl, int from)
 {
     decl.endLine = current().line;
     if (is(TokKind::semi))
@@ -233,21 +225,19 @@ void DartParser::endAtSemicolon(DartDecl &decl, int from)
     finishDecl(decl, from, {});
 }
 
-void DartParser::finishDecl(DartDecl &decl, int from, std::vector<std::pair<int, int>> ranges) const
+void DartParser::finishDecl(ParsedDecl &decl, int from,
+                            std::vector<std::pair<int, int>> ranges) const
 {
     decl.endLine = std::max(decl.endLine, lastLineOf(from, m_pos, decl.endLine));
     std::sort(ranges.begin(), ranges.end());
-    decl.headerText = textOutside(from, m_pos, ranges);
+    decl.text = textOutside(from, m_pos, ranges);
 }
 
-DartDecl DartParser::parseDirective(int from, int startLine)
+ParsedDecl DartParser::parseDirective(int from, int startLine)
 {
-    DartDecl d;
-    d.kind = DartDeclKind::importDecl;
-    d.startLine = startLine;
-    advance();
+    ParsedDecl d = beginDecl(DeclKind::importDecl, startLine);
     if (is(TokKind::string)) {
-        d.importText = dartStringContent(current().text);
+        d.importPath = dartStringContent(current().text);
         advance();
     }
     while (!isAtEnd() && !is(TokKind::semi)) {
@@ -260,12 +250,9 @@ DartDecl DartParser::parseDirective(int from, int startLine)
     return d;
 }
 
-DartDecl DartParser::parseTypedef(int from, int startLine)
+ParsedDecl DartParser::parseTypedef(int from, int startLine)
 {
-    DartDecl d;
-    d.kind = DartDeclKind::typedefDecl;
-    d.startLine = startLine;
-    advance();
+    ParsedDecl d = beginDecl(DeclKind::typeAliasDecl, startLine);
     // "typedef F = …" names F; the older "typedef int F(int x)" names the word before
     // the parameters. Either way the name is the last identifier before the first "="
     // or "(".
@@ -289,16 +276,10 @@ DartDecl DartParser::parseTypedef(int from, int startLine)
     return d;
 }
 
-DartDecl DartParser::parseEnum(int from, int startLine)
+ParsedDecl DartParser::parseEnum(int from, int startLine)
 {
-    DartDecl d;
-    d.kind = DartDeclKind::enumDecl;
-    d.startLine = startLine;
-    advance();
-    if (is(TokKind::ident)) {
-        d.name = current().text;
-        advance();
-    }
+    ParsedDecl d = beginDecl(DeclKind::enumDecl, startLine);
+    takeName(d);
     while (!isAtEnd() && !is(TokKind::lbrace) && !is(TokKind::semi)) {
         if (isOperator(QStringLiteral("<")))
             skipTypeArguments();
@@ -321,7 +302,7 @@ DartDecl DartParser::parseEnum(int from, int startLine)
                 advance();
                 continue;
             }
-            d.constants.append(current().text);
+            d.memberNames.append(current().text);
             advance();
             skipTypeArguments();
             skipBalanced(TokKind::lparen, TokKind::rparen);
@@ -346,10 +327,10 @@ DartDecl DartParser::parseEnum(int from, int startLine)
     return d;
 }
 
-DartDecl DartParser::parseClassBody(int from, int startLine)
+ParsedDecl DartParser::parseClassBody(int from, int startLine)
 {
-    DartDecl d;
-    d.kind = DartDeclKind::classDecl;
+    ParsedDecl d;
+    d.kind = DeclKind::classDecl;
     d.startLine = startLine;
     const bool extension = isKeyword(QStringLiteral("extension"));
     advance();
@@ -359,10 +340,7 @@ DartDecl DartParser::parseClassBody(int from, int startLine)
         (peekNext().kind == TokKind::ident ||
          (peekNext().kind == TokKind::keyword && peekNext().text == QLatin1String("const"))))
         advance(); // "extension type"
-    if (is(TokKind::ident)) {
-        d.name = current().text;
-        advance();
-    }
+    takeName(d);
     while (!isAtEnd() && !is(TokKind::lbrace) && !is(TokKind::semi)) {
         if (is(TokKind::lparen))
             skipBalanced(TokKind::lparen, TokKind::rparen);
@@ -379,14 +357,14 @@ DartDecl DartParser::parseClassBody(int from, int startLine)
     return d;
 }
 
-void DartParser::parseMembers(DartDecl &decl, std::vector<std::pair<int, int>> &memberRanges)
+void DartParser::parseMembers(ParsedDecl &decl, std::vector<std::pair<int, int>> &memberRanges)
 {
     // Errors are left to the item loop: a type that lost a member must not pass for an
     // unchanged one. What no member takes stays in the type's header text.
     parseMemberLoop(decl.members, memberRanges, [this] { return parseClassMember(); });
 }
 
-std::optional<DartDecl> DartParser::parseClassMember()
+std::optional<ParsedDecl> DartParser::parseClassMember()
 {
     NestingGuard guard(m_depth);
     const int from = m_pos;
@@ -396,14 +374,14 @@ std::optional<DartDecl> DartParser::parseClassMember()
     return parseFunctionOrVariable(from, at(from).line);
 }
 
-std::optional<DartDecl> DartParser::parseFunctionOrVariable(int from, int startLine)
+std::optional<ParsedDecl> DartParser::parseFunctionOrVariable(int from, int startLine)
 {
     std::optional<MemberHead> head = scanMemberName();
     if (!head || !head->name) {
         skipMember();
         return std::nullopt;
     }
-    DartDecl d;
+    ParsedDecl d;
     d.startLine = startLine;
     d.name = std::move(head->name);
     std::vector<std::pair<int, int>> bodyRange;
@@ -493,7 +471,7 @@ std::optional<DartParser::MemberHead> DartParser::scanMemberName()
     }
 }
 
-void DartParser::parseMemberTail(DartDecl &d, bool withParameters,
+void DartParser::parseMemberTail(ParsedDecl &d, bool withParameters,
                                  std::vector<std::pair<int, int>> &bodyRange)
 {
     skipTypeArguments();
@@ -514,7 +492,7 @@ void DartParser::parseMemberTail(DartDecl &d, bool withParameters,
             advance();
     }
     if (is(TokKind::lbrace)) {
-        d.kind = DartDeclKind::functionDecl;
+        d.kind = DeclKind::functionDecl;
         const int open = m_pos;
         TokenList body = collectBlockTokens();
         d.endLine = body.back().line;
@@ -523,7 +501,7 @@ void DartParser::parseMemberTail(DartDecl &d, bool withParameters,
         return;
     }
     if (is(TokKind::arrow)) {
-        d.kind = DartDeclKind::functionDecl;
+        d.kind = DeclKind::functionDecl;
         const int open = m_pos;
         advance();
         const int e = current().line;
@@ -540,7 +518,7 @@ void DartParser::parseMemberTail(DartDecl &d, bool withParameters,
         return;
     }
     if (is(TokKind::eq)) {
-        d.kind = DartDeclKind::variableDecl;
+        d.kind = DeclKind::variableDecl;
         skipToDeclarationEnd();
         d.endLine = current().line;
         if (is(TokKind::semi))
@@ -548,13 +526,13 @@ void DartParser::parseMemberTail(DartDecl &d, bool withParameters,
         return;
     }
     if (is(TokKind::semi)) {
-        d.kind = DartDeclKind::variableDecl;
+        d.kind = DeclKind::variableDecl;
         d.endLine = current().line;
         advance();
         return;
     }
     // "int a, b;" declares variables; anything else without a body is left as written.
-    d.kind = is(TokKind::comma) ? DartDeclKind::variableDecl : DartDeclKind::functionDecl;
+    d.kind = is(TokKind::comma) ? DeclKind::variableDecl : DeclKind::functionDecl;
     skipToDeclarationEnd();
     d.endLine = current().line;
     if (is(TokKind::semi))

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "dart_decls.h"
 #include "frontends/common/brace_statement_parser.h"
+#include "frontends/common/parsed_decl.h"
 
 #include <optional>
 #include <utility>
@@ -21,8 +21,8 @@ public:
 
     // The top-level item loop; it alone counts items and catches errors, so a member
     // or body that fails abandons its whole item rather than vanishing from it.
-    std::vector<DartDecl> parseItems();
-    std::optional<DartDecl> parseItem();
+    std::vector<ParsedDecl> parseItems();
+    std::optional<ParsedDecl> parseItem();
     void recoverToNextItem();
 
     StmtList parseStatementsOf(TokenList body);
@@ -43,22 +43,22 @@ private:
     bool atClassModifiers() const;
     // A modifier word followed by what follows a name: the word is the member's name.
     bool isBuiltInName() const;
-    DartDecl parseDirective(int from, int startLine);
-    DartDecl parseTypedef(int from, int startLine);
-    DartDecl parseEnum(int from, int startLine);
-    DartDecl parseClassBody(int from, int startLine);
+    ParsedDecl parseDirective(int from, int startLine);
+    ParsedDecl parseTypedef(int from, int startLine);
+    ParsedDecl parseEnum(int from, int startLine);
+    ParsedDecl parseClassBody(int from, int startLine);
     // The member loop of a type body, from after its "{"; leaves "}" or eof current.
-    void parseMembers(DartDecl &decl, std::vector<std::pair<int, int>> &memberRanges);
-    std::optional<DartDecl> parseClassMember();
-    std::optional<DartDecl> parseFunctionOrVariable(int from, int startLine);
+    void parseMembers(ParsedDecl &decl, std::vector<std::pair<int, int>> &memberRanges);
+    std::optional<ParsedDecl> parseClassMember();
+    std::optional<ParsedDecl> parseFunctionOrVariable(int from, int startLine);
     std::optional<MemberHead> scanMemberName();
-    void parseMemberTail(DartDecl &decl, bool withParameters,
+    void parseMemberTail(ParsedDecl &decl, bool withParameters,
                          std::vector<std::pair<int, int>> &bodyRange);
     // Sets the end line to the last line the tokens [from, position) reach (a string
     // may run over lines) and the header to the tokens outside the given ranges.
-    void finishDecl(DartDecl &decl, int from, std::vector<std::pair<int, int>> ranges) const;
+    void finishDecl(ParsedDecl &decl, int from, std::vector<std::pair<int, int>> ranges) const;
     // Ends a directive or typedef at its ";" (or eof), which is consumed.
-    void endAtSemicolon(DartDecl &decl, int from);
+    void endAtSemicolon(ParsedDecl &decl, int from);
 
     // try, switch and await for run to the end of their block.
     bool statementEndsWithBlock() const override;

@@ -38,18 +38,25 @@ QString unquote(const QString &text)
 
 } // namespace
 
+namespace {
+
+// A returned list of values runs to its end; the ";" after it is often only a line
+// break, so the values' last line is the statement's.
+const StatementForms kGoForms{.bareReturnEndsAtNext = true, .returnEndsAtSemicolon = false};
+
+} // namespace
+
 GoParser::GoParser(TokenList tokens, int depth)
-    : ParserBase(std::move(tokens))
+    : BraceStatementParser(std::move(tokens), depth, kGoForms)
 {
-    m_depth = depth;
 }
 
 // ---------------------------------------------------------------------------------
 // Items
 
-std::vector<GoDecl> GoParser::parseItems()
+std::vector<ParsedDecl> GoParser::parseItems()
 {
-    std::vector<GoDecl> items;
+    std::vector<ParsedDecl> items;
     std::vector<std::pair<int, int>> ranges;
     while (!isAtEnd()) {
         while (is(TokKind::semi))
@@ -59,7 +66,7 @@ std::vector<GoDecl> GoParser::parseItems()
         const int before = m_pos;
         m_recordRanges.clear();
         try {
-            std::vector<GoDecl> records = parseItem();
+            std::vector<ParsedDecl> records = parseItem();
             for (size_t i = 0; i < records.size(); ++i) {
                 items.push_back(std::move(records[i]));
                 ranges.push_back(m_recordRanges[i]);
@@ -78,14 +85,9 @@ std::vector<GoDecl> GoParser::parseItems()
         }
     }
     const SharedLineDigest lines(m_tokens);
-    for (size_t i = 0; i < items.size(); ++i) {
-        std::visit(
-            [&](const auto &r) {
-                items[i].sharedLineDigest =
-                    lines.of(ranges[i].first, ranges[i].second, r.startLine, r.endLine);
-            },
-            items[i].record);
-    }
+    for (size_t i = 0; i < items.size(); ++i)
+        items[i].sharedLineDigest =
+            lines.of(ranges[i].first, ranges[i].second, items[i].startLine, items[i].endLine);
     return items;
 }
 
@@ -95,9 +97,9 @@ void GoParser::recoverToNextItem()
         advance();
 }
 
-std::vector<GoDecl> GoParser::parseItem()
+std::vector<ParsedDecl> GoParser::parseItem()
 {
-    std::vector<GoDecl> records;
+    std::vector<ParsedDecl> records;
     if (isKeyword(QStringLiteral("package"))) {
         advance();
         if (is(TokKind::ident)) {
@@ -109,8 +111,7 @@ std::vector<GoDecl> GoParser::parseItem()
         parseGroup(records, &GoParser::parseImportSpec);
     } else if (isKeyword(QStringLiteral("func"))) {
         const int from = m_pos;
-        GoFuncDecl f = parseFunc();
-        addRecord(records, GoDecl{std::move(f), {}}, from);
+        addRecord(records, parseFunc(), from);
     } else if (isKeyword(QStringLiteral("type"))) {
         parseGroup(records, &GoParser::parseTypeSpec);
     } else if (isKeyword(QStringLiteral("const"))) {
@@ -123,12 +124,12 @@ std::vector<GoDecl> GoParser::parseItem()
     return records;
 }
 
-void GoParser::addRecord(std::vector<GoDecl> &records, GoDecl decl, int from)
+void GoParser::addRecord(std::vector<ParsedDecl> &records, ParsedDecl decl, int from)
 {
     // A record's lines run to where its last token ends: a literal may go on over
     // lines, and its text is the record's.
-    const int last = lastLineOf(from, m_pos);
-    std::visit([&](auto &r) { r.endLine = std::max(r.endLine, last); }, decl.record);
+    const int last = lastLineOf(from, m_pos, at(from).line);
+    decl.endLine = std::max(decl.endLine, last);
     records.push_back(std::move(decl));
     m_recordRanges.emplace_back(from, m_pos);
 }
@@ -152,16 +153,18 @@ QString GoParser::joinCode(int from, int to) const
     return out;
 }
 
-int GoParser::lastLineOf(int from, int to) const
+int GoParser::lastLineOf(int from, int to, int fallback) const
 {
+    if (to <= from)
+        return fallback;
     int line = at(from).line;
     for (int i = std::max(from, to - 2); i < to; ++i)
         line = std::max(line, tokenEndLine(at(i)));
     return line;
 }
 
-void GoParser::parseGroup(std::vector<GoDecl> &records,
-                          void (GoParser::*spec)(std::vector<GoDecl> &))
+void GoParser::parseGroup(std::vector<ParsedDecl> &records,
+                          void (GoParser::*spec)(std::vector<ParsedDecl> &))
 {
     const bool import = isKeyword(QStringLiteral("import"));
     const int keyword = m_pos;
@@ -194,28 +197,29 @@ void GoParser::parseGroup(std::vector<GoDecl> &records,
         advance();
 }
 
-void GoParser::parseImportSpec(std::vector<GoDecl> &records)
+void GoParser::parseImportSpec(std::vector<ParsedDecl> &records)
 {
     const int from = m_pos;
-    GoImportDecl d;
+    ParsedDecl d;
+    d.kind = DeclKind::importDecl;
     d.startLine = current().line;
     if (is(TokKind::ident) || is(TokKind::dot))
         advance();
     if (!is(TokKind::string))
         return;
-    d.path = unquote(current().text);
+    d.importPath = unquote(current().text);
     d.endLine = current().line;
     advance();
     d.text = joinTokens(from, m_pos);
-    addRecord(records, GoDecl{std::move(d), {}}, from);
+    addRecord(records, std::move(d), from);
 }
 
-void GoParser::parseConstSpec(std::vector<GoDecl> &records)
+void GoParser::parseConstSpec(std::vector<ParsedDecl> &records)
 {
     parseValueSpec(records, true);
 }
 
-void GoParser::parseVarSpec(std::vector<GoDecl> &records)
+void GoParser::parseVarSpec(std::vector<ParsedDecl> &records)
 {
     parseValueSpec(records, false);
 }
@@ -234,12 +238,12 @@ void GoParser::skipSpecRest()
     }
 }
 
-void GoParser::parseValueSpec(std::vector<GoDecl> &records, bool constant)
+void GoParser::parseValueSpec(std::vector<ParsedDecl> &records, bool constant)
 {
     const int from = m_pos;
-    GoValueDecl d;
+    ParsedDecl d;
+    d.kind = constant ? DeclKind::constantDecl : DeclKind::variableDecl;
     d.startLine = d.endLine = current().line;
-    d.constant = constant;
     const bool named = is(TokKind::ident);
     if (named)
         d.name = current().text;
@@ -247,24 +251,25 @@ void GoParser::parseValueSpec(std::vector<GoDecl> &records, bool constant)
     if (!named)
         return;
     d.text = joinCode(from, m_pos);
-    addRecord(records, GoDecl{std::move(d), {}}, from);
+    addRecord(records, std::move(d), from);
 }
 
-void GoParser::parseTypeSpec(std::vector<GoDecl> &records)
+void GoParser::parseTypeSpec(std::vector<ParsedDecl> &records)
 {
     const int from = m_pos;
-    GoTypeDecl d;
+    ParsedDecl d;
     d.startLine = d.endLine = current().line;
-    if (is(TokKind::ident)) {
-        d.name = current().text;
-        advance();
-    }
+    takeName(d);
     skipBalanced(TokKind::lbracket, TokKind::rbracket);
     if (is(TokKind::eq))
         advance();
     std::vector<std::pair<int, int>> bodies;
     if (isTypeBodyKeyword(current())) {
-        d.kind = current().text;
+        d.kind = DeclKind::classDecl;
+        // An interface's members are methods, a struct's fields.
+        const DeclKind memberKind = current().text == QLatin1String("interface")
+                                        ? DeclKind::functionDecl
+                                        : DeclKind::variableDecl;
         advance();
         if (is(TokKind::lbrace)) {
             const int open = m_pos;
@@ -278,7 +283,8 @@ void GoParser::parseTypeSpec(std::vector<GoDecl> &records)
                 if (k != TokKind::semi && k != TokKind::eof)
                     continue;
                 if (i > first) {
-                    GoTypeMember m;
+                    ParsedDecl m;
+                    m.kind = memberKind;
                     m.startLine = body[first].line;
                     m.endLine = tokenEndLine(body[i - 1]);
                     for (int j = first; j < i; ++j) {
@@ -292,17 +298,18 @@ void GoParser::parseTypeSpec(std::vector<GoDecl> &records)
             }
         }
     } else {
-        d.kind = QStringLiteral("alias");
+        d.kind = DeclKind::typeAliasDecl;
     }
     skipSpecRest();
     d.text = bodies.empty() ? joinCode(from, m_pos) : textOutside(from, m_pos, bodies);
-    addRecord(records, GoDecl{std::move(d), {}}, from);
+    addRecord(records, std::move(d), from);
 }
 
-GoFuncDecl GoParser::parseFunc()
+ParsedDecl GoParser::parseFunc()
 {
     const int from = m_pos;
-    GoFuncDecl d;
+    ParsedDecl d;
+    d.kind = DeclKind::functionDecl;
     d.startLine = d.endLine = current().line;
     advance();
     std::optional<QString> receiver;
@@ -336,7 +343,7 @@ GoFuncDecl GoParser::parseFunc()
         bodies.emplace_back(open, m_pos);
         d.statements = parseGoStatementsOf(std::move(body));
     }
-    d.headerText = textOutside(from, m_pos, bodies);
+    d.text = textOutside(from, m_pos, bodies);
     if (bodies.empty()) {
         d.endLine = current().line;
         if (is(TokKind::semi))
@@ -384,100 +391,17 @@ void GoParser::skipStatement()
 
 StmtList GoParser::parseGoStatementsOf(TokenList body)
 {
-    // Errors are not swallowed here: a body cut short would let a changed function
-    // pass for an unchanged one, so the whole item fails instead.
     GoParser inner(std::move(body), m_depth);
-    StmtList statements;
-    while (!inner.isAtEnd()) {
-        while (inner.is(TokKind::semi))
-            inner.advance();
-        if (inner.isAtEnd())
-            break;
-        inner.appendNextStatement(statements);
-    }
-    return statements;
+    return inner.parseStatementList();
 }
 
 void GoParser::appendNextStatement(StmtList &statements)
 {
-    const int before = m_pos;
-    StmtPtr s = parseStatement();
-    if (s && m_pos > before) {
-        statements.push_back(std::move(s));
-    } else if (!isAtEnd()) {
-        // A stray closing bracket: kept as text so that no token goes unseen.
-        statements.push_back(makeExprStmt(current().line, current().line, current().text));
-        advance();
-    }
-}
-
-StmtPtr GoParser::parseStatement()
-{
-    if (isAtEnd())
-        return nullptr;
-    NestingGuard guard(m_depth);
-    const int line = current().line;
     if (is(TokKind::semi)) {
         advance();
-        return makeExprStmt(line, line, QStringLiteral(";"));
+        return;
     }
-    if (is(TokKind::lbrace))
-        return parseBlock();
-    if (isKeyword(QStringLiteral("if")))
-        return parseIf();
-    if (isKeyword(QStringLiteral("for")))
-        return parseFor();
-    if (isKeyword(QStringLiteral("return")))
-        return parseReturn();
-    return parseSimpleStatement();
-}
-
-StmtPtr GoParser::parseSimpleStatement()
-{
-    const int line = current().line;
-    const int from = m_pos;
-    int depth = 0;
-    while (!isAtEnd()) {
-        if (is(TokKind::lbrace)) {
-            advance();
-            ++depth;
-        } else if (is(TokKind::rbrace)) {
-            if (depth == 0)
-                break;
-            advance();
-            --depth;
-        } else if (is(TokKind::lparen)) {
-            skipBalanced(TokKind::lparen, TokKind::rparen);
-        } else if (is(TokKind::lbracket)) {
-            skipBalanced(TokKind::lbracket, TokKind::rbracket);
-        } else if (is(TokKind::semi) && depth == 0) {
-            advance();
-            break;
-        } else {
-            advance();
-        }
-    }
-    if (m_pos == from)
-        return nullptr;
-    return makeExprStmt(line, lastLineOf(from, m_pos), joinCode(from, m_pos));
-}
-
-StmtPtr GoParser::parseBlock()
-{
-    const int start = current().line;
-    advance();
-    StmtList statements;
-    while (!isAtEnd() && !is(TokKind::rbrace)) {
-        if (is(TokKind::semi)) {
-            advance();
-            continue;
-        }
-        appendNextStatement(statements);
-    }
-    const int end = current().line;
-    if (is(TokKind::rbrace))
-        advance();
-    return makeBlockStmt(start, end, std::move(statements));
+    BraceStatementParser::appendNextStatement(statements);
 }
 
 bool GoParser::opensCompositeLiteral(int brace) const
@@ -590,8 +514,8 @@ StmtPtr GoParser::parseIf()
     }
     const int condFrom = semi + 1 > from ? semi + 1 : from;
     const int condLine = condFrom < to ? at(condFrom).line : line;
-    ParsedExpr condition = parseExpressionRange(
-        condFrom, to, condLine, condFrom < to ? lastLineOf(condFrom, to) : condLine);
+    ParsedExpr condition =
+        parseExpressionRange(condFrom, to, condLine, lastLineOf(condFrom, to, condLine));
     StmtPtr thenBranch = is(TokKind::lbrace) ? parseBlock() : makeBlockStmt(line, line, {});
     StmtPtr elseBranch;
     if (isKeyword(QStringLiteral("else"))) {
@@ -621,50 +545,16 @@ StmtPtr GoParser::parseFor()
     const auto [from, to] = scanHeader();
     // The header stays whole: init, condition and post statement, or a range clause.
     ParsedExpr condition =
-        from < to ? makePlainExpr(at(from).line, lastLineOf(from, to), joinTokens(from, to))
+        from < to ? makePlainExpr(at(from).line, lastLineOf(from, to, line), joinTokens(from, to))
                   : makePlainExpr(line, line, QStringLiteral("true"));
     StmtPtr body = is(TokKind::lbrace) ? parseBlock() : makeBlockStmt(line, line, {});
     return makeWhileStmt(line, body->endLine, std::move(condition), body,
                          {QStringLiteral("for→while")});
 }
 
-StmtPtr GoParser::parseReturn()
+ParsedExpr GoParser::expressionRecord(int from, int to, int startLine, int endLine)
 {
-    const int line = current().line;
-    advance();
-    if (is(TokKind::semi) || is(TokKind::rbrace) || isAtEnd()) {
-        const int end = current().line;
-        if (is(TokKind::semi))
-            advance();
-        return makeReturnStmt(line, end, std::nullopt);
-    }
-    ParsedExpr value = parseExpression();
-    if (is(TokKind::semi))
-        advance();
-    const int end = value.endLine;
-    return makeReturnStmt(line, end, std::move(value));
-}
-
-ParsedExpr GoParser::parseExpression()
-{
-    // Every result of the return: the values are one list.
-    const int from = m_pos;
-    const int line = current().line;
-    int depth = 0;
-    while (!isAtEnd()) {
-        const TokKind k = current().kind;
-        if (isOpenBracket(k)) {
-            ++depth;
-        } else if (isCloseBracket(k)) {
-            if (depth == 0)
-                break;
-            --depth;
-        } else if (k == TokKind::semi && depth == 0) {
-            break;
-        }
-        advance();
-    }
-    return parseExpressionRange(from, m_pos, line, m_pos > from ? lastLineOf(from, m_pos) : line);
+    return parseExpressionRange(from, to, startLine, endLine);
 }
 
 ParsedExpr GoParser::parseExpressionRange(int from, int to, int startLine, int endLine)
@@ -674,29 +564,9 @@ ParsedExpr GoParser::parseExpressionRange(int from, int to, int startLine, int e
     if (from >= to)
         return e;
     e.singleOperand = isSingleOperand(m_tokens, from, to);
-    // "!" negates the whole condition only when one operand follows it: "!a && b" is
-    // no negation of "a && b".
-    if (at(from).kind != TokKind::bang || !isSingleOperand(m_tokens, from + 1, to))
-        return e;
-    int innerFrom = from + 1;
-    int innerTo = to;
-    if (at(innerFrom).kind == TokKind::lparen) {
-        // Without the parentheses only when their group spans the whole operand.
-        int depth = 0;
-        int close = -1;
-        for (int i = innerFrom; i < innerTo && close < 0; ++i) {
-            if (isOpenBracket(at(i).kind))
-                ++depth;
-            else if (isCloseBracket(at(i).kind) && --depth == 0)
-                close = i;
-        }
-        if (close == to - 1 && innerTo - innerFrom > 2) {
-            ++innerFrom;
-            --innerTo;
-        }
-    }
-    e.negatedOperand = std::make_shared<ParsedExpr>(
-        parseExpressionRange(innerFrom, innerTo, at(innerFrom).line, endLine));
+    if (const std::optional<std::pair<int, int>> operand = negatedOperand(from, to))
+        e.negatedOperand = std::make_shared<ParsedExpr>(parseExpressionRange(
+            operand->first, operand->second, at(operand->first).line, endLine));
     return e;
 }
 

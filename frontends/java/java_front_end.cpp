@@ -1,24 +1,31 @@
 #include "java_front_end.h"
 
+#include "frontends/common/decl_tree_builder.h"
 #include "frontends/common/front_end_entry.h"
 #include "java_parser.h"
 #include "java_tokenizer.h"
-#include "java_tree_builder.h"
 
 namespace quorvane {
 
+namespace {
+
+// A guard that returns a value keeps it as the else branch.
+const DeclTreeForms kJavaTree{.rules = {.guardClause = true,
+                                        .guardAcceptsValue = true,
+                                        .ifNegSwap = true,
+                                        .returnIfFold = true,
+                                        .whileTrueBreak = false}};
+
+} // namespace
+
 std::optional<UsirNode> parseJavaSource(const QString &text)
 {
-    return runFrontEndEntry([&]() -> std::optional<UsirNode> {
-        TokenList tokens = tokenizeJava(text);
-        if (nestsTooDeep(tokens))
-            return std::nullopt;
-        JavaParser parser(std::move(tokens));
-        const std::vector<JavaDecl> items = parser.parseItems();
-        if (!passesAcceptanceGate(parser.parsedCount(), parser.failedCount()))
-            return std::nullopt;
-        return buildJavaUsirFile(items, sourceLineCount(text));
-    });
+    return runParsingEntry(
+        text, [&] { return std::optional<TokenList>(tokenizeJava(text)); },
+        [](TokenList tokens) { return JavaParser(std::move(tokens)); },
+        [](const auto &items, const auto &, int lines) {
+            return buildUsirFile(items, lines, kJavaTree);
+        });
 }
 
 } // namespace quorvane

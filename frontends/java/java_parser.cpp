@@ -74,48 +74,15 @@ bool JavaParser::isAnnotationTypeStart() const
 // ---------------------------------------------------------------------------------
 // Items
 
-std::vector<JavaDecl> JavaParser::parseItems()
+std::vector<ParsedDecl> JavaParser::parseItems()
 {
-    std::vector<JavaDecl> items;
-    std::vector<std::pair<int, int>> itemTokens;
-    while (!isAtEnd()) {
-        const int before = m_pos;
-        try {
-            if (std::optional<JavaDecl> item = parseItem()) {
-                items.push_back(std::move(*item));
-                itemTokens.emplace_back(before, m_pos);
-                countParsed();
-            } else if (m_pos == before) {
-                advance();
-            }
-        } catch (const FrontEndError &) {
-            countFailed();
-            recoverToNextItem();
-            // Recovery may stop on the very token the failed item began with.
-            if (m_pos <= before) {
-                m_pos = before;
-                advance();
-            }
-        }
-    }
-    const SharedLineDigest lines(m_tokens);
-    for (size_t i = 0; i < items.size(); ++i)
-        items[i].sharedLineDigest = lines.of(itemTokens[i].first, itemTokens[i].second,
-                                             items[i].startLine, items[i].endLine);
-    return items;
+    return runItemLoop(
+        true, [this] { return parseItem(); }, [] {}, [this](int) { recoverToNextItem(); });
 }
 
 void JavaParser::recoverToNextItem()
 {
-    while (!isAtEnd()) {
-        if (isItemStopWord(current()))
-            return;
-        if (is(TokKind::rbrace)) {
-            advance();
-            return;
-        }
-        advance();
-    }
+    recoverToItemStart(isItemStopWord);
 }
 
 bool JavaParser::atModifier() const
@@ -171,7 +138,7 @@ QStringList JavaParser::parseAnnotationsAndModifiers()
     }
 }
 
-std::optional<JavaDecl> JavaParser::parseItem()
+std::optional<ParsedDecl> JavaParser::parseItem()
 {
     const int from = m_pos;
     QStringList annotations = parseAnnotationsAndModifiers();
@@ -201,19 +168,16 @@ void JavaParser::skipPackage()
         advance();
 }
 
-JavaDecl JavaParser::parseImport(int from, int startLine)
+ParsedDecl JavaParser::parseImport(int from, int startLine)
 {
-    advance();
-    JavaDecl d;
-    d.kind = JavaDeclKind::importDecl;
-    d.startLine = startLine;
+    ParsedDecl d = beginDecl(DeclKind::importDecl, startLine);
     // A static import names a member, a plain one a type: not the same import.
     if (isKeyword(QStringLiteral("static"))) {
-        d.importText = QStringLiteral("static ");
+        d.importPath = QStringLiteral("static ");
         advance();
     }
     while (!isAtEnd() && !is(TokKind::semi)) {
-        d.importText += current().text;
+        d.importPath += current().text;
         advance();
     }
     d.endLine = current().line;
@@ -223,22 +187,20 @@ JavaDecl JavaParser::parseImport(int from, int startLine)
     return d;
 }
 
-void JavaParser::finishDecl(JavaDecl &decl, int from, std::vector<std::pair<int, int>> ranges) const
+void JavaParser::finishDecl(ParsedDecl &decl, int from,
+                            std::vector<std::pair<int, int>> ranges) const
 {
     decl.endLine = std::max(decl.endLine, lastLineOf(from, m_pos, decl.endLine));
-    if (decl.kind == JavaDeclKind::importDecl)
+    if (decl.kind == DeclKind::importDecl)
         return;
     std::sort(ranges.begin(), ranges.end());
-    decl.headerText = textOutside(from, m_pos, ranges);
+    decl.text = textOutside(from, m_pos, ranges);
 }
 
-void JavaParser::readTypeHead(JavaDecl &decl)
+void JavaParser::readTypeHead(ParsedDecl &decl)
 {
     advance();
-    if (is(TokKind::ident)) {
-        decl.name = current().text;
-        advance();
-    }
+    takeName(decl);
     while (!is(TokKind::lbrace) && !is(TokKind::semi) && !isAtEnd()) {
         if (is(TokKind::lparen))
             skipBalanced(TokKind::lparen, TokKind::rparen);
@@ -251,10 +213,10 @@ void JavaParser::readTypeHead(JavaDecl &decl)
     }
 }
 
-JavaDecl JavaParser::parseClassDeclaration(int from, int startLine, QStringList annotations)
+ParsedDecl JavaParser::parseClassDeclaration(int from, int startLine, QStringList annotations)
 {
-    JavaDecl d;
-    d.kind = JavaDeclKind::classDecl;
+    ParsedDecl d;
+    d.kind = DeclKind::classDecl;
     d.startLine = startLine;
     d.annotations = std::move(annotations);
     if (is(TokKind::at))
@@ -266,10 +228,10 @@ JavaDecl JavaParser::parseClassDeclaration(int from, int startLine, QStringList 
     return d;
 }
 
-JavaDecl JavaParser::parseEnumDeclaration(int from, int startLine, QStringList annotations)
+ParsedDecl JavaParser::parseEnumDeclaration(int from, int startLine, QStringList annotations)
 {
-    JavaDecl d;
-    d.kind = JavaDeclKind::enumDecl;
+    ParsedDecl d;
+    d.kind = DeclKind::enumDecl;
     d.startLine = startLine;
     d.annotations = std::move(annotations);
     readTypeHead(d);
@@ -287,7 +249,7 @@ JavaDecl JavaParser::parseEnumDeclaration(int from, int startLine, QStringList a
                     advance();
                 continue;
             }
-            d.constants.append(current().text);
+            d.memberNames.append(current().text);
             advance();
             skipBalanced(TokKind::lparen, TokKind::rparen);
             skipBalanced(TokKind::lbrace, TokKind::rbrace);
@@ -306,7 +268,7 @@ JavaDecl JavaParser::parseEnumDeclaration(int from, int startLine, QStringList a
     return d;
 }
 
-void JavaParser::parseBody(JavaDecl &decl, std::vector<std::pair<int, int>> &memberRanges)
+void JavaParser::parseBody(ParsedDecl &decl, std::vector<std::pair<int, int>> &memberRanges)
 {
     // Errors are left to the item loop: a type that lost a member must not pass for an
     // unchanged one. What no member takes (initializer blocks, stray ";") stays in the
@@ -314,7 +276,7 @@ void JavaParser::parseBody(JavaDecl &decl, std::vector<std::pair<int, int>> &mem
     parseMemberLoop(decl.members, memberRanges, [this] { return parseMember(); });
 }
 
-std::optional<JavaDecl> JavaParser::parseMember()
+std::optional<ParsedDecl> JavaParser::parseMember()
 {
     NestingGuard guard(m_depth);
     const int from = m_pos;
@@ -334,8 +296,8 @@ std::optional<JavaDecl> JavaParser::parseMember()
     return parseMethodOrField(from, startLine, std::move(annotations));
 }
 
-std::optional<JavaDecl> JavaParser::parseMethodOrField(int from, int startLine,
-                                                       QStringList annotations)
+std::optional<ParsedDecl> JavaParser::parseMethodOrField(int from, int startLine,
+                                                         QStringList annotations)
 {
     if (isOperator(QStringLiteral("<")))
         skipTypeArguments();
@@ -344,14 +306,14 @@ std::optional<JavaDecl> JavaParser::parseMethodOrField(int from, int startLine,
         skipMember();
         return std::nullopt;
     }
-    JavaDecl d;
+    ParsedDecl d;
     d.startLine = startLine;
     d.name = std::move(name);
     d.annotations = std::move(annotations);
     std::vector<std::pair<int, int>> bodyRange;
     // A name followed directly by "{" is a compact record constructor.
     if (is(TokKind::lparen) || is(TokKind::lbrace)) {
-        d.kind = JavaDeclKind::methodDecl;
+        d.kind = DeclKind::functionDecl;
         if (is(TokKind::lparen)) {
             skipBalanced(TokKind::lparen, TokKind::rparen);
             while (is(TokKind::lbracket))
@@ -374,7 +336,7 @@ std::optional<JavaDecl> JavaParser::parseMethodOrField(int from, int startLine,
                 advance();
         }
     } else {
-        d.kind = JavaDeclKind::fieldDecl;
+        d.kind = DeclKind::variableDecl;
         skipToDeclarationEnd();
         d.endLine = current().line;
         if (is(TokKind::semi))

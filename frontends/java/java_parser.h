@@ -1,7 +1,7 @@
 #pragma once
 
 #include "frontends/common/brace_statement_parser.h"
-#include "java_decls.h"
+#include "frontends/common/parsed_decl.h"
 
 #include <optional>
 #include <vector>
@@ -18,8 +18,8 @@ public:
 
     // The top-level item loop; it alone counts items and catches errors, so a member
     // or body that fails abandons its whole item rather than vanishing from it.
-    std::vector<JavaDecl> parseItems();
-    std::optional<JavaDecl> parseItem();
+    std::vector<ParsedDecl> parseItems();
+    std::optional<ParsedDecl> parseItem();
     void recoverToNextItem();
 
     StmtList parseStatementsOf(TokenList body);
@@ -34,23 +34,23 @@ private:
     QStringList parseAnnotationsAndModifiers();
     bool atModifier() const;
     bool atRecordStart() const;
-    std::optional<JavaDecl> parseMember();
+    std::optional<ParsedDecl> parseMember();
     // The declaration parsers get the position of the declaration's first token (its
     // first annotation or modifier) and its line.
-    JavaDecl parseImport(int from, int startLine);
+    ParsedDecl parseImport(int from, int startLine);
     void skipPackage();
     // Past the kind word: the name, then the type parameters, record components and
     // heritage clauses up to the body's "{" or a ";".
-    void readTypeHead(JavaDecl &decl);
-    JavaDecl parseClassDeclaration(int from, int startLine, QStringList annotations);
-    JavaDecl parseEnumDeclaration(int from, int startLine, QStringList annotations);
+    void readTypeHead(ParsedDecl &decl);
+    ParsedDecl parseClassDeclaration(int from, int startLine, QStringList annotations);
+    ParsedDecl parseEnumDeclaration(int from, int startLine, QStringList annotations);
     // The member loop of a type body, from after its "{"; leaves "}" or eof current.
-    void parseBody(JavaDecl &decl, std::vector<std::pair<int, int>> &memberRanges);
-    std::optional<JavaDecl> parseMethodOrField(int from, int startLine, QStringList annotations);
+    void parseBody(ParsedDecl &decl, std::vector<std::pair<int, int>> &memberRanges);
+    std::optional<ParsedDecl> parseMethodOrField(int from, int startLine, QStringList annotations);
     std::optional<QString> parseTypeAndName();
     // Sets the end line to the last line the tokens [from, position) reach (a text
     // block runs over lines) and the header to the tokens outside the given ranges.
-    void finishDecl(JavaDecl &decl, int from, std::vector<std::pair<int, int>> ranges) const;
+    void finishDecl(ParsedDecl &decl, int from, std::vector<std::pair<int, int>> ranges) const;
 
     // Keyword statements run to the end of their first block, as a try does.
     bool statementEndsWithBlock() const override;

@@ -1,27 +1,33 @@
 #include "javascript_front_end.h"
 
+#include "frontends/common/decl_tree_builder.h"
 #include "frontends/common/front_end_entry.h"
 #include "javascript_parser.h"
 #include "script_tokenizer.h"
-#include "script_tree_builder.h"
 
 namespace quorvane {
 
 namespace {
 
+const DeclTreeForms kScriptTree{.rules = {.guardClause = true,
+                                          .guardAcceptsValue = false,
+                                          .ifNegSwap = true,
+                                          .returnIfFold = true,
+                                          .whileTrueBreak = true},
+                                .namespaceKind = QStringLiteral("ts.namespace")};
+
 std::optional<UsirNode> parseScript(const QString &text, bool typeScript)
 {
-    return runFrontEndEntry([&]() -> std::optional<UsirNode> {
-        TokenList tokens =
-            tokenizeScript(text, typeScript ? typeScriptKeywords() : javaScriptKeywords());
-        if (nestsTooDeep(tokens))
-            return std::nullopt;
-        JavaScriptParser parser(std::move(tokens), typeScript);
-        const std::vector<ScriptDecl> items = parser.parseItems();
-        if (!passesAcceptanceGate(parser.parsedCount(), parser.failedCount()))
-            return std::nullopt;
-        return buildScriptUsirFile(items, sourceLineCount(text));
-    });
+    return runParsingEntry(
+        text,
+        [&] {
+            return std::optional<TokenList>(
+                tokenizeScript(text, typeScript ? typeScriptKeywords() : javaScriptKeywords()));
+        },
+        [&](TokenList tokens) { return JavaScriptParser(std::move(tokens), typeScript); },
+        [](const auto &items, const auto &, int lines) {
+            return buildUsirFile(items, lines, kScriptTree);
+        });
 }
 
 } // namespace

@@ -28,19 +28,32 @@ bool isStopWord(const SourceToken &t)
 
 } // namespace
 
+namespace {
+
+// A statement ends on its last token's line and at a stray closing bracket; a "," ends a
+// returned value; a loop body without braces is no rewrite of its own, and "else if" stays
+// an if.
+const StatementForms kScriptForms{.lastLine = StatementForms::LastLine::tokenLine,
+                                  .strayCloserEndsStatement = true,
+                                  .commaEndsExpression = true,
+                                  .marksUnbracedWhile = false,
+                                  .elseIfStaysBare = true,
+                                  .bareReturnEndsAtNext = true};
+
+} // namespace
+
 JavaScriptParser::JavaScriptParser(TokenList tokens, bool typeScriptMode, int depth)
-    : ParserBase(std::move(tokens))
+    : BraceStatementParser(std::move(tokens), depth, kScriptForms)
     , m_typeScript(typeScriptMode)
 {
-    m_depth = depth;
 }
 
 // ---------------------------------------------------------------------------------
 // Items
 
-std::vector<ScriptDecl> JavaScriptParser::parseItems(bool outermost)
+std::vector<ParsedDecl> JavaScriptParser::parseItems(bool outermost)
 {
-    return runItemLoop<ScriptDecl>(
+    return runItemLoop(
         outermost, [this] { return parseItem(); },
         [this] {
             while (is(TokKind::semi))
@@ -55,16 +68,16 @@ void JavaScriptParser::recoverToNextItem()
         advance();
 }
 
-std::optional<ScriptDecl> JavaScriptParser::parseItem()
+std::optional<ParsedDecl> JavaScriptParser::parseItem()
 {
     const int startPos = m_pos;
-    std::optional<ScriptDecl> decl = parseItemAt();
+    std::optional<ParsedDecl> decl = parseItemAt();
     if (decl)
         finishDecl(*decl, startPos);
     return decl;
 }
 
-std::optional<ScriptDecl> JavaScriptParser::parseItemAt()
+std::optional<ParsedDecl> JavaScriptParser::parseItemAt()
 {
     // A declaration starts at its first decorator: the decorators belong to it.
     const int start = current().line;
@@ -72,21 +85,15 @@ std::optional<ScriptDecl> JavaScriptParser::parseItemAt()
         skipDecorator();
     if (isAtEnd())
         return std::nullopt;
-    if (isKeyword(QStringLiteral("import")))
-        return parseImport(start);
-    if (isKeyword(QStringLiteral("export")))
-        return parseExport(start);
-    if (isKeyword(QStringLiteral("class")))
-        return parseClassBody(start);
-    if (isKeyword(QStringLiteral("async")) && peekNext().kind == TokKind::keyword &&
-        peekNext().text == QLatin1String("function")) {
-        advance();
-        return parseFunction(start);
-    }
-    if (isKeyword(QStringLiteral("function")))
-        return parseFunction(start);
+    static const KeywordItem items[] = {{nullptr, "import", &JavaScriptParser::parseImport},
+                                        {nullptr, "export", &JavaScriptParser::parseExport},
+                                        {nullptr, "class", &JavaScriptParser::parseClassBody},
+                                        {"async", "function", &JavaScriptParser::parseFunction},
+                                        {nullptr, "function", &JavaScriptParser::parseFunction}};
+    if (std::optional<ParsedDecl> item = parseKeywordItem(start, items))
+        return item;
     if (m_typeScript)
-        if (std::optional<ScriptDecl> ts = parseTypeScriptItem(start))
+        if (std::optional<ParsedDecl> ts = parseTypeScriptItem(start))
             return ts;
     if (isKeyword(QStringLiteral("const")) || isKeyword(QStringLiteral("let")) ||
         isKeyword(QStringLiteral("var")))
@@ -95,17 +102,17 @@ std::optional<ScriptDecl> JavaScriptParser::parseItemAt()
     return std::nullopt;
 }
 
-void JavaScriptParser::finishDecl(ScriptDecl &decl, int fromPos) const
+void JavaScriptParser::finishDecl(ParsedDecl &decl, int fromPos) const
 {
     switch (decl.kind) {
-    case ScriptDeclKind::functionDecl:
-    case ScriptDeclKind::classDecl:
-        std::sort(decl.bodyRanges.begin(), decl.bodyRanges.end());
-        decl.headerText = textOutside(fromPos, m_pos, decl.bodyRanges);
+    // An interface is a class without member nodes: its body stays in the text.
+    case DeclKind::functionDecl:
+    case DeclKind::classDecl:
+        std::sort(decl.innerRanges.begin(), decl.innerRanges.end());
+        decl.text = textOutside(fromPos, m_pos, decl.innerRanges);
         break;
-    case ScriptDeclKind::interfaceDecl:
-    case ScriptDeclKind::enumDecl:
-        decl.headerText = textOutside(fromPos, m_pos, {});
+    case DeclKind::enumDecl:
+        decl.text = textOutside(fromPos, m_pos, {});
         break;
     default:
         break;
@@ -136,40 +143,37 @@ QString JavaScriptParser::walkModuleClause(int &end)
     }
 }
 
-ScriptDecl JavaScriptParser::parseImport(int start)
+ParsedDecl JavaScriptParser::parseImport(int start)
 {
-    advance();
-    ScriptDecl d;
-    d.kind = ScriptDeclKind::importDecl;
-    d.startLine = start;
+    ParsedDecl d = beginDecl(DeclKind::importDecl, start);
     int end = start;
     if (is(TokKind::string)) {
-        d.source = unquote(current().text);
+        d.importPath = unquote(current().text);
         end = current().line;
         advance();
     } else {
-        d.source = walkModuleClause(end);
+        d.importPath = walkModuleClause(end);
     }
     skipToStatementEnd();
     d.endLine = end;
     return d;
 }
 
-ScriptDecl JavaScriptParser::parseExport(int start)
+ParsedDecl JavaScriptParser::parseExport(int start)
 {
     advance();
     auto exportImport = [&](int end, const QString &source) {
-        ScriptDecl d;
-        d.kind = ScriptDeclKind::importDecl;
+        ParsedDecl d;
+        d.kind = DeclKind::importDecl;
         d.startLine = start;
         d.endLine = end;
-        d.source = source;
+        d.importPath = source;
         return d;
     };
     if (isKeyword(QStringLiteral("default"))) {
         advance();
         if (isKeyword(QStringLiteral("class"))) {
-            ScriptDecl d = parseClassBody(start);
+            ParsedDecl d = parseClassBody(start);
             if (!d.name)
                 d.name = QStringLiteral("default");
             return d;
@@ -180,7 +184,7 @@ ScriptDecl JavaScriptParser::parseExport(int start)
         if (isKeyword(QStringLiteral("function")) || asyncFunction) {
             if (asyncFunction)
                 advance();
-            ScriptDecl d = parseFunction(start);
+            ParsedDecl d = parseFunction(start);
             if (!d.name)
                 d.name = QStringLiteral("default");
             return d;
@@ -208,27 +212,24 @@ ScriptDecl JavaScriptParser::parseExport(int start)
     return exportImport(skipExpression(), QStringLiteral("export"));
 }
 
-void JavaScriptParser::readBody(ScriptDecl &decl)
+void JavaScriptParser::readBody(ParsedDecl &decl)
 {
     const int open = m_pos;
     TokenList body = collectBlockTokens();
     decl.endLine = body.back().line;
-    decl.bodyRanges.emplace_back(open, m_pos);
-    decl.body = parseStatementsOf(std::move(body));
+    decl.innerRanges.emplace_back(open, m_pos);
+    decl.statements = parseStatementsOf(std::move(body));
 }
 
-ScriptDecl JavaScriptParser::parseFunction(int start)
+ParsedDecl JavaScriptParser::parseFunction(int start)
 {
     advance();
     if (isText(TokKind::op, QStringLiteral("*")))
         advance();
-    ScriptDecl d;
-    d.kind = ScriptDeclKind::functionDecl;
+    ParsedDecl d;
+    d.kind = DeclKind::functionDecl;
     d.startLine = start;
-    if (is(TokKind::ident)) {
-        d.name = current().text;
-        advance();
-    }
+    takeName(d);
     skipTypeAnnotation();
     skipBalanced(TokKind::lparen, TokKind::rparen);
     skipTypeAnnotation();
@@ -239,7 +240,7 @@ ScriptDecl JavaScriptParser::parseFunction(int start)
     return d;
 }
 
-ScriptDecl JavaScriptParser::parseVariable(int start, bool constant)
+ParsedDecl JavaScriptParser::parseVariable(int start, bool constant)
 {
     advance();
     std::optional<QString> name;
@@ -252,11 +253,10 @@ ScriptDecl JavaScriptParser::parseVariable(int start, bool constant)
         skipBalanced(TokKind::lbracket, TokKind::rbracket);
     }
     skipTypeAnnotation();
-    ScriptDecl d;
-    d.kind = ScriptDeclKind::variableDecl;
+    ParsedDecl d;
+    d.kind = constant ? DeclKind::constantDecl : DeclKind::variableDecl;
     d.startLine = start;
     d.name = name;
-    d.constant = constant;
     if (!is(TokKind::eq)) {
         d.endLine = skipExpression();
         return d;
@@ -271,23 +271,23 @@ ScriptDecl JavaScriptParser::parseVariable(int start, bool constant)
         advance();
         if (isKeyword(QStringLiteral("async")))
             advance();
-        ScriptDecl f = parseFunction(start);
+        ParsedDecl f = parseFunction(start);
         skipToStatementEnd();
         f.name = name;
         return f;
     }
     advance();
-    if (std::optional<ScriptDecl> arrow = tryArrowFunction(start, name)) {
+    if (std::optional<ParsedDecl> arrow = tryArrowFunction(start, name)) {
         skipToStatementEnd();
         return std::move(*arrow);
     }
     const int mark = m_pos;
     d.endLine = skipExpression();
-    d.initializer = joinTokens(mark, m_pos);
+    d.text = joinTokens(mark, m_pos);
     return d;
 }
 
-std::optional<ScriptDecl> JavaScriptParser::tryArrowFunction(int start,
+std::optional<ParsedDecl> JavaScriptParser::tryArrowFunction(int start,
                                                              const std::optional<QString> &name)
 {
     const int saved = m_pos;
@@ -306,10 +306,7 @@ std::optional<ScriptDecl> JavaScriptParser::tryArrowFunction(int start,
         m_pos = saved;
         return std::nullopt;
     }
-    advance();
-    ScriptDecl d;
-    d.kind = ScriptDeclKind::functionDecl;
-    d.startLine = start;
+    ParsedDecl d = beginDecl(DeclKind::functionDecl, start);
     d.name = name;
     if (is(TokKind::lbrace)) {
         readBody(d);
@@ -319,22 +316,16 @@ std::optional<ScriptDecl> JavaScriptParser::tryArrowFunction(int start,
     const int from = m_pos;
     ParsedExpr e = parseExpression();
     d.endLine = e.endLine;
-    d.bodyRanges.emplace_back(from, m_pos);
+    d.innerRanges.emplace_back(from, m_pos);
     const int end = e.endLine;
-    d.body = {makeBlockStmt(line, end, {makeReturnStmt(line, end, std::move(e))})};
+    d.statements = {makeBlockStmt(line, end, {makeReturnStmt(line, end, std::move(e))})};
     return d;
 }
 
-ScriptDecl JavaScriptParser::parseClassBody(int start)
+ParsedDecl JavaScriptParser::parseClassBody(int start)
 {
-    advance();
-    ScriptDecl d;
-    d.kind = ScriptDeclKind::classDecl;
-    d.startLine = start;
-    if (is(TokKind::ident)) {
-        d.name = current().text;
-        advance();
-    }
+    ParsedDecl d = beginDecl(DeclKind::classDecl, start);
+    takeName(d);
     while (!is(TokKind::lbrace) && !is(TokKind::semi) && !isAtEnd()) {
         if (is(TokKind::lparen))
             skipBalanced(TokKind::lparen, TokKind::rparen);
@@ -354,10 +345,10 @@ ScriptDecl JavaScriptParser::parseClassBody(int start)
         const int before = m_pos;
         // Member errors are left to the item loop: a class that lost a member must not
         // pass for an unchanged one.
-        if (std::optional<ScriptDecl> member = parseClassMember()) {
+        if (std::optional<ParsedDecl> member = parseClassMember()) {
             finishDecl(*member, before);
-            for (const auto &range : member->bodyRanges)
-                d.bodyRanges.push_back(range);
+            for (const auto &range : member->innerRanges)
+                d.innerRanges.push_back(range);
             d.members.push_back(std::move(*member));
         } else if (m_pos == before && !isAtEnd()) {
             // A brace group no member rule reads (a static initialisation block) is
@@ -374,7 +365,7 @@ ScriptDecl JavaScriptParser::parseClassBody(int start)
     return d;
 }
 
-std::optional<ScriptDecl> JavaScriptParser::parseClassMember()
+std::optional<ParsedDecl> JavaScriptParser::parseClassMember()
 {
     const int start = current().line;
     while (is(TokKind::at))
@@ -410,11 +401,11 @@ std::optional<ScriptDecl> JavaScriptParser::parseClassMember()
         }
     }
     skipTypeAnnotation();
-    ScriptDecl d;
+    ParsedDecl d;
     d.startLine = start;
     d.name = name;
     if (is(TokKind::lparen)) {
-        d.kind = ScriptDeclKind::functionDecl;
+        d.kind = DeclKind::functionDecl;
         skipBalanced(TokKind::lparen, TokKind::rparen);
         skipTypeAnnotation();
         if (is(TokKind::lbrace))
@@ -423,45 +414,54 @@ std::optional<ScriptDecl> JavaScriptParser::parseClassMember()
             d.endLine = skipExpression();
         return d;
     }
-    d.kind = ScriptDeclKind::variableDecl;
+    d.kind = DeclKind::variableDecl;
     d.endLine = skipExpression();
     return d;
 }
 
-std::optional<ScriptDecl> JavaScriptParser::parseTypeScriptItem(int start)
+template <size_t N>
+std::optional<ParsedDecl> JavaScriptParser::parseKeywordItem(int start,
+                                                             const KeywordItem (&items)[N])
 {
-    if (isKeyword(QStringLiteral("declare")))
-        return parseDeclare(start);
-    if (isKeyword(QStringLiteral("abstract"))) {
-        if (peekNext().kind == TokKind::keyword && peekNext().text == QLatin1String("class")) {
-            advance();
-            return parseClassBody(start);
-        }
+    const SourceToken &t = current();
+    if (t.kind != TokKind::keyword)
         return std::nullopt;
+    for (const KeywordItem &item : items) {
+        if (!item.before) {
+            if (t.text == QLatin1String(item.keyword))
+                return (this->*item.read)(start);
+            continue;
+        }
+        if (t.text == QLatin1String(item.before) && peekNext().kind == TokKind::keyword &&
+            peekNext().text == QLatin1String(item.keyword)) {
+            advance();
+            return (this->*item.read)(start);
+        }
     }
-    if (isKeyword(QStringLiteral("interface")))
-        return parseInterface(start);
-    if (isKeyword(QStringLiteral("enum")))
-        return parseEnum(start);
-    if (isKeyword(QStringLiteral("const")) && peekNext().kind == TokKind::keyword &&
-        peekNext().text == QLatin1String("enum")) {
-        advance();
-        return parseEnum(start);
-    }
-    if (isKeyword(QStringLiteral("namespace")))
-        return parseNamespace(start);
+    return std::nullopt;
+}
+
+std::optional<ParsedDecl> JavaScriptParser::parseTypeScriptItem(int start)
+{
+    static const KeywordItem items[] = {{nullptr, "declare", &JavaScriptParser::parseDeclare},
+                                        {"abstract", "class", &JavaScriptParser::parseClassBody},
+                                        {nullptr, "interface", &JavaScriptParser::parseInterface},
+                                        {nullptr, "enum", &JavaScriptParser::parseEnum},
+                                        {"const", "enum", &JavaScriptParser::parseEnum},
+                                        {nullptr, "namespace", &JavaScriptParser::parseNamespace}};
+    if (std::optional<ParsedDecl> item = parseKeywordItem(start, items))
+        return item;
     if (isKeyword(QStringLiteral("type")) && peekNext().kind == TokKind::ident)
         return parseTypeAlias(start);
     return std::nullopt;
 }
 
-ScriptDecl JavaScriptParser::parseDeclare(int start)
+ParsedDecl JavaScriptParser::parseDeclare(int start)
 {
     advance();
-    ScriptDecl d;
-    d.kind = ScriptDeclKind::variableDecl;
+    ParsedDecl d;
+    d.kind = isKeyword(QStringLiteral("const")) ? DeclKind::constantDecl : DeclKind::variableDecl;
     d.startLine = start;
-    d.constant = isKeyword(QStringLiteral("const"));
     const int mark = m_pos;
     for (int i = m_pos;; ++i) {
         const SourceToken &t = at(i);
@@ -494,20 +494,14 @@ ScriptDecl JavaScriptParser::parseDeclare(int start)
     int to = m_pos;
     if (to > mark && at(to - 1).kind == TokKind::semi)
         --to;
-    d.initializer = QStringLiteral("declare:") + joinTokens(mark, to);
+    d.text = QStringLiteral("declare:") + joinTokens(mark, to);
     return d;
 }
 
-ScriptDecl JavaScriptParser::parseInterface(int start)
+ParsedDecl JavaScriptParser::parseInterface(int start)
 {
-    advance();
-    ScriptDecl d;
-    d.kind = ScriptDeclKind::interfaceDecl;
-    d.startLine = start;
-    if (is(TokKind::ident)) {
-        d.name = current().text;
-        advance();
-    }
+    ParsedDecl d = beginDecl(DeclKind::classDecl, start);
+    takeName(d);
     skipTypeAnnotation();
     while (!isAtEnd() && !is(TokKind::lbrace) && !is(TokKind::semi)) {
         if (is(TokKind::lparen))
@@ -515,27 +509,14 @@ ScriptDecl JavaScriptParser::parseInterface(int start)
         else
             advance();
     }
-    if (is(TokKind::lbrace)) {
-        d.endLine = collectBlockTokens().back().line;
-    } else if (is(TokKind::semi)) {
-        d.endLine = current().line;
-        advance();
-    } else {
-        d.endLine = start;
-    }
+    d.endLine = is(TokKind::lbrace) ? collectBlockTokens().back().line : endWithoutBody(start);
     return d;
 }
 
-ScriptDecl JavaScriptParser::parseEnum(int start)
+ParsedDecl JavaScriptParser::parseEnum(int start)
 {
-    advance();
-    ScriptDecl d;
-    d.kind = ScriptDeclKind::enumDecl;
-    d.startLine = start;
-    if (is(TokKind::ident)) {
-        d.name = current().text;
-        advance();
-    }
+    ParsedDecl d = beginDecl(DeclKind::enumDecl, start);
+    takeName(d);
     if (!is(TokKind::lbrace)) {
         d.endLine = skipExpression();
         return d;
@@ -574,13 +555,10 @@ ScriptDecl JavaScriptParser::parseEnum(int start)
     return d;
 }
 
-ScriptDecl JavaScriptParser::parseNamespace(int start)
+ParsedDecl JavaScriptParser::parseNamespace(int start)
 {
     NestingGuard guard(m_depth);
-    advance();
-    ScriptDecl d;
-    d.kind = ScriptDeclKind::namespaceDecl;
-    d.startLine = start;
+    ParsedDecl d = beginDecl(DeclKind::namespaceDecl, start);
     QString name;
     while (is(TokKind::ident) || is(TokKind::dot) || is(TokKind::string)) {
         name += current().text;
@@ -593,21 +571,24 @@ ScriptDecl JavaScriptParser::parseNamespace(int start)
         d.endLine = body.back().line;
         JavaScriptParser inner(std::move(body), true, m_depth);
         d.members = inner.parseItems(false);
-    } else if (is(TokKind::semi)) {
-        d.endLine = current().line;
-        advance();
     } else {
-        d.endLine = start;
+        d.endLine = endWithoutBody(start);
     }
     return d;
 }
 
-ScriptDecl JavaScriptParser::parseTypeAlias(int start)
+int JavaScriptParser::endWithoutBody(int start)
 {
+    if (!is(TokKind::semi))
+        return start;
+    const int end = current().line;
     advance();
-    ScriptDecl d;
-    d.kind = ScriptDeclKind::typeAliasDecl;
-    d.startLine = start;
+    return end;
+}
+
+ParsedDecl JavaScriptParser::parseTypeAlias(int start)
+{
+    ParsedDecl d = beginDecl(DeclKind::typeAliasDecl, start);
     d.name = current().text;
     advance();
     skipTypeAnnotation();
@@ -618,7 +599,7 @@ ScriptDecl JavaScriptParser::parseTypeAlias(int start)
         int to = m_pos;
         if (to > mark && at(to - 1).kind == TokKind::semi)
             --to;
-        d.typeText = joinTokens(mark, to);
+        d.text = joinTokens(mark, to);
     } else {
         d.endLine = skipExpression();
     }
@@ -686,27 +667,16 @@ void JavaScriptParser::skipTypeAnnotation()
 
 StmtList JavaScriptParser::parseStatementsOf(TokenList body)
 {
-    // Errors are not swallowed here: a body cut short would let a changed function
-    // pass for an unchanged one, so the whole item fails instead.
     JavaScriptParser inner(std::move(body), m_typeScript, m_depth);
     return inner.parseStatementList();
 }
 
-StmtList JavaScriptParser::parseStatementList()
-{
-    StmtList statements;
-    while (!isAtEnd()) {
-        while (is(TokKind::semi))
-            advance();
-        if (isAtEnd())
-            break;
-        appendNextStatement(statements);
-    }
-    return statements;
-}
-
 void JavaScriptParser::appendNextStatement(StmtList &statements)
 {
+    if (is(TokKind::semi)) {
+        advance();
+        return;
+    }
     const int before = m_pos;
     StmtPtr s = parseStatement();
     if (m_pendingBefore) {
@@ -716,131 +686,26 @@ void JavaScriptParser::appendNextStatement(StmtList &statements)
     keepStatement(statements, before, std::move(s));
 }
 
-StmtPtr JavaScriptParser::parseStatement()
+bool JavaScriptParser::statementEndsWithBlock() const
 {
-    if (isAtEnd())
-        return nullptr;
-    NestingGuard guard(m_depth);
-    const int start = current().line;
-    if (is(TokKind::semi)) {
-        advance();
-        return makeExprStmt(start, start, QStringLiteral(";"));
-    }
-    if (is(TokKind::lbrace))
-        return parseBlock();
-    if (is(TokKind::keyword)) {
-        const QString &w = current().text;
-        if (w == QLatin1String("if"))
-            return parseIf();
-        if (w == QLatin1String("while"))
-            return parseWhile();
-        if (w == QLatin1String("do"))
-            return parseDoWhile();
-        if (w == QLatin1String("for"))
-            return parseFor();
-        if (w == QLatin1String("return"))
-            return parseReturn();
-        if (w == QLatin1String("break") || w == QLatin1String("continue") ||
-            w == QLatin1String("throw") || w == QLatin1String("try") ||
-            w == QLatin1String("switch") || w == QLatin1String("catch") ||
-            w == QLatin1String("finally"))
-            return parseCompoundStatement();
-    }
-    return parseSimpleStatement();
+    if (!is(TokKind::keyword))
+        return false;
+    static const QStringList words = {QStringLiteral("break"),  QStringLiteral("continue"),
+                                      QStringLiteral("throw"),  QStringLiteral("try"),
+                                      QStringLiteral("switch"), QStringLiteral("catch"),
+                                      QStringLiteral("finally")};
+    return words.contains(current().text);
 }
 
 StmtPtr JavaScriptParser::parseSingleStatement(int fallbackLine)
 {
-    StmtPtr s = parseStatement();
-    if (!s)
-        return makeBlockStmt(fallbackLine, fallbackLine, {});
-    if (m_pendingBefore) {
-        StmtPtr first = std::move(m_pendingBefore);
-        m_pendingBefore.reset();
-        const int from = first->startLine;
-        return makeBlockStmt(from, s->endLine, {first, s});
-    }
-    return s;
-}
-
-StmtPtr JavaScriptParser::parseBlock()
-{
-    const int start = current().line;
-    advance();
-    StmtList statements;
-    while (!isAtEnd() && !is(TokKind::rbrace)) {
-        if (is(TokKind::semi)) {
-            advance();
-            continue;
-        }
-        appendNextStatement(statements);
-    }
-    const int end = current().line;
-    if (is(TokKind::rbrace))
-        advance();
-    return makeBlockStmt(start, end, std::move(statements));
-}
-
-namespace {
-
-StmtPtr wrapInBlock(const StmtPtr &s)
-{
-    if (s->kind == StmtKind::block)
+    StmtPtr s = BraceStatementParser::parseSingleStatement(fallbackLine);
+    if (!m_pendingBefore)
         return s;
-    return makeBlockStmt(s->startLine, s->endLine, {s});
-}
-
-} // namespace
-
-StmtPtr JavaScriptParser::parseIf()
-{
-    const int a = current().line;
-    advance();
-    ParsedExpr condition = parseParenCondition();
-    StmtPtr thenBranch = parseSingleStatement(a);
-    StmtPtr elseBranch;
-    if (isKeyword(QStringLiteral("else"))) {
-        advance();
-        elseBranch = parseSingleStatement(a);
-    }
-    const int end = elseBranch ? elseBranch->endLine : thenBranch->endLine;
-    QStringList ids;
-    if (thenBranch->kind != StmtKind::block) {
-        thenBranch = wrapInBlock(thenBranch);
-        recordRule(ids, QStringLiteral("if-noblock"));
-    }
-    if (elseBranch && elseBranch->kind != StmtKind::block && elseBranch->kind != StmtKind::ifStmt) {
-        elseBranch = wrapInBlock(elseBranch);
-        recordRule(ids, QStringLiteral("if-noblock"));
-    }
-    return makeIfStmt(a, end, std::move(condition), std::move(thenBranch), std::move(elseBranch),
-                      std::move(ids));
-}
-
-StmtPtr JavaScriptParser::parseWhile()
-{
-    const int a = current().line;
-    advance();
-    ParsedExpr condition = parseParenCondition();
-    StmtPtr body = wrapInBlock(parseSingleStatement(a));
-    return makeWhileStmt(a, body->endLine, std::move(condition), body);
-}
-
-StmtPtr JavaScriptParser::parseDoWhile()
-{
-    const int a = current().line;
-    advance();
-    StmtPtr body = wrapInBlock(parseSingleStatement(a));
-    ParsedExpr condition = makePlainExpr(a, a, QStringLiteral("true"));
-    if (isKeyword(QStringLiteral("while"))) {
-        advance();
-        condition = parseParenCondition();
-    }
-    const int end = current().line;
-    if (is(TokKind::semi))
-        advance();
-    return makeWhileStmt(a, end, std::move(condition), body, {QStringLiteral("do-while→while")},
-                         true);
+    StmtPtr first = std::move(m_pendingBefore);
+    m_pendingBefore.reset();
+    const int from = first->startLine;
+    return makeBlockStmt(from, s->endLine, {first, s});
 }
 
 namespace {
@@ -875,24 +740,7 @@ StmtPtr JavaScriptParser::parseFor()
         awaited = true;
         advance();
     }
-    int headerFrom = m_pos;
-    int headerTo = m_pos;
-    if (is(TokKind::lparen)) {
-        advance();
-        headerFrom = m_pos;
-        int depth = 1;
-        while (!isAtEnd()) {
-            if (is(TokKind::lparen)) {
-                ++depth;
-            } else if (is(TokKind::rparen) && --depth == 0) {
-                break;
-            }
-            advance();
-        }
-        headerTo = m_pos;
-        if (is(TokKind::rparen))
-            advance();
-    }
+    const auto [headerFrom, headerTo] = readForHeader();
     const int bodyFrom = m_pos;
     StmtPtr body = wrapInBlock(parseSingleStatement(a));
     const int bodyTo = m_pos;
@@ -960,108 +808,6 @@ StmtPtr JavaScriptParser::parseFor()
     if (headerFrom < initTo)
         m_pendingBefore = makeExprStmt(a, a, joinTokens(headerFrom, initTo) + QStringLiteral(" ;"));
     return makeWhileStmt(a, end, std::move(test), loopBody, {ruleId});
-}
-
-StmtPtr JavaScriptParser::parseReturn()
-{
-    const int a = current().line;
-    advance();
-    if (!is(TokKind::semi) && !is(TokKind::rbrace) && !isAtEnd()) {
-        ParsedExpr e = parseExpression();
-        int end = e.endLine;
-        if (is(TokKind::semi)) {
-            end = current().line;
-            advance();
-        }
-        return makeReturnStmt(a, end, std::move(e));
-    }
-    const int end = current().line;
-    if (is(TokKind::semi))
-        advance();
-    return makeReturnStmt(a, end, std::nullopt);
-}
-
-StmtPtr JavaScriptParser::parseCompoundStatement()
-{
-    const int start = current().line;
-    const int mark = m_pos;
-    int depth = 0;
-    while (!isAtEnd()) {
-        if (is(TokKind::lbrace)) {
-            advance();
-            ++depth;
-        } else if (is(TokKind::rbrace)) {
-            if (depth == 0)
-                break;
-            advance();
-            if (depth == 1)
-                break;
-            --depth;
-        } else if (is(TokKind::lparen)) {
-            skipBalanced(TokKind::lparen, TokKind::rparen);
-        } else if (is(TokKind::lbracket)) {
-            skipBalanced(TokKind::lbracket, TokKind::rbracket);
-        } else if (is(TokKind::semi) && depth == 0) {
-            advance();
-            break;
-        } else {
-            advance();
-        }
-    }
-    const int end = m_pos > mark ? at(m_pos - 1).line : start;
-    return makeExprStmt(start, end, joinTokens(mark, m_pos));
-}
-
-StmtPtr JavaScriptParser::parseSimpleStatement()
-{
-    const int start = current().line;
-    const int mark = m_pos;
-    int depth = 0;
-    while (!isAtEnd()) {
-        const TokKind k = current().kind;
-        if (isOpenBracket(k)) {
-            advance();
-            ++depth;
-        } else if (isCloseBracket(k)) {
-            if (depth == 0)
-                break;
-            advance();
-            --depth;
-        } else if (k == TokKind::semi && depth == 0) {
-            advance();
-            break;
-        } else {
-            advance();
-        }
-    }
-    if (m_pos == mark)
-        return nullptr;
-    return makeExprStmt(start, at(m_pos - 1).line, joinTokens(mark, m_pos));
-}
-
-ParsedExpr JavaScriptParser::parseExpression()
-{
-    const int from = m_pos;
-    const int a = current().line;
-    int depth = 0;
-    while (!isAtEnd()) {
-        const TokKind k = current().kind;
-        if (isOpenBracket(k)) {
-            advance();
-            ++depth;
-        } else if (isCloseBracket(k)) {
-            if (depth == 0)
-                break;
-            advance();
-            --depth;
-        } else if ((k == TokKind::semi || k == TokKind::comma) && depth == 0) {
-            break;
-        } else {
-            advance();
-        }
-    }
-    const int end = m_pos > from ? at(m_pos - 1).line : a;
-    return buildExpressionRecord(from, m_pos, a, end);
 }
 
 } // namespace quorvane

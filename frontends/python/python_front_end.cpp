@@ -1,24 +1,32 @@
 #include "python_front_end.h"
 
+#include "frontends/common/decl_tree_builder.h"
 #include "frontends/common/front_end_entry.h"
 #include "python_parser.h"
 #include "python_tokenizer.h"
-#include "python_tree_builder.h"
 
 namespace quorvane {
 
+namespace {
+
+const DeclTreeForms kPythonTree{.rules = {.guardClause = true,
+                                          .guardAcceptsValue = true,
+                                          .ifNegSwap = true,
+                                          .returnIfFold = true,
+                                          .whileTrueBreak = true,
+                                          .trueLiteral = QStringLiteral("True"),
+                                          .negation = QStringLiteral("not")}};
+
+} // namespace
+
 std::optional<UsirNode> parsePythonSource(const QString &text)
 {
-    return runFrontEndEntry([&]() -> std::optional<UsirNode> {
-        TokenList tokens = tokenizePython(text);
-        if (nestsTooDeep(tokens))
-            return std::nullopt;
-        PythonParser parser(std::move(tokens));
-        const std::vector<PythonDecl> items = parser.parseItems();
-        if (!passesAcceptanceGate(parser.parsedCount(), parser.failedCount()))
-            return std::nullopt;
-        return buildPythonUsirFile(items, sourceLineCount(text));
-    });
+    return runParsingEntry(
+        text, [&] { return std::optional<TokenList>(tokenizePython(text)); },
+        [](TokenList tokens) { return PythonParser(std::move(tokens)); },
+        [](const auto &items, const auto &, int lines) {
+            return buildUsirFile(items, lines, kPythonTree);
+        });
 }
 
 } // namespace quorvane

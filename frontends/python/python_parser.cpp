@@ -48,16 +48,16 @@ PythonParser::PythonParser(TokenList tokens)
 // ---------------------------------------------------------------------------------
 // Items
 
-std::vector<PythonDecl> PythonParser::parseItems()
+std::vector<ParsedDecl> PythonParser::parseItems()
 {
-    std::vector<PythonDecl> items;
+    std::vector<ParsedDecl> items;
     std::vector<std::pair<int, int>> itemTokens;
     // Module-level code that declares nothing (calls, if and try headers, loops) is
     // kept as runs of lines, each line with the depth of the blocks around it, so
     // that its lines compare as tokens too and a declaration moved into or out of
     // such a block is a change.
     int depth = 0;
-    PythonDecl run;
+    ParsedDecl run;
     int runFrom = -1;
     int runTo = -1;
     const auto flushRun = [&] {
@@ -65,7 +65,7 @@ std::vector<PythonDecl> PythonParser::parseItems()
             return;
         items.push_back(std::move(run));
         itemTokens.emplace_back(runFrom, runTo);
-        run = PythonDecl();
+        run = ParsedDecl();
         runFrom = -1;
     };
     while (true) {
@@ -80,7 +80,7 @@ std::vector<PythonDecl> PythonParser::parseItems()
             break;
         const int before = m_pos;
         try {
-            if (std::optional<PythonDecl> item = parseItem()) {
+            if (std::optional<ParsedDecl> item = parseItem()) {
                 flushRun();
                 item->blockDepth = depth;
                 items.push_back(std::move(*item));
@@ -93,7 +93,7 @@ std::vector<PythonDecl> PythonParser::parseItems()
                     QString::number(depth) + QLatin1Char(' ') + visibleText(before, m_pos);
                 if (runFrom < 0) {
                     runFrom = before;
-                    run.kind = PythonDeclKind::moduleCode;
+                    run.kind = DeclKind::moduleCodeDecl;
                     run.startLine = at(before).line;
                     run.text = line;
                 } else {
@@ -135,7 +135,7 @@ std::vector<PythonDecl> PythonParser::parseItems()
     return items;
 }
 
-std::optional<PythonDecl> PythonParser::parseItem()
+std::optional<ParsedDecl> PythonParser::parseItem()
 {
     const int fromPos = m_pos;
     const int itemStart = current().line;
@@ -145,7 +145,7 @@ std::optional<PythonDecl> PythonParser::parseItem()
     const int start = current().line;
     if (isKeyword(QStringLiteral("async")))
         advance();
-    std::optional<PythonDecl> decl;
+    std::optional<ParsedDecl> decl;
     if (isKeyword(QStringLiteral("def"))) {
         decl = parseFunction(start);
     } else if (isKeyword(QStringLiteral("class"))) {
@@ -160,18 +160,18 @@ std::optional<PythonDecl> PythonParser::parseItem()
         skipToLineEnd();
         return std::nullopt;
     }
-    decl->decorators = decorators;
+    addDecorators(*decl, decorators);
     decl->startLine = itemStart; // a declaration starts at its first decorator
     finishDecl(*decl, fromPos);
     return decl;
 }
 
-void PythonParser::finishDecl(PythonDecl &decl, int fromPos) const
+void PythonParser::finishDecl(ParsedDecl &decl, int fromPos) const
 {
     decl.endLine = std::max(decl.endLine, lastTextLine(fromPos, m_pos, decl.startLine));
-    if (decl.kind == PythonDeclKind::function || decl.kind == PythonDeclKind::classDecl) {
-        std::sort(decl.bodyRanges.begin(), decl.bodyRanges.end());
-        decl.headerText = textOutside(fromPos, m_pos, decl.bodyRanges);
+    if (decl.kind == DeclKind::functionDecl || decl.kind == DeclKind::classDecl) {
+        std::sort(decl.innerRanges.begin(), decl.innerRanges.end());
+        decl.text = textOutside(fromPos, m_pos, decl.innerRanges);
     }
 }
 
@@ -194,24 +194,29 @@ QStringList PythonParser::parseDecorators()
     return out;
 }
 
-PythonDecl PythonParser::startDeclaration(PythonDeclKind kind, int start)
+void PythonParser::addDecorators(ParsedDecl &decl, const QStringList &decorators)
+{
+    if (decl.kind != DeclKind::functionDecl && decl.kind != DeclKind::classDecl)
+        return;
+    for (const QString &decorator : decorators)
+        decl.annotations.append(collapseWhitespace(decorator));
+}
+
+ParsedDecl PythonParser::startDeclaration(DeclKind kind, int start)
 {
     advance(); // "def" or "class"
-    PythonDecl d;
+    ParsedDecl d;
     d.kind = kind;
     d.startLine = start;
-    d.headerLine = start;
+    d.nameLine = start;
     d.endLine = start;
-    if (is(TokKind::ident)) {
-        d.name = current().text;
-        advance();
-    }
+    takeName(d);
     return d;
 }
 
-PythonDecl PythonParser::parseFunction(int start)
+ParsedDecl PythonParser::parseFunction(int start)
 {
-    PythonDecl d = startDeclaration(PythonDeclKind::function, start);
+    ParsedDecl d = startDeclaration(DeclKind::functionDecl, start);
     skipBalanced(TokKind::lparen, TokKind::rparen);
     skipToHeaderColon();
     if (is(TokKind::colon)) {
@@ -220,14 +225,14 @@ PythonDecl PythonParser::parseFunction(int start)
         auto [end, statements] = parseBlock(start);
         d.endLine = end;
         d.statements = std::move(statements);
-        d.bodyRanges.emplace_back(bodyFrom, m_pos);
+        d.innerRanges.emplace_back(bodyFrom, m_pos);
     }
     return d;
 }
 
-PythonDecl PythonParser::parseClass(int start)
+ParsedDecl PythonParser::parseClass(int start)
 {
-    PythonDecl d = startDeclaration(PythonDeclKind::classDecl, start);
+    ParsedDecl d = startDeclaration(DeclKind::classDecl, start);
     skipToHeaderColon();
     if (is(TokKind::colon)) {
         advance();
@@ -236,7 +241,7 @@ PythonDecl PythonParser::parseClass(int start)
     return d;
 }
 
-void PythonParser::parseClassBody(PythonDecl &d)
+void PythonParser::parseClassBody(ParsedDecl &d)
 {
     const int bodyFrom = m_pos;
     if (!is(TokKind::newline)) {
@@ -245,7 +250,7 @@ void PythonParser::parseClassBody(PythonDecl &d)
         d.endLine = end;
         for (StmtPtr &s : statements)
             d.members.push_back(statementEntry(std::move(s)));
-        d.bodyRanges.emplace_back(bodyFrom, m_pos);
+        d.innerRanges.emplace_back(bodyFrom, m_pos);
         return;
     }
     d.endLine = current().line;
@@ -260,7 +265,7 @@ void PythonParser::parseClassBody(PythonDecl &d)
             const int before = m_pos;
             // Member errors reach the item loop: a class that lost a member must not
             // pass for an unchanged one.
-            if (std::optional<PythonDecl> member = parseClassMember()) {
+            if (std::optional<ParsedDecl> member = parseClassMember()) {
                 finishDecl(*member, before);
                 d.endLine = std::max(d.endLine, member->endLine);
                 d.members.push_back(std::move(*member));
@@ -271,20 +276,20 @@ void PythonParser::parseClassBody(PythonDecl &d)
         if (is(TokKind::dedent))
             advance();
     }
-    d.bodyRanges.emplace_back(bodyFrom, m_pos);
+    d.innerRanges.emplace_back(bodyFrom, m_pos);
 }
 
-PythonDecl PythonParser::statementEntry(StmtPtr statement)
+ParsedDecl PythonParser::statementEntry(StmtPtr statement)
 {
-    PythonDecl entry;
-    entry.kind = PythonDeclKind::statement;
+    ParsedDecl entry;
+    entry.kind = DeclKind::statementDecl;
     entry.startLine = statement->startLine;
     entry.endLine = statement->endLine;
     entry.statements = {std::move(statement)};
     return entry;
 }
 
-std::optional<PythonDecl> PythonParser::parseClassMember()
+std::optional<ParsedDecl> PythonParser::parseClassMember()
 {
     const int fromPos = m_pos;
     const int fromLine = current().line;
@@ -294,7 +299,7 @@ std::optional<PythonDecl> PythonParser::parseClassMember()
     const int start = current().line;
     if (isKeyword(QStringLiteral("async")) && isKeywordToken(peekNext(), "def"))
         advance();
-    std::optional<PythonDecl> decl;
+    std::optional<ParsedDecl> decl;
     if (isKeyword(QStringLiteral("def")))
         decl = parseFunction(start);
     else if (isKeyword(QStringLiteral("class")))
@@ -302,7 +307,7 @@ std::optional<PythonDecl> PythonParser::parseClassMember()
     else if (is(TokKind::ident) && decorators.isEmpty())
         decl = parseVariable(start);
     if (decl) {
-        decl->decorators = decorators;
+        addDecorators(*decl, decorators);
         decl->startLine = fromLine;
         return decl;
     }
@@ -315,7 +320,7 @@ std::optional<PythonDecl> PythonParser::parseClassMember()
     return statementEntry(std::move(s));
 }
 
-std::optional<PythonDecl> PythonParser::parseVariable(int start)
+std::optional<ParsedDecl> PythonParser::parseVariable(int start)
 {
     const int namePos = m_pos;
     const QString name = current().text;
@@ -347,8 +352,8 @@ std::optional<PythonDecl> PythonParser::parseVariable(int start)
     }
     while (!isAtEnd() && !is(TokKind::newline))
         advance();
-    PythonDecl d;
-    d.kind = PythonDeclKind::variable;
+    ParsedDecl d;
+    d.kind = DeclKind::variableDecl;
     d.startLine = start;
     d.name = name;
     // The value runs from the "=" or ":"; what stands between the name and it (an
@@ -360,15 +365,15 @@ std::optional<PythonDecl> PythonParser::parseVariable(int start)
     return d;
 }
 
-PythonDecl PythonParser::parseImport(int start)
+ParsedDecl PythonParser::parseImport(int start)
 {
     const int from = m_pos;
     while (!isAtEnd() && !is(TokKind::newline))
         advance();
-    PythonDecl d;
-    d.kind = PythonDeclKind::import;
+    ParsedDecl d;
+    d.kind = DeclKind::importDecl;
     d.startLine = start;
-    d.text = joinTokens(from, m_pos).trimmed();
+    d.importPath = joinTokens(from, m_pos).trimmed();
     d.endLine = lastTextLine(from, m_pos, start);
     if (is(TokKind::newline))
         advance();

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "frontends/common/parsed_decl.h"
 #include "frontends/common/parser_base.h"
-#include "python_decls.h"
 
 #include <optional>
 #include <utility>
@@ -19,8 +19,8 @@ public:
     explicit PythonParser(TokenList tokens);
 
     // The top-level item loop; an error abandons one item, which is counted.
-    std::vector<PythonDecl> parseItems();
-    std::optional<PythonDecl> parseItem();
+    std::vector<ParsedDecl> parseItems();
+    std::optional<ParsedDecl> parseItem();
 
     StmtPtr parseStatement();
     ParsedExpr buildExpression(int from, int to, int startLine, int endLine);
@@ -28,16 +28,18 @@ public:
 private:
     QStringList parseDecorators();
     // At "def" or "class": the record with its lines and name.
-    PythonDecl startDeclaration(PythonDeclKind kind, int start);
-    PythonDecl parseFunction(int start);
-    PythonDecl parseClass(int start);
-    PythonDecl parseImport(int start);
-    std::optional<PythonDecl> parseVariable(int start);
-    void parseClassBody(PythonDecl &decl);
-    std::optional<PythonDecl> parseClassMember();
-    static PythonDecl statementEntry(StmtPtr statement);
+    // A function's or class's decorators become its annotations, white space collapsed.
+    static void addDecorators(ParsedDecl &decl, const QStringList &decorators);
+    ParsedDecl startDeclaration(DeclKind kind, int start);
+    ParsedDecl parseFunction(int start);
+    ParsedDecl parseClass(int start);
+    ParsedDecl parseImport(int start);
+    std::optional<ParsedDecl> parseVariable(int start);
+    void parseClassBody(ParsedDecl &decl);
+    std::optional<ParsedDecl> parseClassMember();
+    static ParsedDecl statementEntry(StmtPtr statement);
     // The header text and end line of a declaration that began at fromPos.
-    void finishDecl(PythonDecl &decl, int fromPos) const;
+    void finishDecl(ParsedDecl &decl, int fromPos) const;
 
     // The body after a ":": (end line, statements).
     std::pair<int, StmtList> parseBlock(int headerLine);

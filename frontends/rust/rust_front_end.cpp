@@ -1,24 +1,36 @@
 #include "rust_front_end.h"
 
+#include "frontends/common/decl_tree_builder.h"
 #include "frontends/common/front_end_entry.h"
 #include "rust_parser.h"
 #include "rust_tokenizer.h"
-#include "rust_tree_builder.h"
 
 namespace quorvane {
 
+namespace {
+
+// Rust has no conditional expression and no return-if-fold; its loop with a leading
+// conditional break becomes a while over the negated test.
+const DeclTreeForms kRustTree{.rules = {.guardClause = true,
+                                        .guardAcceptsValue = true,
+                                        .ifNegSwap = true,
+                                        .returnIfFold = false,
+                                        .whileTrueBreak = true,
+                                        .whileTrueBreakRule = QStringLiteral("loop-break→while")},
+                              .conditionalsAsIf = false,
+                              .prototypeKind = QStringLiteral("rust.prototype"),
+                              .namespaceKind = QStringLiteral("rust.module")};
+
+} // namespace
+
 std::optional<UsirNode> parseRustSource(const QString &text)
 {
-    return runFrontEndEntry([&]() -> std::optional<UsirNode> {
-        TokenList tokens = tokenizeRust(text);
-        if (nestsTooDeep(tokens))
-            return std::nullopt;
-        RustParser parser(std::move(tokens));
-        const std::vector<RustDecl> items = parser.parseItems();
-        if (!passesAcceptanceGate(parser.parsedCount(), parser.failedCount()))
-            return std::nullopt;
-        return buildRustUsirFile(items, sourceLineCount(text));
-    });
+    return runParsingEntry(
+        text, [&] { return std::optional<TokenList>(tokenizeRust(text)); },
+        [](TokenList tokens) { return RustParser(std::move(tokens)); },
+        [](const auto &items, const auto &, int lines) {
+            return buildUsirFile(items, lines, kRustTree);
+        });
 }
 
 } // namespace quorvane

@@ -27,7 +27,7 @@ bool isLabel(const SourceToken &t)
 }
 
 // The last line a token covers: a literal may run over lines.
-int lastLineOf(const SourceToken &t)
+int tokenLastLine(const SourceToken &t)
 {
     return t.line + static_cast<int>(t.text.count(QLatin1Char('\n')));
 }
@@ -50,103 +50,73 @@ std::optional<QString> implTypeName(const TokenList &tokens, int from, int to)
 }
 
 // The token ranges the records were read from, in source order.
-std::vector<std::pair<int, int>> tokenRanges(const std::vector<RustDecl> &records)
+std::vector<std::pair<int, int>> tokenRanges(const std::vector<ParsedDecl> &records)
 {
     std::vector<std::pair<int, int>> ranges;
     ranges.reserve(records.size());
-    for (const RustDecl &r : records)
+    for (const ParsedDecl &r : records)
         ranges.emplace_back(r.tokenFrom, r.tokenTo);
     return ranges;
 }
 
 } // namespace
 
+namespace {
+
+// A statement ends on its last token's line; a "," ends a returned value.
+const StatementForms kRustForms{.lastLine = StatementForms::LastLine::tokenLine,
+                                .commaEndsExpression = true,
+                                .bareReturnEndsAtNext = true};
+
+} // namespace
+
 RustParser::RustParser(TokenList tokens, int depth)
-    : ParserBase(std::move(tokens))
+    : BraceStatementParser(std::move(tokens), depth, kRustForms)
 {
-    m_depth = depth;
 }
 
 // ---------------------------------------------------------------------------------
 // Items
 
-std::vector<RustDecl> RustParser::parseItems(bool outermost)
+std::vector<ParsedDecl> RustParser::parseItems(bool outermost)
 {
-    std::vector<RustDecl> items;
-    while (!isAtEnd()) {
-        const int before = m_pos;
-        if (!outermost) {
-            if (std::optional<RustDecl> item = parseItem())
-                items.push_back(std::move(*item));
-            else if (m_pos == before)
-                advance();
-            continue;
-        }
-        try {
-            if (std::optional<RustDecl> item = parseItem()) {
-                items.push_back(std::move(*item));
-                countParsed();
-            } else if (m_pos == before) {
-                advance();
-            }
-        } catch (const FrontEndError &) {
-            countFailed();
-            recoverToNextItem();
-            // Recovery may stop on the very token the failed item began with.
-            if (m_pos <= before) {
-                m_pos = before;
-                advance();
-            }
-        }
-    }
-    if (outermost) {
-        const SharedLineDigest lines(m_tokens);
-        for (RustDecl &item : items)
-            item.sharedLineDigest =
-                lines.of(item.tokenFrom, item.tokenTo, item.startLine, item.endLine);
-    }
-    return items;
+    return runItemLoop(
+        outermost, [this] { return parseItem(); }, [] {}, [this](int) { recoverToNextItem(); });
 }
 
 void RustParser::recoverToNextItem()
 {
-    while (!isAtEnd()) {
-        if (isRecoveryStop(current()))
-            return;
-        if (is(TokKind::rbrace)) {
-            advance();
-            return;
-        }
-        advance();
-    }
+    recoverToItemStart(isRecoveryStop);
 }
 
-std::optional<RustDecl> RustParser::parseItem()
+std::optional<ParsedDecl> RustParser::parseItem()
 {
     return parseDeclarationAt(false);
 }
 
-std::optional<RustDecl> RustParser::parseDeclarationAt(bool member)
+std::optional<ParsedDecl> RustParser::parseDeclarationAt(bool member)
 {
     skipAttributes();
     skipModifiers();
     if (isAtEnd() || is(TokKind::rbrace))
         return std::nullopt;
     const int from = m_pos;
-    std::optional<RustDecl> decl = member ? dispatchMember() : dispatchItem();
+    std::optional<ParsedDecl> decl = member ? dispatchMember() : dispatchItem();
     if (!decl)
         return decl;
     decl->tokenFrom = from;
     decl->tokenTo = m_pos;
-    std::sort(decl->ownRanges.begin(), decl->ownRanges.end());
-    // A module's body text, read by its own parser, goes after the rest.
-    decl->headerText = textOutside(from, m_pos, decl->ownRanges) + decl->headerText;
+    std::sort(decl->innerRanges.begin(), decl->innerRanges.end());
+    // A module's body text, read by its own parser, goes after the rest. A variable
+    // shows its value or type instead.
+    if (decl->kind != DeclKind::variableDecl && decl->kind != DeclKind::constantDecl)
+        decl->text = textOutside(from, m_pos, decl->innerRanges) + decl->text;
     if (m_pos > from)
-        decl->endLine = std::max(decl->endLine, lastLineOf(at(m_pos - 1)));
+        decl->endLine = std::max(decl->endLine, tokenLastLine(at(m_pos - 1)));
     return decl;
 }
 
-std::optional<RustDecl> RustParser::dispatchItem()
+std::optional<ParsedDecl> RustParser::dispatchItem()
 {
     const int start = current().line;
     if (is(TokKind::keyword)) {
@@ -180,7 +150,7 @@ std::optional<RustDecl> RustParser::dispatchItem()
     return std::nullopt;
 }
 
-std::optional<RustDecl> RustParser::dispatchMember()
+std::optional<ParsedDecl> RustParser::dispatchMember()
 {
     const int start = current().line;
     if (isKeyword(QStringLiteral("fn")))
@@ -193,16 +163,7 @@ std::optional<RustDecl> RustParser::dispatchMember()
     return std::nullopt;
 }
 
-RustDecl RustParser::beginDecl(RustDeclKind kind, int start)
-{
-    advance();
-    RustDecl d;
-    d.kind = kind;
-    d.startLine = start;
-    return d;
-}
-
-void RustParser::takeName(RustDecl &d)
+void RustParser::takeName(ParsedDecl &d)
 {
     // "union" is a keyword only where it opens a union: set types name methods so.
     if (is(TokKind::ident) || isKeyword(QStringLiteral("union"))) {
@@ -211,12 +172,12 @@ void RustParser::takeName(RustDecl &d)
     }
 }
 
-RustDecl RustParser::parseUse(int start)
+ParsedDecl RustParser::parseUse(int start)
 {
-    RustDecl d = beginDecl(RustDeclKind::importDecl, start);
+    ParsedDecl d = beginDecl(DeclKind::importDecl, start);
     d.endLine = start;
     while (!isAtEnd() && !is(TokKind::semi)) {
-        d.source += current().text;
+        d.importPath += current().text;
         d.endLine = current().line;
         advance();
     }
@@ -227,13 +188,13 @@ RustDecl RustParser::parseUse(int start)
     return d;
 }
 
-std::optional<RustDecl> RustParser::parseExtern(int start)
+std::optional<ParsedDecl> RustParser::parseExtern(int start)
 {
     if (peekNext().kind == TokKind::keyword && peekNext().text == QLatin1String("crate")) {
-        RustDecl d = beginDecl(RustDeclKind::importDecl, start);
+        ParsedDecl d = beginDecl(DeclKind::importDecl, start);
         advance();
         d.endLine = start;
-        d.source = is(TokKind::ident) ? current().text : QStringLiteral("crate");
+        d.importPath = is(TokKind::ident) ? current().text : QStringLiteral("crate");
         while (!isAtEnd() && !is(TokKind::semi)) {
             d.endLine = current().line;
             advance();
@@ -252,9 +213,9 @@ std::optional<RustDecl> RustParser::parseExtern(int start)
     return std::nullopt;
 }
 
-RustDecl RustParser::parseFn(int start)
+ParsedDecl RustParser::parseFn(int start)
 {
-    RustDecl d = beginDecl(RustDeclKind::functionDecl, start);
+    ParsedDecl d = beginDecl(DeclKind::functionDecl, start);
     takeName(d);
     skipGenerics();
     skipBalanced(TokKind::lparen, TokKind::rparen);
@@ -268,20 +229,20 @@ RustDecl RustParser::parseFn(int start)
         const int open = m_pos;
         TokenList body = collectBlockTokens();
         d.endLine = body.back().line;
-        d.body = parseStatementsOf(std::move(body));
-        d.ownRanges = {{open, m_pos}};
+        d.statements = parseStatementsOf(std::move(body));
+        d.innerRanges = {{open, m_pos}};
         return d;
     }
     d.endLine = current().line;
-    d.isPrototype = true;
+    d.prototype = true;
     if (is(TokKind::semi))
         advance();
     return d;
 }
 
-RustDecl RustParser::parseStruct(int start)
+ParsedDecl RustParser::parseStruct(int start)
 {
-    RustDecl d = beginDecl(RustDeclKind::classDecl, start);
+    ParsedDecl d = beginDecl(DeclKind::classDecl, start);
     takeName(d);
     skipGenerics();
     while (!isAtEnd() && !is(TokKind::semi) && !is(TokKind::lparen) && !is(TokKind::lbrace))
@@ -306,11 +267,11 @@ RustDecl RustParser::parseStruct(int start)
     } else {
         d.endLine = start;
     }
-    d.ownRanges = tokenRanges(d.members);
+    d.innerRanges = tokenRanges(d.members);
     return d;
 }
 
-void RustParser::parseFields(RustDecl &d)
+void RustParser::parseFields(ParsedDecl &d)
 {
     advance();
     while (!isAtEnd() && !is(TokKind::rbrace)) {
@@ -323,8 +284,8 @@ void RustParser::parseFields(RustDecl &d)
         if (is(TokKind::rbrace))
             break;
         if (is(TokKind::ident) && peekNext().kind == TokKind::colon) {
-            RustDecl f;
-            f.kind = RustDeclKind::variableDecl;
+            ParsedDecl f;
+            f.kind = DeclKind::variableDecl;
             f.name = current().text;
             f.startLine = f.endLine = current().line;
             f.tokenFrom = m_pos;
@@ -332,7 +293,7 @@ void RustParser::parseFields(RustDecl &d)
             advance();
             const int mark = m_pos;
             skipFieldType();
-            f.initializer = joinTokens(mark, m_pos);
+            f.text = joinTokens(mark, m_pos);
             f.tokenTo = m_pos;
             d.members.push_back(std::move(f));
         } else {
@@ -363,9 +324,9 @@ void RustParser::skipFieldType()
     }
 }
 
-RustDecl RustParser::parseEnum(int start)
+ParsedDecl RustParser::parseEnum(int start)
 {
-    RustDecl d = beginDecl(RustDeclKind::enumDecl, start);
+    ParsedDecl d = beginDecl(DeclKind::enumDecl, start);
     takeName(d);
     skipGenerics();
     while (!isAtEnd() && !is(TokKind::lbrace) && !is(TokKind::semi))
@@ -404,9 +365,9 @@ RustDecl RustParser::parseEnum(int start)
     return d;
 }
 
-RustDecl RustParser::parseTrait(int start)
+ParsedDecl RustParser::parseTrait(int start)
 {
-    RustDecl d = beginDecl(RustDeclKind::classDecl, start);
+    ParsedDecl d = beginDecl(DeclKind::classDecl, start);
     takeName(d);
     skipGenerics();
     while (!isAtEnd() && !is(TokKind::lbrace) && !is(TokKind::semi)) {
@@ -424,13 +385,13 @@ RustDecl RustParser::parseTrait(int start)
         if (is(TokKind::semi))
             advance();
     }
-    d.ownRanges = tokenRanges(d.members);
+    d.innerRanges = tokenRanges(d.members);
     return d;
 }
 
-RustDecl RustParser::parseImpl(int start)
+ParsedDecl RustParser::parseImpl(int start)
 {
-    RustDecl d = beginDecl(RustDeclKind::classDecl, start);
+    ParsedDecl d = beginDecl(DeclKind::classDecl, start);
     skipGenerics();
     const int headerFrom = m_pos;
     int forAt = -1;
@@ -461,11 +422,11 @@ RustDecl RustParser::parseImpl(int start)
     } else {
         d.endLine = start;
     }
-    d.ownRanges = tokenRanges(d.members);
+    d.innerRanges = tokenRanges(d.members);
     return d;
 }
 
-void RustParser::parseImplBody(RustDecl &d)
+void RustParser::parseImplBody(ParsedDecl &d)
 {
     NestingGuard guard(m_depth);
     advance();
@@ -473,7 +434,7 @@ void RustParser::parseImplBody(RustDecl &d)
         const int before = m_pos;
         // Member errors are left to the item loop: an impl that lost a member must not
         // pass for an unchanged one.
-        if (std::optional<RustDecl> member = parseDeclarationAt(true))
+        if (std::optional<ParsedDecl> member = parseDeclarationAt(true))
             d.members.push_back(std::move(*member));
         if (m_pos == before && !isAtEnd())
             advance();
@@ -482,10 +443,10 @@ void RustParser::parseImplBody(RustDecl &d)
         advance();
 }
 
-RustDecl RustParser::parseMod(int start)
+ParsedDecl RustParser::parseMod(int start)
 {
     NestingGuard guard(m_depth);
-    RustDecl d = beginDecl(RustDeclKind::moduleDecl, start);
+    ParsedDecl d = beginDecl(DeclKind::namespaceDecl, start);
     takeName(d);
     if (is(TokKind::semi)) {
         d.endLine = current().line;
@@ -505,15 +466,15 @@ RustDecl RustParser::parseMod(int start)
     // items' attributes and modifiers) is the module's own text.
     const QString rest =
         inner.textOutside(0, static_cast<int>(inner.tokens().size()), tokenRanges(d.members));
-    d.ownRanges = {{open, m_pos}};
-    d.headerText = rest.isEmpty() ? QStringLiteral(" { }")
-                                  : QStringLiteral(" { ") + rest + QStringLiteral(" }");
+    d.innerRanges = {{open, m_pos}};
+    d.text = rest.isEmpty() ? QStringLiteral(" { }")
+                            : QStringLiteral(" { ") + rest + QStringLiteral(" }");
     return d;
 }
 
-RustDecl RustParser::parseTypeAlias(int start)
+ParsedDecl RustParser::parseTypeAlias(int start)
 {
-    RustDecl d = beginDecl(RustDeclKind::typeAliasDecl, start);
+    ParsedDecl d = beginDecl(DeclKind::typeAliasDecl, start);
     takeName(d);
     d.endLine = current().line;
     skipGenerics();
@@ -537,30 +498,28 @@ RustDecl RustParser::parseTypeAlias(int start)
     return d;
 }
 
-RustDecl RustParser::parseConstOrStatic(int start, bool constant)
+ParsedDecl RustParser::parseConstOrStatic(int start, bool constant)
 {
-    RustDecl d = beginDecl(RustDeclKind::variableDecl, start);
-    d.constant = constant;
+    ParsedDecl d = beginDecl(constant ? DeclKind::constantDecl : DeclKind::variableDecl, start);
     bool mutableStatic = false;
     if (!constant && isKeyword(QStringLiteral("mut"))) {
         mutableStatic = true;
         advance();
     }
     takeName(d);
-    d.initializer = collectValueText();
+    d.text = collectValueText();
     // "mut" changes what the program may do with the static.
     if (mutableStatic)
-        d.initializer = d.initializer.isEmpty() ? QStringLiteral("mut")
-                                                : QStringLiteral("mut ") + d.initializer;
+        d.text = d.text.isEmpty() ? QStringLiteral("mut") : QStringLiteral("mut ") + d.text;
     d.endLine = current().line;
     if (is(TokKind::semi))
         advance();
     return d;
 }
 
-RustDecl RustParser::parseMacroRules(int start)
+ParsedDecl RustParser::parseMacroRules(int start)
 {
-    RustDecl d = beginDecl(RustDeclKind::macroRulesDecl, start);
+    ParsedDecl d = beginDecl(DeclKind::macroDecl, start);
     advance();
     takeName(d);
     if (is(TokKind::lbrace)) {
@@ -673,38 +632,14 @@ QString RustParser::collectValueText()
 
 StmtList RustParser::parseStatementsOf(TokenList body)
 {
-    // Errors are not swallowed here: a body cut short would let a changed function
-    // pass for an unchanged one, so the whole item fails instead.
     RustParser inner(std::move(body), m_depth);
-    StmtList statements;
-    while (!inner.isAtEnd())
-        inner.appendStatement(statements);
-    return statements;
+    return inner.parseStatementList();
 }
 
-void RustParser::appendStatement(StmtList &statements)
+StmtPtr RustParser::parseOwnStatement(int line)
 {
-    const int before = m_pos;
-    StmtPtr s = parseStatement();
-    if (s && m_pos > before) {
-        statements.push_back(std::move(s));
-    } else if (m_pos == before && !isAtEnd()) {
-        // A stray closing bracket: kept as text so that no token goes unseen.
-        statements.push_back(makeExprStmt(current().line, current().line, current().text));
-        advance();
-    }
-}
-
-StmtPtr RustParser::parseStatement()
-{
-    if (isAtEnd())
-        return nullptr;
-    NestingGuard guard(m_depth);
-    const int line = current().line;
     if (is(TokKind::hash))
         return parseAttributeStatement();
-    if (is(TokKind::lbrace))
-        return parseBlock();
     if (isLabel(current()) && peekNext().kind == TokKind::colon) {
         // The label of the loop or block that follows, kept as its own statement.
         const int mark = m_pos;
@@ -712,26 +647,11 @@ StmtPtr RustParser::parseStatement()
         advance();
         return makeExprStmt(line, line, joinTokens(mark, m_pos));
     }
-    if (is(TokKind::keyword)) {
-        const QString &w = current().text;
-        if (w == QLatin1String("if"))
-            return parseIf();
-        if (w == QLatin1String("while"))
-            return parseWhile();
-        if (w == QLatin1String("for"))
-            return parseFor();
-        if (w == QLatin1String("loop"))
-            return parseLoop();
-        if (w == QLatin1String("return"))
-            return parseReturn();
-        if (w == QLatin1String("match") || w == QLatin1String("unsafe"))
-            return parseBracedStatement();
-    }
-    if (is(TokKind::semi)) {
-        advance();
-        return makeExprStmt(line, line, QStringLiteral(";"));
-    }
-    return parseExpressionStatement();
+    if (isKeyword(QStringLiteral("loop")))
+        return parseLoop();
+    if (isKeyword(QStringLiteral("match")) || isKeyword(QStringLiteral("unsafe")))
+        return parseBracedStatement();
+    return nullptr;
 }
 
 StmtPtr RustParser::parseAttributeStatement()
@@ -744,19 +664,6 @@ StmtPtr RustParser::parseAttributeStatement()
         advance();
     skipBalanced(TokKind::lbracket, TokKind::rbracket);
     return makeExprStmt(line, at(m_pos - 1).line, joinTokens(mark, m_pos));
-}
-
-StmtPtr RustParser::parseBlock()
-{
-    const int start = current().line;
-    advance();
-    StmtList statements;
-    while (!isAtEnd() && !is(TokKind::rbrace))
-        appendStatement(statements);
-    const int end = current().line;
-    if (is(TokKind::rbrace))
-        advance();
-    return makeBlockStmt(start, end, std::move(statements));
 }
 
 StmtPtr RustParser::blockOrEmpty(int line)
@@ -827,55 +734,6 @@ StmtPtr RustParser::parseLoop()
                          {QStringLiteral("loop→while")});
 }
 
-StmtPtr RustParser::parseReturn()
-{
-    const int a = current().line;
-    advance();
-    if (is(TokKind::semi)) {
-        const int end = current().line;
-        advance();
-        return makeReturnStmt(a, end, std::nullopt);
-    }
-    ParsedExpr value = parseExpressionUntil();
-    int end = value.endLine;
-    // A "return" right before "}" returns nothing, as "return;" does.
-    std::optional<ParsedExpr> returned;
-    if (!value.text.isEmpty())
-        returned = std::move(value);
-    if (is(TokKind::semi)) {
-        end = current().line;
-        advance();
-    }
-    return makeReturnStmt(a, end, std::move(returned));
-}
-
-StmtPtr RustParser::parseExpressionStatement()
-{
-    const int line = current().line;
-    const int mark = m_pos;
-    int depth = 0;
-    while (!isAtEnd()) {
-        if (is(TokKind::lbrace)) {
-            advance();
-            ++depth;
-        } else if (is(TokKind::rbrace)) {
-            if (depth == 0)
-                break;
-            advance();
-            --depth;
-        } else if (is(TokKind::lparen) || is(TokKind::lbracket)) {
-            skipAnyGroup();
-        } else if (is(TokKind::semi) && depth == 0) {
-            advance();
-            break;
-        } else {
-            advance();
-        }
-    }
-    const int end = m_pos > mark ? at(m_pos - 1).line : line;
-    return makeExprStmt(line, end, joinTokens(mark, m_pos));
-}
-
 StmtPtr RustParser::parseBracedStatement()
 {
     const int line = current().line;
@@ -924,69 +782,20 @@ ParsedExpr RustParser::parseCondition(const QString &patternEnd)
             advance();
     }
     const int end = m_pos > mark ? at(m_pos - 1).line : a;
-    return makeExpr(mark, m_pos, a, end);
+    return expressionRecord(mark, m_pos, a, end);
 }
 
-ParsedExpr RustParser::parseExpressionUntil()
-{
-    const int a = current().line;
-    const int mark = m_pos;
-    int depth = 0;
-    while (!isAtEnd()) {
-        const TokKind k = current().kind;
-        if (isOpenBracket(k)) {
-            ++depth;
-        } else if (isCloseBracket(k)) {
-            if (depth == 0)
-                break;
-            --depth;
-        } else if ((k == TokKind::semi || k == TokKind::comma) && depth == 0) {
-            break;
-        }
-        advance();
-    }
-    const int end = m_pos > mark ? at(m_pos - 1).line : a;
-    return makeExpr(mark, m_pos, a, end);
-}
-
-ParsedExpr RustParser::makeExpr(int from, int to, int startLine, int endLine)
+ParsedExpr RustParser::expressionRecord(int from, int to, int startLine, int endLine)
 {
     NestingGuard guard(m_depth);
     ParsedExpr e = makePlainExpr(startLine, endLine, joinTokens(from, to));
     if (from >= to)
         return e;
     e.singleOperand = isSingleOperand(m_tokens, from, to);
-    if (at(from).kind != TokKind::bang)
-        return e;
-    // "!" negates the whole condition only when one operand follows it (after any
-    // further "!"): in "!a && b" it applies to "a" alone.
-    int operand = from + 1;
-    while (operand < to && at(operand).kind == TokKind::bang)
-        ++operand;
-    if (!isSingleOperand(m_tokens, operand, to))
-        return e;
-    int innerFrom = from + 1;
-    int innerTo = to;
-    // A parenthesised operand is taken without its parentheses when the group spans it.
-    if (innerFrom == operand && at(innerFrom).kind == TokKind::lparen &&
-        at(to - 1).kind == TokKind::rparen) {
-        int depth = 0;
-        int close = -1;
-        for (int i = innerFrom; i < innerTo; ++i) {
-            if (isOpenBracket(at(i).kind)) {
-                ++depth;
-            } else if (isCloseBracket(at(i).kind) && --depth == 0) {
-                close = i;
-                break;
-            }
-        }
-        if (close == to - 1 && innerFrom + 1 < innerTo - 1) {
-            ++innerFrom;
-            --innerTo;
-        }
-    }
-    e.negatedOperand =
-        std::make_shared<ParsedExpr>(makeExpr(innerFrom, innerTo, at(innerFrom).line, endLine));
+    // "!" may stand again before the operand: in "!!a" it negates "!a".
+    if (const std::optional<std::pair<int, int>> operand = negatedOperand(from, to, true))
+        e.negatedOperand = std::make_shared<ParsedExpr>(
+            expressionRecord(operand->first, operand->second, at(operand->first).line, endLine));
     return e;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "frontends/common/parser_base.h"
-#include "rust_decls.h"
+#include "frontends/common/brace_statement_parser.h"
+#include "frontends/common/parsed_decl.h"
 
 #include <optional>
 #include <utility>
@@ -13,7 +13,7 @@ namespace quorvane {
 // and the statements of function bodies. Shallow: it looks for the keywords that open
 // declarations and skips balanced groups; what no rule reads stays in the enclosing
 // declaration's header text or, at the top level, between declarations.
-class RustParser : public ParserBase
+class RustParser : public BraceStatementParser
 {
 public:
     explicit RustParser(TokenList tokens, int depth = 0);
@@ -21,37 +21,35 @@ public:
     // The item loop. Only the outermost loop counts items and catches errors: a nested
     // loop lets them reach it, so that a part that failed is never dropped silently from
     // a declaration that survives.
-    std::vector<RustDecl> parseItems(bool outermost = true);
-    std::optional<RustDecl> parseItem();
+    std::vector<ParsedDecl> parseItems(bool outermost = true);
+    std::optional<ParsedDecl> parseItem();
     void recoverToNextItem();
 
     // Statements of a body token list, read by a fresh parser.
     StmtList parseStatementsOf(TokenList body);
-    StmtPtr parseStatement();
 
 private:
     // Reads the declaration at its keyword and fills in its token range and header.
-    std::optional<RustDecl> parseDeclarationAt(bool member);
-    std::optional<RustDecl> dispatchItem();
-    std::optional<RustDecl> dispatchMember();
+    std::optional<ParsedDecl> parseDeclarationAt(bool member);
+    std::optional<ParsedDecl> dispatchItem();
+    std::optional<ParsedDecl> dispatchMember();
     // Past the keyword: the record of that kind starting on the given line.
-    RustDecl beginDecl(RustDeclKind kind, int start);
 
-    RustDecl parseUse(int start);
-    std::optional<RustDecl> parseExtern(int start);
-    RustDecl parseFn(int start);
-    RustDecl parseStruct(int start);
-    void parseFields(RustDecl &decl);
+    ParsedDecl parseUse(int start);
+    std::optional<ParsedDecl> parseExtern(int start);
+    ParsedDecl parseFn(int start);
+    ParsedDecl parseStruct(int start);
+    void parseFields(ParsedDecl &decl);
     void skipFieldType();
-    RustDecl parseEnum(int start);
-    RustDecl parseTrait(int start);
-    RustDecl parseImpl(int start);
-    void parseImplBody(RustDecl &decl);
-    RustDecl parseMod(int start);
-    RustDecl parseTypeAlias(int start);
-    RustDecl parseConstOrStatic(int start, bool constant);
-    RustDecl parseMacroRules(int start);
-    void takeName(RustDecl &decl);
+    ParsedDecl parseEnum(int start);
+    ParsedDecl parseTrait(int start);
+    ParsedDecl parseImpl(int start);
+    void parseImplBody(ParsedDecl &decl);
+    ParsedDecl parseMod(int start);
+    ParsedDecl parseTypeAlias(int start);
+    ParsedDecl parseConstOrStatic(int start, bool constant);
+    ParsedDecl parseMacroRules(int start);
+    void takeName(ParsedDecl &decl);
 
     bool isOp(const char *text) const;
     void skipGenerics();
@@ -59,15 +57,14 @@ private:
     void skipModifiers();
     QString collectValueText();
 
-    void appendStatement(StmtList &statements);
+    // Attributes, labels, loop, match and unsafe blocks.
+    StmtPtr parseOwnStatement(int line) override;
     StmtPtr parseAttributeStatement();
-    StmtPtr parseBlock();
-    StmtPtr parseIf();
-    StmtPtr parseWhile();
-    StmtPtr parseFor();
+    // Rust's headers stand without parentheses; "if let" and "while let" bind.
+    StmtPtr parseIf() override;
+    StmtPtr parseWhile() override;
+    StmtPtr parseFor() override;
     StmtPtr parseLoop();
-    StmtPtr parseReturn();
-    StmtPtr parseExpressionStatement();
     StmtPtr parseBracedStatement();
     StmtPtr blockOrEmpty(int line);
     // A loop or if header up to its body's "{". A pattern before "in" or "=" (after
@@ -75,8 +72,7 @@ private:
     ParsedExpr parseCondition(const QString &patternEnd = QString());
     // The condition of an if or while; after "let", with the let rule recorded.
     ParsedExpr parseLetOrCondition(QStringList &ids, const QString &letRule);
-    ParsedExpr parseExpressionUntil();
-    ParsedExpr makeExpr(int from, int to, int startLine, int endLine);
+    ParsedExpr expressionRecord(int from, int to, int startLine, int endLine) override;
 };
 
 } // namespace quorvane
