@@ -11,13 +11,15 @@ out=$(realpath -m "$2")
 mkdir -p "$out"
 
 python3 - "$build/quorvane" "$out" "$(realpath "$0")" <<'PY'
-import ast, concurrent.futures, os, shutil, subprocess, sys, tempfile
+import concurrent.futures, os, shutil, subprocess, sys, tempfile
 program, out, out_script = sys.argv[1], sys.argv[2], sys.argv[3]
 # The pairs are those of structural_real_pairs.sh: its list of version trees.
 with open(os.path.join(os.path.dirname(out_script), "structural_real_pairs.sh")) as f:
     text = f.read()
 start = text.index("trees = [")
-trees = ast.literal_eval(text[text.index("[", start):text.index("]\n", start) + 1])
+# The list names the npm trees through `npm`, the source tree's npm packages.
+npm = os.path.join(os.path.dirname(os.path.dirname(out_script)), "build/peer-npm/node_modules")
+trees = eval(text[text.index("[", start):text.index("]\n", start) + 1], {"npm": npm})
 scratch = tempfile.mkdtemp(prefix="quorvane_json_")
 jobs = []
 for t, (language, older, newer, suffixes, ext) in enumerate(trees):
