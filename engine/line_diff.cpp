@@ -48,25 +48,12 @@ void appendScriptRows(const EditScript &script, const QStringList &left, const Q
     const int first = out.size();
     out.reserve(out.size() + static_cast<int>(script.size()));
     const DiffRow blank;
-    // The left's empty last line after others stands for its final line break (an
-    // empty file is one empty line and no break). Paired with an added line of code
-    // it would take the place of the removed code line before it, so that line is
-    // paired instead and the break keeps a row of its own.
-    const int leftBreakLine =
-        left.size() > 1 && left.last().isEmpty() ? leftOffset + static_cast<int>(left.size()) : 0;
     for (const EditOp &op : script) {
-        int target = out.size() - 1;
-        bool merges = pairChanges && op.type == EditOp::added && out.size() > first &&
-                      out.last().status == DiffStatus::removed;
-        if (merges && out.last().leftLine == leftBreakLine && !right[op.rightIndex].isEmpty()) {
-            merges = target > first && out[target - 1].status == DiffStatus::removed;
-            --target;
-        }
-        if (!merges) {
+        const bool merges = pairChanges && op.type == EditOp::added && out.size() > first &&
+                            out.last().status == DiffStatus::removed;
+        if (!merges)
             out.append(blank);
-            target = out.size() - 1;
-        }
-        DiffRow &row = out[target];
+        DiffRow &row = out.last();
         if (op.type != EditOp::added) {
             row.leftLine = leftOffset + op.leftIndex + 1;
             row.leftText = left[op.leftIndex];
