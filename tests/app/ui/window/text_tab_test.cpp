@@ -177,5 +177,63 @@ TEST_F(TextTabTest, EverySaveWritesTheEncodingTheUserChose)
     }
 }
 
+// One file open in two tabs is one document: its lines were read in the
+// encoding chosen where it was first edited, and every save writes them in
+// that encoding, whichever tab edits it next or saves it.
+TEST_F(TextTabTest, OneFileInTwoTabsIsWrittenInTheEncodingItsLinesWereReadIn)
+{
+    enum class Route { otherScreen, firstScreen, exitPrompt };
+    m_realSaves = true;
+    for (const Route route : {Route::otherScreen, Route::firstScreen, Route::exitPrompt}) {
+        SCOPED_TRACE(int(route));
+        const QString path = write("shared.txt", "caf\xC3\xA9\nend\n");
+        build();
+        const auto typeAt = [](TextCompareView *view, int line, const QString &text) {
+            DiffView *diff = view->diffView();
+            int row = 0;
+            while (row < diff->model().rowCount() && diff->model().row(row).leftLine != line)
+                ++row;
+            diff->setCaret(row, Side::left, 5);
+            QTest::keyClicks(diff, text);
+        };
+        m_state->openFileComparison(path, write("one.txt", "cafe\nend\n"));
+        TextCompareView *first = shownTextView();
+        ASSERT_NE(first, nullptr);
+        first->chooseEncoding(true, QStringLiteral("Latin-1"));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return !first->busy() && !first->loading() && first->rows()->size() > 1; },
+            30000));
+        typeAt(first, 1, QStringLiteral("X"));
+        m_state->openFileComparison(path, write("two.txt", "cafe\nend\n"));
+        TextCompareView *other = shownTextView();
+        ASSERT_NE(other, nullptr);
+        ASSERT_NE(other, first);
+        typeAt(other, 2, QStringLiteral("Y"));
+        ASSERT_EQ(m_state->documentLines(path).value_or(QStringList()),
+                  (QStringList{QStringLiteral("caf\u00C3\u00A9X"), "endY", ""}));
+
+        switch (route) {
+        case Route::otherScreen:
+            other->saveSides();
+            break;
+        case Route::firstScreen:
+            first->saveSides();
+            break;
+        case Route::exitPrompt:
+            m_window->close();
+            answerDialog(QStringLiteral("Save all"));
+            break;
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !m_state->hasDocument(path); }, 30000));
+        EXPECT_EQ(openDialog(), nullptr);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), QByteArray("caf\xC3\xA9X\nendY\n"));
+        m_window.reset();
+        m_state->dispose();
+        m_tabManager->dispose();
+    }
+}
+
 } // namespace
 } // namespace quorvane::testing
