@@ -591,8 +591,14 @@ void writeFileBytes(const QString &path, const QByteArray &bytes)
 {
     FileReplacement replacement(path);
     QIODevice &file = replacement.open();
-    if (file.write(bytes) != bytes.size())
-        failWrite(path, file.errorString());
+    // A write cut short (a full disk, a file size limit) sets no error; writing
+    // the rest fails with the reason.
+    for (qint64 written = 0; written < bytes.size();) {
+        const qint64 n = file.write(bytes.constData() + written, bytes.size() - written);
+        if (n <= 0)
+            failWrite(path, file.errorString());
+        written += n;
+    }
     replacement.commit();
     recordOwnWrite(path, bytes);
 }

@@ -628,11 +628,16 @@ void HomeScreen::closeTabWithPrompt(int index)
         m_state->closeTab(index);
         return;
     }
+    if (askingAboutUnsavedWork())
+        return;
+    m_promptPending = true;
     OverlayDialog *prompt = showTabUnsavedPrompt(this);
     connect(prompt, &OverlayDialog::finished, this, [this, tabId, unsaved](int result) {
         const UnsavedAnswer answer = unsavedAnswerFromResult(result);
-        if (answer == UnsavedAnswer::cancel)
+        if (answer == UnsavedAnswer::cancel) {
+            m_promptPending = false;
             return;
+        }
         // The tab list may change while a prompt is open: close by id.
         auto closeById = [this, tabId] {
             const QList<ComparisonTab> &now = m_state->tabManager().tabs();
@@ -644,9 +649,16 @@ void HomeScreen::closeTabWithPrompt(int index)
         };
         if (answer == UnsavedAnswer::save) {
             // A refused or failed save keeps the tab open with its edits.
-            saveSides(unsaved, closeById);
+            saveSides(
+                unsaved,
+                [this, closeById] {
+                    m_promptPending = false;
+                    closeById();
+                },
+                [this] { m_promptPending = false; });
             return;
         }
+        m_promptPending = false;
         for (const QString &path : unsaved) {
             m_state->discardDocument(path);
             m_state->discardEditedBytes(path);
@@ -668,9 +680,9 @@ bool HomeScreen::handleExitRequest()
         }
         return true;
     }
-    if (m_exitAsking)
+    if (askingAboutUnsavedWork())
         return false;
-    m_exitAsking = true;
+    m_promptPending = true;
     OverlayDialog *prompt = showExitUnsavedPrompt(this, int(unsaved.size()));
     connect(prompt, &OverlayDialog::finished, this, [this, unsaved](int result) {
         auto exitWith = [this](int exitCode) {
@@ -683,7 +695,7 @@ bool HomeScreen::handleExitRequest()
         };
         switch (unsavedAnswerFromResult(result)) {
         case UnsavedAnswer::cancel:
-            m_exitAsking = false;
+            m_promptPending = false;
             return;
         case UnsavedAnswer::save:
             // A refused or failed save keeps the window and the edits; nothing
@@ -691,10 +703,10 @@ bool HomeScreen::handleExitRequest()
             saveSides(
                 unsaved,
                 [this, exitWith] {
-                    m_exitAsking = false;
+                    m_promptPending = false;
                     exitWith(m_state->hasMergeConflictsLeft() ? unfinishedMergeCode : 0);
                 },
-                [this] { m_exitAsking = false; });
+                [this] { m_promptPending = false; });
             return;
         case UnsavedAnswer::discard:
             for (const QString &path : unsaved) {
@@ -706,6 +718,11 @@ bool HomeScreen::handleExitRequest()
         }
     });
     return false;
+}
+
+bool HomeScreen::askingAboutUnsavedWork() const
+{
+    return m_promptPending || saveQuestionOpen(this);
 }
 
 void HomeScreen::closeEvent(QCloseEvent *event)

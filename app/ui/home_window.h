@@ -154,6 +154,8 @@ public:
     // The exit request: true when the window may close now. Otherwise a prompt
     // is open and the window closes (or the process ends) once it is answered.
     bool handleExitRequest();
+    // A prompt about unsaved work, or a save's question, waits for its answer.
+    bool askingAboutUnsavedWork() const;
 
 signals:
     // Emitted when the start-up sequence has run all its steps.
@@ -193,9 +195,9 @@ private:
     TabContentStack *m_stack;
     QSettings *m_geometryStore = nullptr;
     std::unique_ptr<GeometrySaveDebouncer> m_geometrySave;
-    // From the exit prompt until its answer is carried out, save questions
-    // included: a close request meanwhile asks nothing more.
-    bool m_exitAsking = false;
+    // From a tab's or the exit prompt until its answer is carried out, save
+    // questions included: a close request meanwhile asks nothing more.
+    bool m_promptPending = false;
     QPointer<QWidget> m_settingsPage;
     QPointer<QWidget> m_agreementPage;
     TutorialOverlay *m_tour = nullptr;

@@ -27,6 +27,13 @@ struct Question
     QString readOnlyPath; // the file a yes lets the save overwrite
 };
 
+// The questions open now, each until it is answered.
+QList<QPointer<OverlayDialog>> &openQuestions()
+{
+    static QList<QPointer<OverlayDialog>> open;
+    return open;
+}
+
 void ask(QPointer<QWidget> context, std::shared_ptr<QList<Question>> questions,
          std::shared_ptr<QStringList> permits, std::function<void()> proceed,
          std::function<void()> declined)
@@ -51,6 +58,10 @@ void ask(QPointer<QWidget> context, std::shared_ptr<QList<Question>> questions,
     dialog->addBody(question.body, QStringLiteral("mutedText"));
     dialog->addButton(question.stopLabel, pal.mutedText, stop);
     dialog->addButton(question.goOnLabel, pal.accent, goOn, QFont::Bold);
+    // Answered even when the screen that asked is gone.
+    openQuestions().append(dialog);
+    QObject::connect(dialog, &OverlayDialog::finished, dialog,
+                     [dialog] { openQuestions().removeAll(dialog); });
     QObject::connect(dialog, &OverlayDialog::finished, context,
                      [context, questions, permits, proceed, declined, readOnlyPath](int answer) {
                          if (answer != goOn) {
@@ -66,6 +77,15 @@ void ask(QPointer<QWidget> context, std::shared_ptr<QList<Question>> questions,
 }
 
 } // namespace
+
+bool saveQuestionOpen(const QWidget *window)
+{
+    openQuestions().removeAll(nullptr);
+    for (const QPointer<OverlayDialog> &question : openQuestions())
+        if (question->window() == window->window())
+            return true;
+    return false;
+}
 
 void askBeforeSaving(QWidget *context, const QList<SaveTarget> &targets,
                      std::function<void()> proceed, std::function<void()> declined)

@@ -31,4 +31,7 @@ struct SaveTarget
 void askBeforeSaving(QWidget *context, const QList<SaveTarget> &targets,
                      std::function<void()> proceed, std::function<void()> declined = {});
 
+// Whether one of these questions is open over the window and not yet answered.
+bool saveQuestionOpen(const QWidget *window);
+
 } // namespace quorvane

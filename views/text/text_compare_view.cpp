@@ -641,7 +641,7 @@ void TextCompareView::saveSides()
         if (p.isEmpty() || isRemoteLocation(p))
             continue;
         if (std::optional<QStringList> lines = m_state.documentLines(p))
-            targets.append({p, std::move(lines), m_session->side(s).chosenEncoding});
+            targets.append({p, std::move(lines), documentSaveFormat(m_state, p).chosenEncoding});
     }
     QPointer<TextCompareView> self(this);
     askBeforeSaving(this, targets, [self] {

@@ -287,9 +287,12 @@ void TextComparisonSession::applyEdit(const SideEdit &edit, std::function<void()
     ++m_editSerial;
     target.lines = edit.lines;
     if (!editedPath.isEmpty()) {
+        // A document keeps the encoding its lines were read in, that of the
+        // screen that first edited it: another tab of the same file shows and
+        // edits those lines, and every save writes them in it.
+        if (!m_state.hasDocument(editedPath))
+            m_state.setDocumentEncoding(editedPath, target.chosenEncoding);
         m_state.updateDocumentLines(editedPath, edit.lines);
-        // The window's saves write the document as this screen's save does.
-        m_state.setDocumentEncoding(editedPath, target.chosenEncoding);
     }
     emit sideTextChanged(edit.side);
 
@@ -333,7 +336,8 @@ void TextComparisonSession::restoreEntry(bool fromUndo)
     const std::optional<UndoEntry> entry = fromUndo ? popUndo(m_state) : popRedo(m_state);
     if (!entry)
         return;
-    if (const std::optional<QStringList> current = m_state.documentLines(entry->path)) {
+    const std::optional<QStringList> current = m_state.documentLines(entry->path);
+    if (current) {
         if (fromUndo)
             pushRedo(m_state, entry->path, *current);
         else
@@ -343,7 +347,8 @@ void TextComparisonSession::restoreEntry(bool fromUndo)
     m_state.updateDocumentLines(entry->path, entry->lines);
     for (Side s : {Side::left, Side::right}) {
         if (path(s) == entry->path) {
-            m_state.setDocumentEncoding(entry->path, side(s).chosenEncoding);
+            if (!current)
+                m_state.setDocumentEncoding(entry->path, side(s).chosenEncoding);
             sideRef(s).lines = entry->lines;
             emit sideTextChanged(s);
         }
@@ -408,7 +413,7 @@ void TextComparisonSession::saveSides()
         if (p.isEmpty() || isMemorySide(p))
             continue;
         if (const std::optional<QStringList> lines = m_state.documentLines(p))
-            sides.append({p, *lines, side(s).chosenEncoding});
+            sides.append({p, *lines, documentSaveFormat(m_state, p).chosenEncoding});
     }
     if (sides.isEmpty())
         return;

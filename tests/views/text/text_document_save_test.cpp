@@ -5,14 +5,18 @@
 #include "app/core/text_document_save.h"
 #include "app/core/text_edit_history.h"
 #include "app/core/write_guard.h"
+#include "engine/quorvane_error.h"
 #include "engine/text_decoding.h"
+#include "tests/support/child_process.h"
 
 #include <QDir>
 #include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <csignal>
 #include <gtest/gtest.h>
 #include <pwd.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -326,6 +330,111 @@ TEST_F(SaveDocumentTest, ASaveKeepsOwnerModeAndHardLinks)
         }
         // Neither the temporary file nor the safety copy stays behind.
         EXPECT_EQ(QDir(dir.path()).entryList({"quorvane_*", "*.txt.*"}, QDir::Files),
+                  c.linked ? QStringList{"doc.txt.link"} : QStringList{});
+    }
+}
+
+// A save that cannot finish, because the process is killed or the disk is
+// full, leaves the file as it was: every name of it holds the old bytes with
+// the old mode. Both ways a save writes are tried, a replacement and, for a
+// file with a second hard link, the content made beside it first.
+class InterruptedSaveTest : public SaveDocumentTest
+{
+protected:
+    struct Case
+    {
+        const char *name;
+        bool linked;
+    };
+    static constexpr Case kCases[] = {{"replaced", false}, {"hard-linked", true}};
+
+    void prepare(const Case &c)
+    {
+        QDir(dir.path()).removeRecursively();
+        QDir().mkpath(dir.path());
+        writeBytes(file, original);
+        ::chmod(QFile::encodeName(file).constData(), 0640);
+        if (c.linked) {
+            ASSERT_EQ(::link(QFile::encodeName(file).constData(),
+                             QFile::encodeName(file + ".link").constData()),
+                      0);
+        }
+    }
+
+    void expectOriginalKept(const Case &c)
+    {
+        EXPECT_EQ(readBytes(file), original);
+        if (c.linked) {
+            EXPECT_EQ(readBytes(file + ".link"), original);
+        }
+        struct stat after;
+        ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &after), 0);
+        EXPECT_EQ(after.st_mode & 07777, 0640u);
+        EXPECT_EQ(after.st_nlink, c.linked ? 2u : 1u);
+    }
+
+    const QByteArray original = QByteArray("old line\n").repeated(8000);
+    // Eight megabytes, far more than one write of the file system's buffers.
+    const QStringList newLines = [] {
+        QStringList lines;
+        for (int i = 0; i < 128; ++i)
+            lines << QString(64 * 1024, QLatin1Char('n'));
+        lines << QString();
+        return lines;
+    }();
+};
+
+TEST_F(InterruptedSaveTest, AKilledSaveLeavesTheFileAsItWas)
+{
+    for (const Case &c : kCases) {
+        SCOPED_TRACE(c.name);
+        prepare(c);
+        const QByteArray content = encodeTextLines(newLines, {});
+        const auto outcome = quorvane::testing::runInChild(
+            [&](int fd) {
+                WriteGuard::run({file}, [&] {
+                    FileReplacement replacement(file);
+                    QIODevice &device = replacement.open();
+                    device.write(content.left(content.size() / 2));
+                    // Half the new content is on its way: the parent kills here.
+                    quorvane::testing::report(fd, "halfway");
+                    for (;;)
+                        ::pause();
+                });
+            },
+            [](const std::string &text) { return text == "halfway"; });
+        EXPECT_EQ(outcome.signal, SIGKILL);
+        expectOriginalKept(c);
+        // The next save goes through and is whole.
+        WriteGuard::run({file}, [&] { writeDocumentLines(file, newLines); });
+        EXPECT_EQ(readBytes(file), content);
+    }
+}
+
+TEST_F(InterruptedSaveTest, ASaveOnAFullDiskFailsWithTheReasonAndLeavesTheFileAsItWas)
+{
+    for (const Case &c : kCases) {
+        SCOPED_TRACE(c.name);
+        prepare(c);
+        // No file may grow past one megabyte: the write fails as on a full disk
+        // (EFBIG rather than ENOSPC), at the same calls.
+        const auto outcome = quorvane::testing::runInChild([&](int fd) {
+            ::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{1 << 20, 1 << 20};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            try {
+                WriteGuard::run({file}, [&] { writeDocumentLines(file, newLines); });
+                quorvane::testing::report(fd, "saved");
+            } catch (const QuorvaneError &error) {
+                quorvane::testing::report(fd, error.message().toStdString());
+            }
+        });
+        EXPECT_TRUE(outcome.exited);
+        EXPECT_EQ(outcome.text,
+                  QStringLiteral("Cannot write \"%1\": File too large").arg(file).toStdString());
+        expectOriginalKept(c);
+        // No half-written file is left beside it.
+        EXPECT_EQ(QDir(dir.path()).entryList({"quorvane_*", "doc.txt.*"}, QDir::Files),
                   c.linked ? QStringList{"doc.txt.link"} : QStringList{});
     }
 }

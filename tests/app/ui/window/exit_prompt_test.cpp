@@ -1,6 +1,9 @@
 #include "window_fixture.h"
 
+#include "app/core/text_document_save.h"
+#include "app/core/write_guard.h"
 #include "app/ui/home_window_dialog.h"
+#include "app/ui/save_questions.h"
 #include "app/ui/tab_strip.h"
 #include "tests/support/ordinary_user.h"
 
@@ -348,49 +351,69 @@ TEST_F(WindowFixture, PromptSavesWriteANewMergeOutputAsTheBaseIs)
     }
 }
 
-// Closing the window again while a save question of the exit prompt is open
-// opens no second prompt; the open question still decides.
-TEST_F(WindowFixture, ASecondCloseWhileTheExitPromptSavesStacksNoPrompt)
+// Closing the window while a save question is open, from the exit prompt, a
+// tab's prompt or a screen's own save, opens no second prompt over it; the
+// open question still decides, and the next close asks again.
+TEST_F(WindowFixture, ACloseWhileASaveQuestionIsOpenStacksNoPrompt)
 {
+    enum class Route { exitPrompt, tabPrompt, screenSave };
     const QString path = tempPath(QStringLiteral("latin.txt"));
+    const QStringList lines = {QStringLiteral("caf\u00E9\u0142"), {}};
     m_realSaves = true;
-    for (const char *answer : {"Keep editing", "Save as UTF-8"}) {
-        SCOPED_TRACE(answer);
-        {
-            QFile file(path);
-            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-            file.write("caf\xE9\n");
-        }
-        build();
-        m_state->addTab(ComparisonType::file, path, kB);
-        m_state->setDocumentLines(path, {QStringLiteral("caf\u00E9\u0142"), {}});
-        m_window->close();
-        answerDialog(QStringLiteral("Save all"));
-        // The answered prompt is gone, as the event loop would have it.
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        ASSERT_NE(openDialog(), nullptr);
-        ASSERT_EQ(openDialog()->objectName(), QStringLiteral("encodingPrompt"));
-        EXPECT_FALSE(m_window->close());
-        int open = 0;
-        for (OverlayDialog *dialog : m_window->findChildren<OverlayDialog *>())
-            open += dialog->isVisible();
-        EXPECT_EQ(open, 1);
-        ASSERT_EQ(openDialog()->objectName(), QStringLiteral("encodingPrompt"));
-        answerDialog(QString::fromUtf8(answer));
-        if (QString::fromUtf8(answer) == QStringLiteral("Save as UTF-8")) {
-            EXPECT_EQ(readBytes(path), QByteArray("caf\xC3\xA9\xC5\x82\n"));
-            EXPECT_FALSE(m_window->isVisible());
-        } else {
-            // Kept editing: the next close asks again.
-            EXPECT_TRUE(m_window->isVisible());
-            EXPECT_FALSE(m_window->close());
+    for (const Route route : {Route::exitPrompt, Route::tabPrompt, Route::screenSave}) {
+        for (const char *answer : {"Keep editing", "Save as UTF-8"}) {
+            SCOPED_TRACE(::testing::Message() << int(route) << " " << answer);
+            {
+                QFile file(path);
+                ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+                file.write("caf\xE9\n");
+            }
+            build();
+            m_state->addTab(ComparisonType::file, path, kB);
+            m_state->setDocumentLines(path, lines);
+            switch (route) {
+            case Route::exitPrompt:
+                m_window->close();
+                answerDialog(QStringLiteral("Save all"));
+                break;
+            case Route::tabPrompt:
+                QTest::keyClick(m_window.get(), Qt::Key_W, Qt::ControlModifier);
+                answerDialog(QStringLiteral("Save"));
+                break;
+            case Route::screenSave:
+                askBeforeSaving(m_window.get(), {{path, lines, std::nullopt, std::nullopt}}, [&] {
+                    WriteGuard::run({path}, [&] { saveDocument(*m_state, path); });
+                });
+                break;
+            }
+            // An answered prompt is gone, as the event loop would have it.
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             ASSERT_NE(openDialog(), nullptr);
-            EXPECT_EQ(openDialog()->objectName(), QStringLiteral("exitUnsavedPrompt"));
-            answerDialog(QStringLiteral("Cancel"));
+            ASSERT_EQ(openDialog()->objectName(), QStringLiteral("encodingPrompt"));
+            EXPECT_FALSE(m_window->close());
+            int open = 0;
+            for (OverlayDialog *dialog : m_window->findChildren<OverlayDialog *>())
+                open += dialog->isVisible();
+            EXPECT_EQ(open, 1);
+            ASSERT_EQ(openDialog()->objectName(), QStringLiteral("encodingPrompt"));
+            answerDialog(QString::fromUtf8(answer));
+            const bool saved = QString::fromUtf8(answer) == QStringLiteral("Save as UTF-8");
+            EXPECT_EQ(readBytes(path),
+                      saved ? QByteArray("caf\xC3\xA9\xC5\x82\n") : QByteArray("caf\xE9\n"));
+            EXPECT_EQ(m_state->hasDocument(path), !saved);
+            // Only the exit prompt's save ends the window; a refused close did not.
+            EXPECT_EQ(m_window->isVisible(), !(saved && route == Route::exitPrompt));
+            EXPECT_EQ(tabs().isEmpty(), saved && route == Route::tabPrompt);
+            if (!saved) {
+                EXPECT_FALSE(m_window->close());
+                ASSERT_NE(openDialog(), nullptr);
+                EXPECT_EQ(openDialog()->objectName(), QStringLiteral("exitUnsavedPrompt"));
+                answerDialog(QStringLiteral("Cancel"));
+            }
+            m_window.reset();
+            m_state->dispose();
+            m_tabManager->dispose();
         }
-        m_window.reset();
-        m_state->dispose();
-        m_tabManager->dispose();
     }
 }
 

@@ -125,36 +125,43 @@ TEST_F(TextTabTest, SwappingTheSidesKeepsTheScreenAndTheChosenEncodingFollowsIts
     EXPECT_EQ(view->tab().leftPath, plain);
 }
 
-// A file read again in an encoding the user chose and then edited is written
-// in that encoding by every save: the screen's own, the tab's close prompt and
-// the exit prompt alike.
-TEST_F(TextTabTest, EverySaveWritesTheEncodingTheUserChose)
+// Saving a file read in a chosen encoding, and what the saves wrote.
+class ChosenEncodingSaveTest : public TextTabTest
 {
-    enum class Route { screen, tabPrompt, exitPrompt };
-    m_realSaves = true;
-    for (const Route route : {Route::screen, Route::tabPrompt, Route::exitPrompt}) {
-        SCOPED_TRACE(int(route));
-        // UTF-8 bytes that the user reads as Latin-1: "cafÃ©".
-        const QString path = write("chosen.txt", "caf\xC3\xA9\nend\n");
-        build();
-        m_state->openFileComparison(path, write("other.txt", "cafe\nend\n"));
+protected:
+    enum class Route { screen, otherScreen, tabPrompt, exitPrompt };
+
+    // The path beside another file, read again as Latin-1.
+    TextCompareView *openAsLatin1(const QString &path, const char *other)
+    {
+        m_state->openFileComparison(path, write(other, "cafe\nend\n"));
         TextCompareView *view = shownTextView();
-        ASSERT_NE(view, nullptr);
+        if (!view)
+            return nullptr;
         view->chooseEncoding(true, QStringLiteral("Latin-1"));
-        ASSERT_TRUE(QTest::qWaitFor(
+        EXPECT_TRUE(QTest::qWaitFor(
             [&] { return !view->busy() && !view->loading() && view->rows()->size() > 1; }, 30000));
-        ASSERT_EQ(view->encodingLabel(true), QStringLiteral("Latin-1"));
+        EXPECT_EQ(view->encodingLabel(true), QStringLiteral("Latin-1"));
+        return view;
+    }
+
+    static void typeAt(TextCompareView *view, int line, const QString &text)
+    {
         DiffView *diff = view->diffView();
         int row = 0;
-        while (row < diff->model().rowCount() && diff->model().row(row).leftLine != 1)
+        while (row < diff->model().rowCount() && diff->model().row(row).leftLine != line)
             ++row;
         diff->setCaret(row, Side::left, 5);
-        QTest::keyClicks(diff, QStringLiteral("X"));
-        ASSERT_EQ(m_state->documentLines(path).value_or(QStringList()).value(0),
-                  QStringLiteral("caf\u00C3\u00A9X"));
+        QTest::keyClicks(diff, text);
+    }
 
+    // Saves by the route (the screen's own save from the view) and gives the
+    // bytes written; the window is gone afterwards.
+    QByteArray saveBy(Route route, TextCompareView *view, const QString &path)
+    {
         switch (route) {
         case Route::screen:
+        case Route::otherScreen:
             view->saveSides();
             break;
         case Route::tabPrompt:
@@ -166,14 +173,59 @@ TEST_F(TextTabTest, EverySaveWritesTheEncodingTheUserChose)
             answerDialog(QStringLiteral("Save all"));
             break;
         }
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !m_state->hasDocument(path); }, 30000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !m_state->hasDocument(path); }, 30000));
         EXPECT_EQ(openDialog(), nullptr);
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        EXPECT_EQ(file.readAll(), QByteArray("caf\xC3\xA9X\nend\n"));
         m_window.reset();
         m_state->dispose();
         m_tabManager->dispose();
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+};
+
+// A file read again in an encoding the user chose and then edited is written
+// in that encoding by every save: the screen's own, the tab's close prompt and
+// the exit prompt alike.
+TEST_F(ChosenEncodingSaveTest, EverySaveWritesTheEncodingTheUserChose)
+{
+    m_realSaves = true;
+    for (const Route route : {Route::screen, Route::tabPrompt, Route::exitPrompt}) {
+        SCOPED_TRACE(int(route));
+        // UTF-8 bytes that the user reads as Latin-1: "cafÃ©".
+        const QString path = write("chosen.txt", "caf\xC3\xA9\nend\n");
+        build();
+        TextCompareView *view = openAsLatin1(path, "other.txt");
+        ASSERT_NE(view, nullptr);
+        typeAt(view, 1, QStringLiteral("X"));
+        ASSERT_EQ(m_state->documentLines(path).value_or(QStringList()).value(0),
+                  QStringLiteral("caf\u00C3\u00A9X"));
+        EXPECT_EQ(saveBy(route, view, path), QByteArray("caf\xC3\xA9X\nend\n"));
+    }
+}
+
+// One file open in two tabs is one document: its lines were read in the
+// encoding chosen where it was first edited, and every save writes them in
+// that encoding, whichever tab edits it next or saves it.
+TEST_F(ChosenEncodingSaveTest, OneFileInTwoTabsIsWrittenInTheEncodingItsLinesWereReadIn)
+{
+    m_realSaves = true;
+    for (const Route route : {Route::otherScreen, Route::screen, Route::exitPrompt}) {
+        SCOPED_TRACE(int(route));
+        const QString path = write("shared.txt", "caf\xC3\xA9\nend\n");
+        build();
+        TextCompareView *first = openAsLatin1(path, "one.txt");
+        ASSERT_NE(first, nullptr);
+        typeAt(first, 1, QStringLiteral("X"));
+        // The second tab reads the file automatically, as UTF-8.
+        m_state->openFileComparison(path, write("two.txt", "cafe\nend\n"));
+        TextCompareView *other = shownTextView();
+        ASSERT_NE(other, nullptr);
+        ASSERT_NE(other, first);
+        typeAt(other, 2, QStringLiteral("Y"));
+        ASSERT_EQ(m_state->documentLines(path).value_or(QStringList()),
+                  (QStringList{QStringLiteral("caf\u00C3\u00A9X"), "endY", ""}));
+        EXPECT_EQ(saveBy(route, route == Route::otherScreen ? other : first, path),
+                  QByteArray("caf\xC3\xA9X\nendY\n"));
     }
 }
 

@@ -79,12 +79,42 @@ TEST(DocxParagraphs, LinesFollowTheParagraphs)
     }
 }
 
+// A document type is refused before any entity is expanded or fetched: an
+// external one (reading a local file into the text) and nested ones (a few
+// hundred bytes growing into gigabytes) fail as any declared one does.
 TEST(DocxParagraphs, MalformedOrDoctypedXmlFails)
 {
     EXPECT_THROW(extractDocxParagraphs(QStringLiteral("<w:document><w:p>")), OfficeError);
-    EXPECT_THROW(extractDocxParagraphs(
-                     QStringLiteral("<!DOCTYPE d [<!ENTITY a \"aaaa\">]><d xmlns:w=\"x\">&a;</d>")),
-                 OfficeError);
+    QString laughs = QStringLiteral("<!ENTITY l0 \"lol\">");
+    for (int i = 1; i < 10; ++i)
+        laughs += QStringLiteral("<!ENTITY l%1 \"%2\">")
+                      .arg(i)
+                      .arg(QStringLiteral("&l%1;").arg(i - 1).repeated(10));
+    const struct
+    {
+        const char *name;
+        QString declarations;
+        const char *reference;
+    } cases[] = {
+        {"an internal entity", QStringLiteral("<!ENTITY a \"aaaa\">"), "&a;"},
+        {"an external entity", QStringLiteral("<!ENTITY x SYSTEM \"file:///etc/passwd\">"), "&x;"},
+        {"a parameter entity", QStringLiteral("<!ENTITY % p SYSTEM \"http://127.0.0.1:9/\"> %p;"),
+         ""},
+        {"a billion laughs", laughs, "&l9;"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString xml = QStringLiteral("<!DOCTYPE d [") + c.declarations +
+                            QStringLiteral("]><d xmlns:w=\"x\"><w:p><w:r><w:t>") +
+                            QLatin1String(c.reference) + QStringLiteral("</w:t></w:r></w:p></d>");
+        try {
+            extractDocxParagraphs(xml);
+            ADD_FAILURE() << "read";
+        } catch (const OfficeError &error) {
+            EXPECT_TRUE(error.message().endsWith(QStringLiteral(" declares a document type")))
+                << error.message().toStdString();
+        }
+    }
 }
 
 TEST(DocxEntries, MainPartIsFoundByNormalisedName)

@@ -251,6 +251,31 @@ TEST_F(ArchiveFixture, LinksAreNeverCreated)
     deleteArchiveTempDir(result.folder);
 }
 
+// Devices and pipes in an archive are skipped: nothing but the plain files
+// lands on the disk, whoever extracts.
+TEST_F(ArchiveFixture, DevicesAndPipesAreNeverCreated)
+{
+    const QString archive = path(QStringLiteral("devices.tar"));
+    ASSERT_TRUE(writeFixtureArchive(archive, FixtureFormat::tar,
+                                    {{QStringLiteral("a.txt"), "alpha"},
+                                     {QStringLiteral("null"), {}, FixtureEntry::characterDevice},
+                                     {QStringLiteral("disk"), {}, FixtureEntry::blockDevice},
+                                     {QStringLiteral("pipe"), {}, FixtureEntry::fifo},
+                                     {QStringLiteral("z.txt"), "zeta"}}));
+    const ArchiveExtractionResult result = extract(archive);
+    ASSERT_FALSE(result.error) << result.error->toStdString();
+    // Listed by type first: reading a pipe that was made would never end.
+    QStringList names;
+    QDirIterator it(result.folder, QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+    while (it.hasNext()) {
+        it.next();
+        names << it.fileName() + (it.fileInfo().isFile() ? "" : " (not a file)");
+    }
+    names.sort();
+    EXPECT_EQ(names, (QStringList{"a.txt", "z.txt"}));
+    deleteArchiveTempDir(result.folder);
+}
+
 namespace {
 
 // "path -> target" of every link entry of an extracted folder, as its listings give them.

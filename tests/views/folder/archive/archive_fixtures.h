@@ -21,7 +21,7 @@ namespace quorvane::test_support {
 
 struct FixtureEntry
 {
-    enum Type { file, folder, symlink, hardlink };
+    enum Type { file, folder, symlink, hardlink, fifo, characterDevice, blockDevice };
     QString name;
     QByteArray content;
     Type type = file;
@@ -67,6 +67,16 @@ inline bool writeFixtureArchive(const QString &path, FixtureFormat format,
         case FixtureEntry::hardlink:
             archive_entry_set_filetype(entry.get(), AE_IFREG);
             archive_entry_set_hardlink(entry.get(), e.linkTarget.toUtf8().constData());
+            break;
+        case FixtureEntry::fifo:
+            archive_entry_set_filetype(entry.get(), AE_IFIFO);
+            break;
+        case FixtureEntry::characterDevice:
+        case FixtureEntry::blockDevice:
+            archive_entry_set_filetype(entry.get(),
+                                       e.type == FixtureEntry::blockDevice ? AE_IFBLK : AE_IFCHR);
+            archive_entry_set_rdevmajor(entry.get(), e.type == FixtureEntry::blockDevice ? 8 : 1);
+            archive_entry_set_rdevminor(entry.get(), e.type == FixtureEntry::blockDevice ? 0 : 3);
             break;
         }
         if (archive_write_header(w.get(), entry.get()) < ARCHIVE_WARN)
