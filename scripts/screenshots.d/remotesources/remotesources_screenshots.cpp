@@ -7,8 +7,8 @@
 #include "app/core/tab_manager.h"
 #include "app/ui/app_palette.h"
 #include "app/ui/app_root.h"
-#include "remote/dialogs/remote_source_dialog.h"
-#include "remote/dialogs/remote_sources_settings_section.h"
+#include "app/ui/remote/remote_source_dialog.h"
+#include "app/ui/remote/remote_sources_settings_section.h"
 #include "screenshot_support.h"
 
 #include <QApplication>

@@ -2,7 +2,7 @@
 // opens and closes.
 #include "app/ui/accent_button.h"
 #include "app/ui/plain_text_button.h"
-#include "remote/dialogs/remote_source_dialog.h"
+#include "app/ui/remote/remote_source_dialog.h"
 
 #include <QApplication>
 #include <QLabel>

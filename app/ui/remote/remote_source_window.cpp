@@ -1,11 +1,11 @@
-#include "remote/dialogs/remote_source_window.h"
+#include "app/ui/remote/remote_source_window.h"
 
 #include "app/ui/app_root.h"
+#include "app/ui/remote/host_key_prompt_dialog.h"
+#include "app/ui/remote/remote_source_dialog.h"
+#include "app/ui/remote/remote_sources_settings_section.h"
 #include "app/ui/settings_elements.h"
 #include "platform/keychain/user_secret_store.h"
-#include "remote/dialogs/host_key_prompt_dialog.h"
-#include "remote/dialogs/remote_source_dialog.h"
-#include "remote/dialogs/remote_sources_settings_section.h"
 #include "remote/protocols/remote_protocol_clients.h"
 
 namespace quorvane {

@@ -2,7 +2,7 @@
 // connection worker to the window's thread.
 #include "app/ui/home_window_dialog.h"
 #include "app/ui/plain_text_button.h"
-#include "remote/dialogs/host_key_prompt_dialog.h"
+#include "app/ui/remote/host_key_prompt_dialog.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -1,4 +1,4 @@
-#include "remote/dialogs/remote_source_dialog.h"
+#include "app/ui/remote/remote_source_dialog.h"
 
 #include "app/ui/accent_button.h"
 #include "app/ui/app_palette.h"

@@ -1,11 +1,11 @@
-#include "remote/dialogs/remote_sources_settings_section.h"
+#include "app/ui/remote/remote_sources_settings_section.h"
 
 #include "app/ui/app_palette.h"
 #include "app/ui/home_window.h"
+#include "app/ui/remote/trusted_host_dialog.h"
 #include "app/ui/settings_elements.h"
 #include "app/ui/snack_bar.h"
 #include "l10n/app_localizations.h"
-#include "remote/dialogs/trusted_host_dialog.h"
 #include "remote/remote_source_manager.h"
 
 #include <QHBoxLayout>

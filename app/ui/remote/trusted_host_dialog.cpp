@@ -1,4 +1,4 @@
-#include "remote/dialogs/trusted_host_dialog.h"
+#include "app/ui/remote/trusted_host_dialog.h"
 
 #include "app/ui/accent_button.h"
 #include "app/ui/app_palette.h"

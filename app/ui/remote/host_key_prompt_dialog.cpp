@@ -1,4 +1,4 @@
-#include "remote/dialogs/host_key_prompt_dialog.h"
+#include "app/ui/remote/host_key_prompt_dialog.h"
 
 #include "app/ui/app_palette.h"
 #include "app/ui/home_window_dialog.h"
