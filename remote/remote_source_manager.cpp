@@ -435,20 +435,9 @@ std::optional<RemoteStat> RemoteSourceManager::lastStatOf(const QString &side) c
     return std::nullopt;
 }
 
-void RemoteSourceManager::setPromptFactory(
-    std::function<CredentialPrompt(QWidget *promptParent)> factory)
-{
-    m_promptFactory = std::move(factory);
-}
-
 void RemoteSourceManager::setWatchTickerFactory(WatchTickerFactory factory)
 {
     m_tickerFactory = std::move(factory);
-}
-
-void RemoteSourceManager::fetchSide(const QString &side, QWidget *promptParent)
-{
-    fetchSide(side, m_promptFactory ? m_promptFactory(promptParent) : noPrompt());
 }
 
 void RemoteSourceManager::fetchSide(const QString &side, CredentialPrompt prompt,
@@ -715,13 +704,6 @@ void RemoteSourceManager::forgetLocation(const QString &side)
 }
 
 // ---- Folders ----
-
-void RemoteSourceManager::openDirectoryLister(const QString &location, QWidget *promptParent,
-                                              std::function<void(DirectoryListerResult)> done)
-{
-    openDirectoryLister(location, m_promptFactory ? m_promptFactory(promptParent) : noPrompt(),
-                        std::move(done));
-}
 
 void RemoteSourceManager::openDirectoryLister(const QString &location, CredentialPrompt prompt,
                                               std::function<void(DirectoryListerResult)> done)

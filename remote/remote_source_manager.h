@@ -4,6 +4,7 @@
 #include "remote/remote_content_kind.h"
 #include "remote/remote_credential.h"
 #include "remote/remote_fetch.h"
+#include "remote/remote_prompt.h"
 #include "remote/remote_source.h"
 #include "remote/remote_source_access.h"
 
@@ -16,35 +17,6 @@
 namespace quorvane {
 
 class AppState;
-
-// The certificate a server presented that was not trusted, so that the user can
-// see what "allow self-signed" would trust.
-struct PresentedCertificate
-{
-    QString sha256; // lower-case hexadecimal SHA-256 of the DER form
-    QString subject;
-    QString issuer;
-    std::optional<QDateTime> validFrom;
-    std::optional<QDateTime> validUntil;
-    friend bool operator==(const PresentedCertificate &, const PresentedCertificate &) = default;
-};
-
-// What a credential prompt is asked.
-struct CredentialPromptRequest
-{
-    RemoteSource source;
-    // The credential given before in this fetch was refused.
-    bool isRetry = false;
-    // After an untrusted certificate: the one the server presented.
-    std::optional<PresentedCertificate> certificate;
-    // The certificate was refused because it does not match the host's pin.
-    bool pinMismatch = false;
-};
-
-// The user's answer; none when the prompt was cancelled.
-using PromptAnswer = std::function<void(std::optional<CredentialPromptResult>)>;
-// Asks for a credential and answers once, later, on the event loop.
-using CredentialPrompt = std::function<void(const CredentialPromptRequest &, PromptAnswer)>;
 
 // Whether a watch probe shows a change against the stat of the last fetch: by
 // ETag when both have one, else by modification time, else by size; a probe
@@ -119,22 +91,17 @@ public:
     // the side) and tells its kind; nothing is decoded here.
     RemoteContentKind storeFetchedContent(const QString &side, const RemoteFetchResult &result);
 
-    // The fetch of one side, at most three attempts, asking `prompt` for a
-    // credential where one is needed or was refused. Every outcome ends in the
-    // side's state; `done` runs once when the fetch has ended.
-    void fetchSide(const QString &side, CredentialPrompt prompt, std::function<void()> done = {});
-    // A lister for an SSH, FTP or S3 folder; none for other kinds, a cancelled
-    // prompt or a location that is not remote.
-    void openDirectoryLister(const QString &location, CredentialPrompt prompt,
-                             std::function<void(DirectoryListerResult)> done);
     // Answers none at once: for fetches that must not ask (watches).
     static CredentialPrompt noPrompt();
 
-    // What the screens use; prompts open over `promptParent` through the
-    // window's prompt (none is asked without one).
+    // What the screens use.
     RemoteFetchState fetchStateOf(const QString &side) const override;
     void setFetchState(const QString &side, const RemoteFetchState &state);
-    void fetchSide(const QString &side, QWidget *promptParent) override;
+    // The fetch of one side, at most three attempts, asking `prompt` for a
+    // credential where one is needed or was refused. Every outcome ends in the
+    // side's state; `done` runs once when the fetch has ended.
+    void fetchSide(const QString &side, CredentialPrompt prompt,
+                   std::function<void()> done = {}) override;
     void cancelFetch(const QString &side) override;
     bool isWatching(const QString &side) const override { return m_watches.contains(side); }
     void startWatch(const QString &side, int intervalSeconds) override;
@@ -143,12 +110,12 @@ public:
     {
         return m_directorySides.contains(side);
     }
-    void openDirectoryLister(const QString &location, QWidget *promptParent,
+    // A lister for an SSH, FTP or S3 folder; none for other kinds, a cancelled
+    // prompt or a location that is not remote.
+    void openDirectoryLister(const QString &location, CredentialPrompt prompt,
                              std::function<void(DirectoryListerResult)> done) override;
     void forgetLocation(const QString &side) override;
 
-    // The credential dialog of the window, opening over a widget.
-    void setPromptFactory(std::function<CredentialPrompt(QWidget *promptParent)> factory);
     // The timers of the watches (tests tick them by hand).
     void setWatchTickerFactory(WatchTickerFactory factory);
     // The last successful fetch's stat of a side.
@@ -195,7 +162,6 @@ private:
     // The remote sides the open tabs show; a side that leaves it is let go.
     QSet<QString> m_openSides;
 
-    std::function<CredentialPrompt(QWidget *)> m_promptFactory;
     WatchTickerFactory m_tickerFactory;
     bool m_disposed = false;
 };

@@ -95,21 +95,6 @@ QString themeStyleSheet(const AppPalette &p)
              css(p.deepBackground), css(p.scrollbarThumb), css(p.surface), css(p.surfaceRaised));
 }
 
-namespace {
-
-RemoteSourceWindowParts &remoteSourceWindowParts()
-{
-    static RemoteSourceWindowParts parts;
-    return parts;
-}
-
-} // namespace
-
-void registerRemoteSourceWindowParts(RemoteSourceWindowParts parts)
-{
-    remoteSourceWindowParts() = std::move(parts);
-}
-
 bool systemPrefersDark()
 {
     if (const std::optional<bool> dark = systemSettingPrefersDark())
@@ -134,8 +119,6 @@ AppRoot::AppRoot(QSettings *store, AppLaunch launch,
     if (remote.secretStore)
         m_secretStore = remote.secretStore();
     m_remote = std::make_unique<RemoteSourceManager>(*m_appState, m_secretStore.get());
-    if (remote.prompt)
-        m_remote->setPromptFactory(remote.prompt);
     // Not waited for: a side fetched before it ends asks for its credential.
     m_remote->loadStoredSecrets();
     if (onAppStateReady)

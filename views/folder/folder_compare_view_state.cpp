@@ -4,6 +4,7 @@
 #include "app/core/path_classification.h"
 #include "app/core/tab_manager.h"
 #include "app/ui/remote_source_access.h"
+#include "app/ui/remote_window_parts.h"
 #include "l10n/app_localizations.h"
 #include "views/folder/remote_directory_lister.h"
 
@@ -224,7 +225,7 @@ void FolderCompareViewState::loadRemote()
         fail(AppLocalizations::current().remoteFoldersMustBeListable());
     };
     remote->openDirectoryLister(
-        left, promptParent,
+        left, credentialPromptOver(promptParent),
         [self, stale, remote, right, listBoth, noLister](DirectoryListerResult leftResult) {
             if (stale())
                 return;
@@ -233,7 +234,7 @@ void FolderCompareViewState::loadRemote()
                 return;
             }
             remote->openDirectoryLister(
-                right, self->promptParent,
+                right, credentialPromptOver(self->promptParent),
                 [self, stale, leftResult, listBoth, noLister](DirectoryListerResult rightResult) {
                     if (stale())
                         return;

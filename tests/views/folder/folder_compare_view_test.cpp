@@ -74,7 +74,7 @@ private:
 class FakeRemoteManager : public UnavailableRemoteSources
 {
 public:
-    void openDirectoryLister(const QString &path, QWidget *,
+    void openDirectoryLister(const QString &path, CredentialPrompt,
                              std::function<void(DirectoryListerResult)> done) override
     {
         asked << path;
