@@ -1,7 +1,5 @@
 #pragma once
 
-#include "views/folder/dir_entry.h"
-
 #include <QDateTime>
 #include <QList>
 #include <QString>
@@ -16,25 +14,22 @@ struct RemoteDirEntry
     bool isDir = false;
     std::optional<qint64> size;
     std::optional<QDateTime> modified; // UTC
+    // The entry's own location: what a lister lists for a folder and a fetch takes
+    // for a file. Empty in a listing as parsed, before it is placed under its folder.
+    QString location;
     friend bool operator==(const RemoteDirEntry &, const RemoteDirEntry &) = default;
 };
 
-// The entries as folder-tree nodes whose paths are the children's locations of the
-// listed folder (any location with `childLocation(name, isDir)`).
+using RemoteDirEntryList = QList<RemoteDirEntry>;
+
+// The entries placed under the listed folder: each gets its child location
+// (any location with `childLocation(name, isDir)`).
 template <typename Location>
-DirEntryList remoteDirEntries(const Location &listed, const QList<RemoteDirEntry> &entries)
+RemoteDirEntryList placedUnder(const Location &listed, RemoteDirEntryList entries)
 {
-    DirEntryList out;
-    for (const RemoteDirEntry &e : entries) {
-        DirEntry entry;
-        entry.name = e.name;
-        entry.path = listed.childLocation(e.name, e.isDir);
-        entry.isDirectory = e.isDir;
-        entry.size = e.size;
-        entry.modified = e.modified;
-        out.push_back(std::move(entry));
-    }
-    return out;
+    for (RemoteDirEntry &entry : entries)
+        entry.location = listed.childLocation(entry.name, entry.isDir);
+    return entries;
 }
 
 } // namespace quorvane

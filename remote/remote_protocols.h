@@ -1,9 +1,9 @@
 #pragma once
 
 #include "remote/remote_credential.h"
+#include "remote/remote_directory_lister.h"
 #include "remote/remote_fetch.h"
 #include "remote/remote_source.h"
-#include "views/folder/remote_directory_lister.h"
 
 #include <QMetaObject>
 #include <QObject>

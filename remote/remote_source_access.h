@@ -11,7 +11,7 @@
 
 namespace quorvane {
 
-class RemoteDirectoryLister; // views/folder/remote_directory_lister.h
+class RemoteDirectoryLister; // remote/remote_directory_lister.h
 
 // What the screens need from the remote-source manager: the fetch state of each side, the
 // fetch, its cancelling, watches, and the sides found to be folders. The manager implements

@@ -76,14 +76,14 @@ protected:
         if (!opened || !opened->lister)
             return {};
         QObject context;
-        const std::optional<DirEntryList> entries = awaitAnswer<DirEntryList>([&](auto answer) {
+        const auto entries = awaitAnswer<RemoteDirEntryList>([&](auto answer) {
             opened->lister->list(opened->lister->location(), &context, answer,
                                  [answer](const QString &error) {
                                      ADD_FAILURE() << error.toStdString();
                                      answer({});
                                  });
         });
-        return entries.value_or(DirEntryList{});
+        return remoteTreeNodes(entries.value_or(RemoteDirEntryList{}));
     }
     QString sftpFolder(const QTemporaryDir &folder) const
     {

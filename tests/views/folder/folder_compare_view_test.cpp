@@ -10,10 +10,10 @@
 #include "app/ui/snack_bar.h"
 #include "app/ui/source_header_bar.h"
 #include "app/ui/tab_content_factory.h"
+#include "remote/remote_directory_lister.h"
 #include "views/folder/comparison_header_bars.h"
 #include "views/folder/dir_file_operations.h"
 #include "views/folder/dir_tree_list.h"
-#include "views/folder/remote_directory_lister.h"
 
 #include <QDir>
 #include <QFile>
@@ -44,13 +44,13 @@ bool waitFor(const std::function<bool()> &done, int timeoutMs = 30000)
 class FakeLister : public RemoteDirectoryLister
 {
 public:
-    FakeLister(QString location, QHash<QString, DirEntryList> folders)
+    FakeLister(QString location, QHash<QString, RemoteDirEntryList> folders)
         : m_location(std::move(location))
         , m_folders(std::move(folders))
     {
     }
     QString location() const override { return m_location; }
-    void list(const QString &path, QObject *context, std::function<void(DirEntryList)> done,
+    void list(const QString &path, QObject *context, std::function<void(RemoteDirEntryList)> done,
               std::function<void(const QString &)> failed) override
     {
         listed << path;
@@ -68,7 +68,7 @@ public:
 
 private:
     QString m_location;
-    QHash<QString, DirEntryList> m_folders;
+    QHash<QString, RemoteDirEntryList> m_folders;
 };
 
 class FakeRemoteManager : public UnavailableRemoteSources
@@ -89,12 +89,13 @@ public:
     QStringList asked;
 };
 
-DirEntry remoteEntry(const QString &folder, const QString &name, bool isDirectory, qint64 size = 0)
+RemoteDirEntry remoteEntry(const QString &folder, const QString &name, bool isDirectory,
+                           qint64 size = 0)
 {
-    DirEntry entry;
+    RemoteDirEntry entry;
     entry.name = name;
-    entry.path = folder + QLatin1Char('/') + name;
-    entry.isDirectory = isDirectory;
+    entry.location = folder + QLatin1Char('/') + name;
+    entry.isDir = isDirectory;
     if (!isDirectory)
         entry.size = size;
     return entry;
@@ -717,12 +718,12 @@ public:
 
     void addListers()
     {
-        QHash<QString, DirEntryList> l;
+        QHash<QString, RemoteDirEntryList> l;
         l.insert(QStringLiteral("/left"),
                  {remoteEntry("/left", "dir", true), remoteEntry("/left", "same.txt", false, 5),
                   remoteEntry("/left", "size.txt", false, 5)});
         l.insert(QStringLiteral("/left/dir"), {remoteEntry("/left/dir", "in.txt", false, 1)});
-        QHash<QString, DirEntryList> r;
+        QHash<QString, RemoteDirEntryList> r;
         r.insert(QStringLiteral("/right"),
                  {remoteEntry("/right", "dir", true), remoteEntry("/right", "same.txt", false, 5),
                   remoteEntry("/right", "size.txt", false, 6)});

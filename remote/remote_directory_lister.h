@@ -1,6 +1,6 @@
 #pragma once
 
-#include "views/folder/dir_entry.h"
+#include "remote/remote_dir_entry.h"
 
 #include <QObject>
 #include <QString>
@@ -9,7 +9,8 @@
 namespace quorvane {
 
 // Lists the folders of one remote location: one level at a time, names,
-// kinds, sizes and times only. The remote-source manager hands these out.
+// kinds, sizes and times only. The remote-source manager hands these out; the
+// folder screen makes its tree of them.
 class RemoteDirectoryLister
 {
 public:
@@ -19,7 +20,7 @@ public:
     // Lists one folder. Exactly one of the two runs later, on the event loop
     // of `context` and only while it exists.
     virtual void list(const QString &path, QObject *context,
-                      std::function<void(DirEntryList entries)> done,
+                      std::function<void(RemoteDirEntryList entries)> done,
                       std::function<void(const QString &error)> failed) = 0;
 };
 
