@@ -1,6 +1,6 @@
 #include "remote/headless_remote_fetcher.h"
 
-#include "app/core/location_secrets.h"
+#include "remote/base/location_secrets.h"
 #include "remote/cloud/cloud_fetch.h"
 #include "remote/http/http_fetch.h"
 #include "remote/remote_protocols.h"

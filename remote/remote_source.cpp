@@ -1,6 +1,6 @@
 #include "remote/remote_source.h"
 
-#include "app/core/path_classification.h"
+#include "remote/base/remote_scheme.h"
 
 namespace quorvane {
 

@@ -4,7 +4,7 @@
 #include "app/core/headless_error.h"
 #include "app/core/headless_folder_walk.h"
 #include "app/core/headless_options.h"
-#include "app/core/location_secrets.h"
+#include "remote/base/location_secrets.h"
 #include "app/core/path_classification.h"
 #include "engine/hex_diff_rows.h"
 #include "engine/line_diff_bytes.h"

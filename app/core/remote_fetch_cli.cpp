@@ -1,6 +1,6 @@
 #include "app/core/remote_fetch_cli.h"
 
-#include "app/core/location_secrets.h"
+#include "remote/base/location_secrets.h"
 #include "app/core/path_classification.h"
 #include "app/core/private_temporaries.h"
 #include "engine/text_decoding.h"

@@ -1,4 +1,4 @@
-#include "app/core/location_secrets.h"
+#include "remote/base/location_secrets.h"
 
 #include <gtest/gtest.h>
 

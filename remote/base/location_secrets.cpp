@@ -1,6 +1,6 @@
-#include "app/core/location_secrets.h"
+#include "remote/base/location_secrets.h"
 
-#include "app/core/path_classification.h"
+#include "remote/base/remote_scheme.h"
 
 #include <QUrl>
 #include <optional>
