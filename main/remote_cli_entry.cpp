@@ -1,7 +1,7 @@
 #include "main/remote_cli_entry.h"
 
 #include "engine/app_log.h"
-#include "remote/headless_remote_fetcher.h"
+#include "main/headless_remote_fetcher.h"
 #include "remote/protocols/remote_protocol_clients.h"
 
 #include <memory>

@@ -2,8 +2,6 @@
 
 #include "remote/remote_protocols.h"
 
-#include "app/core/app_state.h"
-#include "app/core/tab_manager.h"
 #include "engine/text_decoding.h"
 #include "remote/cloud/cloud_fetch.h"
 #include "remote/cloud/s3_listing.h"
@@ -49,14 +47,10 @@ void failUnavailable(QObject *context, const QString &what, RemoteDone<T> done)
 
 } // namespace
 
-RemoteSourceManager::RemoteSourceManager(AppState &appState, SecretStore *secretStore,
-                                         QObject *parent)
+RemoteSourceManager::RemoteSourceManager(SecretStore *secretStore, QObject *parent)
     : RemoteSourceAccess(parent)
-    , m_appState(appState)
     , m_store(secretStore)
 {
-    connect(&m_appState, &AppState::changed, this, &RemoteSourceManager::followOpenTabs);
-    followOpenTabs();
 }
 
 RemoteSourceManager::~RemoteSourceManager()
@@ -308,7 +302,7 @@ RemoteContentKind RemoteSourceManager::storeFetchedContent(const QString &side,
                                                            const RemoteFetchResult &result)
 {
     // Only the bytes: the screens decode them in their workers.
-    m_appState.setReceivedBytes(side, result.bytes);
+    emit fetched(side, result.bytes);
     return remoteContentKind(result.contentType, result.bytes);
 }
 
@@ -818,17 +812,14 @@ void RemoteSourceManager::onWatchTick(const QString &side)
 }
 
 // Watches and fetches end with the last tab that shows their side.
-void RemoteSourceManager::followOpenTabs()
+void RemoteSourceManager::followShownPaths(const QStringList &shownPaths)
 {
     if (m_disposed)
         return;
     QSet<QString> open;
-    for (const ComparisonTab &tab : m_appState.tabManager().tabs()) {
-        for (const QString *path :
-             {&tab.leftPath, &tab.rightPath, &tab.basePath, &tab.outputPath}) {
-            if (!path->isEmpty() && parseRemoteLocation(*path))
-                open.insert(*path);
-        }
+    for (const QString &path : shownPaths) {
+        if (!path.isEmpty() && parseRemoteLocation(path))
+            open.insert(path);
     }
     const QSet<QString> closed = m_openSides - open;
     m_openSides = open;
@@ -844,7 +835,6 @@ void RemoteSourceManager::dispose()
     if (m_disposed)
         return;
     m_disposed = true;
-    disconnect(&m_appState, nullptr, this, nullptr);
     m_watches.clear();
     m_prompting.clear();
     // Fetches still running end without telling screens that are going away.

@@ -16,8 +16,6 @@
 
 namespace quorvane {
 
-class AppState;
-
 // Whether a watch probe shows a change against the stat of the last fetch: by
 // ETag when both have one, else by modification time, else by size; a probe
 // without any of them always counts as changed.
@@ -35,9 +33,9 @@ using WatchTickerFactory =
 // The app-wide owner of everything remote: credentials kept for the session or
 // in the user's secret store, the per-host TLS trust, the fetch state of every
 // remote side with its running fetch, the sides that turned out to be folders,
-// and the watches that fetch a side again when it changed. Fetched content goes
-// into the AppState under the side's path text exactly as given. Secrets go to
-// the secret store only; nothing here logs them.
+// and the watches that fetch a side again when it changed. Fetched bytes go out
+// through `fetched` under the side's path text exactly as given; whoever owns the
+// sides keeps them. Secrets go to the secret store only; nothing here logs them.
 class RemoteSourceManager : public RemoteSourceAccess
 {
     Q_OBJECT
@@ -45,9 +43,9 @@ public:
     // Either nothing or the store's error (an English text without secrets).
     using Done = std::function<void(const std::optional<QString> &error)>;
 
-    // The state and the store are not owned; without a store every "device"
-    // write fails and nothing is read at start.
-    RemoteSourceManager(AppState &appState, SecretStore *secretStore, QObject *parent = nullptr);
+    // The store is not owned; without one every "device" write fails and nothing
+    // is read at start.
+    explicit RemoteSourceManager(SecretStore *secretStore, QObject *parent = nullptr);
     ~RemoteSourceManager() override;
 
     // Secret-store keys.
@@ -87,8 +85,8 @@ public:
     // Probes a location for a watch: its ETag, modification time and size.
     void statSource(const RemoteSource &source, const RemoteCredential &credential,
                     RemoteDone<RemoteStat> done);
-    // Stores a fetched file as the side's bytes (dropping an earlier document of
-    // the side) and tells its kind; nothing is decoded here.
+    // Hands a fetched file on as the side's bytes (`fetched`) and tells its kind;
+    // nothing is decoded here.
     RemoteContentKind storeFetchedContent(const QString &side, const RemoteFetchResult &result);
 
     // Answers none at once: for fetches that must not ask (watches).
@@ -122,9 +120,17 @@ public:
     std::optional<RemoteStat> lastStatOf(const QString &side) const;
     bool isFetching(const QString &side) const { return m_activeFetches.contains(side); }
 
+    // The paths the open tabs show: a remote side that is no longer among them
+    // loses its watch and its running fetch.
+    void followShownPaths(const QStringList &shownPaths);
+
     // Stops every watch and lets go of the listeners; running fetches are left
     // to end on their own.
     void dispose();
+
+signals:
+    // A side's bytes as fetched, undecoded.
+    void fetched(const QString &side, const QByteArray &bytes);
 
 private:
     struct Fetch;
@@ -136,14 +142,12 @@ private:
     void attemptFailed(std::shared_ptr<Fetch> fetch, const RemoteFetchException &error);
     void finishFetch(std::shared_ptr<Fetch> fetch);
     void onWatchTick(const QString &side);
-    void followOpenTabs();
 
     void storeWrite(const QString &key, const QString &value, Done done);
     void storeRemove(const QString &key, Done done);
     void removeEach(QStringList keys, Done done);
     std::optional<TlsPolicy> tlsPolicyFor(const QString &host);
 
-    AppState &m_appState;
     SecretStore *m_store;
     QHash<QString, RemoteCredential> m_session;
     QHash<QString, RemoteCredential> m_saved;

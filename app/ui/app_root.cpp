@@ -2,6 +2,7 @@
 #include "platform/system_theme.h"
 
 #include "app/core/app_settings.h"
+#include "app/core/remote/remote_sides_of_state.h"
 #include "app/core/tab_manager.h"
 #include "app/ui/app_palette.h"
 #include "app/ui/home_window.h"
@@ -118,7 +119,8 @@ AppRoot::AppRoot(QSettings *store, AppLaunch launch,
     const RemoteSourceWindowParts &remote = remoteSourceWindowParts();
     if (remote.secretStore)
         m_secretStore = remote.secretStore();
-    m_remote = std::make_unique<RemoteSourceManager>(*m_appState, m_secretStore.get());
+    m_remote = std::make_unique<RemoteSourceManager>(m_secretStore.get());
+    tieRemoteSourcesToState(*m_remote, *m_appState);
     // Not waited for: a side fetched before it ends asks for its credential.
     m_remote->loadStoredSecrets();
     if (onAppStateReady)

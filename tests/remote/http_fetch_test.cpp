@@ -1,4 +1,5 @@
 #include "app/core/app_state.h"
+#include "app/core/remote/remote_sides_of_state.h"
 #include "app/core/tab_manager.h"
 #include "remote/http/http_fetch.h"
 #include "remote/remote_source_manager.h"
@@ -284,7 +285,8 @@ TEST(HttpFetch, ManagerTrustsTheFirstSelfSignedCertificateOfAnEntryWithoutDigest
     tabs.setAutosavePath(dir.filePath(QStringLiteral("autosave.quorvane")));
     AppState state(&tabs, &settings, AppLaunch{});
     InMemorySecretStore store;
-    RemoteSourceManager manager(state, &store);
+    RemoteSourceManager manager(&store);
+    tieRemoteSourcesToState(manager, state);
     awaitAnswer<bool>([&](auto answer) {
         manager.saveTrustedHost(
             {QStringLiteral("127.0.0.1"), TlsTrustMode::allowSelfSigned, {}, {}},

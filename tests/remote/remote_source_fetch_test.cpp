@@ -56,7 +56,7 @@ protected:
         if (port.isEmpty() || www.isEmpty())
             GTEST_SKIP() << "needs the nginx peer (QUORVANE_PEER_NGINX_*); run scripts/test";
         makeAppState();
-        manager = std::make_unique<RemoteSourceManager>(*state, &store);
+        manager = tiedManager(*state, &store);
         manager->setWatchTickerFactory([this](int, std::function<void()> tick) {
             auto alive = std::make_shared<bool>(true);
             tickers.append({tick, alive});

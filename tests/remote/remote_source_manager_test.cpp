@@ -21,7 +21,7 @@ protected:
     void SetUp() override
     {
         makeAppState();
-        manager = std::make_unique<RemoteSourceManager>(*state, &store);
+        manager = tiedManager(*state, &store);
     }
 
     using Operation = std::function<void(RemoteSourceManager::Done)>;

@@ -29,7 +29,7 @@ protected:
 
     std::unique_ptr<RemoteSourceManager> newManager(SecretStore &store)
     {
-        return std::make_unique<RemoteSourceManager>(*state, &store);
+        return tiedManager(*state, &store);
     }
 
     static Error run(const std::function<void(RemoteSourceManager::Done)> &operation)

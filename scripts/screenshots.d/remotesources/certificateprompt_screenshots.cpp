@@ -31,7 +31,7 @@ int main(int argc, char **argv)
     QDir().mkpath(out);
     SampleApp sample;
     SampleStore secrets;
-    RemoteSourceManager manager(sample.state(), &secrets);
+    RemoteSourceManager manager(&secrets);
 
     // The request the window's dialog would get, straight from the real refusal.
     std::optional<CredentialPromptRequest> asked;

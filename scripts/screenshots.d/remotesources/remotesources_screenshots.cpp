@@ -44,7 +44,7 @@ int main(int argc, char **argv)
     SampleApp sample;
     AppSettings settings(&sample.store());
     SampleStore secrets;
-    RemoteSourceManager manager(sample.state(), &secrets);
+    RemoteSourceManager manager(&secrets);
     for (const char *key : {"https://intranet.example.org", "deploy@build.example.org",
                             "s3://release-artifacts", "ops@ftp.example.org:2121"})
         manager.rememberCredential(QLatin1String(key), BearerCredential{QStringLiteral("x")},

@@ -47,7 +47,7 @@ protected:
     void SetUp() override
     {
         makeAppState();
-        manager = std::make_unique<RemoteSourceManager>(*state, nullptr);
+        manager = tiedManager(*state, nullptr);
         manager->setWatchTickerFactory([this](int, std::function<void()> tick) {
             ticks << tick;
             return std::make_unique<ManualTicker>();
@@ -183,7 +183,7 @@ TEST_F(ManagerProtocolsTest, AnUnknownHostKeyIsShownBeforeAnyPasswordIsSent)
         std::cerr << "accepted host key not tested: password login needs the sshd peer as root\n";
     for (const Case &c : cases) {
         // A new manager: nothing remembered from the case before.
-        manager = std::make_unique<RemoteSourceManager>(*state, nullptr);
+        manager = tiedManager(*state, nullptr);
         const sshtest::SshdLog log;
         QStringList events;
         int clientPort = 0;
@@ -384,14 +384,14 @@ TEST_F(ManagerProtocolsTest, PublicS3AccessForTheSessionIsNotAskedAgainButDontRe
     };
     for (const Case &c : {Case{RememberScope::session, 1}, Case{RememberScope::none, 2}}) {
         SCOPED_TRACE(int(c.scope));
-        RemoteSourceManager fresh(*state, nullptr);
+        const std::unique_ptr<RemoteSourceManager> fresh = tiedManager(*state, nullptr);
         QStringList events;
         const CredentialPromptResult publicAccess{NoCredential{}, c.scope, std::nullopt};
         for (const char *location : {"s3://open-bucket/a/", "s3://open-bucket/b/"}) {
             const std::optional<DirectoryListerResult> opened =
                 awaitAnswer<DirectoryListerResult>([&](auto answer) {
-                    fresh.openDirectoryLister(QString::fromLatin1(location),
-                                              answering(events, publicAccess), answer);
+                    fresh->openDirectoryLister(QString::fromLatin1(location),
+                                               answering(events, publicAccess), answer);
                 });
             ASSERT_TRUE(opened && opened->lister);
         }
@@ -413,7 +413,7 @@ TEST_F(ManagerProtocolsTest, PublicAccessForTheSessionServesLaterFetchesButDontR
     };
     for (const Case &c : {Case{RememberScope::session, 1}, Case{RememberScope::none, 2}}) {
         SCOPED_TRACE(int(c.scope));
-        manager = std::make_unique<RemoteSourceManager>(*state, nullptr);
+        manager = tiedManager(*state, nullptr);
         const CredentialPromptResult publicAccess{
             AzureCredential{peer("AZURITE_ACCOUNT"), std::nullopt, std::nullopt}, c.scope,
             std::nullopt};

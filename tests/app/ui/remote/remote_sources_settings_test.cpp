@@ -52,7 +52,7 @@ protected:
 
     std::unique_ptr<RemoteSourceManager> newManager(SecretStore *secrets)
     {
-        return std::make_unique<RemoteSourceManager>(*state, secrets);
+        return tiedManager(*state, secrets);
     }
     RemoteSourcesSettingsSection &showSection()
     {

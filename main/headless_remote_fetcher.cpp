@@ -1,4 +1,4 @@
-#include "remote/headless_remote_fetcher.h"
+#include "main/headless_remote_fetcher.h"
 
 #include "remote/base/location_secrets.h"
 #include "remote/cloud/cloud_fetch.h"

@@ -1,4 +1,4 @@
-#include "remote/headless_remote_fetcher.h"
+#include "main/headless_remote_fetcher.h"
 #include "tests/remote/remote_test_support.h"
 
 #include <QBuffer>
