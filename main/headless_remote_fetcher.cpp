@@ -1,10 +1,8 @@
 #include "main/headless_remote_fetcher.h"
 
 #include "remote/base/location_secrets.h"
-#include "remote/cloud/cloud_fetch.h"
-#include "remote/http/http_fetch.h"
-#include "remote/remote_protocols.h"
-#include "remote/remote_source.h"
+#include "remote/base/remote_source.h"
+#include "remote/fetch/remote_fetcher.h"
 
 #include <QEventLoop>
 
@@ -34,18 +32,24 @@ RemoteFetchFailure failureOf(const RemoteFetchException &error)
     return RemoteFetchFailure(error.message());
 }
 
-RemoteFetchResult awaitFetch(const std::function<void(RemoteDone<RemoteFetchResult>)> &start)
+// The fetch on a local event loop: the command line has no other work to do.
+RemoteFetchResult awaitFetch(const RemoteSource &source, const RemoteCredential &credential)
 {
+    // Host keys come from the user's known_hosts alone: nobody is there to look
+    // at the fingerprint of a host it does not list, so such a host is refused.
+    // HTTPS trusts the system's roots.
     std::optional<RemoteOutcome<RemoteFetchResult>> outcome;
     QEventLoop loop;
-    start([&](RemoteOutcome<RemoteFetchResult> answer) {
-        outcome.emplace(std::move(answer));
-        loop.quit();
-    });
+    QObject context;
+    fetchRemote(&context, source, credential, RemoteTrust{}, {}, {},
+                [&](RemoteOutcome<RemoteFetchResult> answer) {
+                    outcome.emplace(std::move(answer));
+                    loop.quit();
+                });
     if (!outcome)
         loop.exec();
     if (auto *error = std::get_if<RemoteFetchException>(&*outcome))
-        throw failureOf(*error);
+        throw *error;
     return std::get<RemoteFetchResult>(std::move(*outcome));
 }
 
@@ -63,33 +67,20 @@ RemoteFetchFailure loginFailure(const RemoteFetchException &error, const QString
                               QLatin1String(advice));
 }
 
-// A fetch through an installed protocol client (SSH, FTP), which blocks.
-template <typename Source>
-RemoteFetchedFile fetchThroughClient(
-    const std::function<RemoteFetchResult(const Source &, const RemoteCredential &,
-                                          const ProgressCallback &, const CancelTokenPtr &)> &fetch,
-    const Source &source, const RemoteCredential &credential, const char *protocol,
-    const char *passwordAdvice)
+// The path of the object inside its location: the URL path, the remote file's
+// path, or the key, blob or object name of an object store.
+QString objectPathOf(const RemoteSource &source)
 {
-    if (!fetch)
-        throw failureOf(remoteProtocolUnavailable(QLatin1String(protocol)));
-    try {
-        return {fetch(source, credential, {}, {}).bytes, source.path};
-    } catch (const RemoteFetchException &error) {
-        throw loginFailure(error, source.location, passwordAdvice);
-    }
-}
-
-// The key, blob or object name of an object-store location.
-QString cloudObjectPath(const RemoteSource &source)
-{
-    if (const auto *s3 = std::get_if<S3Source>(&source))
-        return s3->key;
-    if (const auto *azure = std::get_if<AzureBlobSource>(&source))
-        return azure->blob;
-    if (const auto *gcs = std::get_if<GcsSource>(&source))
-        return gcs->object;
-    return QString();
+    struct Path
+    {
+        QString operator()(const HttpSource &s) const { return s.uri.path(); }
+        QString operator()(const SshSource &s) const { return s.path; }
+        QString operator()(const FtpSource &s) const { return s.path; }
+        QString operator()(const S3Source &s) const { return s.key; }
+        QString operator()(const AzureBlobSource &s) const { return s.blob; }
+        QString operator()(const GcsSource &s) const { return s.object; }
+    };
+    return std::visit(Path{}, source);
 }
 
 } // namespace
@@ -134,22 +125,14 @@ RemoteFetchedFile HeadlessRemoteFetcher::fetch(const QString &location, RemoteLo
     if (!source)
         throw RemoteFetchFailure(QStringLiteral("Not a recognised remote path"));
     const RemoteCredential remote = remoteCredentialFromCli(credential);
-    if (const auto *http = std::get_if<HttpSource>(&*source)) {
-        RemoteFetchResult result = awaitFetch([&](RemoteDone<RemoteFetchResult> done) {
-            fetchHttpFile(*http, remote, std::nullopt, {}, {}, std::move(done));
-        });
-        return RemoteFetchedFile{std::move(result.bytes), http->uri.path()};
-    }
-    const RemoteProtocolClients clients = remoteProtocolClients();
-    if (const auto *ssh = std::get_if<SshSource>(&*source))
-        return fetchThroughClient(clients.fetchSsh, *ssh, remote, "SSH",
-                                  "pass it with --ssh-password");
-    if (const auto *ftp = std::get_if<FtpSource>(&*source))
-        return fetchThroughClient(clients.fetchFtp, *ftp, remote, "FTP",
-                                  "pass it with --ftp-password and the user with --ftp-user");
     try {
-        return {fetchCloudObjectNow(*source, remote).bytes, cloudObjectPath(*source)};
+        return {awaitFetch(*source, remote).bytes, objectPathOf(*source)};
     } catch (const RemoteFetchException &error) {
+        if (const auto *ssh = std::get_if<SshSource>(&*source))
+            throw loginFailure(error, ssh->location, "pass it with --ssh-password");
+        if (const auto *ftp = std::get_if<FtpSource>(&*source))
+            throw loginFailure(error, ftp->location,
+                               "pass it with --ftp-password and the user with --ftp-user");
         throw failureOf(error);
     }
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/core/remote_fetch_cli.h"
-#include "remote/remote_credential.h"
+#include "remote/base/remote_credential.h"
 
 namespace quorvane {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "remote/remote_fetch_state.h"
-#include "remote/remote_prompt.h"
+#include "remote/base/remote_fetch_state.h"
+#include "remote/base/remote_prompt.h"
 
 #include <QObject>
 #include <QString>
@@ -11,7 +11,7 @@
 
 namespace quorvane {
 
-class RemoteDirectoryLister; // remote/remote_directory_lister.h
+class RemoteDirectoryLister; // remote/base/remote_directory_lister.h
 
 // What the screens need from the remote-source manager: the fetch state of each side, the
 // fetch, its cancelling, watches, and the sides found to be folders. The manager implements

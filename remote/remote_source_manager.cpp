@@ -1,11 +1,6 @@
 #include "remote/remote_source_manager.h"
 
-#include "remote/remote_protocols.h"
-
-#include "engine/text_decoding.h"
-#include "remote/cloud/cloud_fetch.h"
-#include "remote/cloud/s3_listing.h"
-#include "remote/http/http_fetch.h"
+#include "remote/base/remote_content_kind.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -35,14 +30,6 @@ void finished(const RemoteSourceManager::Done &done, const std::optional<QString
 {
     if (done)
         done(error);
-}
-
-// Fails asynchronously, as a fetcher would, for the kinds whose client this
-// program has not installed.
-template <typename T>
-void failUnavailable(QObject *context, const QString &what, RemoteDone<T> done)
-{
-    QTimer::singleShot(0, context, [what, done] { done(remoteProtocolUnavailable(what)); });
 }
 
 } // namespace
@@ -263,39 +250,20 @@ std::optional<TlsPolicy> RemoteSourceManager::tlsPolicyFor(const QString &host)
     return policy;
 }
 
+RemoteTrust RemoteSourceManager::trust()
+{
+    QPointer<RemoteSourceManager> self(this);
+    return RemoteTrust{
+        [self](const QString &host) { return self ? self->tlsPolicyFor(host) : std::nullopt; },
+        m_hostKeyChecks};
+}
+
 void RemoteSourceManager::fetchSource(const RemoteSource &source,
                                       const RemoteCredential &credential, ProgressCallback progress,
                                       CancelTokenPtr cancel, RemoteDone<RemoteFetchResult> done)
 {
-    if (const auto *http = std::get_if<HttpSource>(&source)) {
-        // One entry per host name, whatever the port.
-        fetchHttpFile(*http, credential, tlsPolicyFor(http->uri.host()), std::move(progress),
-                      std::move(cancel), std::move(done));
-        return;
-    }
-    if (isCloudSource(source)) {
-        fetchCloudObject(source, credential, std::move(progress), std::move(cancel),
-                         std::move(done));
-        return;
-    }
-    // SSH and FTP block a worker of their own.
-    const RemoteProtocolClients clients = remoteProtocolClients();
-    std::function<RemoteFetchResult()> work;
-    QString protocol = QStringLiteral("FTP");
-    if (const auto *ssh = std::get_if<SshSource>(&source)) {
-        protocol = QStringLiteral("SFTP");
-        if (clients.fetchSsh)
-            work = [fetch = clients.fetchSsh, ssh = *ssh, credential, progress, cancel] {
-                return fetch(ssh, credential, progress, cancel);
-            };
-    } else if (const auto *ftp = std::get_if<FtpSource>(&source); ftp && clients.fetchFtp) {
-        work = [fetch = clients.fetchFtp, ftp = *ftp, credential, progress, cancel] {
-            return fetch(ftp, credential, progress, cancel);
-        };
-    }
-    if (!work)
-        return failUnavailable<RemoteFetchResult>(this, protocol, std::move(done));
-    runRemoteWork<RemoteFetchResult>(this, std::move(work), std::move(done));
+    fetchRemote(this, source, credential, trust(), std::move(progress), std::move(cancel),
+                std::move(done));
 }
 
 RemoteContentKind RemoteSourceManager::storeFetchedContent(const QString &side,
@@ -324,25 +292,7 @@ QList<TrustedHost> RemoteSourceManager::trustedHostsSorted() const
 void RemoteSourceManager::statSource(const RemoteSource &source, const RemoteCredential &credential,
                                      RemoteDone<RemoteStat> done)
 {
-    if (const auto *http = std::get_if<HttpSource>(&source)) {
-        statHttpFile(*http, credential, tlsPolicyFor(http->uri.host()), std::move(done));
-    } else if (const auto *ssh = std::get_if<SshSource>(&source)) {
-        auto stat = remoteProtocolClients().statSsh;
-        if (!stat)
-            return failUnavailable(this, QStringLiteral("SFTP"), std::move(done));
-        runRemoteWork<RemoteStat>(
-            this, [stat, ssh = *ssh, credential] { return stat(ssh, credential); },
-            std::move(done));
-    } else if (const auto *ftp = std::get_if<FtpSource>(&source)) {
-        auto stat = remoteProtocolClients().statFtp;
-        if (!stat)
-            return failUnavailable(this, QStringLiteral("FTP"), std::move(done));
-        runRemoteWork<RemoteStat>(
-            this, [stat, ftp = *ftp, credential] { return stat(ftp, credential); },
-            std::move(done));
-    } else {
-        statCloudObject(source, credential, std::move(done));
-    }
+    statRemote(this, source, credential, trust(), std::move(done));
 }
 
 bool differsFrom(const RemoteStat &probe, const RemoteStat &stored)
@@ -427,6 +377,11 @@ std::optional<RemoteStat> RemoteSourceManager::lastStatOf(const QString &side) c
     if (const auto it = m_lastStats.constFind(side); it != m_lastStats.constEnd())
         return *it;
     return std::nullopt;
+}
+
+void RemoteSourceManager::setHostKeyChecks(HostKeyChecks checks)
+{
+    m_hostKeyChecks = std::move(checks);
 }
 
 void RemoteSourceManager::setWatchTickerFactory(WatchTickerFactory factory)
@@ -703,9 +658,7 @@ void RemoteSourceManager::openDirectoryLister(const QString &location, Credentia
                                               std::function<void(DirectoryListerResult)> done)
 {
     const std::optional<RemoteSource> source = parseRemoteLocation(location);
-    const bool listable = source && (std::holds_alternative<SshSource>(*source) ||
-                                     std::holds_alternative<FtpSource>(*source) ||
-                                     std::holds_alternative<S3Source>(*source));
+    const bool listable = source && isListableRemote(*source);
     QPointer<RemoteSourceManager> self(this);
     if (!listable) {
         QTimer::singleShot(0, this, [done] { done({}); });
@@ -716,13 +669,7 @@ void RemoteSourceManager::openDirectoryLister(const QString &location, Credentia
         if (!self)
             return;
         DirectoryListerResult result;
-        const RemoteProtocolClients clients = remoteProtocolClients();
-        if (const auto *ssh = std::get_if<SshSource>(&source); ssh && clients.openSshLister)
-            result.lister = clients.openSshLister(*ssh, credential);
-        else if (const auto *ftp = std::get_if<FtpSource>(&source); ftp && clients.openFtpLister)
-            result.lister = clients.openFtpLister(*ftp, credential);
-        else if (const auto *s3 = std::get_if<S3Source>(&source))
-            result.lister = std::make_unique<S3DirectoryLister>(*s3, credential);
+        result.lister = openRemoteLister(source, credential, self->trust());
         done(std::move(result));
     };
     const RemoteCredential credential =

@@ -1,11 +1,12 @@
 #pragma once
 
 #include "platform/secret_store.h"
-#include "remote/remote_content_kind.h"
-#include "remote/remote_credential.h"
-#include "remote/remote_fetch.h"
-#include "remote/remote_prompt.h"
-#include "remote/remote_source.h"
+#include "remote/base/remote_content_kind.h"
+#include "remote/base/remote_credential.h"
+#include "remote/base/remote_fetch.h"
+#include "remote/base/remote_prompt.h"
+#include "remote/base/remote_source.h"
+#include "remote/fetch/remote_fetcher.h"
 #include "remote/remote_source_access.h"
 
 #include <QHash>
@@ -114,6 +115,9 @@ public:
                              std::function<void(DirectoryListerResult)> done) override;
     void forgetLocation(const QString &side) override;
 
+    // How SSH host keys are checked; without it, against the user's known hosts
+    // alone.
+    void setHostKeyChecks(HostKeyChecks checks);
     // The timers of the watches (tests tick them by hand).
     void setWatchTickerFactory(WatchTickerFactory factory);
     // The last successful fetch's stat of a side.
@@ -147,6 +151,7 @@ private:
     void storeRemove(const QString &key, Done done);
     void removeEach(QStringList keys, Done done);
     std::optional<TlsPolicy> tlsPolicyFor(const QString &host);
+    RemoteTrust trust();
 
     SecretStore *m_store;
     QHash<QString, RemoteCredential> m_session;
@@ -167,6 +172,7 @@ private:
     QSet<QString> m_openSides;
 
     WatchTickerFactory m_tickerFactory;
+    HostKeyChecks m_hostKeyChecks;
     bool m_disposed = false;
 };
 

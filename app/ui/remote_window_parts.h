@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/secret_store.h"
-#include "remote/remote_prompt.h"
+#include "remote/base/remote_prompt.h"
 
 #include <functional>
 #include <memory>

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "remote/ftp/ftp_listing.h"
-#include "remote/remote_credential.h"
-#include "remote/remote_fetch.h"
-#include "remote/remote_source.h"
+#include "remote/base/remote_credential.h"
+#include "remote/base/remote_fetch.h"
+#include "remote/base/remote_source.h"
 
-#include "remote/remote_directory_lister.h"
+#include "remote/base/remote_directory_lister.h"
 
 #include <QList>
 #include <QString>

@@ -185,9 +185,11 @@ TEST_F(RemoteSourceManagerTest, UnreadableStoreLeavesTheMapsEmpty)
 }
 
 // Without the SSH and FTP clients installed (the program installs them at start-up).
-TEST_F(RemoteSourceManagerTest, ProtocolsWithoutAClientFailWithUnknown)
+// Every kind goes through the one fetcher, with nothing installed at run time: SFTP
+// and FTP reach the network (a refused connection), not a missing client.
+TEST_F(RemoteSourceManagerTest, SftpAndFtpNeedNoClientInstalled)
 {
-    for (const char *location : {"scp://u@h/x", "ftp://h/x"}) {
+    for (const char *location : {"scp://u@127.0.0.1:1/x", "ftp://127.0.0.1:1/x"}) {
         SCOPED_TRACE(location);
         const auto source = parseRemoteLocation(QString::fromLatin1(location));
         ASSERT_TRUE(source);
@@ -196,8 +198,8 @@ TEST_F(RemoteSourceManagerTest, ProtocolsWithoutAClientFailWithUnknown)
         ASSERT_TRUE(outcome);
         const auto *error = std::get_if<RemoteFetchException>(&*outcome);
         ASSERT_TRUE(error);
-        EXPECT_EQ(error->kind(), RemoteFetchErrorKind::unknown);
-        EXPECT_TRUE(error->message().contains(QStringLiteral("cannot be fetched")));
+        EXPECT_EQ(error->kind(), RemoteFetchErrorKind::connectionRefused)
+            << error->message().toStdString();
     }
 }
 

@@ -1,6 +1,6 @@
 #include "remote/base/location_secrets.h"
 #include "remote/base/remote_scheme.h"
-#include "remote/remote_source.h"
+#include "remote/base/remote_source.h"
 
 #include <gtest/gtest.h>
 

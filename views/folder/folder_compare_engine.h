@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/core/headless_folder_walk.h"
-#include "remote/remote_dir_entry.h"
+#include "remote/base/remote_dir_entry.h"
 #include "views/folder/dir_entry.h"
 #include "views/folder/dir_row.h"
 #include "views/folder/dir_task.h"

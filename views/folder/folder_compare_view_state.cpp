@@ -6,7 +6,7 @@
 #include "app/ui/remote_source_access.h"
 #include "app/ui/remote_window_parts.h"
 #include "l10n/app_localizations.h"
-#include "remote/remote_directory_lister.h"
+#include "remote/base/remote_directory_lister.h"
 
 #include <QFileInfo>
 #include <QFutureWatcher>

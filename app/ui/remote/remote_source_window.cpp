@@ -6,7 +6,7 @@
 #include "app/ui/remote/remote_sources_settings_section.h"
 #include "app/ui/settings_elements.h"
 #include "platform/keychain/user_secret_store.h"
-#include "remote/protocols/remote_protocol_clients.h"
+#include "remote/remote_source_manager.h"
 
 namespace quorvane {
 
@@ -15,10 +15,10 @@ void registerRemoteSourceWindow()
     RemoteSourceWindowParts parts;
     parts.secretStore = [] { return createUserSecretStore(); };
     parts.prompt = [](QWidget *promptParent) { return remoteSourceDialogPrompt(promptParent); };
-    parts.windowReady = [](QWidget *window, RemoteSourceManager &) {
+    parts.windowReady = [](QWidget *window, RemoteSourceManager &manager) {
         // One known-hosts store for the run: a host trusted once is not asked again.
-        installRemoteProtocolClients(
-            sshAndFtpClients(std::make_shared<KnownHostsStore>(), hostKeyPromptOver(window)));
+        manager.setHostKeyChecks(
+            knownHostsChecks(std::make_shared<KnownHostsStore>(), hostKeyPromptOver(window)));
     };
     registerRemoteSourceWindowParts(std::move(parts));
     registerRemoteSourcesSettingsSection([](QWidget *, AppSettings *settings) -> QWidget * {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "remote/http/tls_policy.h"
+#include "remote/base/tls_policy.h"
 
 #include <QPointer>
 #include <QWidget>

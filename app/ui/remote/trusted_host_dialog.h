@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/ui/home_window_dialog.h"
-#include "remote/remote_credential.h"
+#include "remote/base/remote_credential.h"
 
 #include <QHash>
 

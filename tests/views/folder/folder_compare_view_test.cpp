@@ -10,7 +10,7 @@
 #include "app/ui/snack_bar.h"
 #include "app/ui/source_header_bar.h"
 #include "app/ui/tab_content_factory.h"
-#include "remote/remote_directory_lister.h"
+#include "remote/base/remote_directory_lister.h"
 #include "views/folder/comparison_header_bars.h"
 #include "views/folder/dir_file_operations.h"
 #include "views/folder/dir_tree_list.h"

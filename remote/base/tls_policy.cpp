@@ -1,4 +1,4 @@
-#include "remote/http/tls_policy.h"
+#include "remote/base/tls_policy.h"
 
 #include <QCryptographicHash>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "remote/remote_source.h"
+#include "remote/base/remote_source.h"
 
 #include "remote/base/remote_scheme.h"
 

@@ -1,4 +1,4 @@
-#include "remote/remote_fetch.h"
+#include "remote/base/remote_fetch.h"
 
 namespace quorvane {
 

@@ -1,4 +1,4 @@
-#include "remote/remote_content_kind.h"
+#include "remote/base/remote_content_kind.h"
 
 namespace quorvane {
 

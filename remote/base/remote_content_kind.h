@@ -1,6 +1,6 @@
 #pragma once
 
-#include "remote/remote_fetch_state.h"
+#include "remote/base/remote_fetch_state.h"
 
 #include <QByteArray>
 #include <QString>
