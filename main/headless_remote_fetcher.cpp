@@ -85,31 +85,6 @@ QString objectPathOf(const RemoteSource &source)
 
 } // namespace
 
-RemoteCredential remoteCredentialFromCli(const CliCredential &c)
-{
-    switch (c.kind) {
-    case CliCredential::Kind::none:
-        return NoCredential{};
-    case CliCredential::Kind::rawHeaders:
-        return RawHeadersCredential{c.headers};
-    case CliCredential::Kind::sshKey:
-        return SshKeyCredential{c.keyPath, c.passphrase};
-    case CliCredential::Kind::sshPassword:
-        return SshPasswordCredential{c.password};
-    case CliCredential::Kind::awsKeys:
-        return AwsKeysCredential{c.accessKey, c.secretKey, c.region, std::nullopt, c.endpoint};
-    case CliCredential::Kind::awsDefaultChain:
-        return AwsDefaultChainCredential{c.region, c.endpoint};
-    case CliCredential::Kind::azure:
-        return AzureCredential{c.account, c.sharedKey, c.sasToken};
-    case CliCredential::Kind::gcs:
-        return GcsCredential{c.bearerToken};
-    case CliCredential::Kind::ftp:
-        return FtpCredential{c.user, c.password};
-    }
-    return NoCredential{};
-}
-
 std::optional<RemoteLocationKind> HeadlessRemoteFetcher::locationKind(const QString &location) const
 {
     const std::optional<RemoteSource> source = parseRemoteLocation(location);
@@ -119,14 +94,13 @@ std::optional<RemoteLocationKind> HeadlessRemoteFetcher::locationKind(const QStr
 }
 
 RemoteFetchedFile HeadlessRemoteFetcher::fetch(const QString &location, RemoteLocationKind,
-                                               const CliCredential &credential)
+                                               const RemoteCredential &credential)
 {
     const std::optional<RemoteSource> source = parseRemoteLocation(location);
     if (!source)
         throw RemoteFetchFailure(QStringLiteral("Not a recognised remote path"));
-    const RemoteCredential remote = remoteCredentialFromCli(credential);
     try {
-        return {awaitFetch(*source, remote).bytes, objectPathOf(*source)};
+        return {awaitFetch(*source, credential).bytes, objectPathOf(*source)};
     } catch (const RemoteFetchException &error) {
         if (const auto *ssh = std::get_if<SshSource>(&*source))
             throw loginFailure(error, ssh->location, "pass it with --ssh-password");
