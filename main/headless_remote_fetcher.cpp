@@ -4,8 +4,6 @@
 #include "remote/base/remote_source.h"
 #include "remote/fetch/remote_fetcher.h"
 
-#include <QEventLoop>
-
 namespace quorvane {
 
 namespace {
@@ -30,27 +28,6 @@ RemoteLocationKind kindOf(const RemoteSource &source)
 RemoteFetchFailure failureOf(const RemoteFetchException &error)
 {
     return RemoteFetchFailure(error.message());
-}
-
-// The fetch on a local event loop: the command line has no other work to do.
-RemoteFetchResult awaitFetch(const RemoteSource &source, const RemoteCredential &credential)
-{
-    // Host keys come from the user's known_hosts alone: nobody is there to look
-    // at the fingerprint of a host it does not list, so such a host is refused.
-    // HTTPS trusts the system's roots.
-    std::optional<RemoteOutcome<RemoteFetchResult>> outcome;
-    QEventLoop loop;
-    QObject context;
-    fetchRemote(&context, source, credential, RemoteTrust{}, {}, {},
-                [&](RemoteOutcome<RemoteFetchResult> answer) {
-                    outcome.emplace(std::move(answer));
-                    loop.quit();
-                });
-    if (!outcome)
-        loop.exec();
-    if (auto *error = std::get_if<RemoteFetchException>(&*outcome))
-        throw *error;
-    return std::get<RemoteFetchResult>(std::move(*outcome));
 }
 
 // The location grammar drops a password written into the user part
@@ -100,7 +77,10 @@ RemoteFetchedFile HeadlessRemoteFetcher::fetch(const QString &location, RemoteLo
     if (!source)
         throw RemoteFetchFailure(QStringLiteral("Not a recognised remote path"));
     try {
-        return {awaitFetch(*source, credential).bytes, objectPathOf(*source)};
+        // Host keys come from the user's known_hosts alone: nobody is there to
+        // look at the fingerprint of a host it does not list, so such a host is
+        // refused. HTTPS trusts the system's roots.
+        return {fetchRemoteNow(*source, credential).bytes, objectPathOf(*source)};
     } catch (const RemoteFetchException &error) {
         if (const auto *ssh = std::get_if<SshSource>(&*source))
             throw loginFailure(error, ssh->location, "pass it with --ssh-password");

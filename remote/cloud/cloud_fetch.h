@@ -20,10 +20,4 @@ void fetchCloudObject(const RemoteSource &source, const RemoteCredential &creden
 void statCloudObject(const RemoteSource &source, const RemoteCredential &credential,
                      RemoteDone<RemoteStat> done);
 
-// fetchCloudObject on an event loop of its own in the calling thread (the
-// command line, or a worker thread): returns the result or throws
-// RemoteFetchException.
-RemoteFetchResult fetchCloudObjectNow(const RemoteSource &source,
-                                      const RemoteCredential &credential);
-
 } // namespace quorvane

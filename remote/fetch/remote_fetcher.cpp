@@ -7,6 +7,7 @@
 #include "remote/ssh/sftp_client.h"
 #include "remote/ssh/ssh_directory_lister.h"
 
+#include <QEventLoop>
 #include <QMetaObject>
 #include <QPointer>
 #include <QThreadPool>
@@ -116,6 +117,24 @@ void fetchRemote(QObject *context, const RemoteSource &source, const RemoteCrede
         fetchCloudObject(source, credential, std::move(progress), std::move(cancel),
                          std::move(done));
     }
+}
+
+RemoteFetchResult fetchRemoteNow(const RemoteSource &source, const RemoteCredential &credential,
+                                 const RemoteTrust &trust)
+{
+    std::optional<RemoteOutcome<RemoteFetchResult>> outcome;
+    QEventLoop loop;
+    QObject context;
+    fetchRemote(&context, source, credential, trust, {}, {},
+                [&](RemoteOutcome<RemoteFetchResult> answer) {
+                    outcome.emplace(std::move(answer));
+                    loop.quit();
+                });
+    if (!outcome)
+        loop.exec();
+    if (auto *error = std::get_if<RemoteFetchException>(&*outcome))
+        throw *error;
+    return std::get<RemoteFetchResult>(std::move(*outcome));
 }
 
 void statRemote(QObject *context, const RemoteSource &source, const RemoteCredential &credential,

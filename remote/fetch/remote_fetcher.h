@@ -37,6 +37,10 @@ HostKeyChecks knownHostsChecks(std::shared_ptr<KnownHostsStore> store, HostKeyPr
 void fetchRemote(QObject *context, const RemoteSource &source, const RemoteCredential &credential,
                  const RemoteTrust &trust, ProgressCallback progress, CancelTokenPtr cancel,
                  RemoteDone<RemoteFetchResult> done);
+// fetchRemote on an event loop of its own in the calling thread (the command
+// line): returns the result or throws RemoteFetchException.
+RemoteFetchResult fetchRemoteNow(const RemoteSource &source, const RemoteCredential &credential,
+                                 const RemoteTrust &trust = {});
 // A probe of the file for a watch: its ETag, modification time and size.
 void statRemote(QObject *context, const RemoteSource &source, const RemoteCredential &credential,
                 const RemoteTrust &trust, RemoteDone<RemoteStat> done);

@@ -1,6 +1,7 @@
 #include "remote/cloud/cloud_fetch.h"
 #include "remote/cloud/s3_fetch.h"
 #include "remote/cloud/s3_listing.h"
+#include "remote/fetch/remote_fetcher.h"
 #include "tests/remote/cloud/cloud_test_support.h"
 #include "views/folder/folder_compare_engine.h"
 
@@ -116,9 +117,9 @@ TEST_F(S3rverTest, HeadProbeMatchesTheFetch)
 TEST_F(S3rverTest, BlockingFetchForTheCommandLine)
 {
     const RemoteSource source = parsedAs<S3Source>(QStringLiteral("s3://quorvane/logs/top.log"));
-    EXPECT_EQ(fetchCloudObjectNow(source, keys()).bytes, QByteArray("top\n"));
+    EXPECT_EQ(fetchRemoteNow(source, keys()).bytes, QByteArray("top\n"));
     try {
-        fetchCloudObjectNow(parsedAs<S3Source>(QStringLiteral("s3://quorvane/none")), keys());
+        fetchRemoteNow(parsedAs<S3Source>(QStringLiteral("s3://quorvane/none")), keys());
         ADD_FAILURE() << "fetched a missing key";
     } catch (const RemoteFetchException &error) {
         EXPECT_EQ(error.kind(), RemoteFetchErrorKind::notFound);
