@@ -8,36 +8,11 @@
 
 namespace quorvane {
 
-namespace {
-
-const QString credentialPrefix = QStringLiteral("cred::");
-const QString trustedHostPrefix = QStringLiteral("tls::");
-
-QString noStoreError()
-{
-    return QStringLiteral("No secret store is available");
-}
-
-std::optional<nlohmann::ordered_json> decodedObject(const QString &value)
-{
-    auto json = nlohmann::ordered_json::parse(value.toStdString(), nullptr, false);
-    if (json.is_discarded() || !json.is_object())
-        return std::nullopt;
-    return json;
-}
-
-void finished(const RemoteSourceManager::Done &done, const std::optional<QString> &error)
-{
-    if (done)
-        done(error);
-}
-
-} // namespace
-
 RemoteSourceManager::RemoteSourceManager(SecretStore *secretStore, QObject *parent)
     : RemoteSourceAccess(parent)
-    , m_store(secretStore)
+    , m_vault(secretStore)
 {
+    connect(&m_vault, &RemoteCredentialVault::changed, this, &RemoteSourceAccess::changed);
 }
 
 RemoteSourceManager::~RemoteSourceManager()
@@ -45,216 +20,11 @@ RemoteSourceManager::~RemoteSourceManager()
     dispose();
 }
 
-QString RemoteSourceManager::credentialEntryKey(const QString &credentialKey)
-{
-    return credentialPrefix + credentialKey;
-}
-
-QString RemoteSourceManager::trustedHostEntryKey(const QString &host)
-{
-    return trustedHostPrefix + host;
-}
-
-std::optional<RemoteCredential> RemoteSourceManager::credentialFor(const QString &key) const
-{
-    if (const auto it = m_session.constFind(key); it != m_session.constEnd())
-        return *it;
-    if (const auto it = m_saved.constFind(key); it != m_saved.constEnd())
-        return *it;
-    return std::nullopt;
-}
-
-std::optional<TrustedHost> RemoteSourceManager::trustedHostFor(const QString &host) const
-{
-    if (const auto it = m_sessionTrustedHosts.constFind(host);
-        it != m_sessionTrustedHosts.constEnd())
-        return *it;
-    if (const auto it = m_trustedHosts.constFind(host); it != m_trustedHosts.constEnd())
-        return *it;
-    return std::nullopt;
-}
-
-void RemoteSourceManager::storeWrite(const QString &key, const QString &value, Done done)
-{
-    if (!m_store) {
-        QTimer::singleShot(0, this, [done] { finished(done, noStoreError()); });
-        return;
-    }
-    QPointer<RemoteSourceManager> self(this);
-    m_store->write(key, value, [self, done](const std::optional<QString> &error) {
-        if (self)
-            finished(done, error);
-    });
-}
-
-void RemoteSourceManager::storeRemove(const QString &key, Done done)
-{
-    if (!m_store) {
-        QTimer::singleShot(0, this, [done] { finished(done, noStoreError()); });
-        return;
-    }
-    QPointer<RemoteSourceManager> self(this);
-    m_store->remove(key, [self, done](const std::optional<QString> &error) {
-        if (self)
-            finished(done, error);
-    });
-}
-
-void RemoteSourceManager::rememberCredential(const QString &key, const RemoteCredential &credential,
-                                             RememberScope scope, Done done)
-{
-    switch (scope) {
-    case RememberScope::none:
-        break;
-    case RememberScope::session:
-        m_session.insert(key, credential);
-        break;
-    case RememberScope::device:
-        m_session.insert(key, credential);
-        m_saved.insert(key, credential);
-        // The kinds that are never stored live in memory for this run only.
-        if (const auto json = credentialToJson(credential)) {
-            // A credential the store refused is not listed as saved; it still
-            // serves this session.
-            storeWrite(credentialEntryKey(key), encodeSecretJson(*json),
-                       [this, key, credential, done](const std::optional<QString> &error) {
-                           if (error && m_saved.value(key) == credential)
-                               m_saved.remove(key);
-                           finished(done, error);
-                       });
-            return;
-        }
-        break;
-    }
-    QTimer::singleShot(0, this, [done] { finished(done, std::nullopt); });
-}
-
-void RemoteSourceManager::removeCredential(const QString &key, Done done)
-{
-    m_saved.remove(key);
-    m_session.remove(key);
-    // Listeners hear of it also when the store refused: the memory has changed.
-    storeRemove(credentialEntryKey(key), [this, done](const std::optional<QString> &error) {
-        emit changed();
-        finished(done, error);
-    });
-}
-
-void RemoteSourceManager::clearSavedCredentials(Done done)
-{
-    removeEach(m_saved.keys(), [this, done](const std::optional<QString> &error) {
-        if (!error) {
-            m_saved.clear();
-            emit changed();
-        }
-        finished(done, error);
-    });
-}
-
-// One key after another, each deletion waited for; the first failure ends it.
-void RemoteSourceManager::removeEach(QStringList keys, Done done)
-{
-    if (keys.isEmpty()) {
-        QTimer::singleShot(0, this, [done] { finished(done, std::nullopt); });
-        return;
-    }
-    const QString key = keys.takeFirst();
-    m_session.remove(key);
-    storeRemove(credentialEntryKey(key),
-                [this, key, keys, done](const std::optional<QString> &error) {
-                    if (error)
-                        return finished(done, error);
-                    m_saved.remove(key);
-                    removeEach(keys, done);
-                });
-}
-
-void RemoteSourceManager::saveTrustedHost(const TrustedHost &entry, Done done)
-{
-    m_trustedHosts.insert(entry.host, entry);
-    storeWrite(trustedHostEntryKey(entry.host), encodeSecretJson(entry.toJson()),
-               [this, done](const std::optional<QString> &error) {
-                   if (!error)
-                       emit changed();
-                   finished(done, error);
-               });
-}
-
-void RemoteSourceManager::removeTrustedHost(const QString &host, Done done)
-{
-    m_trustedHosts.remove(host);
-    m_sessionTrustedHosts.remove(host);
-    storeRemove(trustedHostEntryKey(host), [this, done](const std::optional<QString> &error) {
-        emit changed();
-        finished(done, error);
-    });
-}
-
-void RemoteSourceManager::loadStoredSecrets(std::function<void()> done)
-{
-    if (!m_store) {
-        QTimer::singleShot(0, this, [this, done] {
-            emit changed();
-            if (done)
-                done();
-        });
-        return;
-    }
-    QPointer<RemoteSourceManager> self(this);
-    m_store->readAll([self, done](const SecretStore::Entries &entries,
-                                  const std::optional<QString> &error) {
-        if (!self)
-            return;
-        if (!error) {
-            for (auto it = entries.constBegin(); it != entries.constEnd(); ++it) {
-                const std::optional<nlohmann::ordered_json> json = decodedObject(it.value());
-                if (!json)
-                    continue;
-                if (it.key().startsWith(credentialPrefix)) {
-                    if (auto credential = credentialFromJson(*json))
-                        self->m_saved.insert(it.key().mid(credentialPrefix.size()), *credential);
-                } else if (it.key().startsWith(trustedHostPrefix)) {
-                    if (auto entry = TrustedHost::fromJson(*json))
-                        self->m_trustedHosts.insert(entry->host, *entry);
-                }
-            }
-        }
-        emit self->changed();
-        if (done)
-            done();
-    });
-}
-
-std::optional<TlsPolicy> RemoteSourceManager::tlsPolicyFor(const QString &host)
-{
-    const std::optional<TrustedHost> entry = trustedHostFor(host);
-    if (!entry)
-        return std::nullopt;
-    std::optional<TlsPolicy> policy = entry->toTlsPolicy();
-    if (policy && policy->allowSelfSigned && !policy->acceptedSha256) {
-        // An entry without a digest (added in the settings) trusts the first
-        // certificate it meets and keeps that one from now on.
-        QPointer<RemoteSourceManager> self(this);
-        const bool forSession = m_sessionTrustedHosts.contains(host);
-        policy->certificateAccepted = [self, entry, forSession](const QString &sha256) {
-            if (!self)
-                return;
-            TrustedHost recorded = *entry;
-            recorded.sha256 = sha256;
-            if (forSession)
-                self->m_sessionTrustedHosts.insert(recorded.host, recorded);
-            else
-                self->saveTrustedHost(recorded);
-        };
-    }
-    return policy;
-}
-
 RemoteTrust RemoteSourceManager::trust()
 {
-    QPointer<RemoteSourceManager> self(this);
+    QPointer<RemoteCredentialVault> vault(&m_vault);
     return RemoteTrust{
-        [self](const QString &host) { return self ? self->tlsPolicyFor(host) : std::nullopt; },
+        [vault](const QString &host) { return vault ? vault->tlsPolicyFor(host) : std::nullopt; },
         m_hostKeyChecks};
 }
 
@@ -272,21 +42,6 @@ RemoteContentKind RemoteSourceManager::storeFetchedContent(const QString &side,
     // Only the bytes: the screens decode them in their workers.
     emit fetched(side, result.bytes);
     return remoteContentKind(result.contentType, result.bytes);
-}
-
-QStringList RemoteSourceManager::savedCredentialKeysSorted() const
-{
-    QStringList keys = m_saved.keys();
-    std::sort(keys.begin(), keys.end());
-    return keys;
-}
-
-QList<TrustedHost> RemoteSourceManager::trustedHostsSorted() const
-{
-    QList<TrustedHost> hosts = m_trustedHosts.values();
-    std::sort(hosts.begin(), hosts.end(),
-              [](const TrustedHost &a, const TrustedHost &b) { return a.host < b.host; });
-    return hosts;
 }
 
 void RemoteSourceManager::statSource(const RemoteSource &source, const RemoteCredential &credential,
@@ -424,7 +179,8 @@ void RemoteSourceManager::fetchSide(const QString &side, CredentialPrompt prompt
     fetch->side = side;
     fetch->source = *source;
     fetch->key = credentialKey(*source);
-    fetch->credential = credentialFor(fetch->key).value_or(RemoteCredential(NoCredential{}));
+    fetch->credential =
+        m_vault.credentialFor(fetch->key).value_or(RemoteCredential(NoCredential{}));
     fetch->prompt = whileOpenJoinable(fetch, prompt ? std::move(prompt) : noPrompt());
     fetch->done = std::move(done);
     fetch->token = std::make_shared<CancelToken>();
@@ -434,7 +190,7 @@ void RemoteSourceManager::fetchSide(const QString &side, CredentialPrompt prompt
     // other kinds ask first unless an answer (also "none") is remembered.
     const bool needsAnswer = std::holds_alternative<NoCredential>(fetch->credential) &&
                              !std::holds_alternative<HttpSource>(*source) &&
-                             !m_session.contains(fetch->key);
+                             !m_vault.hasSessionCredential(fetch->key);
     if (needsAnswer)
         askThenAttempt(fetch);
     else
@@ -476,7 +232,7 @@ void RemoteSourceManager::askThenAttempt(std::shared_ptr<Fetch> fetch)
                       }
                       fetch->asked = true;
                       fetch->credential = answer->credential;
-                      self->rememberCredential(
+                      self->m_vault.rememberCredential(
                           fetch->key, answer->credential, answer->rememberScope,
                           [self, fetch](const std::optional<QString> &error) {
                               if (!self)
@@ -573,7 +329,7 @@ void RemoteSourceManager::attemptFailed(std::shared_ptr<Fetch> fetch,
             error.certificateValidUntil};
     if (untrusted) {
         const std::optional<TrustedHost> entry =
-            trustedHostFor(std::get<HttpSource>(fetch->source).uri.host());
+            m_vault.trustedHostFor(std::get<HttpSource>(fetch->source).uri.host());
         request.pinMismatch = entry && entry->mode == TlsTrustMode::pinSha256;
     }
     // While the prompt is open the side counts as fetching for a watch, and
@@ -595,9 +351,9 @@ void RemoteSourceManager::attemptFailed(std::shared_ptr<Fetch> fetch,
             // A trust for this session stays in memory; only one for the
             // device goes to the store.
             if (answer->trustedHost && answer->rememberScope != RememberScope::device)
-                self->m_sessionTrustedHosts.insert(answer->trustedHost->host, *answer->trustedHost);
+                self->m_vault.trustForSession(*answer->trustedHost);
             else if (answer->trustedHost)
-                self->saveTrustedHost(
+                self->m_vault.saveTrustedHost(
                     *answer->trustedHost, [self, fetch](const std::optional<QString> &storeError) {
                         if (self && storeError)
                             fetch->storeError = QStringLiteral("The trusted host could not be "
@@ -605,7 +361,7 @@ void RemoteSourceManager::attemptFailed(std::shared_ptr<Fetch> fetch,
                                                 *storeError;
                     });
             const std::optional<TrustedHost> trusted = answer->trustedHost;
-            self->rememberCredential(
+            self->m_vault.rememberCredential(
                 fetch->key, answer->credential, answer->rememberScope,
                 [self, fetch, error, untrusted, trusted](const std::optional<QString> &storeError) {
                     if (!self)
@@ -673,8 +429,8 @@ void RemoteSourceManager::openDirectoryLister(const QString &location, Credentia
         done(std::move(result));
     };
     const RemoteCredential credential =
-        credentialFor(key).value_or(RemoteCredential(NoCredential{}));
-    if (!std::holds_alternative<NoCredential>(credential) || m_session.contains(key)) {
+        m_vault.credentialFor(key).value_or(RemoteCredential(NoCredential{}));
+    if (!std::holds_alternative<NoCredential>(credential) || m_vault.hasSessionCredential(key)) {
         QTimer::singleShot(0, this, [open, credential] { open(credential); });
         return;
     }
@@ -686,7 +442,7 @@ void RemoteSourceManager::openDirectoryLister(const QString &location, Credentia
                               if (!answer)
                                   return done(DirectoryListerResult{nullptr, true});
                               const RemoteCredential given = answer->credential;
-                              self->rememberCredential(
+                              self->m_vault.rememberCredential(
                                   key, given, answer->rememberScope,
                                   [open, given](const std::optional<QString> &) { open(given); });
                           });
@@ -743,7 +499,7 @@ void RemoteSourceManager::onWatchTick(const QString &side)
     if (!source)
         return;
     const RemoteCredential credential =
-        credentialFor(credentialKey(*source)).value_or(RemoteCredential(NoCredential{}));
+        m_vault.credentialFor(credentialKey(*source)).value_or(RemoteCredential(NoCredential{}));
     const std::shared_ptr<WatchTicker> ticker = m_watches.value(side);
     QPointer<RemoteSourceManager> self(this);
     statSource(*source, credential, [self, side, ticker](RemoteOutcome<RemoteStat> outcome) {

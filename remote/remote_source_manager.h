@@ -1,12 +1,12 @@
 #pragma once
 
-#include "platform/secret_store.h"
 #include "remote/base/remote_content_kind.h"
 #include "remote/base/remote_credential.h"
 #include "remote/base/remote_fetch.h"
 #include "remote/base/remote_prompt.h"
 #include "remote/base/remote_source.h"
 #include "remote/fetch/remote_fetcher.h"
+#include "remote/remote_credential_vault.h"
 #include "remote/remote_source_access.h"
 
 #include <QHash>
@@ -31,9 +31,8 @@ public:
 using WatchTickerFactory =
     std::function<std::unique_ptr<WatchTicker>(int intervalSeconds, std::function<void()> tick)>;
 
-// The app-wide owner of everything remote: credentials kept for the session or
-// in the user's secret store, the per-host TLS trust, the fetch state of every
-// remote side with its running fetch, the sides that turned out to be folders,
+// The app-wide owner of everything remote: the credential vault, the fetch state
+// of every remote side with its running fetch, the sides that turned out to be folders,
 // and the watches that fetch a side again when it changed. Fetched bytes go out
 // through `fetched` under the side's path text exactly as given; whoever owns the
 // sides keeps them. Secrets go to the secret store only; nothing here logs them.
@@ -41,42 +40,16 @@ class RemoteSourceManager : public RemoteSourceAccess
 {
     Q_OBJECT
 public:
-    // Either nothing or the store's error (an English text without secrets).
-    using Done = std::function<void(const std::optional<QString> &error)>;
+    using Done = RemoteCredentialVault::Done;
 
     // The store is not owned; without one every "device" write fails and nothing
     // is read at start.
     explicit RemoteSourceManager(SecretStore *secretStore, QObject *parent = nullptr);
     ~RemoteSourceManager() override;
 
-    // Secret-store keys.
-    static QString credentialEntryKey(const QString &credentialKey);
-    static QString trustedHostEntryKey(const QString &host);
-
-    // The session entry, else the saved one, else none.
-    std::optional<RemoteCredential> credentialFor(const QString &key) const;
-    bool hasSessionCredential(const QString &key) const { return m_session.contains(key); }
-    const QHash<QString, RemoteCredential> &savedCredentials() const { return m_saved; }
-    const QHash<QString, TrustedHost> &trustedHosts() const { return m_trustedHosts; }
-    // The one trusted for this session, else the saved one, else none.
-    std::optional<TrustedHost> trustedHostFor(const QString &host) const;
-    // In character-code order, so upper case comes before lower case.
-    QStringList savedCredentialKeysSorted() const;
-    QList<TrustedHost> trustedHostsSorted() const;
-
-    // Keeps the credential for this fetch only, the session, or the session and
-    // the secret store (waiting for the write). Does not notify.
-    void rememberCredential(const QString &key, const RemoteCredential &credential,
-                            RememberScope scope, Done done = {});
-    // These change memory first, then the store, and notify when done.
-    void removeCredential(const QString &key, Done done = {});
-    // Credentials kept for the session only stay.
-    void clearSavedCredentials(Done done = {});
-    void saveTrustedHost(const TrustedHost &entry, Done done = {});
-    void removeTrustedHost(const QString &host, Done done = {});
-    // Fills the saved credentials and trusted hosts from the store, skipping
-    // entries that do not decode; a store that cannot be read leaves them empty.
-    void loadStoredSecrets(std::function<void()> done = {});
+    // The credentials and the trusted hosts.
+    RemoteCredentialVault &vault() { return m_vault; }
+    const RemoteCredentialVault &vault() const { return m_vault; }
 
     // Fetches a location with the fetcher of its kind; an HTTPS location with
     // the trust of its host's entry.
@@ -147,19 +120,9 @@ private:
     void finishFetch(std::shared_ptr<Fetch> fetch);
     void onWatchTick(const QString &side);
 
-    void storeWrite(const QString &key, const QString &value, Done done);
-    void storeRemove(const QString &key, Done done);
-    void removeEach(QStringList keys, Done done);
-    std::optional<TlsPolicy> tlsPolicyFor(const QString &host);
     RemoteTrust trust();
 
-    SecretStore *m_store;
-    QHash<QString, RemoteCredential> m_session;
-    QHash<QString, RemoteCredential> m_saved;
-    QHash<QString, TrustedHost> m_trustedHosts;
-    // Trusted in the credential dialog for this run only; never stored.
-    QHash<QString, TrustedHost> m_sessionTrustedHosts;
-
+    RemoteCredentialVault m_vault;
     QSet<QString> m_directorySides;
     QHash<QString, RemoteFetchState> m_fetchStates;
     QHash<QString, CancelTokenPtr> m_activeFetches;

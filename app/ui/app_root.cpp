@@ -122,7 +122,7 @@ AppRoot::AppRoot(QSettings *store, AppLaunch launch,
     m_remote = std::make_unique<RemoteSourceManager>(m_secretStore.get());
     tieRemoteSourcesToState(*m_remote, *m_appState);
     // Not waited for: a side fetched before it ends asks for its credential.
-    m_remote->loadStoredSecrets();
+    m_remote->vault().loadStoredSecrets();
     if (onAppStateReady)
         onAppStateReady(m_appState.get());
 }

@@ -288,7 +288,7 @@ TEST(HttpFetch, ManagerTrustsTheFirstSelfSignedCertificateOfAnEntryWithoutDigest
     RemoteSourceManager manager(&store);
     tieRemoteSourcesToState(manager, state);
     awaitAnswer<bool>([&](auto answer) {
-        manager.saveTrustedHost(
+        manager.vault().saveTrustedHost(
             {QStringLiteral("127.0.0.1"), TlsTrustMode::allowSelfSigned, {}, {}},
             [answer](const auto &) { answer(true); });
     });
@@ -300,7 +300,8 @@ TEST(HttpFetch, ManagerTrustsTheFirstSelfSignedCertificateOfAnEntryWithoutDigest
     const FetchOutcome first = fetchWithManager(peer.selfSigned(QStringLiteral("/files/text.txt")));
     EXPECT_FALSE(errorOf(first)) << describe(first).toStdString();
     spinEventLoop(50);
-    EXPECT_EQ(manager.trustedHostFor(QStringLiteral("127.0.0.1"))->sha256, peer.selfSignedSha256);
+    EXPECT_EQ(manager.vault().trustedHostFor(QStringLiteral("127.0.0.1"))->sha256,
+              peer.selfSignedSha256);
     EXPECT_TRUE(
         store.entries.value(QStringLiteral("tls::127.0.0.1")).contains(peer.selfSignedSha256));
 

@@ -137,9 +137,10 @@ void RemoteSourcesSettingsSection::rebuild()
     clearLayout(m_credentials);
     clearLayout(m_hosts);
     m_clearAll = nullptr;
-    const QStringList keys = m_manager ? m_manager->savedCredentialKeysSorted() : QStringList();
+    const QStringList keys =
+        m_manager ? m_manager->vault().savedCredentialKeysSorted() : QStringList();
     const QList<TrustedHost> hosts =
-        m_manager ? m_manager->trustedHostsSorted() : QList<TrustedHost>();
+        m_manager ? m_manager->vault().trustedHostsSorted() : QList<TrustedHost>();
     QPointer<RemoteSourceManager> manager = m_manager;
     // A deletion the device store refuses says so: the entry is gone for this
     // run but comes back with the next start.
@@ -152,7 +153,7 @@ void RemoteSourcesSettingsSection::rebuild()
     for (const QString &key : keys)
         m_credentials->addWidget(new RemovableEntryRow(key, [manager, key, reportRefusal] {
             if (manager)
-                manager->removeCredential(key, reportRefusal);
+                manager->vault().removeCredential(key, reportRefusal);
         }));
     if (keys.isEmpty()) {
         auto *none = new RoleLabel(l.noCredentialsSaved(), &AppPalette::mutedText, 12);
@@ -163,7 +164,7 @@ void RemoteSourcesSettingsSection::rebuild()
         m_clearAll->setObjectName(QStringLiteral("clearSavedCredentials"));
         connect(m_clearAll, &QAbstractButton::clicked, this, [manager, reportRefusal] {
             if (manager)
-                manager->clearSavedCredentials(reportRefusal);
+                manager->vault().clearSavedCredentials(reportRefusal);
         });
         auto *row = new QWidget;
         auto *layout = new QHBoxLayout(row);
@@ -176,7 +177,7 @@ void RemoteSourcesSettingsSection::rebuild()
         m_hosts->addWidget(new RemovableEntryRow(
             trustedHostRowLabel(host.host, host.mode), [manager, host, reportRefusal] {
                 if (manager)
-                    manager->removeTrustedHost(host.host, reportRefusal);
+                    manager->vault().removeTrustedHost(host.host, reportRefusal);
             }));
     if (hosts.isEmpty()) {
         auto *none = new RoleLabel(l.noTrustedHosts(), &AppPalette::mutedText, 12);

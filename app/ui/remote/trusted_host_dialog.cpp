@@ -120,7 +120,7 @@ void TrustedHostDialog::add()
     if (!made)
         return;
     if (m_manager)
-        m_manager->saveTrustedHost(*made);
+        m_manager->vault().saveTrustedHost(*made);
     done(kAnswerClosed);
 }
 

@@ -47,11 +47,12 @@ int main(int argc, char **argv)
     RemoteSourceManager manager(&secrets);
     for (const char *key : {"https://intranet.example.org", "deploy@build.example.org",
                             "s3://release-artifacts", "ops@ftp.example.org:2121"})
-        manager.rememberCredential(QLatin1String(key), BearerCredential{QStringLiteral("x")},
-                                   RememberScope::device);
-    manager.saveTrustedHost({QStringLiteral("intranet.example.org"), TlsTrustMode::pinSha256,
-                             QStringLiteral("9f86d081884c7d65"), std::nullopt});
-    manager.saveTrustedHost(
+        manager.vault().rememberCredential(
+            QLatin1String(key), BearerCredential{QStringLiteral("x")}, RememberScope::device);
+    manager.vault().saveTrustedHost({QStringLiteral("intranet.example.org"),
+                                     TlsTrustMode::pinSha256, QStringLiteral("9f86d081884c7d65"),
+                                     std::nullopt});
+    manager.vault().saveTrustedHost(
         {QStringLiteral("127.0.0.1"), TlsTrustMode::allowSelfSigned, std::nullopt, std::nullopt});
 
     struct Shot

@@ -72,8 +72,8 @@ protected:
     void remember(const QString &key, RememberScope scope)
     {
         ASSERT_EQ(run([&](auto done) {
-                      manager->rememberCredential(key, BearerCredential{QStringLiteral("t")}, scope,
-                                                  done);
+                      manager->vault().rememberCredential(
+                          key, BearerCredential{QStringLiteral("t")}, scope, done);
                   }),
                   std::nullopt);
     }
@@ -144,23 +144,23 @@ TEST_F(RemoteSourcesSettingsTest, SavedKeysAreSortedUpperCaseFirstAndDeletedOneB
     QTest::mouseClick(s.clearAllButton(), Qt::LeftButton);
     waitUntil([&] { return s.credentialRows().isEmpty(); });
     EXPECT_TRUE(namedLabel(s, "noCredentialsSaved"));
-    EXPECT_TRUE(manager->credentialFor(QStringLiteral("session://only")));
-    EXPECT_FALSE(manager->credentialFor(QStringLiteral("b://x")));
+    EXPECT_TRUE(manager->vault().credentialFor(QStringLiteral("session://only")));
+    EXPECT_FALSE(manager->vault().credentialFor(QStringLiteral("b://x")));
 }
 
 TEST_F(RemoteSourcesSettingsTest, TrustedHostsListHostAndModeAndTheWatchChoiceIsTheNearest)
 {
     ASSERT_EQ(run([&](auto done) {
-                  manager->saveTrustedHost(
+                  manager->vault().saveTrustedHost(
                       {QStringLiteral("zeta.example"), TlsTrustMode::systemDefault, {}, {}}, done);
               }),
               std::nullopt);
     ASSERT_EQ(run([&](auto done) {
-                  manager->saveTrustedHost({QStringLiteral("alpha.example"),
-                                            TlsTrustMode::pinSha256,
-                                            QStringLiteral("ab"),
-                                            {}},
-                                           done);
+                  manager->vault().saveTrustedHost({QStringLiteral("alpha.example"),
+                                                    TlsTrustMode::pinSha256,
+                                                    QStringLiteral("ab"),
+                                                    {}},
+                                                   done);
               }),
               std::nullopt);
     settings->setRemoteWatchIntervalSeconds(45);
@@ -210,20 +210,22 @@ TEST_F(RemoteSourcesSettingsTest, TheTrustedHostDialogSharesOneDetailAndStoresTh
     // Without a host nothing happens and the dialog stays.
     QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
     EXPECT_TRUE(dialog->isOpen());
-    EXPECT_TRUE(manager->trustedHosts().isEmpty());
+    EXPECT_TRUE(manager->vault().trustedHosts().isEmpty());
 
     dialog->hostField()->setText(QStringLiteral("  intranet.example  "));
     QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
     waitUntil([&] { return store.entries.contains(QStringLiteral("tls::intranet.example")); });
-    EXPECT_EQ(manager->trustedHostFor(QStringLiteral("intranet.example")),
+    EXPECT_EQ(manager->vault().trustedHostFor(QStringLiteral("intranet.example")),
               (TrustedHost{"intranet.example", TlsTrustMode::customCa, {}, "/etc/ca.pem"}));
 
     // A host alone is enough for "Allow self-signed".
     dialog = TrustedHostDialog::open(&window, manager.get());
     dialog->hostField()->setText(QStringLiteral("self.example"));
     QTest::keyClick(dialog->hostField(), Qt::Key_Return);
-    waitUntil([&] { return manager->trustedHostFor(QStringLiteral("self.example")).has_value(); });
-    EXPECT_EQ(manager->trustedHostFor(QStringLiteral("self.example"))->mode,
+    waitUntil([&] {
+        return manager->vault().trustedHostFor(QStringLiteral("self.example")).has_value();
+    });
+    EXPECT_EQ(manager->vault().trustedHostFor(QStringLiteral("self.example"))->mode,
               TlsTrustMode::allowSelfSigned);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
@@ -291,7 +293,7 @@ TEST_F(RemoteSourcesSettingsTest, ACredentialKeptInTheKeychainServesANewManagerW
     std::unique_ptr<SecretStore> again = createUserSecretStore(service);
     manager = newManager(again.get());
     awaitAnswer<bool>([&](std::function<void(bool)> answer) {
-        manager->loadStoredSecrets([answer] { answer(true); });
+        manager->vault().loadStoredSecrets([answer] { answer(true); });
     });
     fetch(side, [&](const CredentialPromptRequest &, PromptAnswer answer) {
         ++asked;
@@ -301,5 +303,5 @@ TEST_F(RemoteSourcesSettingsTest, ACredentialKeptInTheKeychainServesANewManagerW
     EXPECT_EQ(manager->fetchStateOf(side).phase, RemoteFetchPhase::success);
     RemoteSourcesSettingsSection &s = showSection();
     EXPECT_EQ(s.credentialRows(), QStringList{QStringLiteral("http://127.0.0.1:") + port});
-    EXPECT_EQ(run([&](auto done) { manager->clearSavedCredentials(done); }), std::nullopt);
+    EXPECT_EQ(run([&](auto done) { manager->vault().clearSavedCredentials(done); }), std::nullopt);
 }
