@@ -50,17 +50,6 @@ void RemoteSourceManager::statSource(const RemoteSource &source, const RemoteCre
     statRemote(this, source, credential, trust(), std::move(done));
 }
 
-bool differsFrom(const RemoteStat &probe, const RemoteStat &stored)
-{
-    if (probe.etag && stored.etag)
-        return *probe.etag != *stored.etag;
-    if (probe.lastModified && stored.lastModified)
-        return *probe.lastModified != *stored.lastModified;
-    if (!probe.size)
-        return true;
-    return !stored.size || *stored.size != *probe.size;
-}
-
 // ---- Fetching one side ----
 
 namespace {
@@ -129,9 +118,7 @@ void RemoteSourceManager::setFetchState(const QString &side, const RemoteFetchSt
 
 std::optional<RemoteStat> RemoteSourceManager::lastStatOf(const QString &side) const
 {
-    if (const auto it = m_lastStats.constFind(side); it != m_lastStats.constEnd())
-        return *it;
-    return std::nullopt;
+    return m_watches.lastStatOf(side);
 }
 
 void RemoteSourceManager::setHostKeyChecks(HostKeyChecks checks)
@@ -141,7 +128,7 @@ void RemoteSourceManager::setHostKeyChecks(HostKeyChecks checks)
 
 void RemoteSourceManager::setWatchTickerFactory(WatchTickerFactory factory)
 {
-    m_tickerFactory = std::move(factory);
+    m_watches.setTickerFactory(std::move(factory));
 }
 
 void RemoteSourceManager::fetchSide(const QString &side, CredentialPrompt prompt,
@@ -279,7 +266,7 @@ void RemoteSourceManager::attempt(std::shared_ptr<Fetch> fetch)
                         return self->attemptFailed(fetch, *error);
                     const auto &result = std::get<RemoteFetchResult>(outcome);
                     const RemoteContentKind kind = self->storeFetchedContent(fetch->side, result);
-                    self->m_lastStats.insert(fetch->side, RemoteStat::fromFetchResult(result));
+                    self->m_watches.recordFetched(fetch->side, RemoteStat::fromFetchResult(result));
                     RemoteFetchState state = stateOf(RemoteFetchPhase::success, 1);
                     state.contentType = result.contentType.value_or(QString());
                     state.contentKind = kind;
@@ -404,7 +391,7 @@ void RemoteSourceManager::forgetLocation(const QString &side)
         running->cancel();
     m_fetchStates.remove(side);
     m_directorySides.remove(side);
-    m_lastStats.remove(side);
+    m_watches.forget(side);
     emit changed();
 }
 
@@ -450,65 +437,41 @@ void RemoteSourceManager::openDirectoryLister(const QString &location, Credentia
 
 // ---- Watches ----
 
-namespace {
-
-class TimerTicker : public WatchTicker
-{
-public:
-    TimerTicker(int intervalSeconds, std::function<void()> tick)
-    {
-        m_timer.setInterval(std::max(1, intervalSeconds) * 1000);
-        QObject::connect(&m_timer, &QTimer::timeout, [tick] { tick(); });
-        m_timer.start();
-    }
-
-private:
-    QTimer m_timer;
-};
-
-} // namespace
-
 void RemoteSourceManager::startWatch(const QString &side, int intervalSeconds)
 {
     if (m_disposed)
         return;
-    m_watches.remove(side);
     QPointer<RemoteSourceManager> self(this);
-    auto tick = [self, side] {
+    m_watches.start(side, intervalSeconds, [self, side] {
         if (self)
             self->onWatchTick(side);
-    };
-    std::unique_ptr<WatchTicker> ticker =
-        m_tickerFactory ? m_tickerFactory(intervalSeconds, tick)
-                        : std::make_unique<TimerTicker>(intervalSeconds, tick);
-    m_watches.insert(side, std::shared_ptr<WatchTicker>(std::move(ticker)));
+    });
     emit changed();
 }
 
 void RemoteSourceManager::stopWatch(const QString &side)
 {
-    if (m_watches.remove(side))
+    if (m_watches.stop(side))
         emit changed();
 }
 
 void RemoteSourceManager::onWatchTick(const QString &side)
 {
-    if (m_activeFetches.contains(side) || !m_watches.contains(side))
+    if (m_activeFetches.contains(side) || !m_watches.isWatching(side))
         return;
     const std::optional<RemoteSource> source = parseRemoteLocation(side);
     if (!source)
         return;
     const RemoteCredential credential =
         m_vault.credentialFor(credentialKey(*source)).value_or(RemoteCredential(NoCredential{}));
-    const std::shared_ptr<WatchTicker> ticker = m_watches.value(side);
+    const std::shared_ptr<WatchTicker> ticker = m_watches.tickerOf(side);
     QPointer<RemoteSourceManager> self(this);
     statSource(*source, credential, [self, side, ticker](RemoteOutcome<RemoteStat> outcome) {
         // A failed probe, or a watch switched off meanwhile, ends the tick.
         if (!self || !std::holds_alternative<RemoteStat>(outcome) ||
-            self->m_watches.value(side) != ticker)
+            self->m_watches.tickerOf(side) != ticker)
             return;
-        const RemoteStat &probe = std::get<RemoteStat>(outcome);
-        if (const auto stored = self->lastStatOf(side); stored && !differsFrom(probe, *stored))
+        if (!self->m_watches.changedSince(side, std::get<RemoteStat>(outcome)))
             return;
         self->fetchSide(side, noPrompt());
     });
@@ -538,7 +501,7 @@ void RemoteSourceManager::dispose()
     if (m_disposed)
         return;
     m_disposed = true;
-    m_watches.clear();
+    m_watches.stopAll();
     m_prompting.clear();
     // Fetches still running end without telling screens that are going away.
     disconnect(this, &RemoteSourceAccess::changed, nullptr, nullptr);

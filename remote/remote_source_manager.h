@@ -8,6 +8,7 @@
 #include "remote/fetch/remote_fetcher.h"
 #include "remote/remote_credential_vault.h"
 #include "remote/remote_source_access.h"
+#include "remote/remote_watches.h"
 
 #include <QHash>
 #include <QObject>
@@ -16,20 +17,6 @@
 #include <memory>
 
 namespace quorvane {
-
-// Whether a watch probe shows a change against the stat of the last fetch: by
-// ETag when both have one, else by modification time, else by size; a probe
-// without any of them always counts as changed.
-bool differsFrom(const RemoteStat &probe, const RemoteStat &stored);
-
-// A periodic timer of a watch. The manager owns it; dropping it stops the ticks.
-class WatchTicker
-{
-public:
-    virtual ~WatchTicker() = default;
-};
-using WatchTickerFactory =
-    std::function<std::unique_ptr<WatchTicker>(int intervalSeconds, std::function<void()> tick)>;
 
 // The app-wide owner of everything remote: the credential vault, the fetch state
 // of every remote side with its running fetch, the sides that turned out to be folders,
@@ -75,7 +62,7 @@ public:
     void fetchSide(const QString &side, CredentialPrompt prompt,
                    std::function<void()> done = {}) override;
     void cancelFetch(const QString &side) override;
-    bool isWatching(const QString &side) const override { return m_watches.contains(side); }
+    bool isWatching(const QString &side) const override { return m_watches.isWatching(side); }
     void startWatch(const QString &side, int intervalSeconds) override;
     void stopWatch(const QString &side) override;
     bool isDirectorySide(const QString &side) const override
@@ -129,12 +116,10 @@ private:
     // The fetches whose prompt is open: another fetch of the side joins it instead of
     // opening a second dialog.
     QHash<QString, std::shared_ptr<Fetch>> m_prompting;
-    QHash<QString, std::shared_ptr<WatchTicker>> m_watches;
-    QHash<QString, RemoteStat> m_lastStats;
+    RemoteWatches m_watches;
     // The remote sides the open tabs show; a side that leaves it is let go.
     QSet<QString> m_openSides;
 
-    WatchTickerFactory m_tickerFactory;
     HostKeyChecks m_hostKeyChecks;
     bool m_disposed = false;
 };
