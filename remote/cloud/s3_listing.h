@@ -1,11 +1,11 @@
 #pragma once
 
-#include "remote/http/http_fetch.h"
 #include "remote/base/remote_credential.h"
 #include "remote/base/remote_dir_entry.h"
 #include "remote/base/remote_directory_lister.h"
 #include "remote/base/remote_fetch.h"
 #include "remote/base/remote_source.h"
+#include "remote/http/http_fetch.h"
 
 #include <QDateTime>
 #include <QList>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "remote/ftp/ftp_listing.h"
 #include "remote/base/remote_credential.h"
 #include "remote/base/remote_fetch.h"
 #include "remote/base/remote_source.h"
+#include "remote/ftp/ftp_listing.h"
 
 #include "remote/base/remote_directory_lister.h"
 
