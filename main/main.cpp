@@ -44,7 +44,7 @@ public:
     }
 
     quorvane::RemoteFetchedFile fetch(const QString &location, quorvane::RemoteLocationKind kind,
-                                      const quorvane::CliCredential &credential) override
+                                      const quorvane::RemoteCredential &credential) override
     {
         quorvane::RemoteFetcher *fetcher = loaded();
         if (!fetcher)

@@ -4,7 +4,7 @@
 
 namespace quorvane {
 
-void RemoteSourceAccess::openDirectoryLister(const QString &, QWidget *,
+void RemoteSourceAccess::openDirectoryLister(const QString &, CredentialPrompt,
                                              std::function<void(DirectoryListerResult)> done)
 {
     // Later, like every answer of the manager, so callers need no special case.

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "remote/remote_fetch_state.h"
+#include "remote/base/remote_fetch_state.h"
+#include "remote/base/remote_prompt.h"
 
 #include <QObject>
 #include <QString>
@@ -8,11 +9,9 @@
 #include <memory>
 #include <optional>
 
-class QWidget;
-
 namespace quorvane {
 
-class RemoteDirectoryLister; // views/folder/remote_directory_lister.h
+class RemoteDirectoryLister; // remote/base/remote_directory_lister.h
 
 // What the screens need from the remote-source manager: the fetch state of each side, the
 // fetch, its cancelling, watches, and the sides found to be folders. The manager implements
@@ -34,8 +33,10 @@ public:
 
     // The side's state, or the idle state when the manager holds none.
     virtual RemoteFetchState fetchStateOf(const QString &path) const = 0;
-    // Starts fetching a side; credential prompts open over `promptParent`.
-    virtual void fetchSide(const QString &path, QWidget *promptParent) = 0;
+    // Starts fetching a side, asking `prompt` where a credential is needed; `done`
+    // runs once when the fetch has ended.
+    virtual void fetchSide(const QString &path, CredentialPrompt prompt,
+                           std::function<void()> done = {}) = 0;
     // Cancels a running fetch of the side; its state returns to idle.
     virtual void cancelFetch(const QString &path) = 0;
     virtual bool isWatching(const QString &path) const = 0;
@@ -43,9 +44,9 @@ public:
     virtual void stopWatch(const QString &path) = 0;
     // A remote side that turned out to name a folder.
     virtual bool isDirectorySide(const QString &path) const = 0;
-    // Opens a lister for a remote folder; credential prompts open over `promptParent`.
-    // `done` runs once, on the event loop. Without a manager nothing can be listed.
-    virtual void openDirectoryLister(const QString &path, QWidget *promptParent,
+    // Opens a lister for a remote folder, asking `prompt` where a credential is
+    // needed. `done` runs once, on the event loop. Without a manager nothing can be listed.
+    virtual void openDirectoryLister(const QString &path, CredentialPrompt prompt,
                                      std::function<void(DirectoryListerResult)> done);
     // Drops everything held for a side the screen no longer shows: its watch, a
     // running fetch, its state and its mark as a folder.

@@ -1,13 +1,6 @@
 #include "remote/remote_source_manager.h"
 
-#include "remote/remote_protocols.h"
-
-#include "app/core/app_state.h"
-#include "app/core/tab_manager.h"
-#include "engine/text_decoding.h"
-#include "remote/cloud/cloud_fetch.h"
-#include "remote/cloud/s3_listing.h"
-#include "remote/http/http_fetch.h"
+#include "remote/base/remote_content_kind.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -15,48 +8,11 @@
 
 namespace quorvane {
 
-namespace {
-
-const QString credentialPrefix = QStringLiteral("cred::");
-const QString trustedHostPrefix = QStringLiteral("tls::");
-
-QString noStoreError()
-{
-    return QStringLiteral("No secret store is available");
-}
-
-std::optional<nlohmann::ordered_json> decodedObject(const QString &value)
-{
-    auto json = nlohmann::ordered_json::parse(value.toStdString(), nullptr, false);
-    if (json.is_discarded() || !json.is_object())
-        return std::nullopt;
-    return json;
-}
-
-void finished(const RemoteSourceManager::Done &done, const std::optional<QString> &error)
-{
-    if (done)
-        done(error);
-}
-
-// Fails asynchronously, as a fetcher would, for the kinds whose client this
-// program has not installed.
-template <typename T>
-void failUnavailable(QObject *context, const QString &what, RemoteDone<T> done)
-{
-    QTimer::singleShot(0, context, [what, done] { done(remoteProtocolUnavailable(what)); });
-}
-
-} // namespace
-
-RemoteSourceManager::RemoteSourceManager(AppState &appState, SecretStore *secretStore,
-                                         QObject *parent)
+RemoteSourceManager::RemoteSourceManager(SecretStore *secretStore, QObject *parent)
     : RemoteSourceAccess(parent)
-    , m_appState(appState)
-    , m_store(secretStore)
+    , m_vault(secretStore)
 {
-    connect(&m_appState, &AppState::changed, this, &RemoteSourceManager::followOpenTabs);
-    followOpenTabs();
+    connect(&m_vault, &RemoteCredentialVault::changed, this, &RemoteSourceAccess::changed);
 }
 
 RemoteSourceManager::~RemoteSourceManager()
@@ -64,302 +20,34 @@ RemoteSourceManager::~RemoteSourceManager()
     dispose();
 }
 
-QString RemoteSourceManager::credentialEntryKey(const QString &credentialKey)
+RemoteTrust RemoteSourceManager::trust()
 {
-    return credentialPrefix + credentialKey;
-}
-
-QString RemoteSourceManager::trustedHostEntryKey(const QString &host)
-{
-    return trustedHostPrefix + host;
-}
-
-std::optional<RemoteCredential> RemoteSourceManager::credentialFor(const QString &key) const
-{
-    if (const auto it = m_session.constFind(key); it != m_session.constEnd())
-        return *it;
-    if (const auto it = m_saved.constFind(key); it != m_saved.constEnd())
-        return *it;
-    return std::nullopt;
-}
-
-std::optional<TrustedHost> RemoteSourceManager::trustedHostFor(const QString &host) const
-{
-    if (const auto it = m_sessionTrustedHosts.constFind(host);
-        it != m_sessionTrustedHosts.constEnd())
-        return *it;
-    if (const auto it = m_trustedHosts.constFind(host); it != m_trustedHosts.constEnd())
-        return *it;
-    return std::nullopt;
-}
-
-void RemoteSourceManager::storeWrite(const QString &key, const QString &value, Done done)
-{
-    if (!m_store) {
-        QTimer::singleShot(0, this, [done] { finished(done, noStoreError()); });
-        return;
-    }
-    QPointer<RemoteSourceManager> self(this);
-    m_store->write(key, value, [self, done](const std::optional<QString> &error) {
-        if (self)
-            finished(done, error);
-    });
-}
-
-void RemoteSourceManager::storeRemove(const QString &key, Done done)
-{
-    if (!m_store) {
-        QTimer::singleShot(0, this, [done] { finished(done, noStoreError()); });
-        return;
-    }
-    QPointer<RemoteSourceManager> self(this);
-    m_store->remove(key, [self, done](const std::optional<QString> &error) {
-        if (self)
-            finished(done, error);
-    });
-}
-
-void RemoteSourceManager::rememberCredential(const QString &key, const RemoteCredential &credential,
-                                             RememberScope scope, Done done)
-{
-    switch (scope) {
-    case RememberScope::none:
-        break;
-    case RememberScope::session:
-        m_session.insert(key, credential);
-        break;
-    case RememberScope::device:
-        m_session.insert(key, credential);
-        m_saved.insert(key, credential);
-        // The kinds that are never stored live in memory for this run only.
-        if (const auto json = credentialToJson(credential)) {
-            // A credential the store refused is not listed as saved; it still
-            // serves this session.
-            storeWrite(credentialEntryKey(key), encodeSecretJson(*json),
-                       [this, key, credential, done](const std::optional<QString> &error) {
-                           if (error && m_saved.value(key) == credential)
-                               m_saved.remove(key);
-                           finished(done, error);
-                       });
-            return;
-        }
-        break;
-    }
-    QTimer::singleShot(0, this, [done] { finished(done, std::nullopt); });
-}
-
-void RemoteSourceManager::removeCredential(const QString &key, Done done)
-{
-    m_saved.remove(key);
-    m_session.remove(key);
-    // Listeners hear of it also when the store refused: the memory has changed.
-    storeRemove(credentialEntryKey(key), [this, done](const std::optional<QString> &error) {
-        emit changed();
-        finished(done, error);
-    });
-}
-
-void RemoteSourceManager::clearSavedCredentials(Done done)
-{
-    removeEach(m_saved.keys(), [this, done](const std::optional<QString> &error) {
-        if (!error) {
-            m_saved.clear();
-            emit changed();
-        }
-        finished(done, error);
-    });
-}
-
-// One key after another, each deletion waited for; the first failure ends it.
-void RemoteSourceManager::removeEach(QStringList keys, Done done)
-{
-    if (keys.isEmpty()) {
-        QTimer::singleShot(0, this, [done] { finished(done, std::nullopt); });
-        return;
-    }
-    const QString key = keys.takeFirst();
-    m_session.remove(key);
-    storeRemove(credentialEntryKey(key),
-                [this, key, keys, done](const std::optional<QString> &error) {
-                    if (error)
-                        return finished(done, error);
-                    m_saved.remove(key);
-                    removeEach(keys, done);
-                });
-}
-
-void RemoteSourceManager::saveTrustedHost(const TrustedHost &entry, Done done)
-{
-    m_trustedHosts.insert(entry.host, entry);
-    storeWrite(trustedHostEntryKey(entry.host), encodeSecretJson(entry.toJson()),
-               [this, done](const std::optional<QString> &error) {
-                   if (!error)
-                       emit changed();
-                   finished(done, error);
-               });
-}
-
-void RemoteSourceManager::removeTrustedHost(const QString &host, Done done)
-{
-    m_trustedHosts.remove(host);
-    m_sessionTrustedHosts.remove(host);
-    storeRemove(trustedHostEntryKey(host), [this, done](const std::optional<QString> &error) {
-        emit changed();
-        finished(done, error);
-    });
-}
-
-void RemoteSourceManager::loadStoredSecrets(std::function<void()> done)
-{
-    if (!m_store) {
-        QTimer::singleShot(0, this, [this, done] {
-            emit changed();
-            if (done)
-                done();
-        });
-        return;
-    }
-    QPointer<RemoteSourceManager> self(this);
-    m_store->readAll([self, done](const SecretStore::Entries &entries,
-                                  const std::optional<QString> &error) {
-        if (!self)
-            return;
-        if (!error) {
-            for (auto it = entries.constBegin(); it != entries.constEnd(); ++it) {
-                const std::optional<nlohmann::ordered_json> json = decodedObject(it.value());
-                if (!json)
-                    continue;
-                if (it.key().startsWith(credentialPrefix)) {
-                    if (auto credential = credentialFromJson(*json))
-                        self->m_saved.insert(it.key().mid(credentialPrefix.size()), *credential);
-                } else if (it.key().startsWith(trustedHostPrefix)) {
-                    if (auto entry = TrustedHost::fromJson(*json))
-                        self->m_trustedHosts.insert(entry->host, *entry);
-                }
-            }
-        }
-        emit self->changed();
-        if (done)
-            done();
-    });
-}
-
-std::optional<TlsPolicy> RemoteSourceManager::tlsPolicyFor(const QString &host)
-{
-    const std::optional<TrustedHost> entry = trustedHostFor(host);
-    if (!entry)
-        return std::nullopt;
-    std::optional<TlsPolicy> policy = entry->toTlsPolicy();
-    if (policy && policy->allowSelfSigned && !policy->acceptedSha256) {
-        // An entry without a digest (added in the settings) trusts the first
-        // certificate it meets and keeps that one from now on.
-        QPointer<RemoteSourceManager> self(this);
-        const bool forSession = m_sessionTrustedHosts.contains(host);
-        policy->certificateAccepted = [self, entry, forSession](const QString &sha256) {
-            if (!self)
-                return;
-            TrustedHost recorded = *entry;
-            recorded.sha256 = sha256;
-            if (forSession)
-                self->m_sessionTrustedHosts.insert(recorded.host, recorded);
-            else
-                self->saveTrustedHost(recorded);
-        };
-    }
-    return policy;
+    QPointer<RemoteCredentialVault> vault(&m_vault);
+    return RemoteTrust{
+        [vault](const QString &host) { return vault ? vault->tlsPolicyFor(host) : std::nullopt; },
+        m_hostKeyChecks};
 }
 
 void RemoteSourceManager::fetchSource(const RemoteSource &source,
                                       const RemoteCredential &credential, ProgressCallback progress,
                                       CancelTokenPtr cancel, RemoteDone<RemoteFetchResult> done)
 {
-    if (const auto *http = std::get_if<HttpSource>(&source)) {
-        // One entry per host name, whatever the port.
-        fetchHttpFile(*http, credential, tlsPolicyFor(http->uri.host()), std::move(progress),
-                      std::move(cancel), std::move(done));
-        return;
-    }
-    if (isCloudSource(source)) {
-        fetchCloudObject(source, credential, std::move(progress), std::move(cancel),
-                         std::move(done));
-        return;
-    }
-    // SSH and FTP block a worker of their own.
-    const RemoteProtocolClients clients = remoteProtocolClients();
-    std::function<RemoteFetchResult()> work;
-    QString protocol = QStringLiteral("FTP");
-    if (const auto *ssh = std::get_if<SshSource>(&source)) {
-        protocol = QStringLiteral("SFTP");
-        if (clients.fetchSsh)
-            work = [fetch = clients.fetchSsh, ssh = *ssh, credential, progress, cancel] {
-                return fetch(ssh, credential, progress, cancel);
-            };
-    } else if (const auto *ftp = std::get_if<FtpSource>(&source); ftp && clients.fetchFtp) {
-        work = [fetch = clients.fetchFtp, ftp = *ftp, credential, progress, cancel] {
-            return fetch(ftp, credential, progress, cancel);
-        };
-    }
-    if (!work)
-        return failUnavailable<RemoteFetchResult>(this, protocol, std::move(done));
-    runRemoteWork<RemoteFetchResult>(this, std::move(work), std::move(done));
+    fetchRemote(this, source, credential, trust(), std::move(progress), std::move(cancel),
+                std::move(done));
 }
 
 RemoteContentKind RemoteSourceManager::storeFetchedContent(const QString &side,
                                                            const RemoteFetchResult &result)
 {
     // Only the bytes: the screens decode them in their workers.
-    m_appState.setReceivedBytes(side, result.bytes);
+    emit fetched(side, result.bytes);
     return remoteContentKind(result.contentType, result.bytes);
-}
-
-QStringList RemoteSourceManager::savedCredentialKeysSorted() const
-{
-    QStringList keys = m_saved.keys();
-    std::sort(keys.begin(), keys.end());
-    return keys;
-}
-
-QList<TrustedHost> RemoteSourceManager::trustedHostsSorted() const
-{
-    QList<TrustedHost> hosts = m_trustedHosts.values();
-    std::sort(hosts.begin(), hosts.end(),
-              [](const TrustedHost &a, const TrustedHost &b) { return a.host < b.host; });
-    return hosts;
 }
 
 void RemoteSourceManager::statSource(const RemoteSource &source, const RemoteCredential &credential,
                                      RemoteDone<RemoteStat> done)
 {
-    if (const auto *http = std::get_if<HttpSource>(&source)) {
-        statHttpFile(*http, credential, tlsPolicyFor(http->uri.host()), std::move(done));
-    } else if (const auto *ssh = std::get_if<SshSource>(&source)) {
-        auto stat = remoteProtocolClients().statSsh;
-        if (!stat)
-            return failUnavailable(this, QStringLiteral("SFTP"), std::move(done));
-        runRemoteWork<RemoteStat>(
-            this, [stat, ssh = *ssh, credential] { return stat(ssh, credential); },
-            std::move(done));
-    } else if (const auto *ftp = std::get_if<FtpSource>(&source)) {
-        auto stat = remoteProtocolClients().statFtp;
-        if (!stat)
-            return failUnavailable(this, QStringLiteral("FTP"), std::move(done));
-        runRemoteWork<RemoteStat>(
-            this, [stat, ftp = *ftp, credential] { return stat(ftp, credential); },
-            std::move(done));
-    } else {
-        statCloudObject(source, credential, std::move(done));
-    }
-}
-
-bool differsFrom(const RemoteStat &probe, const RemoteStat &stored)
-{
-    if (probe.etag && stored.etag)
-        return *probe.etag != *stored.etag;
-    if (probe.lastModified && stored.lastModified)
-        return *probe.lastModified != *stored.lastModified;
-    if (!probe.size)
-        return true;
-    return !stored.size || *stored.size != *probe.size;
+    statRemote(this, source, credential, trust(), std::move(done));
 }
 
 // ---- Fetching one side ----
@@ -430,25 +118,17 @@ void RemoteSourceManager::setFetchState(const QString &side, const RemoteFetchSt
 
 std::optional<RemoteStat> RemoteSourceManager::lastStatOf(const QString &side) const
 {
-    if (const auto it = m_lastStats.constFind(side); it != m_lastStats.constEnd())
-        return *it;
-    return std::nullopt;
+    return m_watches.lastStatOf(side);
 }
 
-void RemoteSourceManager::setPromptFactory(
-    std::function<CredentialPrompt(QWidget *promptParent)> factory)
+void RemoteSourceManager::setHostKeyChecks(HostKeyChecks checks)
 {
-    m_promptFactory = std::move(factory);
+    m_hostKeyChecks = std::move(checks);
 }
 
 void RemoteSourceManager::setWatchTickerFactory(WatchTickerFactory factory)
 {
-    m_tickerFactory = std::move(factory);
-}
-
-void RemoteSourceManager::fetchSide(const QString &side, QWidget *promptParent)
-{
-    fetchSide(side, m_promptFactory ? m_promptFactory(promptParent) : noPrompt());
+    m_watches.setTickerFactory(std::move(factory));
 }
 
 void RemoteSourceManager::fetchSide(const QString &side, CredentialPrompt prompt,
@@ -486,7 +166,8 @@ void RemoteSourceManager::fetchSide(const QString &side, CredentialPrompt prompt
     fetch->side = side;
     fetch->source = *source;
     fetch->key = credentialKey(*source);
-    fetch->credential = credentialFor(fetch->key).value_or(RemoteCredential(NoCredential{}));
+    fetch->credential =
+        m_vault.credentialFor(fetch->key).value_or(RemoteCredential(NoCredential{}));
     fetch->prompt = whileOpenJoinable(fetch, prompt ? std::move(prompt) : noPrompt());
     fetch->done = std::move(done);
     fetch->token = std::make_shared<CancelToken>();
@@ -496,7 +177,7 @@ void RemoteSourceManager::fetchSide(const QString &side, CredentialPrompt prompt
     // other kinds ask first unless an answer (also "none") is remembered.
     const bool needsAnswer = std::holds_alternative<NoCredential>(fetch->credential) &&
                              !std::holds_alternative<HttpSource>(*source) &&
-                             !m_session.contains(fetch->key);
+                             !m_vault.hasSessionCredential(fetch->key);
     if (needsAnswer)
         askThenAttempt(fetch);
     else
@@ -538,7 +219,7 @@ void RemoteSourceManager::askThenAttempt(std::shared_ptr<Fetch> fetch)
                       }
                       fetch->asked = true;
                       fetch->credential = answer->credential;
-                      self->rememberCredential(
+                      self->m_vault.rememberCredential(
                           fetch->key, answer->credential, answer->rememberScope,
                           [self, fetch](const std::optional<QString> &error) {
                               if (!self)
@@ -585,7 +266,7 @@ void RemoteSourceManager::attempt(std::shared_ptr<Fetch> fetch)
                         return self->attemptFailed(fetch, *error);
                     const auto &result = std::get<RemoteFetchResult>(outcome);
                     const RemoteContentKind kind = self->storeFetchedContent(fetch->side, result);
-                    self->m_lastStats.insert(fetch->side, RemoteStat::fromFetchResult(result));
+                    self->m_watches.recordFetched(fetch->side, RemoteStat::fromFetchResult(result));
                     RemoteFetchState state = stateOf(RemoteFetchPhase::success, 1);
                     state.contentType = result.contentType.value_or(QString());
                     state.contentKind = kind;
@@ -635,7 +316,7 @@ void RemoteSourceManager::attemptFailed(std::shared_ptr<Fetch> fetch,
             error.certificateValidUntil};
     if (untrusted) {
         const std::optional<TrustedHost> entry =
-            trustedHostFor(std::get<HttpSource>(fetch->source).uri.host());
+            m_vault.trustedHostFor(std::get<HttpSource>(fetch->source).uri.host());
         request.pinMismatch = entry && entry->mode == TlsTrustMode::pinSha256;
     }
     // While the prompt is open the side counts as fetching for a watch, and
@@ -657,9 +338,9 @@ void RemoteSourceManager::attemptFailed(std::shared_ptr<Fetch> fetch,
             // A trust for this session stays in memory; only one for the
             // device goes to the store.
             if (answer->trustedHost && answer->rememberScope != RememberScope::device)
-                self->m_sessionTrustedHosts.insert(answer->trustedHost->host, *answer->trustedHost);
+                self->m_vault.trustForSession(*answer->trustedHost);
             else if (answer->trustedHost)
-                self->saveTrustedHost(
+                self->m_vault.saveTrustedHost(
                     *answer->trustedHost, [self, fetch](const std::optional<QString> &storeError) {
                         if (self && storeError)
                             fetch->storeError = QStringLiteral("The trusted host could not be "
@@ -667,7 +348,7 @@ void RemoteSourceManager::attemptFailed(std::shared_ptr<Fetch> fetch,
                                                 *storeError;
                     });
             const std::optional<TrustedHost> trusted = answer->trustedHost;
-            self->rememberCredential(
+            self->m_vault.rememberCredential(
                 fetch->key, answer->credential, answer->rememberScope,
                 [self, fetch, error, untrusted, trusted](const std::optional<QString> &storeError) {
                     if (!self)
@@ -710,26 +391,17 @@ void RemoteSourceManager::forgetLocation(const QString &side)
         running->cancel();
     m_fetchStates.remove(side);
     m_directorySides.remove(side);
-    m_lastStats.remove(side);
+    m_watches.forget(side);
     emit changed();
 }
 
 // ---- Folders ----
 
-void RemoteSourceManager::openDirectoryLister(const QString &location, QWidget *promptParent,
-                                              std::function<void(DirectoryListerResult)> done)
-{
-    openDirectoryLister(location, m_promptFactory ? m_promptFactory(promptParent) : noPrompt(),
-                        std::move(done));
-}
-
 void RemoteSourceManager::openDirectoryLister(const QString &location, CredentialPrompt prompt,
                                               std::function<void(DirectoryListerResult)> done)
 {
     const std::optional<RemoteSource> source = parseRemoteLocation(location);
-    const bool listable = source && (std::holds_alternative<SshSource>(*source) ||
-                                     std::holds_alternative<FtpSource>(*source) ||
-                                     std::holds_alternative<S3Source>(*source));
+    const bool listable = source && isListableRemote(*source);
     QPointer<RemoteSourceManager> self(this);
     if (!listable) {
         QTimer::singleShot(0, this, [done] { done({}); });
@@ -740,18 +412,12 @@ void RemoteSourceManager::openDirectoryLister(const QString &location, Credentia
         if (!self)
             return;
         DirectoryListerResult result;
-        const RemoteProtocolClients clients = remoteProtocolClients();
-        if (const auto *ssh = std::get_if<SshSource>(&source); ssh && clients.openSshLister)
-            result.lister = clients.openSshLister(*ssh, credential);
-        else if (const auto *ftp = std::get_if<FtpSource>(&source); ftp && clients.openFtpLister)
-            result.lister = clients.openFtpLister(*ftp, credential);
-        else if (const auto *s3 = std::get_if<S3Source>(&source))
-            result.lister = std::make_unique<S3DirectoryLister>(*s3, credential);
+        result.lister = openRemoteLister(source, credential, self->trust());
         done(std::move(result));
     };
     const RemoteCredential credential =
-        credentialFor(key).value_or(RemoteCredential(NoCredential{}));
-    if (!std::holds_alternative<NoCredential>(credential) || m_session.contains(key)) {
+        m_vault.credentialFor(key).value_or(RemoteCredential(NoCredential{}));
+    if (!std::holds_alternative<NoCredential>(credential) || m_vault.hasSessionCredential(key)) {
         QTimer::singleShot(0, this, [open, credential] { open(credential); });
         return;
     }
@@ -763,7 +429,7 @@ void RemoteSourceManager::openDirectoryLister(const QString &location, Credentia
                               if (!answer)
                                   return done(DirectoryListerResult{nullptr, true});
                               const RemoteCredential given = answer->credential;
-                              self->rememberCredential(
+                              self->m_vault.rememberCredential(
                                   key, given, answer->rememberScope,
                                   [open, given](const std::optional<QString> &) { open(given); });
                           });
@@ -771,82 +437,55 @@ void RemoteSourceManager::openDirectoryLister(const QString &location, Credentia
 
 // ---- Watches ----
 
-namespace {
-
-class TimerTicker : public WatchTicker
-{
-public:
-    TimerTicker(int intervalSeconds, std::function<void()> tick)
-    {
-        m_timer.setInterval(std::max(1, intervalSeconds) * 1000);
-        QObject::connect(&m_timer, &QTimer::timeout, [tick] { tick(); });
-        m_timer.start();
-    }
-
-private:
-    QTimer m_timer;
-};
-
-} // namespace
-
 void RemoteSourceManager::startWatch(const QString &side, int intervalSeconds)
 {
     if (m_disposed)
         return;
-    m_watches.remove(side);
     QPointer<RemoteSourceManager> self(this);
-    auto tick = [self, side] {
+    m_watches.start(side, intervalSeconds, [self, side] {
         if (self)
             self->onWatchTick(side);
-    };
-    std::unique_ptr<WatchTicker> ticker =
-        m_tickerFactory ? m_tickerFactory(intervalSeconds, tick)
-                        : std::make_unique<TimerTicker>(intervalSeconds, tick);
-    m_watches.insert(side, std::shared_ptr<WatchTicker>(std::move(ticker)));
+    });
     emit changed();
 }
 
 void RemoteSourceManager::stopWatch(const QString &side)
 {
-    if (m_watches.remove(side))
+    if (m_watches.stop(side))
         emit changed();
 }
 
 void RemoteSourceManager::onWatchTick(const QString &side)
 {
-    if (m_activeFetches.contains(side) || !m_watches.contains(side))
+    if (m_activeFetches.contains(side) || !m_watches.isWatching(side))
         return;
     const std::optional<RemoteSource> source = parseRemoteLocation(side);
     if (!source)
         return;
     const RemoteCredential credential =
-        credentialFor(credentialKey(*source)).value_or(RemoteCredential(NoCredential{}));
-    const std::shared_ptr<WatchTicker> ticker = m_watches.value(side);
+        m_vault.credentialFor(credentialKey(*source)).value_or(RemoteCredential(NoCredential{}));
+    const std::shared_ptr<WatchTicker> ticker = m_watches.tickerOf(side);
     QPointer<RemoteSourceManager> self(this);
     statSource(*source, credential, [self, side, ticker](RemoteOutcome<RemoteStat> outcome) {
         // A failed probe, or a watch switched off meanwhile, ends the tick.
         if (!self || !std::holds_alternative<RemoteStat>(outcome) ||
-            self->m_watches.value(side) != ticker)
+            self->m_watches.tickerOf(side) != ticker)
             return;
-        const RemoteStat &probe = std::get<RemoteStat>(outcome);
-        if (const auto stored = self->lastStatOf(side); stored && !differsFrom(probe, *stored))
+        if (!self->m_watches.changedSince(side, std::get<RemoteStat>(outcome)))
             return;
         self->fetchSide(side, noPrompt());
     });
 }
 
 // Watches and fetches end with the last tab that shows their side.
-void RemoteSourceManager::followOpenTabs()
+void RemoteSourceManager::followShownPaths(const QStringList &shownPaths)
 {
     if (m_disposed)
         return;
     QSet<QString> open;
-    for (const ComparisonTab &tab : m_appState.tabManager().tabs()) {
-        for (const QString *path :
-             {&tab.leftPath, &tab.rightPath, &tab.basePath, &tab.outputPath}) {
-            if (!path->isEmpty() && parseRemoteLocation(*path))
-                open.insert(*path);
-        }
+    for (const QString &path : shownPaths) {
+        if (!path.isEmpty() && parseRemoteLocation(path))
+            open.insert(path);
     }
     const QSet<QString> closed = m_openSides - open;
     m_openSides = open;
@@ -862,8 +501,7 @@ void RemoteSourceManager::dispose()
     if (m_disposed)
         return;
     m_disposed = true;
-    disconnect(&m_appState, nullptr, this, nullptr);
-    m_watches.clear();
+    m_watches.stopAll();
     m_prompting.clear();
     // Fetches still running end without telling screens that are going away.
     disconnect(this, &RemoteSourceAccess::changed, nullptr, nullptr);

@@ -1,11 +1,14 @@
 #pragma once
 
-#include "platform/secret_store.h"
-#include "remote/remote_content_kind.h"
-#include "remote/remote_credential.h"
-#include "remote/remote_fetch.h"
-#include "remote/remote_source.h"
+#include "remote/base/remote_content_kind.h"
+#include "remote/base/remote_credential.h"
+#include "remote/base/remote_fetch.h"
+#include "remote/base/remote_prompt.h"
+#include "remote/base/remote_source.h"
+#include "remote/fetch/remote_fetcher.h"
+#include "remote/remote_credential_vault.h"
 #include "remote/remote_source_access.h"
+#include "remote/remote_watches.h"
 
 #include <QHash>
 #include <QObject>
@@ -15,97 +18,25 @@
 
 namespace quorvane {
 
-class AppState;
-
-// The certificate a server presented that was not trusted, so that the user can
-// see what "allow self-signed" would trust.
-struct PresentedCertificate
-{
-    QString sha256; // lower-case hexadecimal SHA-256 of the DER form
-    QString subject;
-    QString issuer;
-    std::optional<QDateTime> validFrom;
-    std::optional<QDateTime> validUntil;
-    friend bool operator==(const PresentedCertificate &, const PresentedCertificate &) = default;
-};
-
-// What a credential prompt is asked.
-struct CredentialPromptRequest
-{
-    RemoteSource source;
-    // The credential given before in this fetch was refused.
-    bool isRetry = false;
-    // After an untrusted certificate: the one the server presented.
-    std::optional<PresentedCertificate> certificate;
-    // The certificate was refused because it does not match the host's pin.
-    bool pinMismatch = false;
-};
-
-// The user's answer; none when the prompt was cancelled.
-using PromptAnswer = std::function<void(std::optional<CredentialPromptResult>)>;
-// Asks for a credential and answers once, later, on the event loop.
-using CredentialPrompt = std::function<void(const CredentialPromptRequest &, PromptAnswer)>;
-
-// Whether a watch probe shows a change against the stat of the last fetch: by
-// ETag when both have one, else by modification time, else by size; a probe
-// without any of them always counts as changed.
-bool differsFrom(const RemoteStat &probe, const RemoteStat &stored);
-
-// A periodic timer of a watch. The manager owns it; dropping it stops the ticks.
-class WatchTicker
-{
-public:
-    virtual ~WatchTicker() = default;
-};
-using WatchTickerFactory =
-    std::function<std::unique_ptr<WatchTicker>(int intervalSeconds, std::function<void()> tick)>;
-
-// The app-wide owner of everything remote: credentials kept for the session or
-// in the user's secret store, the per-host TLS trust, the fetch state of every
-// remote side with its running fetch, the sides that turned out to be folders,
-// and the watches that fetch a side again when it changed. Fetched content goes
-// into the AppState under the side's path text exactly as given. Secrets go to
-// the secret store only; nothing here logs them.
+// The app-wide owner of everything remote: the credential vault, the fetch state
+// of every remote side with its running fetch, the sides that turned out to be folders,
+// and the watches that fetch a side again when it changed. Fetched bytes go out
+// through `fetched` under the side's path text exactly as given; whoever owns the
+// sides keeps them. Secrets go to the secret store only; nothing here logs them.
 class RemoteSourceManager : public RemoteSourceAccess
 {
     Q_OBJECT
 public:
-    // Either nothing or the store's error (an English text without secrets).
-    using Done = std::function<void(const std::optional<QString> &error)>;
+    using Done = RemoteCredentialVault::Done;
 
-    // The state and the store are not owned; without a store every "device"
-    // write fails and nothing is read at start.
-    RemoteSourceManager(AppState &appState, SecretStore *secretStore, QObject *parent = nullptr);
+    // The store is not owned; without one every "device" write fails and nothing
+    // is read at start.
+    explicit RemoteSourceManager(SecretStore *secretStore, QObject *parent = nullptr);
     ~RemoteSourceManager() override;
 
-    // Secret-store keys.
-    static QString credentialEntryKey(const QString &credentialKey);
-    static QString trustedHostEntryKey(const QString &host);
-
-    // The session entry, else the saved one, else none.
-    std::optional<RemoteCredential> credentialFor(const QString &key) const;
-    bool hasSessionCredential(const QString &key) const { return m_session.contains(key); }
-    const QHash<QString, RemoteCredential> &savedCredentials() const { return m_saved; }
-    const QHash<QString, TrustedHost> &trustedHosts() const { return m_trustedHosts; }
-    // The one trusted for this session, else the saved one, else none.
-    std::optional<TrustedHost> trustedHostFor(const QString &host) const;
-    // In character-code order, so upper case comes before lower case.
-    QStringList savedCredentialKeysSorted() const;
-    QList<TrustedHost> trustedHostsSorted() const;
-
-    // Keeps the credential for this fetch only, the session, or the session and
-    // the secret store (waiting for the write). Does not notify.
-    void rememberCredential(const QString &key, const RemoteCredential &credential,
-                            RememberScope scope, Done done = {});
-    // These change memory first, then the store, and notify when done.
-    void removeCredential(const QString &key, Done done = {});
-    // Credentials kept for the session only stay.
-    void clearSavedCredentials(Done done = {});
-    void saveTrustedHost(const TrustedHost &entry, Done done = {});
-    void removeTrustedHost(const QString &host, Done done = {});
-    // Fills the saved credentials and trusted hosts from the store, skipping
-    // entries that do not decode; a store that cannot be read leaves them empty.
-    void loadStoredSecrets(std::function<void()> done = {});
+    // The credentials and the trusted hosts.
+    RemoteCredentialVault &vault() { return m_vault; }
+    const RemoteCredentialVault &vault() const { return m_vault; }
 
     // Fetches a location with the fetcher of its kind; an HTTPS location with
     // the trust of its host's entry.
@@ -115,49 +46,55 @@ public:
     // Probes a location for a watch: its ETag, modification time and size.
     void statSource(const RemoteSource &source, const RemoteCredential &credential,
                     RemoteDone<RemoteStat> done);
-    // Stores a fetched file as the side's bytes (dropping an earlier document of
-    // the side) and tells its kind; nothing is decoded here.
+    // Hands a fetched file on as the side's bytes (`fetched`) and tells its kind;
+    // nothing is decoded here.
     RemoteContentKind storeFetchedContent(const QString &side, const RemoteFetchResult &result);
 
-    // The fetch of one side, at most three attempts, asking `prompt` for a
-    // credential where one is needed or was refused. Every outcome ends in the
-    // side's state; `done` runs once when the fetch has ended.
-    void fetchSide(const QString &side, CredentialPrompt prompt, std::function<void()> done = {});
-    // A lister for an SSH, FTP or S3 folder; none for other kinds, a cancelled
-    // prompt or a location that is not remote.
-    void openDirectoryLister(const QString &location, CredentialPrompt prompt,
-                             std::function<void(DirectoryListerResult)> done);
     // Answers none at once: for fetches that must not ask (watches).
     static CredentialPrompt noPrompt();
 
-    // What the screens use; prompts open over `promptParent` through the
-    // window's prompt (none is asked without one).
+    // What the screens use.
     RemoteFetchState fetchStateOf(const QString &side) const override;
     void setFetchState(const QString &side, const RemoteFetchState &state);
-    void fetchSide(const QString &side, QWidget *promptParent) override;
+    // The fetch of one side, at most three attempts, asking `prompt` for a
+    // credential where one is needed or was refused. Every outcome ends in the
+    // side's state; `done` runs once when the fetch has ended.
+    void fetchSide(const QString &side, CredentialPrompt prompt,
+                   std::function<void()> done = {}) override;
     void cancelFetch(const QString &side) override;
-    bool isWatching(const QString &side) const override { return m_watches.contains(side); }
+    bool isWatching(const QString &side) const override { return m_watches.isWatching(side); }
     void startWatch(const QString &side, int intervalSeconds) override;
     void stopWatch(const QString &side) override;
     bool isDirectorySide(const QString &side) const override
     {
         return m_directorySides.contains(side);
     }
-    void openDirectoryLister(const QString &location, QWidget *promptParent,
+    // A lister for an SSH, FTP or S3 folder; none for other kinds, a cancelled
+    // prompt or a location that is not remote.
+    void openDirectoryLister(const QString &location, CredentialPrompt prompt,
                              std::function<void(DirectoryListerResult)> done) override;
     void forgetLocation(const QString &side) override;
 
-    // The credential dialog of the window, opening over a widget.
-    void setPromptFactory(std::function<CredentialPrompt(QWidget *promptParent)> factory);
+    // How SSH host keys are checked; without it, against the user's known hosts
+    // alone.
+    void setHostKeyChecks(HostKeyChecks checks);
     // The timers of the watches (tests tick them by hand).
     void setWatchTickerFactory(WatchTickerFactory factory);
     // The last successful fetch's stat of a side.
     std::optional<RemoteStat> lastStatOf(const QString &side) const;
     bool isFetching(const QString &side) const { return m_activeFetches.contains(side); }
 
+    // The paths the open tabs show: a remote side that is no longer among them
+    // loses its watch and its running fetch.
+    void followShownPaths(const QStringList &shownPaths);
+
     // Stops every watch and lets go of the listeners; running fetches are left
     // to end on their own.
     void dispose();
+
+signals:
+    // A side's bytes as fetched, undecoded.
+    void fetched(const QString &side, const QByteArray &bytes);
 
 private:
     struct Fetch;
@@ -169,34 +106,21 @@ private:
     void attemptFailed(std::shared_ptr<Fetch> fetch, const RemoteFetchException &error);
     void finishFetch(std::shared_ptr<Fetch> fetch);
     void onWatchTick(const QString &side);
-    void followOpenTabs();
 
-    void storeWrite(const QString &key, const QString &value, Done done);
-    void storeRemove(const QString &key, Done done);
-    void removeEach(QStringList keys, Done done);
-    std::optional<TlsPolicy> tlsPolicyFor(const QString &host);
+    RemoteTrust trust();
 
-    AppState &m_appState;
-    SecretStore *m_store;
-    QHash<QString, RemoteCredential> m_session;
-    QHash<QString, RemoteCredential> m_saved;
-    QHash<QString, TrustedHost> m_trustedHosts;
-    // Trusted in the credential dialog for this run only; never stored.
-    QHash<QString, TrustedHost> m_sessionTrustedHosts;
-
+    RemoteCredentialVault m_vault;
     QSet<QString> m_directorySides;
     QHash<QString, RemoteFetchState> m_fetchStates;
     QHash<QString, CancelTokenPtr> m_activeFetches;
     // The fetches whose prompt is open: another fetch of the side joins it instead of
     // opening a second dialog.
     QHash<QString, std::shared_ptr<Fetch>> m_prompting;
-    QHash<QString, std::shared_ptr<WatchTicker>> m_watches;
-    QHash<QString, RemoteStat> m_lastStats;
+    RemoteWatches m_watches;
     // The remote sides the open tabs show; a side that leaves it is let go.
     QSet<QString> m_openSides;
 
-    std::function<CredentialPrompt(QWidget *)> m_promptFactory;
-    WatchTickerFactory m_tickerFactory;
+    HostKeyChecks m_hostKeyChecks;
     bool m_disposed = false;
 };
 

@@ -1,13 +1,13 @@
 #include "app/core/app_state.h"
 
 #include "app/core/app_settings.h"
-#include "app/core/location_secrets.h"
 #include "app/core/path_classification.h"
 #include "app/core/tab_manager.h"
 #include "app/core/text_document_save.h"
 #include "app/core/workspace_file.h"
 #include "app/core/write_guard.h"
 #include "engine/app_log.h"
+#include "remote/base/location_secrets.h"
 
 #include <QFile>
 #include <QSettings>

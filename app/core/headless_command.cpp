@@ -4,12 +4,12 @@
 #include "app/core/headless_error.h"
 #include "app/core/headless_folder_walk.h"
 #include "app/core/headless_options.h"
-#include "app/core/location_secrets.h"
 #include "app/core/path_classification.h"
 #include "engine/hex_diff_rows.h"
 #include "engine/line_diff_bytes.h"
 #include "engine/text_comparison.h"
 #include "engine/text_decoding.h"
+#include "remote/base/location_secrets.h"
 
 #include "platform/directory_listing.h"
 #include "platform/large_buffer.h"

@@ -1,6 +1,6 @@
 #include "app/core/html_report.h"
 
-#include "app/core/location_secrets.h"
+#include "remote/base/location_secrets.h"
 
 #include <algorithm>
 #include <array>

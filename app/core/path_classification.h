@@ -1,23 +1,14 @@
 #pragma once
 
+#include "remote/base/remote_scheme.h"
+
 #include <QString>
 #include <optional>
 
 namespace quorvane {
 
-// Space, tab, line feed, vertical tab, form feed or carriage return.
-bool isAsciiSpace(QChar c);
-
 // The last non-empty segment of a path split at "/" and "\".
 QString pathBaseName(const QString &path);
-
-// A URL of one of the remote schemes, or the user@host: form.
-bool isRemoteLocation(const QString &text);
-// The two halves of that test, for the location parser, on an already trimmed
-// text: the remote scheme it begins with, in lower case (empty when none), and
-// whether it begins with user@host: or user@[address]:.
-QString remoteSchemeOf(const QString &trimmed);
-bool beginsWithUserAtHost(const QString &trimmed);
 
 bool isArchivePath(const QString &path);
 bool isXlsxPath(const QString &path);

@@ -1,9 +1,9 @@
 #include "app/core/remote_fetch_cli.h"
 
-#include "app/core/location_secrets.h"
 #include "app/core/path_classification.h"
 #include "app/core/private_temporaries.h"
 #include "engine/text_decoding.h"
+#include "remote/base/location_secrets.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -26,9 +26,9 @@ void writeLine(QIODevice &device, const QString &text)
 
 } // namespace
 
-CliCredential httpCredentialFromOptions(const CliRemoteOptions &options)
+RemoteCredential httpCredentialFromOptions(const CliRemoteOptions &options)
 {
-    CliCredential credential;
+    RawHeadersCredential credential;
     for (const QString &value : options.authHeaders) {
         const int colon = value.indexOf(QLatin1Char(':'));
         if (colon <= 0)
@@ -42,86 +42,63 @@ CliCredential httpCredentialFromOptions(const CliRemoteOptions &options)
         else
             credential.headers.append({name, headerValue});
     }
-    if (!credential.headers.isEmpty())
-        credential.kind = CliCredential::Kind::rawHeaders;
+    if (credential.headers.isEmpty())
+        return NoCredential{};
     return credential;
 }
 
-CliCredential sshCredentialFromOptions(const CliRemoteOptions &options)
+RemoteCredential sshCredentialFromOptions(const CliRemoteOptions &options)
 {
-    CliCredential credential;
-    if (nonEmpty(options.sshKey)) {
-        credential.kind = CliCredential::Kind::sshKey;
-        credential.keyPath = *options.sshKey;
-        if (nonEmpty(options.sshPassphrase))
-            credential.passphrase = options.sshPassphrase;
-    } else if (nonEmpty(options.sshPassword)) {
-        credential.kind = CliCredential::Kind::sshPassword;
-        credential.password = *options.sshPassword;
-    }
-    return credential;
+    if (nonEmpty(options.sshKey))
+        return SshKeyCredential{*options.sshKey, nonEmpty(options.sshPassphrase)
+                                                     ? options.sshPassphrase
+                                                     : std::nullopt};
+    if (nonEmpty(options.sshPassword))
+        return SshPasswordCredential{*options.sshPassword};
+    return NoCredential{};
 }
 
-CliCredential s3CredentialFromOptions(const CliRemoteOptions &options)
+RemoteCredential s3CredentialFromOptions(const CliRemoteOptions &options)
 {
-    CliCredential credential;
     const QString region = options.awsRegion.value_or(QString());
-    if (nonEmpty(options.awsEndpoint))
-        credential.endpoint = options.awsEndpoint;
-    if (nonEmpty(options.awsAccessKey) && nonEmpty(options.awsSecretKey)) {
-        credential.kind = CliCredential::Kind::awsKeys;
-        credential.accessKey = *options.awsAccessKey;
-        credential.secretKey = *options.awsSecretKey;
-        credential.region = region;
-    } else if (!region.isEmpty() || credential.endpoint) {
-        credential.kind = CliCredential::Kind::awsDefaultChain;
-        credential.region = region;
-    } else {
-        credential.endpoint.reset();
-    }
-    return credential;
+    const std::optional<QString> endpoint =
+        nonEmpty(options.awsEndpoint) ? options.awsEndpoint : std::nullopt;
+    if (nonEmpty(options.awsAccessKey) && nonEmpty(options.awsSecretKey))
+        return AwsKeysCredential{*options.awsAccessKey, *options.awsSecretKey, region, std::nullopt,
+                                 endpoint};
+    if (!region.isEmpty() || endpoint)
+        return AwsDefaultChainCredential{region, endpoint};
+    return NoCredential{};
 }
 
-CliCredential azureCredentialFromOptions(const CliRemoteOptions &options)
+RemoteCredential azureCredentialFromOptions(const CliRemoteOptions &options)
 {
-    CliCredential credential;
     const QString account = options.azureAccount.value_or(QString());
-    if (nonEmpty(options.azureSas)) {
-        credential.kind = CliCredential::Kind::azure;
-        credential.sasToken = options.azureSas;
-    } else if (nonEmpty(options.azureKey)) {
-        credential.kind = CliCredential::Kind::azure;
-        credential.sharedKey = options.azureKey;
-    } else if (!account.isEmpty()) {
-        credential.kind = CliCredential::Kind::azure;
-    }
-    if (credential.kind == CliCredential::Kind::azure)
-        credential.account = account;
-    return credential;
+    // The SAS token wins over the shared key.
+    if (nonEmpty(options.azureSas))
+        return AzureCredential{account, std::nullopt, options.azureSas};
+    if (nonEmpty(options.azureKey))
+        return AzureCredential{account, options.azureKey, std::nullopt};
+    if (!account.isEmpty())
+        return AzureCredential{account, std::nullopt, std::nullopt};
+    return NoCredential{};
 }
 
-CliCredential gcsCredentialFromOptions(const CliRemoteOptions &options)
+RemoteCredential gcsCredentialFromOptions(const CliRemoteOptions &options)
 {
-    CliCredential credential;
-    if (nonEmpty(options.gcsToken)) {
-        credential.kind = CliCredential::Kind::gcs;
-        credential.bearerToken = *options.gcsToken;
-    }
-    return credential;
+    if (nonEmpty(options.gcsToken))
+        return GcsCredential{*options.gcsToken};
+    return NoCredential{};
 }
 
-CliCredential ftpCredentialFromOptions(const CliRemoteOptions &options)
+RemoteCredential ftpCredentialFromOptions(const CliRemoteOptions &options)
 {
-    CliCredential credential;
-    if (nonEmpty(options.ftpUser)) {
-        credential.kind = CliCredential::Kind::ftp;
-        credential.user = *options.ftpUser;
-        credential.password = options.ftpPassword.value_or(QString());
-    }
-    return credential;
+    if (nonEmpty(options.ftpUser))
+        return FtpCredential{*options.ftpUser, options.ftpPassword.value_or(QString())};
+    return NoCredential{};
 }
 
-CliCredential credentialForKind(RemoteLocationKind kind, const CliRemoteOptions &options)
+RemoteCredential credentialForKind(RemoteLocationKind kind, const CliRemoteOptions &options)
 {
     switch (kind) {
     case RemoteLocationKind::http:
@@ -137,7 +114,7 @@ CliCredential credentialForKind(RemoteLocationKind kind, const CliRemoteOptions 
     case RemoteLocationKind::ftp:
         return ftpCredentialFromOptions(options);
     }
-    return {};
+    return NoCredential{};
 }
 
 namespace {

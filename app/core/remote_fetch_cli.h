@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/quorvane_error.h"
+#include "remote/base/remote_credential.h"
 
 #include <QByteArray>
 #include <QIODevice>
@@ -35,46 +36,15 @@ struct CliRemoteOptions
     std::optional<QString> ftpPassword;
 };
 
-// A credential built from those options for one kind of remote location. The
-// kind says which fields are meaningful; `none` means anonymous access.
-struct CliCredential
-{
-    enum class Kind {
-        none,
-        rawHeaders,
-        sshKey,
-        sshPassword,
-        awsKeys,
-        awsDefaultChain,
-        azure,
-        gcs,
-        ftp
-    };
-    Kind kind = Kind::none;
-    QList<QPair<QString, QString>> headers; // rawHeaders, in first-seen order
-    QString keyPath;                        // sshKey
-    std::optional<QString> passphrase;      // sshKey
-    QString password;                       // sshPassword, ftp
-    QString accessKey;                      // awsKeys
-    QString secretKey;                      // awsKeys
-    QString region;                         // awsKeys, awsDefaultChain ("" = the default)
-    std::optional<QString> endpoint;        // awsKeys, awsDefaultChain
-    QString account;                        // azure
-    std::optional<QString> sharedKey;       // azure
-    std::optional<QString> sasToken;        // azure
-    QString bearerToken;                    // gcs
-    QString user;                           // ftp
-
-    friend bool operator==(const CliCredential &, const CliCredential &) = default;
-};
-
-CliCredential httpCredentialFromOptions(const CliRemoteOptions &options);
-CliCredential sshCredentialFromOptions(const CliRemoteOptions &options);
-CliCredential s3CredentialFromOptions(const CliRemoteOptions &options);
-CliCredential azureCredentialFromOptions(const CliRemoteOptions &options);
-CliCredential gcsCredentialFromOptions(const CliRemoteOptions &options);
-CliCredential ftpCredentialFromOptions(const CliRemoteOptions &options);
-CliCredential credentialForKind(RemoteLocationKind kind, const CliRemoteOptions &options);
+// The credential those options give for one kind of remote location;
+// NoCredential (anonymous access) when they give none for it.
+RemoteCredential httpCredentialFromOptions(const CliRemoteOptions &options);
+RemoteCredential sshCredentialFromOptions(const CliRemoteOptions &options);
+RemoteCredential s3CredentialFromOptions(const CliRemoteOptions &options);
+RemoteCredential azureCredentialFromOptions(const CliRemoteOptions &options);
+RemoteCredential gcsCredentialFromOptions(const CliRemoteOptions &options);
+RemoteCredential ftpCredentialFromOptions(const CliRemoteOptions &options);
+RemoteCredential credentialForKind(RemoteLocationKind kind, const CliRemoteOptions &options);
 
 enum class RemoteFetchFailureKind { failed };
 
@@ -107,7 +77,7 @@ public:
     virtual std::optional<RemoteLocationKind> locationKind(const QString &location) const = 0;
     // Throws RemoteFetchFailure when the file cannot be fetched.
     virtual RemoteFetchedFile fetch(const QString &location, RemoteLocationKind kind,
-                                    const CliCredential &credential) = 0;
+                                    const RemoteCredential &credential) = 0;
 };
 
 // The kind named by the location's scheme (or the user@host: form); none also

@@ -1,12 +1,12 @@
 #include "app/core/tab_manager.h"
 
 #include "app/core/app_settings.h"
-#include "app/core/location_secrets.h"
 #include "app/core/one_shot_timer.h"
 #include "app/core/path_classification.h"
 #include "app/core/workspace_file.h"
 #include "engine/app_log.h"
 #include "platform/file_owner.h"
+#include "remote/base/location_secrets.h"
 
 #include <QFile>
 #include <QFileInfo>

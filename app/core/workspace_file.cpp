@@ -1,9 +1,9 @@
 #include "app/core/workspace_file.h"
 
-#include "app/core/location_secrets.h"
 #include "engine/text_decoding.h"
 #include "platform/file_owner.h"
 #include "platform/user_runtime_folder.h"
+#include "remote/base/location_secrets.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,6 +2,7 @@
 #include "platform/system_theme.h"
 
 #include "app/core/app_settings.h"
+#include "app/core/remote/remote_sides_of_state.h"
 #include "app/core/tab_manager.h"
 #include "app/ui/app_palette.h"
 #include "app/ui/home_window.h"
@@ -95,21 +96,6 @@ QString themeStyleSheet(const AppPalette &p)
              css(p.deepBackground), css(p.scrollbarThumb), css(p.surface), css(p.surfaceRaised));
 }
 
-namespace {
-
-RemoteSourceWindowParts &remoteSourceWindowParts()
-{
-    static RemoteSourceWindowParts parts;
-    return parts;
-}
-
-} // namespace
-
-void registerRemoteSourceWindowParts(RemoteSourceWindowParts parts)
-{
-    remoteSourceWindowParts() = std::move(parts);
-}
-
 bool systemPrefersDark()
 {
     if (const std::optional<bool> dark = systemSettingPrefersDark())
@@ -133,11 +119,10 @@ AppRoot::AppRoot(QSettings *store, AppLaunch launch,
     const RemoteSourceWindowParts &remote = remoteSourceWindowParts();
     if (remote.secretStore)
         m_secretStore = remote.secretStore();
-    m_remote = std::make_unique<RemoteSourceManager>(*m_appState, m_secretStore.get());
-    if (remote.prompt)
-        m_remote->setPromptFactory(remote.prompt);
+    m_remote = std::make_unique<RemoteSourceManager>(m_secretStore.get());
+    tieRemoteSourcesToState(*m_remote, *m_appState);
     // Not waited for: a side fetched before it ends asks for its credential.
-    m_remote->loadStoredSecrets();
+    m_remote->vault().loadStoredSecrets();
     if (onAppStateReady)
         onAppStateReady(m_appState.get());
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/core/app_state.h"
+#include "app/ui/remote_window_parts.h"
 #include "remote/remote_source_manager.h"
 
 #include <QObject>
@@ -27,18 +28,6 @@ QPalette themePalette(const AppPalette &palette);
 QString themeStyleSheet(const AppPalette &palette);
 // Whether the platform asks for dark windows (the `system` theme mode).
 bool systemPrefersDark();
-
-// What the windowed program adds to the remote sources of the window; without
-// them the manager has no secret store and no prompt, and asks nothing.
-struct RemoteSourceWindowParts
-{
-    std::function<std::unique_ptr<SecretStore>()> secretStore;
-    // The credential dialog over a widget.
-    std::function<CredentialPrompt(QWidget *promptParent)> prompt;
-    // Runs once the window exists (the protocol clients with their prompts over it).
-    std::function<void(QWidget *window, RemoteSourceManager &manager)> windowReady;
-};
-void registerRemoteSourceWindowParts(RemoteSourceWindowParts parts);
 
 // The root of the user interface. Creates the app-wide state objects once, in
 // the order TabManager, AppState (which starts loading), the remote-source

@@ -6,6 +6,7 @@
 #include "app/ui/accent_button.h"
 #include "app/ui/file_drop_target.h"
 #include "app/ui/plain_text_button.h"
+#include "app/ui/remote_window_parts.h"
 #include "app/ui/screen_registry.h"
 #include "app/ui/source_header_bar.h"
 #include "engine/text_decoding.h"
@@ -378,7 +379,7 @@ void FileTabView::fetchRemoteSides()
         if (path.trimmed().isEmpty() || !isRemoteLocation(path))
             continue;
         if (m_remote->fetchStateOf(path).phase == RemoteFetchPhase::idle)
-            m_remote->fetchSide(path, this);
+            m_remote->fetchSide(path, credentialPromptOver(this));
     }
 }
 

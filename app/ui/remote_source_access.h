@@ -14,7 +14,7 @@ public:
     using RemoteSourceAccess::RemoteSourceAccess;
 
     RemoteFetchState fetchStateOf(const QString &path) const override;
-    void fetchSide(const QString &, QWidget *) override {}
+    void fetchSide(const QString &, CredentialPrompt, std::function<void()>) override {}
     void cancelFetch(const QString &) override {}
     bool isWatching(const QString &) const override { return false; }
     void startWatch(const QString &, int) override {}

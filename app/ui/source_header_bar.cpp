@@ -6,6 +6,7 @@
 #include "app/ui/app_palette.h"
 #include "app/ui/ellipsis_text.h"
 #include "app/ui/progress_panel.h"
+#include "app/ui/remote_window_parts.h"
 #include "app/ui/snack_bar.h"
 #include "app/ui/window_painting.h"
 #include "l10n/app_localizations.h"
@@ -555,7 +556,7 @@ void SourceHeaderBar::submitPath(const QString &text)
 void SourceHeaderBar::fetch(const QString &path)
 {
     if (m_services.remote)
-        m_services.remote->fetchSide(path, this);
+        m_services.remote->fetchSide(path, credentialPromptOver(this));
 }
 
 void SourceHeaderBar::toggleWatch(const QString &path)

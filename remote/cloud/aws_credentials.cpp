@@ -1,6 +1,6 @@
 #include "remote/cloud/aws_credentials.h"
 
-#include "remote/remote_fetch.h"
+#include "remote/base/remote_fetch.h"
 
 #include <QFile>
 #include <QTextStream>

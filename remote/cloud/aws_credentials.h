@@ -1,6 +1,6 @@
 #pragma once
 
-#include "remote/remote_credential.h"
+#include "remote/base/remote_credential.h"
 
 #include <QString>
 #include <optional>

@@ -4,8 +4,6 @@
 #include "remote/cloud/gcs_fetch.h"
 #include "remote/cloud/s3_fetch.h"
 
-#include <QEventLoop>
-
 namespace quorvane {
 
 namespace {
@@ -51,22 +49,6 @@ void statCloudObject(const RemoteSource &source, const RemoteCredential &credent
     if (const auto *gcs = std::get_if<GcsSource>(&source))
         return statGcsObject(*gcs, credential, std::move(done));
     done(notCloud());
-}
-
-RemoteFetchResult fetchCloudObjectNow(const RemoteSource &source,
-                                      const RemoteCredential &credential)
-{
-    std::optional<RemoteOutcome<RemoteFetchResult>> outcome;
-    QEventLoop loop;
-    fetchCloudObject(source, credential, {}, {}, [&](RemoteOutcome<RemoteFetchResult> answer) {
-        outcome.emplace(std::move(answer));
-        loop.quit();
-    });
-    if (!outcome)
-        loop.exec();
-    if (auto *error = std::get_if<RemoteFetchException>(&*outcome))
-        throw *error;
-    return std::get<RemoteFetchResult>(std::move(*outcome));
 }
 
 } // namespace quorvane

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "remote/remote_credential.h"
-#include "remote/remote_fetch.h"
-#include "remote/remote_source.h"
+#include "remote/base/remote_credential.h"
+#include "remote/base/remote_fetch.h"
+#include "remote/base/remote_source.h"
 
 namespace quorvane {
 
@@ -19,11 +19,5 @@ void fetchCloudObject(const RemoteSource &source, const RemoteCredential &creden
 // The HEAD probe of the object.
 void statCloudObject(const RemoteSource &source, const RemoteCredential &credential,
                      RemoteDone<RemoteStat> done);
-
-// fetchCloudObject on an event loop of its own in the calling thread (the
-// command line, or a worker thread): returns the result or throws
-// RemoteFetchException.
-RemoteFetchResult fetchCloudObjectNow(const RemoteSource &source,
-                                      const RemoteCredential &credential);
 
 } // namespace quorvane

@@ -237,11 +237,6 @@ void listS3Prefix(const S3Source &source, const RemoteCredential &credential,
     std::make_shared<S3Listing>(source, credential, std::move(done))->requestPage(std::nullopt);
 }
 
-DirEntryList s3DirEntries(const S3Source &listed, const QList<RemoteDirEntry> &entries)
-{
-    return remoteDirEntries(listed, entries);
-}
-
 S3DirectoryLister::S3DirectoryLister(S3Source source, RemoteCredential credential)
     : m_source(std::move(source))
     , m_credential(std::move(credential))
@@ -257,7 +252,7 @@ S3Source S3DirectoryLister::sourceFor(const QString &path) const
 }
 
 void S3DirectoryLister::list(const QString &path, QObject *context,
-                             std::function<void(DirEntryList entries)> done,
+                             std::function<void(RemoteDirEntryList entries)> done,
                              std::function<void(const QString &error)> failed)
 {
     const S3Source listed = sourceFor(path);
@@ -276,7 +271,7 @@ void S3DirectoryLister::list(const QString &path, QObject *context,
                                  return;
                              if (const auto *error = std::get_if<RemoteFetchException>(&outcome))
                                  return failed(error->message());
-                             done(s3DirEntries(listed, std::get<QList<RemoteDirEntry>>(outcome)));
+                             done(placedUnder(listed, std::get<QList<RemoteDirEntry>>(outcome)));
                          },
                          Qt::QueuedConnection);
                  });

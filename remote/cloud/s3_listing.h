@@ -1,11 +1,11 @@
 #pragma once
 
+#include "remote/base/remote_credential.h"
+#include "remote/base/remote_dir_entry.h"
+#include "remote/base/remote_directory_lister.h"
+#include "remote/base/remote_fetch.h"
+#include "remote/base/remote_source.h"
 #include "remote/http/http_fetch.h"
-#include "remote/remote_credential.h"
-#include "remote/remote_dir_entry.h"
-#include "remote/remote_fetch.h"
-#include "remote/remote_source.h"
-#include "views/folder/remote_directory_lister.h"
 
 #include <QDateTime>
 #include <QList>
@@ -69,7 +69,8 @@ public:
     S3DirectoryLister(S3Source source, RemoteCredential credential);
 
     QString location() const override { return m_source.location; }
-    void list(const QString &path, QObject *context, std::function<void(DirEntryList entries)> done,
+    void list(const QString &path, QObject *context,
+              std::function<void(RemoteDirEntryList entries)> done,
               std::function<void(const QString &error)> failed) override;
 
     // The path parsed when it is an S3 location, else the lister's own.
@@ -79,8 +80,5 @@ private:
     S3Source m_source;
     RemoteCredential m_credential;
 };
-
-// The entries as folder-tree entries below the listed location.
-DirEntryList s3DirEntries(const S3Source &listed, const QList<RemoteDirEntry> &entries);
 
 } // namespace quorvane

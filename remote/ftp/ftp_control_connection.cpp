@@ -1,7 +1,7 @@
 #include "remote/ftp/ftp_control_connection.h"
 
 #include "platform/large_buffer.h"
-#include "remote/http/tls_policy.h"
+#include "remote/base/tls_policy.h"
 
 #include <QElapsedTimer>
 #include <QRegularExpression>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "remote/remote_fetch.h"
+#include "remote/base/remote_fetch.h"
 
 #include "engine/quorvane_error.h"
 

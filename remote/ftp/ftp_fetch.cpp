@@ -97,11 +97,6 @@ QList<FtpListEntry> listFtpDirectory(const FtpSource &source, const RemoteCreden
     }
 }
 
-DirEntryList ftpDirEntries(const FtpSource &listed, const QList<FtpListEntry> &entries)
-{
-    return remoteDirEntries(listed, entries);
-}
-
 FtpDirectoryLister::FtpDirectoryLister(FtpSource location, RemoteCredential credential)
     : m_location(std::move(location))
     , m_credential(std::move(credential))
@@ -121,20 +116,20 @@ FtpSource FtpDirectoryLister::sourceFor(const QString &path) const
     return m_location;
 }
 
-DirEntryList FtpDirectoryLister::listNow(const QString &path) const
+RemoteDirEntryList FtpDirectoryLister::listNow(const QString &path) const
 {
     const FtpSource source = sourceFor(path);
-    return ftpDirEntries(source, listFtpDirectory(source, m_credential));
+    return placedUnder(source, listFtpDirectory(source, m_credential));
 }
 
 void FtpDirectoryLister::list(const QString &path, QObject *context,
-                              std::function<void(DirEntryList)> done,
+                              std::function<void(RemoteDirEntryList)> done,
                               std::function<void(const QString &)> failed)
 {
     QPointer<QObject> guard(context);
     const FtpDirectoryLister copy = *this;
     QThreadPool::globalInstance()->start([copy, path, guard, done, failed] {
-        std::optional<DirEntryList> entries;
+        std::optional<RemoteDirEntryList> entries;
         QString error;
         try {
             entries = copy.listNow(path);

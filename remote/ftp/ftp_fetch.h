@@ -1,11 +1,11 @@
 #pragma once
 
+#include "remote/base/remote_credential.h"
+#include "remote/base/remote_fetch.h"
+#include "remote/base/remote_source.h"
 #include "remote/ftp/ftp_listing.h"
-#include "remote/remote_credential.h"
-#include "remote/remote_fetch.h"
-#include "remote/remote_source.h"
 
-#include "views/folder/remote_directory_lister.h"
+#include "remote/base/remote_directory_lister.h"
 
 #include <QList>
 #include <QString>
@@ -28,8 +28,6 @@ RemoteFetchResult fetchFtpFile(const FtpSource &source, const RemoteCredential &
 RemoteStat statFtpFile(const FtpSource &source, const RemoteCredential &credential);
 // One level of the folder the location names, in the server's order.
 QList<FtpListEntry> listFtpDirectory(const FtpSource &source, const RemoteCredential &credential);
-// The entries as folder-tree nodes whose paths are the children's locations.
-DirEntryList ftpDirEntries(const FtpSource &listed, const QList<FtpListEntry> &entries);
 
 // Lists FTP folders for the folder screen, each on a worker of its own.
 class FtpDirectoryLister : public RemoteDirectoryLister
@@ -38,14 +36,14 @@ public:
     FtpDirectoryLister(FtpSource location, RemoteCredential credential);
 
     QString location() const override;
-    void list(const QString &path, QObject *context, std::function<void(DirEntryList)> done,
+    void list(const QString &path, QObject *context, std::function<void(RemoteDirEntryList)> done,
               std::function<void(const QString &)> failed) override;
 
     // The location a listed path names: the path itself when it is an FTP location,
     // else the lister's own.
     FtpSource sourceFor(const QString &path) const;
     // The same on the calling thread; throws RemoteFetchException.
-    DirEntryList listNow(const QString &path) const;
+    RemoteDirEntryList listNow(const QString &path) const;
 
 private:
     FtpSource m_location;

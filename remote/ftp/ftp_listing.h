@@ -1,6 +1,6 @@
 #pragma once
 
-#include "remote/remote_dir_entry.h"
+#include "remote/base/remote_dir_entry.h"
 
 #include <QDateTime>
 #include <QList>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "remote/http/tls_policy.h"
-#include "remote/remote_fetch.h"
+#include "remote/base/remote_fetch.h"
+#include "remote/base/tls_policy.h"
 
 #include <QSslError>
 #include <QString>

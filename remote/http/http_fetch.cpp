@@ -1,6 +1,6 @@
 #include "remote/http/http_fetch.h"
 
-#include "app/core/location_secrets.h"
+#include "remote/base/location_secrets.h"
 #include "remote/http/http_body_reader.h"
 
 #include <QLocale>

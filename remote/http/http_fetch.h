@@ -1,9 +1,9 @@
 #pragma once
 
+#include "remote/base/remote_credential.h"
+#include "remote/base/remote_fetch.h"
+#include "remote/base/remote_source.h"
 #include "remote/http/http_client.h"
-#include "remote/remote_credential.h"
-#include "remote/remote_fetch.h"
-#include "remote/remote_source.h"
 
 #include <QByteArray>
 #include <QDateTime>

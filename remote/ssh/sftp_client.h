@@ -1,8 +1,8 @@
 #pragma once
 
-#include "remote/remote_credential.h"
-#include "remote/remote_fetch.h"
-#include "remote/remote_source.h"
+#include "remote/base/remote_credential.h"
+#include "remote/base/remote_fetch.h"
+#include "remote/base/remote_source.h"
 #include "remote/ssh/sftp_session.h"
 #include "remote/ssh/ssh_connection.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "remote/remote_credential.h"
-#include "remote/remote_source.h"
+#include "remote/base/remote_credential.h"
+#include "remote/base/remote_source.h"
 #include "remote/ssh/ssh_connection.h"
 #include "remote/ssh/ssh_private_key.h"
 

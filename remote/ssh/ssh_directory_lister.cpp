@@ -31,24 +31,17 @@ SshSource SshDirectoryLister::sourceFor(const QString &text) const
     return *ssh;
 }
 
-DirEntryList SshDirectoryLister::listNow(const QString &text) const
+RemoteDirEntryList SshDirectoryLister::listNow(const QString &text) const
 {
     const SshSource source = sourceFor(text);
-    DirEntryList entries;
-    for (const SftpDirEntry &e : listSftpDirectory(source, m_credential, *m_check)) {
-        DirEntry entry;
-        entry.name = e.name;
-        entry.path = source.childLocation(e.name, e.isDirectory);
-        entry.isDirectory = e.isDirectory;
-        entry.size = e.size;
-        entry.modified = e.modified;
-        entries.push_back(std::move(entry));
-    }
-    return entries;
+    RemoteDirEntryList entries;
+    for (const SftpDirEntry &e : listSftpDirectory(source, m_credential, *m_check))
+        entries.append(RemoteDirEntry{e.name, e.isDirectory, e.size, e.modified});
+    return placedUnder(source, std::move(entries));
 }
 
 void SshDirectoryLister::list(const QString &path, QObject *context,
-                              std::function<void(DirEntryList entries)> done,
+                              std::function<void(RemoteDirEntryList entries)> done,
                               std::function<void(const QString &error)> failed)
 {
     // The worker holds copies: the lister may go before the listing ends.
@@ -56,7 +49,7 @@ void SshDirectoryLister::list(const QString &path, QObject *context,
     QPointer<QObject> guard(context);
     (void)QtConcurrent::run(
         [self, path, guard, done = std::move(done), failed = std::move(failed)]() mutable {
-            std::optional<DirEntryList> entries;
+            std::optional<RemoteDirEntryList> entries;
             QString error;
             try {
                 entries = self->listNow(path);

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "remote/remote_credential.h"
-#include "remote/remote_source.h"
+#include "remote/base/remote_credential.h"
+#include "remote/base/remote_directory_lister.h"
+#include "remote/base/remote_source.h"
 #include "remote/ssh/ssh_connection.h"
-#include "views/folder/remote_directory_lister.h"
 
 #include <memory>
 
@@ -20,7 +20,8 @@ public:
                        std::shared_ptr<SshHostKeyCheck> check);
 
     QString location() const override { return m_source.location; }
-    void list(const QString &path, QObject *context, std::function<void(DirEntryList entries)> done,
+    void list(const QString &path, QObject *context,
+              std::function<void(RemoteDirEntryList entries)> done,
               std::function<void(const QString &error)> failed) override;
 
     // The location to list for a text: the text parsed, or the lister's own location when
@@ -28,7 +29,7 @@ public:
     // port: the kind that brings no credential prompt.
     SshSource sourceFor(const QString &text) const;
     // The listing itself, blocking the calling thread.
-    DirEntryList listNow(const QString &text) const;
+    RemoteDirEntryList listNow(const QString &text) const;
 
 private:
     SshSource m_source;

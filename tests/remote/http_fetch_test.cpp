@@ -1,4 +1,5 @@
 #include "app/core/app_state.h"
+#include "app/core/remote/remote_sides_of_state.h"
 #include "app/core/tab_manager.h"
 #include "remote/http/http_fetch.h"
 #include "remote/remote_source_manager.h"
@@ -284,9 +285,10 @@ TEST(HttpFetch, ManagerTrustsTheFirstSelfSignedCertificateOfAnEntryWithoutDigest
     tabs.setAutosavePath(dir.filePath(QStringLiteral("autosave.quorvane")));
     AppState state(&tabs, &settings, AppLaunch{});
     InMemorySecretStore store;
-    RemoteSourceManager manager(state, &store);
+    RemoteSourceManager manager(&store);
+    tieRemoteSourcesToState(manager, state);
     awaitAnswer<bool>([&](auto answer) {
-        manager.saveTrustedHost(
+        manager.vault().saveTrustedHost(
             {QStringLiteral("127.0.0.1"), TlsTrustMode::allowSelfSigned, {}, {}},
             [answer](const auto &) { answer(true); });
     });
@@ -298,7 +300,8 @@ TEST(HttpFetch, ManagerTrustsTheFirstSelfSignedCertificateOfAnEntryWithoutDigest
     const FetchOutcome first = fetchWithManager(peer.selfSigned(QStringLiteral("/files/text.txt")));
     EXPECT_FALSE(errorOf(first)) << describe(first).toStdString();
     spinEventLoop(50);
-    EXPECT_EQ(manager.trustedHostFor(QStringLiteral("127.0.0.1"))->sha256, peer.selfSignedSha256);
+    EXPECT_EQ(manager.vault().trustedHostFor(QStringLiteral("127.0.0.1"))->sha256,
+              peer.selfSignedSha256);
     EXPECT_TRUE(
         store.entries.value(QStringLiteral("tls::127.0.0.1")).contains(peer.selfSignedSha256));
 

@@ -1,4 +1,4 @@
-#include "remote/remote_credential.h"
+#include "remote/base/remote_credential.h"
 #include "tests/remote/remote_test_support.h"
 
 #include <QFile>

@@ -56,7 +56,7 @@ protected:
         if (port.isEmpty() || www.isEmpty())
             GTEST_SKIP() << "needs the nginx peer (QUORVANE_PEER_NGINX_*); run scripts/test";
         makeAppState();
-        manager = std::make_unique<RemoteSourceManager>(*state, &store);
+        manager = tiedManager(*state, &store);
         manager->setWatchTickerFactory([this](int, std::function<void()> tick) {
             auto alive = std::make_shared<bool>(true);
             tickers.append({tick, alive});
@@ -219,7 +219,7 @@ TEST_F(RemoteSourceFetchTest, AnUntrustedCertificateIsShownAndOnlyATrustChoiceRe
         2);
     EXPECT_FALSE(refuse.asked[0].pinMismatch);
     EXPECT_EQ(manager->fetchStateOf(side).errorKind, RemoteFetchErrorKind::tlsUntrusted);
-    EXPECT_EQ(manager->credentialFor(credentialKey(*parseRemoteLocation(side))), bearer);
+    EXPECT_EQ(manager->vault().credentialFor(credentialKey(*parseRemoteLocation(side))), bearer);
 
     // "Allow self-signed" for the certificate shown, for this device: stored,
     // and the retry loads.
@@ -231,7 +231,7 @@ TEST_F(RemoteSourceFetchTest, AnUntrustedCertificateIsShownAndOnlyATrustChoiceRe
     fetch(side, trust.prompt());
     ASSERT_EQ(trust.asked.size(), 1);
     EXPECT_EQ(manager->fetchStateOf(side).phase, RemoteFetchPhase::success);
-    EXPECT_EQ(manager->trustedHostFor(QStringLiteral("127.0.0.1")), host);
+    EXPECT_EQ(manager->vault().trustedHostFor(QStringLiteral("127.0.0.1")), host);
     EXPECT_TRUE(store.entries.contains(QStringLiteral("tls::127.0.0.1")));
     EXPECT_EQ(lines(side).first(), QStringLiteral("alpha"));
 }
@@ -249,8 +249,8 @@ TEST_F(RemoteSourceFetchTest, ATrustForThisSessionWritesNothingToTheStore)
         << manager->fetchStateOf(side).errorMessage.toStdString();
     EXPECT_EQ(lines(side).first(), QStringLiteral("alpha"));
     EXPECT_TRUE(store.entries.isEmpty());
-    EXPECT_EQ(manager->trustedHostFor(QStringLiteral("127.0.0.1")), host);
-    EXPECT_TRUE(manager->trustedHosts().isEmpty()); // not listed as saved
+    EXPECT_EQ(manager->vault().trustedHostFor(QStringLiteral("127.0.0.1")), host);
+    EXPECT_TRUE(manager->vault().trustedHosts().isEmpty()); // not listed as saved
     // Fetched again, the session's trust serves without asking.
     ScriptedPrompt none;
     fetch(side, none.prompt());
@@ -292,7 +292,7 @@ TEST_F(RemoteSourceFetchTest, ATrustedHostTheStoreRefusesSaysSoAndStillServesThe
         QLatin1String("The trusted host could not be saved to this device: ")))
         << end.errorMessage.toStdString();
     EXPECT_EQ(lines(side).first(), QStringLiteral("alpha"));
-    EXPECT_EQ(manager->trustedHostFor(QStringLiteral("127.0.0.1")), host);
+    EXPECT_EQ(manager->vault().trustedHostFor(QStringLiteral("127.0.0.1")), host);
 }
 
 TEST_F(RemoteSourceFetchTest, CancellingOrReplacingARunningFetch)
@@ -355,7 +355,7 @@ TEST_F(RemoteSourceFetchTest, ADeviceAnswerTheStoreRefusesStillServesTheFetchAnd
         << end.errorMessage.toStdString();
     EXPECT_TRUE(end.errorMessage.contains(QLatin1String("write refused")));
     EXPECT_EQ(lines(side).first(), QStringLiteral("alpha"));
-    EXPECT_TRUE(manager->savedCredentialKeysSorted().isEmpty());
+    EXPECT_TRUE(manager->vault().savedCredentialKeysSorted().isEmpty());
     EXPECT_TRUE(store.entries.isEmpty());
 
     fetch(side, prompt.prompt());

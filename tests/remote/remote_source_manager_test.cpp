@@ -21,7 +21,7 @@ protected:
     void SetUp() override
     {
         makeAppState();
-        manager = std::make_unique<RemoteSourceManager>(*state, &store);
+        manager = tiedManager(*state, &store);
     }
 
     using Operation = std::function<void(RemoteSourceManager::Done)>;
@@ -36,7 +36,7 @@ protected:
     void loadStored()
     {
         awaitAnswer<bool>([&](std::function<void(bool)> answer) {
-            manager->loadStoredSecrets([answer] { answer(true); });
+            manager->vault().loadStoredSecrets([answer] { answer(true); });
         });
     }
 
@@ -52,50 +52,53 @@ const RemoteCredential bearer = BearerCredential{QStringLiteral("tok")};
 TEST_F(RemoteSourceManagerTest, RememberScopesDecideWhatIsKeptAndStored)
 {
     EXPECT_EQ(run([&](auto done) {
-                  manager->rememberCredential(QStringLiteral("https://a"), basic,
-                                              RememberScope::none, done);
+                  manager->vault().rememberCredential(QStringLiteral("https://a"), basic,
+                                                      RememberScope::none, done);
               }),
               std::nullopt);
-    EXPECT_FALSE(manager->credentialFor(QStringLiteral("https://a")));
+    EXPECT_FALSE(manager->vault().credentialFor(QStringLiteral("https://a")));
 
     EXPECT_EQ(run([&](auto done) {
-                  manager->rememberCredential(QStringLiteral("https://b"), basic,
-                                              RememberScope::session, done);
+                  manager->vault().rememberCredential(QStringLiteral("https://b"), basic,
+                                                      RememberScope::session, done);
               }),
               std::nullopt);
-    EXPECT_EQ(manager->credentialFor(QStringLiteral("https://b")), basic);
+    EXPECT_EQ(manager->vault().credentialFor(QStringLiteral("https://b")), basic);
     EXPECT_TRUE(store.entries.isEmpty());
 
     EXPECT_EQ(run([&](auto done) {
-                  manager->rememberCredential(QStringLiteral("https://c"), basic,
-                                              RememberScope::device, done);
+                  manager->vault().rememberCredential(QStringLiteral("https://c"), basic,
+                                                      RememberScope::device, done);
               }),
               std::nullopt);
     EXPECT_EQ(store.entries.keys(), QStringList{QStringLiteral("cred::https://c")});
     EXPECT_EQ(store.entries.value(QStringLiteral("cred::https://c")),
               QStringLiteral(R"({"t":"basic","username":"ann","password":"pw"})"));
-    EXPECT_TRUE(manager->savedCredentials().contains(QStringLiteral("https://c")));
+    EXPECT_TRUE(manager->vault().savedCredentials().contains(QStringLiteral("https://c")));
 
     // Never stored kinds live in memory for the run only.
     EXPECT_EQ(run([&](auto done) {
-                  manager->rememberCredential(QStringLiteral("s3://pub"), NoCredential{},
-                                              RememberScope::device, done);
+                  manager->vault().rememberCredential(QStringLiteral("s3://pub"), NoCredential{},
+                                                      RememberScope::device, done);
               }),
               std::nullopt);
-    EXPECT_EQ(manager->credentialFor(QStringLiteral("s3://pub")), RemoteCredential(NoCredential{}));
+    EXPECT_EQ(manager->vault().credentialFor(QStringLiteral("s3://pub")),
+              RemoteCredential(NoCredential{}));
     EXPECT_EQ(store.entries.size(), 1);
 }
 
 TEST_F(RemoteSourceManagerTest, SessionCredentialWinsOverTheSavedOne)
 {
     run([&](auto done) {
-        manager->rememberCredential(QStringLiteral("k"), basic, RememberScope::device, done);
+        manager->vault().rememberCredential(QStringLiteral("k"), basic, RememberScope::device,
+                                            done);
     });
     run([&](auto done) {
-        manager->rememberCredential(QStringLiteral("k"), bearer, RememberScope::session, done);
+        manager->vault().rememberCredential(QStringLiteral("k"), bearer, RememberScope::session,
+                                            done);
     });
-    EXPECT_EQ(manager->credentialFor(QStringLiteral("k")), bearer);
-    EXPECT_EQ(manager->savedCredentials().value(QStringLiteral("k")), basic);
+    EXPECT_EQ(manager->vault().credentialFor(QStringLiteral("k")), bearer);
+    EXPECT_EQ(manager->vault().savedCredentials().value(QStringLiteral("k")), basic);
 }
 
 TEST_F(RemoteSourceManagerTest, RemoveAndClearAllLeaveSessionOnlyCredentials)
@@ -103,25 +106,26 @@ TEST_F(RemoteSourceManagerTest, RemoveAndClearAllLeaveSessionOnlyCredentials)
     QSignalSpy changed(manager.get(), &RemoteSourceManager::changed);
     for (const char *key : {"one", "two"})
         run([&](auto done) {
-            manager->rememberCredential(QString::fromLatin1(key), basic, RememberScope::device,
-                                        done);
+            manager->vault().rememberCredential(QString::fromLatin1(key), basic,
+                                                RememberScope::device, done);
         });
     run([&](auto done) {
-        manager->rememberCredential(QStringLiteral("session"), bearer, RememberScope::session,
-                                    done);
+        manager->vault().rememberCredential(QStringLiteral("session"), bearer,
+                                            RememberScope::session, done);
     });
     EXPECT_EQ(changed.count(), 0); // remembering does not notify
 
-    EXPECT_EQ(run([&](auto done) { manager->removeCredential(QStringLiteral("one"), done); }),
-              std::nullopt);
-    EXPECT_FALSE(manager->credentialFor(QStringLiteral("one")));
+    EXPECT_EQ(
+        run([&](auto done) { manager->vault().removeCredential(QStringLiteral("one"), done); }),
+        std::nullopt);
+    EXPECT_FALSE(manager->vault().credentialFor(QStringLiteral("one")));
     EXPECT_FALSE(store.entries.contains(QStringLiteral("cred::one")));
     EXPECT_EQ(changed.count(), 1);
 
-    EXPECT_EQ(run([&](auto done) { manager->clearSavedCredentials(done); }), std::nullopt);
-    EXPECT_TRUE(manager->savedCredentials().isEmpty());
-    EXPECT_FALSE(manager->credentialFor(QStringLiteral("two")));
-    EXPECT_EQ(manager->credentialFor(QStringLiteral("session")), bearer);
+    EXPECT_EQ(run([&](auto done) { manager->vault().clearSavedCredentials(done); }), std::nullopt);
+    EXPECT_TRUE(manager->vault().savedCredentials().isEmpty());
+    EXPECT_FALSE(manager->vault().credentialFor(QStringLiteral("two")));
+    EXPECT_EQ(manager->vault().credentialFor(QStringLiteral("session")), bearer);
     EXPECT_TRUE(store.entries.isEmpty());
     EXPECT_EQ(changed.count(), 2);
 }
@@ -130,29 +134,30 @@ TEST_F(RemoteSourceManagerTest, TrustedHostsAreAlwaysStoredAndFailuresReachTheCa
 {
     const TrustedHost entry{QStringLiteral("example.org"), TlsTrustMode::allowSelfSigned,
                             QStringLiteral("ab"), std::nullopt};
-    EXPECT_EQ(run([&](auto done) { manager->saveTrustedHost(entry, done); }), std::nullopt);
+    EXPECT_EQ(run([&](auto done) { manager->vault().saveTrustedHost(entry, done); }), std::nullopt);
     EXPECT_EQ(
         store.entries.value(QStringLiteral("tls::example.org")),
         QStringLiteral(
             R"({"host":"example.org","mode":"allowSelfSigned","sha256":"ab","caPemPath":null})"));
-    EXPECT_EQ(manager->trustedHostFor(QStringLiteral("example.org")), entry);
+    EXPECT_EQ(manager->vault().trustedHostFor(QStringLiteral("example.org")), entry);
 
     store.failDeletes = true;
     QSignalSpy changed(manager.get(), &RemoteSourceManager::changed);
-    EXPECT_TRUE(
-        run([&](auto done) { manager->removeTrustedHost(QStringLiteral("example.org"), done); }));
+    EXPECT_TRUE(run([&](auto done) {
+        manager->vault().removeTrustedHost(QStringLiteral("example.org"), done);
+    }));
     // Memory changed first, and listeners hear of it; the store kept its entry.
     EXPECT_EQ(changed.count(), 1);
-    EXPECT_FALSE(manager->trustedHostFor(QStringLiteral("example.org")));
+    EXPECT_FALSE(manager->vault().trustedHostFor(QStringLiteral("example.org")));
     EXPECT_TRUE(store.entries.contains(QStringLiteral("tls::example.org")));
 
     store.failWrites = true;
     EXPECT_EQ(run([&](auto done) {
-                  manager->rememberCredential(QStringLiteral("k"), basic, RememberScope::device,
-                                              done);
+                  manager->vault().rememberCredential(QStringLiteral("k"), basic,
+                                                      RememberScope::device, done);
               }),
               QStringLiteral("write refused"));
-    EXPECT_EQ(manager->credentialFor(QStringLiteral("k")), basic);
+    EXPECT_EQ(manager->vault().credentialFor(QStringLiteral("k")), basic);
 }
 
 TEST_F(RemoteSourceManagerTest, LoadingSkipsBadEntriesOneByOne)
@@ -169,9 +174,10 @@ TEST_F(RemoteSourceManagerTest, LoadingSkipsBadEntriesOneByOne)
     };
     QSignalSpy changed(manager.get(), &RemoteSourceManager::changed);
     loadStored();
-    EXPECT_EQ(manager->savedCredentials().keys(), QStringList{QStringLiteral("https://good")});
-    EXPECT_EQ(manager->trustedHosts().keys(), QStringList{QStringLiteral("a.example")});
-    EXPECT_EQ(manager->trustedHosts().value(QStringLiteral("a.example")).mode,
+    EXPECT_EQ(manager->vault().savedCredentials().keys(),
+              QStringList{QStringLiteral("https://good")});
+    EXPECT_EQ(manager->vault().trustedHosts().keys(), QStringList{QStringLiteral("a.example")});
+    EXPECT_EQ(manager->vault().trustedHosts().value(QStringLiteral("a.example")).mode,
               TlsTrustMode::systemDefault);
     EXPECT_EQ(changed.count(), 1);
 }
@@ -181,13 +187,15 @@ TEST_F(RemoteSourceManagerTest, UnreadableStoreLeavesTheMapsEmpty)
     store.entries = {{QStringLiteral("cred::k"), QStringLiteral(R"({"t":"bearer","token":"x"})")}};
     store.failReads = true;
     loadStored();
-    EXPECT_TRUE(manager->savedCredentials().isEmpty());
+    EXPECT_TRUE(manager->vault().savedCredentials().isEmpty());
 }
 
 // Without the SSH and FTP clients installed (the program installs them at start-up).
-TEST_F(RemoteSourceManagerTest, ProtocolsWithoutAClientFailWithUnknown)
+// Every kind goes through the one fetcher, with nothing installed at run time: SFTP
+// and FTP reach the network (a refused connection), not a missing client.
+TEST_F(RemoteSourceManagerTest, SftpAndFtpNeedNoClientInstalled)
 {
-    for (const char *location : {"scp://u@h/x", "ftp://h/x"}) {
+    for (const char *location : {"scp://u@127.0.0.1:1/x", "ftp://127.0.0.1:1/x"}) {
         SCOPED_TRACE(location);
         const auto source = parseRemoteLocation(QString::fromLatin1(location));
         ASSERT_TRUE(source);
@@ -196,8 +204,8 @@ TEST_F(RemoteSourceManagerTest, ProtocolsWithoutAClientFailWithUnknown)
         ASSERT_TRUE(outcome);
         const auto *error = std::get_if<RemoteFetchException>(&*outcome);
         ASSERT_TRUE(error);
-        EXPECT_EQ(error->kind(), RemoteFetchErrorKind::unknown);
-        EXPECT_TRUE(error->message().contains(QStringLiteral("cannot be fetched")));
+        EXPECT_EQ(error->kind(), RemoteFetchErrorKind::connectionRefused)
+            << error->message().toStdString();
     }
 }
 

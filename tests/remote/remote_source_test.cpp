@@ -1,6 +1,6 @@
-#include "app/core/location_secrets.h"
-#include "app/core/path_classification.h"
-#include "remote/remote_source.h"
+#include "remote/base/location_secrets.h"
+#include "remote/base/remote_scheme.h"
+#include "remote/base/remote_source.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "app/core/app_state.h"
+#include "app/core/remote/remote_sides_of_state.h"
 #include "app/core/tab_manager.h"
 #include "engine/text_decoding.h"
+#include "remote/remote_source_manager.h"
 #include "tests/support/test_environment.h"
 
 #include <QCoreApplication>
@@ -17,6 +19,14 @@
 #include <optional>
 
 namespace quorvane {
+
+// A manager whose fetched sides land in the state, as the program ties them.
+inline std::unique_ptr<RemoteSourceManager> tiedManager(AppState &state, SecretStore *store)
+{
+    auto manager = std::make_unique<RemoteSourceManager>(store);
+    tieRemoteSourcesToState(*manager, state);
+    return manager;
+}
 
 // Runs the event loop until the asynchronous call answers (or the time is up,
 // which fails the test) and gives back what it answered.

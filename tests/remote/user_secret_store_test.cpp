@@ -29,7 +29,7 @@ protected:
 
     std::unique_ptr<RemoteSourceManager> newManager(SecretStore &store)
     {
-        return std::make_unique<RemoteSourceManager>(*state, &store);
+        return tiedManager(*state, &store);
     }
 
     static Error run(const std::function<void(RemoteSourceManager::Done)> &operation)
@@ -43,7 +43,7 @@ protected:
     static void load(RemoteSourceManager &manager)
     {
         awaitAnswer<bool>([&](std::function<void(bool)> answer) {
-            manager.loadStoredSecrets([answer] { answer(true); });
+            manager.vault().loadStoredSecrets([answer] { answer(true); });
         });
     }
 
@@ -89,30 +89,34 @@ void UserSecretStoreTest::keepsCredentialsAndTrustedHostsAcrossManagers()
         auto store = createUserSecretStore(service);
         auto manager = newManager(*store);
         ASSERT_EQ(run([&](auto done) {
-                      manager->rememberCredential(QStringLiteral("https://intranet.example"), basic,
-                                                  RememberScope::device, done);
+                      manager->vault().rememberCredential(
+                          QStringLiteral("https://intranet.example"), basic, RememberScope::device,
+                          done);
                   }),
                   std::nullopt);
         ASSERT_EQ(run([&](auto done) {
-                      manager->rememberCredential(QStringLiteral("deploy@host"), ssh,
-                                                  RememberScope::device, done);
+                      manager->vault().rememberCredential(QStringLiteral("deploy@host"), ssh,
+                                                          RememberScope::device, done);
                   }),
                   std::nullopt);
-        ASSERT_EQ(run([&](auto done) { manager->saveTrustedHost(host, done); }), std::nullopt);
+        ASSERT_EQ(run([&](auto done) { manager->vault().saveTrustedHost(host, done); }),
+                  std::nullopt);
     }
     auto store = createUserSecretStore(service);
     auto manager = newManager(*store);
     load(*manager);
-    EXPECT_EQ(manager->savedCredentials().value(QStringLiteral("https://intranet.example")), basic);
-    EXPECT_EQ(manager->savedCredentials().value(QStringLiteral("deploy@host")), ssh);
-    EXPECT_EQ(manager->trustedHostFor(QStringLiteral("intranet.example")), host);
+    EXPECT_EQ(manager->vault().savedCredentials().value(QStringLiteral("https://intranet.example")),
+              basic);
+    EXPECT_EQ(manager->vault().savedCredentials().value(QStringLiteral("deploy@host")), ssh);
+    EXPECT_EQ(manager->vault().trustedHostFor(QStringLiteral("intranet.example")), host);
 
-    EXPECT_EQ(run([&](auto done) { manager->clearSavedCredentials(done); }), std::nullopt);
-    EXPECT_EQ(run([&](auto done) { manager->removeTrustedHost(host.host, done); }), std::nullopt);
+    EXPECT_EQ(run([&](auto done) { manager->vault().clearSavedCredentials(done); }), std::nullopt);
+    EXPECT_EQ(run([&](auto done) { manager->vault().removeTrustedHost(host.host, done); }),
+              std::nullopt);
     auto again = newManager(*store);
     load(*again);
-    EXPECT_TRUE(again->savedCredentials().isEmpty());
-    EXPECT_TRUE(again->trustedHosts().isEmpty());
+    EXPECT_TRUE(again->vault().savedCredentials().isEmpty());
+    EXPECT_TRUE(again->vault().trustedHosts().isEmpty());
 }
 
 TEST_F(UserSecretStoreTest, WithoutSecretServiceADeviceWriteFailsAndNothingIsWrittenInTheClear)
@@ -127,9 +131,9 @@ void UserSecretStoreTest::deviceWriteFailsWithoutSecretService()
     auto store = createUserSecretStore(service);
     auto manager = newManager(*store);
     const Error error = run([&](auto done) {
-        manager->rememberCredential(QStringLiteral("https://h"),
-                                    BasicCredential{QStringLiteral("u"), secret},
-                                    RememberScope::device, done);
+        manager->vault().rememberCredential(QStringLiteral("https://h"),
+                                            BasicCredential{QStringLiteral("u"), secret},
+                                            RememberScope::device, done);
     });
     ASSERT_TRUE(error);
     EXPECT_FALSE(error->contains(secret));

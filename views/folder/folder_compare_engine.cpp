@@ -1031,6 +1031,20 @@ void copyEntryToOtherSide(bool toRight, DirRow &row, const QString &targetPath)
     propagateDirStatus(row.rightParent);
 }
 
+DirEntryList remoteTreeNodes(const RemoteDirEntryList &listed)
+{
+    DirEntryList nodes;
+    for (const RemoteDirEntry &e : listed) {
+        DirEntry &node = nodes.emplace_back();
+        node.name = e.name;
+        node.path = e.location;
+        node.isDirectory = e.isDir;
+        node.size = e.size;
+        node.modified = e.modified;
+    }
+    return nodes;
+}
+
 void compareRemoteEntryLists(DirEntryList &left, DirEntryList &right)
 {
     for (const auto &[l, r] : pairEntriesByName(left, right)) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/core/headless_folder_walk.h"
+#include "remote/base/remote_dir_entry.h"
 #include "views/folder/dir_entry.h"
 #include "views/folder/dir_row.h"
 #include "views/folder/dir_task.h"
@@ -129,6 +130,8 @@ DirEntryList cloneEntriesUnder(const DirEntryList &entries, const QString &paren
                                const QByteArray &nativeParentPath = QByteArray());
 void resetStatusesToSame(DirEntryList &entries);
 
+// One listed level of a remote folder as tree nodes, each at its own location.
+DirEntryList remoteTreeNodes(const RemoteDirEntryList &listed);
 // Remote listings: presence, kind and size only.
 void compareRemoteEntryLists(DirEntryList &left, DirEntryList &right);
 

@@ -4,8 +4,9 @@
 #include "app/core/path_classification.h"
 #include "app/core/tab_manager.h"
 #include "app/ui/remote_source_access.h"
+#include "app/ui/remote_window_parts.h"
 #include "l10n/app_localizations.h"
-#include "views/folder/remote_directory_lister.h"
+#include "remote/base/remote_directory_lister.h"
 
 #include <QFileInfo>
 #include <QFutureWatcher>
@@ -193,14 +194,16 @@ void FolderCompareViewState::loadRemote()
     const auto listBoth = [self, stale, fail] {
         self->leftLister->list(
             self->leftLister->location(), self,
-            [self, stale, fail](DirEntryList leftList) {
+            [self, stale, fail](const RemoteDirEntryList &leftListed) {
                 if (stale())
                     return;
                 self->rightLister->list(
                     self->rightLister->location(), self,
-                    [self, stale, leftList = std::move(leftList)](DirEntryList rightList) mutable {
+                    [self, stale, leftList = remoteTreeNodes(leftListed)](
+                        const RemoteDirEntryList &rightListed) mutable {
                         if (stale())
                             return;
+                        DirEntryList rightList = remoteTreeNodes(rightListed);
                         compareRemoteEntryLists(leftList, rightList);
                         self->treesReplacing();
                         self->leftEntries = std::move(leftList);
@@ -224,7 +227,7 @@ void FolderCompareViewState::loadRemote()
         fail(AppLocalizations::current().remoteFoldersMustBeListable());
     };
     remote->openDirectoryLister(
-        left, promptParent,
+        left, credentialPromptOver(promptParent),
         [self, stale, remote, right, listBoth, noLister](DirectoryListerResult leftResult) {
             if (stale())
                 return;
@@ -233,7 +236,7 @@ void FolderCompareViewState::loadRemote()
                 return;
             }
             remote->openDirectoryLister(
-                right, self->promptParent,
+                right, credentialPromptOver(self->promptParent),
                 [self, stale, leftResult, listBoth, noLister](DirectoryListerResult rightResult) {
                     if (stale())
                         return;
@@ -285,8 +288,8 @@ void FolderCompareViewState::listRemoteChildren(DirEntry *entry, bool leftSide,
     }
     lister->list(
         entry->path, this,
-        [entry, done](DirEntryList children) {
-            entry->children = std::move(children);
+        [entry, done](const RemoteDirEntryList &children) {
+            entry->children = remoteTreeNodes(children);
             done();
         },
         failed);

@@ -8,6 +8,7 @@
 #include "app/core/write_guard.h"
 #include "app/ui/identical_notice.h"
 #include "app/ui/remote_source_access.h"
+#include "app/ui/remote_window_parts.h"
 #include "engine/text_decoding.h"
 #include "l10n/app_localizations.h"
 #include "platform/folder_watch.h"
@@ -351,7 +352,7 @@ void MergeViewState::fetchRemoteSides()
             m_state.hasEditedBytes(path))
             continue;
         if (m_remote.fetchStateOf(path).phase == RemoteFetchPhase::idle)
-            m_remote.fetchSide(path, promptParent);
+            m_remote.fetchSide(path, credentialPromptOver(promptParent));
     }
 }
 

@@ -12,6 +12,7 @@
 #include "app/ui/home_window_dialog.h"
 #include "app/ui/identical_notice.h"
 #include "app/ui/progress_panel.h"
+#include "app/ui/remote_window_parts.h"
 #include "app/ui/save_questions.h"
 #include "engine/language_for_path.h"
 #include "engine/text_decoding.h"
@@ -346,7 +347,7 @@ void TextCompareView::refresh()
     }
     // All at once; the comparisons follow from the manager's notifications.
     for (const QString &path : fetched)
-        m_remote->fetchSide(path, this);
+        m_remote->fetchSide(path, credentialPromptOver(this));
 }
 
 // ---- external changes -------------------------------------------------------------------

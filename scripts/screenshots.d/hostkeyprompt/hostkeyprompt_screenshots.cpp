@@ -4,8 +4,8 @@
 #include "app/ui/app_palette.h"
 #include "app/ui/app_root.h"
 #include "app/ui/home_window_dialog.h"
+#include "app/ui/remote/host_key_prompt_dialog.h"
 #include "app/ui/window_painting.h"
-#include "remote/dialogs/host_key_prompt_dialog.h"
 
 #include <QApplication>
 #include <QDir>

@@ -5,7 +5,7 @@
 #include "app/core/tab_manager.h"
 #include "app/ui/app_palette.h"
 #include "app/ui/app_root.h"
-#include "remote/dialogs/remote_source_dialog.h"
+#include "app/ui/remote/remote_source_dialog.h"
 #include "screenshot_support.h"
 
 #include <QApplication>
@@ -31,7 +31,7 @@ int main(int argc, char **argv)
     QDir().mkpath(out);
     SampleApp sample;
     SampleStore secrets;
-    RemoteSourceManager manager(sample.state(), &secrets);
+    RemoteSourceManager manager(&secrets);
 
     // The request the window's dialog would get, straight from the real refusal.
     std::optional<CredentialPromptRequest> asked;

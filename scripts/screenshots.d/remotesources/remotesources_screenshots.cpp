@@ -7,8 +7,8 @@
 #include "app/core/tab_manager.h"
 #include "app/ui/app_palette.h"
 #include "app/ui/app_root.h"
-#include "remote/dialogs/remote_source_dialog.h"
-#include "remote/dialogs/remote_sources_settings_section.h"
+#include "app/ui/remote/remote_source_dialog.h"
+#include "app/ui/remote/remote_sources_settings_section.h"
 #include "screenshot_support.h"
 
 #include <QApplication>
@@ -44,14 +44,15 @@ int main(int argc, char **argv)
     SampleApp sample;
     AppSettings settings(&sample.store());
     SampleStore secrets;
-    RemoteSourceManager manager(sample.state(), &secrets);
+    RemoteSourceManager manager(&secrets);
     for (const char *key : {"https://intranet.example.org", "deploy@build.example.org",
                             "s3://release-artifacts", "ops@ftp.example.org:2121"})
-        manager.rememberCredential(QLatin1String(key), BearerCredential{QStringLiteral("x")},
-                                   RememberScope::device);
-    manager.saveTrustedHost({QStringLiteral("intranet.example.org"), TlsTrustMode::pinSha256,
-                             QStringLiteral("9f86d081884c7d65"), std::nullopt});
-    manager.saveTrustedHost(
+        manager.vault().rememberCredential(
+            QLatin1String(key), BearerCredential{QStringLiteral("x")}, RememberScope::device);
+    manager.vault().saveTrustedHost({QStringLiteral("intranet.example.org"),
+                                     TlsTrustMode::pinSha256, QStringLiteral("9f86d081884c7d65"),
+                                     std::nullopt});
+    manager.vault().saveTrustedHost(
         {QStringLiteral("127.0.0.1"), TlsTrustMode::allowSelfSigned, std::nullopt, std::nullopt});
 
     struct Shot

@@ -1,6 +1,7 @@
 #include "remote/cloud/cloud_fetch.h"
 #include "remote/cloud/cloud_test_endpoints.h"
 #include "remote/cloud/gcs_fetch.h"
+#include "remote/fetch/remote_fetcher.h"
 #include "tests/remote/cloud/cloud_test_support.h"
 
 #include <QFile>
@@ -138,7 +139,7 @@ TEST_F(GcsFixtureTest, HeadProbeAndBlockingFetch)
             .contains(QStringLiteral("HEAD /storage/v1/b/private-bucket/o/hello.txt?alt=media "
                                      "auth=[Bearer ") +
                       peer("TOKEN") + QLatin1Char(']')));
-    const RemoteFetchResult fetched = fetchCloudObjectNow(source, token);
+    const RemoteFetchResult fetched = fetchRemoteNow(source, token);
     EXPECT_EQ(fetched.bytes, QByteArray("hello from the fixture\n"));
     EXPECT_EQ(stat, RemoteStat::fromFetchResult(fetched));
     EXPECT_EQ(stat.size, 23);

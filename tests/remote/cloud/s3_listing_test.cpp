@@ -85,16 +85,14 @@ TEST(S3ListResponse, BucketRootNamesEntriesByFullKeys)
 TEST(S3DirEntries, ChildLocationsBelowTheListedKey)
 {
     const S3Source listed = parsedAs<S3Source>(QStringLiteral("s3://b/logs"));
-    const DirEntryList entries =
-        s3DirEntries(listed, {{QStringLiteral("2024"), true, std::nullopt, std::nullopt},
-                              {QStringLiteral("a b.log"), false, 5, utc(2024, 1, 2, 3, 4, 5)}});
-    ASSERT_EQ(entries.size(), 2u);
-    EXPECT_EQ(entries.front().path, QStringLiteral("s3://b/logs/2024/"));
-    EXPECT_TRUE(entries.front().isDirectory);
-    EXPECT_EQ(entries.back().path, QStringLiteral("s3://b/logs/a b.log"));
+    const RemoteDirEntryList entries =
+        placedUnder(listed, {{QStringLiteral("2024"), true, std::nullopt, std::nullopt},
+                             {QStringLiteral("a b.log"), false, 5, utc(2024, 1, 2, 3, 4, 5)}});
+    ASSERT_EQ(entries.size(), 2);
+    EXPECT_EQ(entries.front().location, QStringLiteral("s3://b/logs/2024/"));
+    EXPECT_TRUE(entries.front().isDir);
+    EXPECT_EQ(entries.back().location, QStringLiteral("s3://b/logs/a b.log"));
     EXPECT_EQ(entries.back().size, 5);
-    EXPECT_EQ(entries.back().status, DiffStatus::same);
-    EXPECT_FALSE(entries.back().expanded);
 }
 
 S3ListPage pageOf(int entries, const std::optional<QString> &token)

@@ -1,6 +1,7 @@
 #include "remote/cloud/cloud_fetch.h"
 #include "remote/cloud/s3_fetch.h"
 #include "remote/cloud/s3_listing.h"
+#include "remote/fetch/remote_fetcher.h"
 #include "tests/remote/cloud/cloud_test_support.h"
 #include "views/folder/folder_compare_engine.h"
 
@@ -116,9 +117,9 @@ TEST_F(S3rverTest, HeadProbeMatchesTheFetch)
 TEST_F(S3rverTest, BlockingFetchForTheCommandLine)
 {
     const RemoteSource source = parsedAs<S3Source>(QStringLiteral("s3://quorvane/logs/top.log"));
-    EXPECT_EQ(fetchCloudObjectNow(source, keys()).bytes, QByteArray("top\n"));
+    EXPECT_EQ(fetchRemoteNow(source, keys()).bytes, QByteArray("top\n"));
     try {
-        fetchCloudObjectNow(parsedAs<S3Source>(QStringLiteral("s3://quorvane/none")), keys());
+        fetchRemoteNow(parsedAs<S3Source>(QStringLiteral("s3://quorvane/none")), keys());
         ADD_FAILURE() << "fetched a missing key";
     } catch (const RemoteFetchException &error) {
         EXPECT_EQ(error.kind(), RemoteFetchErrorKind::notFound);
@@ -170,34 +171,35 @@ TEST_F(S3rverTest, DirectoryListerGivesChildLocations)
     S3DirectoryLister lister(parsedAs<S3Source>(QStringLiteral("s3://quorvane/logs/")), keys());
     EXPECT_EQ(lister.location(), QStringLiteral("s3://quorvane/logs/"));
     QObject context;
-    const auto listed = awaitAnswer<std::optional<DirEntryList>>(
-        [&](std::function<void(std::optional<DirEntryList>)> answer) {
+    const auto listed = awaitAnswer<std::optional<RemoteDirEntryList>>(
+        [&](std::function<void(std::optional<RemoteDirEntryList>)> answer) {
             lister.list(
                 QStringLiteral("s3://quorvane/logs/2024/"), &context,
-                [answer](DirEntryList entries) { answer(std::move(entries)); },
+                [answer](RemoteDirEntryList entries) { answer(std::move(entries)); },
                 [answer](const QString &error) {
                     ADD_FAILURE() << error.toStdString();
                     answer(std::nullopt);
                 });
         });
     ASSERT_TRUE(listed && *listed);
-    const DirEntryList &entries = **listed;
-    ASSERT_EQ(entries.size(), 2u);
+    const RemoteDirEntryList &entries = **listed;
+    ASSERT_EQ(entries.size(), 2);
     EXPECT_EQ(entries.front().name, QStringLiteral("a.log"));
-    EXPECT_EQ(entries.front().path, QStringLiteral("s3://quorvane/logs/2024/a.log"));
+    EXPECT_EQ(entries.front().location, QStringLiteral("s3://quorvane/logs/2024/a.log"));
     EXPECT_EQ(entries.front().size, 6);
     EXPECT_TRUE(entries.front().modified);
-    EXPECT_EQ(entries.back().path, QStringLiteral("s3://quorvane/logs/2024/b.log"));
+    EXPECT_EQ(entries.back().location, QStringLiteral("s3://quorvane/logs/2024/b.log"));
 
     // Two prefixes as the folder screen compares them: by presence, kind and size.
     const auto listNow = [&](const QString &location) {
         S3DirectoryLister side(parsedAs<S3Source>(location), keys());
-        return *awaitAnswer<DirEntryList>([&](std::function<void(DirEntryList)> answer) {
-            side.list(location, &context, answer, [answer](const QString &error) {
-                ADD_FAILURE() << error.toStdString();
-                answer({});
-            });
-        });
+        return remoteTreeNodes(
+            *awaitAnswer<RemoteDirEntryList>([&](std::function<void(RemoteDirEntryList)> answer) {
+                side.list(location, &context, answer, [answer](const QString &error) {
+                    ADD_FAILURE() << error.toStdString();
+                    answer({});
+                });
+            }));
     };
     DirEntryList left = listNow(QStringLiteral("s3://quorvane/left/"));
     DirEntryList right = listNow(QStringLiteral("s3://quorvane/right"));
@@ -220,7 +222,7 @@ TEST_F(S3rverTest, DirectoryListerGivesChildLocations)
                                    keys(QStringLiteral("WRONGKEY")));
     const auto error = awaitAnswer<QString>([&](std::function<void(QString)> answer) {
         unauthorized.list(
-            QString(), &context, [answer](DirEntryList) { answer(QStringLiteral("listed")); },
+            QString(), &context, [answer](RemoteDirEntryList) { answer(QStringLiteral("listed")); },
             [answer](const QString &text) { answer(text); });
     });
     EXPECT_EQ(error, QStringLiteral("Authentication failed"));

@@ -283,11 +283,11 @@ TEST_F(FtpPeerTest, ListsFoldersWithChildLocations)
         FtpDirectoryLister lister(sourceOf(url(QStringLiteral("/pub/"), scheme)), NoCredential{});
         QObject context;
         QEventLoop loop;
-        DirEntryList entries;
+        RemoteDirEntryList entries;
         QString failure;
         lister.list(
             lister.location(), &context,
-            [&](DirEntryList listed) {
+            [&](RemoteDirEntryList listed) {
                 entries = std::move(listed);
                 loop.quit();
             },
@@ -301,8 +301,8 @@ TEST_F(FtpPeerTest, ListsFoldersWithChildLocations)
         const QString base =
             scheme + QStringLiteral("://anonymous@127.0.0.1:") + port + anon("/pub/");
         std::map<QString, std::tuple<QString, bool, std::optional<qint64>>> byName;
-        for (const DirEntry &entry : entries)
-            byName[entry.name] = {entry.path, entry.isDirectory, entry.size};
+        for (const RemoteDirEntry &entry : entries)
+            byName[entry.name] = {entry.location, entry.isDir, entry.size};
         EXPECT_EQ(byName.size(), 8u);
         using Row = std::tuple<QString, bool, std::optional<qint64>>;
         EXPECT_EQ(byName[QStringLiteral("a.txt")], Row(base + "a.txt", false, 11));

@@ -4,7 +4,6 @@
 #include "app/core/app_state.h"
 #include "app/core/tab_manager.h"
 #include "remote/cloud/cloud_test_endpoints.h"
-#include "remote/protocols/remote_protocol_clients.h"
 #include "remote/remote_source_manager.h"
 #include "tests/remote/remote_test_support.h"
 #include "tests/remote/ssh/sshd_peer.h"
@@ -47,7 +46,7 @@ protected:
     void SetUp() override
     {
         makeAppState();
-        manager = std::make_unique<RemoteSourceManager>(*state, nullptr);
+        manager = tiedManager(*state, nullptr);
         manager->setWatchTickerFactory([this](int, std::function<void()> tick) {
             ticks << tick;
             return std::make_unique<ManualTicker>();
@@ -55,7 +54,6 @@ protected:
     }
     void TearDown() override
     {
-        installRemoteProtocolClients({});
         manager.reset();
         disposeAppState();
     }
@@ -76,14 +74,14 @@ protected:
         if (!opened || !opened->lister)
             return {};
         QObject context;
-        const std::optional<DirEntryList> entries = awaitAnswer<DirEntryList>([&](auto answer) {
+        const auto entries = awaitAnswer<RemoteDirEntryList>([&](auto answer) {
             opened->lister->list(opened->lister->location(), &context, answer,
                                  [answer](const QString &error) {
                                      ADD_FAILURE() << error.toStdString();
                                      answer({});
                                  });
         });
-        return entries.value_or(DirEntryList{});
+        return remoteTreeNodes(entries.value_or(RemoteDirEntryList{}));
     }
     QString sftpFolder(const QTemporaryDir &folder) const
     {
@@ -132,7 +130,7 @@ TEST_F(ManagerProtocolsTest, AnSshSideAsksForItsCredentialThenForTheUnknownHostK
     const QString empty = dir.filePath(QStringLiteral("known_hosts"));
     QFile(empty).open(QIODevice::WriteOnly);
     QStringList events;
-    installRemoteProtocolClients(sshAndFtpClients(
+    manager->setHostKeyChecks(knownHostsChecks(
         std::make_shared<KnownHostsStore>(empty), [&events](const HostKeyPromptRequest &) {
             // Runs on the connection's worker, before authentication.
             QMetaObject::invokeMethod(
@@ -183,12 +181,12 @@ TEST_F(ManagerProtocolsTest, AnUnknownHostKeyIsShownBeforeAnyPasswordIsSent)
         std::cerr << "accepted host key not tested: password login needs the sshd peer as root\n";
     for (const Case &c : cases) {
         // A new manager: nothing remembered from the case before.
-        manager = std::make_unique<RemoteSourceManager>(*state, nullptr);
+        manager = tiedManager(*state, nullptr);
         const sshtest::SshdLog log;
         QStringList events;
         int clientPort = 0;
-        installRemoteProtocolClients(
-            sshAndFtpClients(std::make_shared<KnownHostsStore>(empty),
+        manager->setHostKeyChecks(
+            knownHostsChecks(std::make_shared<KnownHostsStore>(empty),
                              [&events, &clientPort, &c](const HostKeyPromptRequest &) {
                                  clientPort = sshtest::ownConnectionPort(peer("SSHD_PORT").toInt());
                                  QMetaObject::invokeMethod(
@@ -221,7 +219,6 @@ TEST_F(ManagerProtocolsTest, FtpAsksWithTheLocationsUserAndAWatchedAnonymousSide
 {
     if (peer("FTP_PORT").isEmpty())
         GTEST_SKIP() << "no FTP peer (run under scripts/test)";
-    installRemoteProtocolClients(sshAndFtpClients(std::make_shared<KnownHostsStore>()));
     const QString base = QStringLiteral("ftp://127.0.0.1:") + peer("FTP_PORT");
     QStringList events;
     QList<CredentialPromptRequest> requests;
@@ -257,7 +254,6 @@ TEST_F(ManagerProtocolsTest, AnFtpsCertificateThatDoesNotVerifyEndsTheFetchWitho
 {
     if (peer("FTP_PORT").isEmpty())
         GTEST_SKIP() << "no FTP peer (run under scripts/test)";
-    installRemoteProtocolClients(sshAndFtpClients(std::make_shared<KnownHostsStore>()));
     // The peer's certificate comes from a test authority the system does not
     // trust, and the FTP dialog has no way to trust it.
     const QString side = QStringLiteral("ftps://127.0.0.1:") + peer("FTP_PORT") +
@@ -276,8 +272,8 @@ TEST_F(ManagerProtocolsTest, ListersOfTwoSftpAndTwoFtpFoldersCompareByEntries)
 {
     if (peer("FTP_PORT").isEmpty() || peer("SSHD_PORT").isEmpty())
         GTEST_SKIP() << "needs the sshd and FTP peers (run under scripts/test)";
-    installRemoteProtocolClients(
-        sshAndFtpClients(std::make_shared<KnownHostsStore>(peer("SSHD_KNOWN_HOSTS"))));
+    manager->setHostKeyChecks(
+        knownHostsChecks(std::make_shared<KnownHostsStore>(peer("SSHD_KNOWN_HOSTS"))));
     QStringList events;
 
     QTemporaryDir left;
@@ -334,7 +330,7 @@ TEST_F(ManagerProtocolsTest, WithoutAPromptAnUnknownSshHostIsRefused)
             .arg(peer("SSHD_USER"), peer("SSHD_PORT"), files.filePath(QStringLiteral("side.txt")));
     const QString empty = dir.filePath(QStringLiteral("known_hosts"));
     QFile(empty).open(QIODevice::WriteOnly);
-    installRemoteProtocolClients(sshAndFtpClients(std::make_shared<KnownHostsStore>(empty)));
+    manager->setHostKeyChecks(knownHostsChecks(std::make_shared<KnownHostsStore>(empty)));
     QStringList events;
     fetch(side, answering(events, CredentialPromptResult{
                                       SshKeyCredential{peer("SSHD_CLIENT_KEY"), std::nullopt},
@@ -384,14 +380,14 @@ TEST_F(ManagerProtocolsTest, PublicS3AccessForTheSessionIsNotAskedAgainButDontRe
     };
     for (const Case &c : {Case{RememberScope::session, 1}, Case{RememberScope::none, 2}}) {
         SCOPED_TRACE(int(c.scope));
-        RemoteSourceManager fresh(*state, nullptr);
+        const std::unique_ptr<RemoteSourceManager> fresh = tiedManager(*state, nullptr);
         QStringList events;
         const CredentialPromptResult publicAccess{NoCredential{}, c.scope, std::nullopt};
         for (const char *location : {"s3://open-bucket/a/", "s3://open-bucket/b/"}) {
             const std::optional<DirectoryListerResult> opened =
                 awaitAnswer<DirectoryListerResult>([&](auto answer) {
-                    fresh.openDirectoryLister(QString::fromLatin1(location),
-                                              answering(events, publicAccess), answer);
+                    fresh->openDirectoryLister(QString::fromLatin1(location),
+                                               answering(events, publicAccess), answer);
                 });
             ASSERT_TRUE(opened && opened->lister);
         }
@@ -413,7 +409,7 @@ TEST_F(ManagerProtocolsTest, PublicAccessForTheSessionServesLaterFetchesButDontR
     };
     for (const Case &c : {Case{RememberScope::session, 1}, Case{RememberScope::none, 2}}) {
         SCOPED_TRACE(int(c.scope));
-        manager = std::make_unique<RemoteSourceManager>(*state, nullptr);
+        manager = tiedManager(*state, nullptr);
         const CredentialPromptResult publicAccess{
             AzureCredential{peer("AZURITE_ACCOUNT"), std::nullopt, std::nullopt}, c.scope,
             std::nullopt};

@@ -355,24 +355,23 @@ TEST_F(SftpFixture, listerListsItsOwnServerOnly)
     const SshSource root = sourceFor(dir.path());
     SshDirectoryLister lister(root, keyCredential(), std::make_shared<TrustingCheck>());
 
-    const DirEntryList entries = lister.listNow(root.location);
-    ASSERT_EQ(entries.size(), 2u);
-    for (const DirEntry &entry : entries) {
-        const auto parsed = parseRemoteLocation(entry.path);
+    const RemoteDirEntryList entries = lister.listNow(root.location);
+    ASSERT_EQ(entries.size(), 2);
+    for (const RemoteDirEntry &entry : entries) {
+        const auto parsed = parseRemoteLocation(entry.location);
         ASSERT_TRUE(parsed && std::holds_alternative<SshSource>(*parsed))
-            << entry.path.toStdString();
+            << entry.location.toStdString();
         const SshSource &child = std::get<SshSource>(*parsed);
         EXPECT_EQ(child.user, root.user);
         EXPECT_EQ(child.host, root.host);
         EXPECT_EQ(child.port, root.port);
         EXPECT_EQ(child.path, root.path + QLatin1Char('/') + entry.name);
-        EXPECT_EQ(entry.isDirectory, entry.name == QLatin1String("sub"));
-        EXPECT_EQ(entry.status, DiffStatus::same);
+        EXPECT_EQ(entry.isDir, entry.name == QLatin1String("sub"));
     }
     // A child folder lists through the location its entry carries.
     const auto sub = std::find_if(entries.begin(), entries.end(),
-                                  [](const DirEntry &e) { return e.isDirectory; });
-    EXPECT_TRUE(lister.listNow(sub->path).empty());
+                                  [](const RemoteDirEntry &e) { return e.isDir; });
+    EXPECT_TRUE(lister.listNow(sub->location).empty());
 
     // The relative scp form keeps its form and parses back to the same place.
     SshDirectoryLister relative(
@@ -401,14 +400,14 @@ TEST_F(SftpFixture, listerDeliversOnTheEventLoop)
                               std::make_shared<TrustingCheck>());
     QObject context;
     QEventLoop loop;
-    std::optional<DirEntryList> listed;
+    std::optional<RemoteDirEntryList> listed;
     QString error;
     auto run = [&](const QString &path) {
         listed.reset();
         error.clear();
         lister.list(
             path, &context,
-            [&](DirEntryList entries) {
+            [&](RemoteDirEntryList entries) {
                 listed = std::move(entries);
                 loop.quit();
             },
@@ -421,7 +420,7 @@ TEST_F(SftpFixture, listerDeliversOnTheEventLoop)
     };
     run(lister.location());
     ASSERT_TRUE(listed) << error.toStdString();
-    ASSERT_EQ(listed->size(), 1u);
+    ASSERT_EQ(listed->size(), 1);
     EXPECT_EQ(listed->front().name, QStringLiteral("one.txt"));
 
     run(sourceFor(dir.filePath(QStringLiteral("missing"))).location);

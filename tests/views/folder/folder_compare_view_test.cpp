@@ -10,11 +10,11 @@
 #include "app/ui/snack_bar.h"
 #include "app/ui/source_header_bar.h"
 #include "app/ui/tab_content_factory.h"
+#include "remote/base/remote_directory_lister.h"
 #include "tests/support/keyboard_paths.h"
 #include "views/folder/comparison_header_bars.h"
 #include "views/folder/dir_file_operations.h"
 #include "views/folder/dir_tree_list.h"
-#include "views/folder/remote_directory_lister.h"
 
 #include <QDir>
 #include <QFile>
@@ -45,13 +45,13 @@ bool waitFor(const std::function<bool()> &done, int timeoutMs = 30000)
 class FakeLister : public RemoteDirectoryLister
 {
 public:
-    FakeLister(QString location, QHash<QString, DirEntryList> folders)
+    FakeLister(QString location, QHash<QString, RemoteDirEntryList> folders)
         : m_location(std::move(location))
         , m_folders(std::move(folders))
     {
     }
     QString location() const override { return m_location; }
-    void list(const QString &path, QObject *context, std::function<void(DirEntryList)> done,
+    void list(const QString &path, QObject *context, std::function<void(RemoteDirEntryList)> done,
               std::function<void(const QString &)> failed) override
     {
         listed << path;
@@ -69,13 +69,13 @@ public:
 
 private:
     QString m_location;
-    QHash<QString, DirEntryList> m_folders;
+    QHash<QString, RemoteDirEntryList> m_folders;
 };
 
 class FakeRemoteManager : public UnavailableRemoteSources
 {
 public:
-    void openDirectoryLister(const QString &path, QWidget *,
+    void openDirectoryLister(const QString &path, CredentialPrompt,
                              std::function<void(DirectoryListerResult)> done) override
     {
         asked << path;
@@ -90,12 +90,13 @@ public:
     QStringList asked;
 };
 
-DirEntry remoteEntry(const QString &folder, const QString &name, bool isDirectory, qint64 size = 0)
+RemoteDirEntry remoteEntry(const QString &folder, const QString &name, bool isDirectory,
+                           qint64 size = 0)
 {
-    DirEntry entry;
+    RemoteDirEntry entry;
     entry.name = name;
-    entry.path = folder + QLatin1Char('/') + name;
-    entry.isDirectory = isDirectory;
+    entry.location = folder + QLatin1Char('/') + name;
+    entry.isDir = isDirectory;
     if (!isDirectory)
         entry.size = size;
     return entry;
@@ -813,12 +814,12 @@ public:
 
     void addListers()
     {
-        QHash<QString, DirEntryList> l;
+        QHash<QString, RemoteDirEntryList> l;
         l.insert(QStringLiteral("/left"),
                  {remoteEntry("/left", "dir", true), remoteEntry("/left", "same.txt", false, 5),
                   remoteEntry("/left", "size.txt", false, 5)});
         l.insert(QStringLiteral("/left/dir"), {remoteEntry("/left/dir", "in.txt", false, 1)});
-        QHash<QString, DirEntryList> r;
+        QHash<QString, RemoteDirEntryList> r;
         r.insert(QStringLiteral("/right"),
                  {remoteEntry("/right", "dir", true), remoteEntry("/right", "same.txt", false, 5),
                   remoteEntry("/right", "size.txt", false, 6)});

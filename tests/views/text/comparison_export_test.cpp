@@ -52,7 +52,7 @@ public:
     {
         return std::nullopt;
     }
-    RemoteFetchedFile fetch(const QString &, RemoteLocationKind, const CliCredential &) override
+    RemoteFetchedFile fetch(const QString &, RemoteLocationKind, const RemoteCredential &) override
     {
         throw std::logic_error("no remote here");
     }

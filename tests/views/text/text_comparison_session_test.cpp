@@ -1,5 +1,6 @@
 #include "tests/views/text/test_support.h"
 
+#include "app/core/remote/remote_sides_of_state.h"
 #include "remote/remote_source_manager.h"
 #include "tests/support/in_memory_secret_store.h"
 #include "views/text/text_compare_run.h"
@@ -220,7 +221,8 @@ TEST_F(TextComparisonSessionTest, AReceivedSideDecodesItsOwnBytesUnderEveryEncod
 TEST_F(TextComparisonSessionTest, AFiftyMegabyteFetchedSideLeavesTheEventLoopFree)
 {
     InMemorySecretStore store;
-    RemoteSourceManager manager(*state, &store);
+    RemoteSourceManager manager(&store);
+    tieRemoteSourcesToState(manager, *state);
     const QString side = QStringLiteral("https://host/large.txt");
     QByteArray line(999, 'x');
     line += "\xE9\n";

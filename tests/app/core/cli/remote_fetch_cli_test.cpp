@@ -7,19 +7,22 @@
 #include <gtest/gtest.h>
 
 using namespace quorvane;
-using Kind = CliCredential::Kind;
-
 namespace {
+
+// The alternative a credential holds, by the index of its type.
+template <typename T> std::size_t kindOf()
+{
+    return RemoteCredential(T{}).index();
+}
 
 TEST(CliCredentials, HttpHeadersFromRepeatedValues)
 {
     CliRemoteOptions options;
     options.authHeaders = QStringList{"X-Key: a", "b", ":skipped", " Name :  v1 ", "Name: v2"};
-    const CliCredential credential = httpCredentialFromOptions(options);
-    EXPECT_EQ(credential.kind, Kind::rawHeaders);
-    EXPECT_EQ(credential.headers, (QList<QPair<QString, QString>>{{"X-Key", "a"}, {"Name", "v2"}}));
+    EXPECT_EQ(httpCredentialFromOptions(options),
+              RemoteCredential(RawHeadersCredential{{{"X-Key", "a"}, {"Name", "v2"}}}));
     options.authHeaders = QStringList{"nocolon"};
-    EXPECT_EQ(httpCredentialFromOptions(options).kind, Kind::none);
+    EXPECT_EQ(httpCredentialFromOptions(options), RemoteCredential(NoCredential{}));
 }
 
 TEST(CliCredentials, KindByWhichOptionsAreGiven)
@@ -29,7 +32,7 @@ TEST(CliCredentials, KindByWhichOptionsAreGiven)
         const char *name;
         CliRemoteOptions options;
         RemoteLocationKind location;
-        Kind kind;
+        std::size_t kind;
     };
     auto with = [](auto setter) {
         CliRemoteOptions o;
@@ -41,34 +44,36 @@ TEST(CliCredentials, KindByWhichOptionsAreGiven)
              o.sshKey = "k";
              o.sshPassword = "p";
          }),
-         RemoteLocationKind::ssh, Kind::sshKey},
+         RemoteLocationKind::ssh, kindOf<SshKeyCredential>()},
         {"ssh password", with([](auto &o) {
              o.sshKey = "";
              o.sshPassword = "p";
          }),
-         RemoteLocationKind::ssh, Kind::sshPassword},
-        {"ssh nothing", {}, RemoteLocationKind::ssh, Kind::none},
+         RemoteLocationKind::ssh, kindOf<SshPasswordCredential>()},
+        {"ssh nothing", {}, RemoteLocationKind::ssh, kindOf<NoCredential>()},
         {"aws keys", with([](auto &o) {
              o.awsAccessKey = "a";
              o.awsSecretKey = "s";
          }),
-         RemoteLocationKind::s3, Kind::awsKeys},
+         RemoteLocationKind::s3, kindOf<AwsKeysCredential>()},
         {"aws one key only", with([](auto &o) { o.awsAccessKey = "a"; }), RemoteLocationKind::s3,
-         Kind::none},
+         kindOf<NoCredential>()},
         {"aws region only", with([](auto &o) { o.awsRegion = "eu-west-1"; }),
-         RemoteLocationKind::s3, Kind::awsDefaultChain},
+         RemoteLocationKind::s3, kindOf<AwsDefaultChainCredential>()},
         {"aws endpoint only", with([](auto &o) { o.awsEndpoint = "http://minio"; }),
-         RemoteLocationKind::s3, Kind::awsDefaultChain},
+         RemoteLocationKind::s3, kindOf<AwsDefaultChainCredential>()},
         {"azure account only", with([](auto &o) { o.azureAccount = "acc"; }),
-         RemoteLocationKind::azureBlob, Kind::azure},
-        {"azure nothing", {}, RemoteLocationKind::azureBlob, Kind::none},
-        {"gcs token", with([](auto &o) { o.gcsToken = "t"; }), RemoteLocationKind::gcs, Kind::gcs},
-        {"ftp user", with([](auto &o) { o.ftpUser = "u"; }), RemoteLocationKind::ftp, Kind::ftp},
+         RemoteLocationKind::azureBlob, kindOf<AzureCredential>()},
+        {"azure nothing", {}, RemoteLocationKind::azureBlob, kindOf<NoCredential>()},
+        {"gcs token", with([](auto &o) { o.gcsToken = "t"; }), RemoteLocationKind::gcs,
+         kindOf<GcsCredential>()},
+        {"ftp user", with([](auto &o) { o.ftpUser = "u"; }), RemoteLocationKind::ftp,
+         kindOf<FtpCredential>()},
         {"ftp password alone", with([](auto &o) { o.ftpPassword = "p"; }), RemoteLocationKind::ftp,
-         Kind::none},
+         kindOf<NoCredential>()},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(credentialForKind(c.location, c.options).kind, c.kind) << c.name;
+        EXPECT_EQ(credentialForKind(c.location, c.options).index(), c.kind) << c.name;
 }
 
 TEST(CliCredentials, FieldsCarryTheGivenValues)
@@ -76,21 +81,21 @@ TEST(CliCredentials, FieldsCarryTheGivenValues)
     CliRemoteOptions options;
     options.sshKey = "/k";
     options.sshPassphrase = "";
-    EXPECT_EQ(sshCredentialFromOptions(options).passphrase, std::nullopt);
+    EXPECT_EQ(sshCredentialFromOptions(options),
+              RemoteCredential(SshKeyCredential{"/k", std::nullopt}));
     options.awsAccessKey = "a";
     options.awsSecretKey = "s";
-    const CliCredential aws = s3CredentialFromOptions(options);
-    EXPECT_EQ(aws.region, QString()); // the fetcher falls back to us-east-1
-    EXPECT_EQ(aws.endpoint, std::nullopt);
+    // No region: the fetcher falls back to us-east-1.
+    EXPECT_EQ(s3CredentialFromOptions(options),
+              RemoteCredential(AwsKeysCredential{"a", "s", QString(), std::nullopt, std::nullopt}));
     options.azureAccount = "acc";
     options.azureKey = "key";
     options.azureSas = "sas";
-    const CliCredential azure = azureCredentialFromOptions(options);
-    EXPECT_EQ(azure.account, "acc");
-    EXPECT_EQ(azure.sasToken, QStringLiteral("sas"));
-    EXPECT_EQ(azure.sharedKey, std::nullopt); // the SAS token wins
+    // The SAS token wins.
+    EXPECT_EQ(azureCredentialFromOptions(options),
+              RemoteCredential(AzureCredential{"acc", std::nullopt, QStringLiteral("sas")}));
     options.ftpUser = "u";
-    EXPECT_EQ(ftpCredentialFromOptions(options).password, QString());
+    EXPECT_EQ(ftpCredentialFromOptions(options), RemoteCredential(FtpCredential{"u", QString()}));
 }
 
 // Answers every location with fixed bytes, or fails, and records what it got.
@@ -104,7 +109,7 @@ public:
         return remoteLocationKindFromScheme(location);
     }
     RemoteFetchedFile fetch(const QString &location, RemoteLocationKind,
-                            const CliCredential &) override
+                            const RemoteCredential &) override
     {
         fetched << location;
         if (failWith)

@@ -49,7 +49,10 @@ public:
     {
         return states.value(path, RemoteFetchState::idleState());
     }
-    void fetchSide(const QString &path, QWidget *) override { fetched << path; }
+    void fetchSide(const QString &path, CredentialPrompt, std::function<void()>) override
+    {
+        fetched << path;
+    }
     void cancelFetch(const QString &path) override
     {
         cancelled << path;

@@ -2,6 +2,7 @@
 #include "app/ui/ellipsis_text.h"
 #include "app/ui/file_drop_target.h"
 #include "app/ui/file_tab.h"
+#include "app/ui/remote_window_parts.h"
 #include "app/ui/source_header_bar.h"
 #include "elements_test_support.h"
 
@@ -10,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -216,9 +218,18 @@ TEST_F(FileTabTest, RemoteSidesAreFetchedOnceAndFolderSidesConvert)
     RemoteFetchState failed;
     failed.phase = RemoteFetchPhase::error;
     failed.errorKind = RemoteFetchErrorKind::timeout;
+    QList<QWidget *> promptParents;
+    RemoteSourceWindowParts parts;
+    parts.prompt = [&promptParents](QWidget *parent) {
+        promptParents << parent;
+        return CredentialPrompt();
+    };
+    registerRemoteSourceWindowParts(std::move(parts));
+    const auto unregister = qScopeGuard([] { registerRemoteSourceWindowParts({}); });
     FileTabView view(id, t.state.get(), &remote, nullptr);
     QCoreApplication::processEvents();
     EXPECT_EQ(remote.fetched, QStringList{kRemoteA}) << "an idle remote side is fetched";
+    EXPECT_EQ(promptParents, QList<QWidget *>{&view}) << "the dialog opens over the asking screen";
     EXPECT_EQ(view.viewType(), FileViewType::empty);
 
     remote.set(kRemoteA, failed);
