@@ -1,5 +1,7 @@
 #include "structural_rules.h"
 
+#include "java_unicode_escapes.h"
+
 #include <QHash>
 #include <algorithm>
 #include <vector>
@@ -74,24 +76,30 @@ bool isDirectiveComment(QStringView comment, const QString &language)
     return false;
 }
 
-// Where a Java line comment that starts at `from` ends early: just after a Unicode
-// escape of a line break in it ("\u000a", "\u000d", any number of "u"), which the
-// compiler translates before it looks for comments, so that what follows is code.
-// -1 when the comment runs to the end of the line.
+// Where a Java line comment that starts at `from` ends early: at a line break its
+// Unicode escapes gave it ("\u000a", "\u000d", read as a carriage return), so that
+// what follows is code. -1 when the comment runs to the end of the line.
 int javaEscapedLineBreakEnd(const QString &line, int from)
 {
-    for (int i = line.indexOf(QLatin1Char('\\'), from); i >= 0 && i + 1 < line.size();
-         i = line.indexOf(QLatin1Char('\\'), i + 1)) {
-        int j = i + 1;
-        while (j < line.size() && line[j] == QLatin1Char('u'))
-            ++j;
-        if (j == i + 1 || j + 4 > line.size())
-            continue;
-        const QString hex = line.mid(j, 4).toLower();
-        if (hex == QLatin1String("000a") || hex == QLatin1String("000d"))
-            return j + 4;
-    }
+    const int at = int(line.indexOf(QLatin1Char('\r'), from));
+    if (at < 0)
+        return -1;
+    for (int i = at + 1; i < line.size(); ++i)
+        if (!line[i].isSpace())
+            return at + 1;
     return -1;
+}
+
+// The line as the compiler reads it: Java translates its Unicode escapes before it
+// looks for comments or literals.
+QString codeOfLine(const QString &line, const QString &language)
+{
+    return language == QLatin1String("java") ? translateJavaUnicodeEscapes(line) : line;
+}
+
+bool isMarked(const std::vector<bool> &marks, int i)
+{
+    return size_t(i) < marks.size() && marks[size_t(i)];
 }
 
 bool isScriptLanguage(const QString &language)
@@ -535,9 +543,11 @@ QString comparisonText(const QStringList &lines, const QString &language, bool d
     const bool keepIndent = indentationIsSyntax(language);
     const bool script = isScriptLanguage(language);
     PythonIndentation indentation;
+    const std::vector<bool> preamble = commentLinesThatAreCode(lines, language);
     QStringList kept;
     ScanCarry carry;
-    for (const QString &raw : lines) {
+    for (int at = 0; at < lines.size(); ++at) {
+        const QString raw = codeOfLine(lines[at], language);
         // A line that goes on with a literal opened above is that literal's text, its
         // leading white space and its line break included.
         const bool continuesLiteral = carry.kind == ScanCarry::Kind::literal && !kept.isEmpty();
@@ -545,6 +555,10 @@ QString comparisonText(const QStringList &lines, const QString &language, bool d
         const QString line = raw.mid(indent.size());
         if (line.isEmpty() && !continuesLiteral)
             continue;
+        if (isMarked(preamble, at)) {
+            kept.append(levelWhitespace(line, LineScan{int(line.size())}, drop));
+            continue;
+        }
         const ScanCarry before = carry;
         const LineScan scan = scanLine(line, language, &carry);
         // A literal left open may hold significant whitespace: keep such a line whole.
@@ -644,8 +658,43 @@ QStringList normRuleLabels(const UsirNode &node)
     return out;
 }
 
+std::vector<bool> commentLinesThatAreCode(const QStringList &lines, const QString &language)
+{
+    std::vector<bool> preamble;
+    if (language != QLatin1String("go"))
+        return preamble;
+    for (int i = 0; i < lines.size(); ++i) {
+        if (!lines[i].contains(QLatin1String("import \"C\"")))
+            continue;
+        const QString code = lines[i].trimmed();
+        if (!code.startsWith(QLatin1String("import \"C\"")))
+            continue;
+        const QStringView rest = QStringView(code).mid(10).trimmed();
+        if (!rest.isEmpty() && !rest.startsWith(QLatin1String("//")))
+            continue;
+        const auto mark = [&](int line) {
+            if (preamble.empty())
+                preamble.resize(size_t(lines.size()));
+            preamble[size_t(line)] = true;
+        };
+        int j = i - 1;
+        if (j >= 0 && lines[j].trimmed().endsWith(QLatin1String("*/"))) {
+            int open = j;
+            while (open >= 0 && !lines[open].contains(QLatin1String("/*")))
+                --open;
+            for (; open >= 0 && j >= open; --j)
+                mark(j);
+        } else {
+            for (; j >= 0 && lines[j].trimmed().startsWith(QLatin1String("//")); --j)
+                mark(j);
+        }
+    }
+    return preamble;
+}
+
 namespace {
 
+// `line` is as the compiler reads it (`codeOfLine`).
 QString withoutLineComment(const QString &line, const QString &language, ScanCarry *carry)
 {
     if (line.isEmpty())
@@ -663,7 +712,7 @@ QString withoutLineComment(const QString &line, const QString &language, ScanCar
 
 QString stripLineComment(const QString &line, const QString &language)
 {
-    return withoutLineComment(line, language, nullptr);
+    return withoutLineComment(codeOfLine(line, language), language, nullptr);
 }
 
 QStringList stripLineComments(const QStringList &lines, const QString &language)
@@ -672,7 +721,7 @@ QStringList stripLineComments(const QStringList &lines, const QString &language)
     out.reserve(lines.size());
     ScanCarry carry;
     for (const QString &line : lines)
-        out.append(withoutLineComment(line, language, &carry));
+        out.append(withoutLineComment(codeOfLine(line, language), language, &carry));
     return out;
 }
 
@@ -687,10 +736,12 @@ QStringList formsOfLines(const QStringList &lines, const QString &language, Body
 {
     const bool keepIndent = indentationIsSyntax(language);
     PythonIndentation indentation;
+    const std::vector<bool> preamble = commentLinesThatAreCode(lines, language);
     QStringList out;
     out.reserve(lines.size());
     ScanCarry carry;
-    for (const QString &line : lines) {
+    for (int at = 0; at < lines.size(); ++at) {
+        const QString line = codeOfLine(lines[at], language);
         if (carry.kind == ScanCarry::Kind::literal) {
             const ScanCarry before = carry;
             out.append(QLatin1Char('\n') + withoutLineComment(line, language, &carry));
@@ -699,7 +750,10 @@ QStringList formsOfLines(const QStringList &lines, const QString &language, Body
             continue;
         }
         const QString indent = leadingWhitespace(line);
-        QString form = body(line.mid(indent.size()), carry);
+        const QString code = line.mid(indent.size());
+        QString form = isMarked(preamble, at)
+                           ? levelWhitespace(code, LineScan{int(code.size())}, false)
+                           : body(code, carry);
         if (keepIndent && !form.isEmpty())
             form = indentation.form(indent, form);
         out.append(form);
