@@ -251,7 +251,8 @@ LineScan scanLine(const QString &line, const QString &language, ScanCarry *carry
                                  language == QLatin1String("go");
     const bool rust = language == QLatin1String("rust");
     const bool script = isScriptLanguage(language);
-    ScriptSlashState slash(carry);
+    // Only scripts carry open parentheses; other languages skip the copy per line.
+    ScriptSlashState slash(script ? carry : nullptr);
     const int n = static_cast<int>(line.size());
     int i = 0;
     if (carry && carry->kind == ScanCarry::Kind::literal) {
@@ -397,6 +398,22 @@ QString levelWhitespace(const QString &line, const LineScan &scan, bool drop)
     const int end = scan.codeEnd;
     QString out;
     out.reserve(end);
+    if (scan.literals.isEmpty() && scan.comments.isEmpty()) {
+        // Most lines: no span to look up per character.
+        bool inRun = false;
+        for (int i = 0; i < end; ++i) {
+            const QChar c = line[i];
+            if (isLayoutSpace(c)) {
+                inRun = true;
+                continue;
+            }
+            if (inRun && !drop && !out.isEmpty())
+                out.append(QLatin1Char(' '));
+            inRun = false;
+            out.append(c);
+        }
+        return out;
+    }
     int lit = 0;
     int comment = 0;
     bool inRun = false;
@@ -449,11 +466,12 @@ public:
 
     // A line that goes on with a literal opened above: what follows the literal's
     // closing quotes is code (the ")" that closes the call the literal stands in).
-    void literalLine(const QString &line, const ScanCarry &before, const ScanCarry &after)
+    // `quote` and `triple` are those of the literal the line started in.
+    void literalLine(const QString &line, QChar quote, bool triple, const ScanCarry &after)
     {
         if (after.kind == ScanCarry::Kind::literal)
             return;
-        const QString closing = before.triple ? QString(3, before.quote) : QString(before.quote);
+        const QString closing = triple ? QString(3, quote) : QString(quote);
         if (const int at = int(line.indexOf(closing)); at >= 0)
             follow(line.mid(at + closing.size()));
     }
@@ -559,7 +577,9 @@ QString comparisonText(const QStringList &lines, const QString &language, bool d
             kept.append(levelWhitespace(line, LineScan{int(line.size())}, drop));
             continue;
         }
-        const ScanCarry before = carry;
+        // Only Python's indentation needs what the line started in.
+        const QChar openQuote = carry.quote;
+        const bool openTriple = carry.triple;
         const LineScan scan = scanLine(line, language, &carry);
         // A literal left open may hold significant whitespace: keep such a line whole.
         QString levelled;
@@ -571,7 +591,7 @@ QString comparisonText(const QStringList &lines, const QString &language, bool d
             levelled = line.trimmed();
         if (continuesLiteral) {
             if (keepIndent)
-                indentation.literalLine(line, before, carry);
+                indentation.literalLine(line, openQuote, openTriple, carry);
             kept.last() += QLatin1Char('\n') + levelled;
             continue;
         }
@@ -743,10 +763,11 @@ QStringList formsOfLines(const QStringList &lines, const QString &language, Body
     for (int at = 0; at < lines.size(); ++at) {
         const QString line = codeOfLine(lines[at], language);
         if (carry.kind == ScanCarry::Kind::literal) {
-            const ScanCarry before = carry;
+            const QChar openQuote = carry.quote;
+            const bool openTriple = carry.triple;
             out.append(QLatin1Char('\n') + withoutLineComment(line, language, &carry));
             if (keepIndent)
-                indentation.literalLine(line, before, carry);
+                indentation.literalLine(line, openQuote, openTriple, carry);
             continue;
         }
         const QString indent = leadingWhitespace(line);
