@@ -506,7 +506,11 @@ private:
     // Lines as the inner diffs compare them (layout and line comments aside); a
     // comment-only line as its comment, so that a changed comment is a change and
     // never matches a blank line.
-    static CompareForms compareForms(const QStringList &lines, const QString &language)
+    // `codeComments` marks the file's comment lines that are code (`indexes` places the
+    // lines in the file).
+    static CompareForms compareForms(const QStringList &lines, const QString &language,
+                                     const std::vector<int> &indexes,
+                                     const std::vector<bool> &codeComments)
     {
         CompareForms out{layoutFreeLines(lines, language), tokenLines(lines, language), {}};
         out.classes.reserve(size_t(lines.size()));
@@ -520,6 +524,11 @@ private:
                     out.tokens[i] = form;
             } else if (trimmed.isEmpty()) {
                 out.classes.push_back(LineClass::blank);
+            } else if (size_t(indexes[size_t(i)]) < codeComments.size() &&
+                       codeComments[size_t(indexes[size_t(i)])]) {
+                out.classes.push_back(LineClass::code);
+                form = trimmed.simplified();
+                out.tokens[i] = form;
             } else {
                 // Marked, so that a comment never matches code of the same text (a line
                 // a splice made part of the comment above).
@@ -546,8 +555,9 @@ private:
             lines.leftText.append(m_left[i]);
         for (int i : rightIndexes)
             lines.rightText.append(m_right[i]);
-        lines.left = compareForms(lines.leftText, m_leftLanguage);
-        lines.right = compareForms(lines.rightText, m_rightLanguage);
+        lines.left = compareForms(lines.leftText, m_leftLanguage, leftIndexes, m_leftCodeComments);
+        lines.right =
+            compareForms(lines.rightText, m_rightLanguage, rightIndexes, m_rightCodeComments);
         lines.leftIndexes = &leftIndexes;
         lines.rightIndexes = &rightIndexes;
         QList<DiffRow> out;
@@ -1005,6 +1015,8 @@ private:
     const QString m_rightLanguage;
     const DiffOptions m_options;
     const DiffOptions m_lineOptions;
+    const std::vector<bool> m_leftCodeComments = commentLinesThatAreCode(m_left, m_leftLanguage);
+    const std::vector<bool> m_rightCodeComments = commentLinesThatAreCode(m_right, m_rightLanguage);
 
     std::vector<int> m_leftPartner; // the aligned right declaration, or -1
     std::vector<int> m_rightPartner;

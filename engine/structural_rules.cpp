@@ -1,5 +1,7 @@
 #include "structural_rules.h"
 
+#include "java_unicode_escapes.h"
+
 #include <QHash>
 #include <algorithm>
 #include <vector>
@@ -74,24 +76,30 @@ bool isDirectiveComment(QStringView comment, const QString &language)
     return false;
 }
 
-// Where a Java line comment that starts at `from` ends early: just after a Unicode
-// escape of a line break in it ("\u000a", "\u000d", any number of "u"), which the
-// compiler translates before it looks for comments, so that what follows is code.
-// -1 when the comment runs to the end of the line.
+// Where a Java line comment that starts at `from` ends early: at a line break its
+// Unicode escapes gave it ("\u000a", "\u000d", read as a carriage return), so that
+// what follows is code. -1 when the comment runs to the end of the line.
 int javaEscapedLineBreakEnd(const QString &line, int from)
 {
-    for (int i = line.indexOf(QLatin1Char('\\'), from); i >= 0 && i + 1 < line.size();
-         i = line.indexOf(QLatin1Char('\\'), i + 1)) {
-        int j = i + 1;
-        while (j < line.size() && line[j] == QLatin1Char('u'))
-            ++j;
-        if (j == i + 1 || j + 4 > line.size())
-            continue;
-        const QString hex = line.mid(j, 4).toLower();
-        if (hex == QLatin1String("000a") || hex == QLatin1String("000d"))
-            return j + 4;
-    }
+    const int at = int(line.indexOf(QLatin1Char('\r'), from));
+    if (at < 0)
+        return -1;
+    for (int i = at + 1; i < line.size(); ++i)
+        if (!line[i].isSpace())
+            return at + 1;
     return -1;
+}
+
+// The line as the compiler reads it: Java translates its Unicode escapes before it
+// looks for comments or literals.
+QString codeOfLine(const QString &line, const QString &language)
+{
+    return language == QLatin1String("java") ? translateJavaUnicodeEscapes(line) : line;
+}
+
+bool isMarked(const std::vector<bool> &marks, int i)
+{
+    return size_t(i) < marks.size() && marks[size_t(i)];
 }
 
 bool isScriptLanguage(const QString &language)
@@ -243,7 +251,8 @@ LineScan scanLine(const QString &line, const QString &language, ScanCarry *carry
                                  language == QLatin1String("go");
     const bool rust = language == QLatin1String("rust");
     const bool script = isScriptLanguage(language);
-    ScriptSlashState slash(carry);
+    // Only scripts carry open parentheses; other languages skip the copy per line.
+    ScriptSlashState slash(script ? carry : nullptr);
     const int n = static_cast<int>(line.size());
     int i = 0;
     if (carry && carry->kind == ScanCarry::Kind::literal) {
@@ -389,6 +398,22 @@ QString levelWhitespace(const QString &line, const LineScan &scan, bool drop)
     const int end = scan.codeEnd;
     QString out;
     out.reserve(end);
+    if (scan.literals.isEmpty() && scan.comments.isEmpty()) {
+        // Most lines: no span to look up per character.
+        bool inRun = false;
+        for (int i = 0; i < end; ++i) {
+            const QChar c = line[i];
+            if (isLayoutSpace(c)) {
+                inRun = true;
+                continue;
+            }
+            if (inRun && !drop && !out.isEmpty())
+                out.append(QLatin1Char(' '));
+            inRun = false;
+            out.append(c);
+        }
+        return out;
+    }
     int lit = 0;
     int comment = 0;
     bool inRun = false;
@@ -441,11 +466,12 @@ public:
 
     // A line that goes on with a literal opened above: what follows the literal's
     // closing quotes is code (the ")" that closes the call the literal stands in).
-    void literalLine(const QString &line, const ScanCarry &before, const ScanCarry &after)
+    // `quote` and `triple` are those of the literal the line started in.
+    void literalLine(const QString &line, QChar quote, bool triple, const ScanCarry &after)
     {
         if (after.kind == ScanCarry::Kind::literal)
             return;
-        const QString closing = before.triple ? QString(3, before.quote) : QString(before.quote);
+        const QString closing = triple ? QString(3, quote) : QString(quote);
         if (const int at = int(line.indexOf(closing)); at >= 0)
             follow(line.mid(at + closing.size()));
     }
@@ -535,9 +561,11 @@ QString comparisonText(const QStringList &lines, const QString &language, bool d
     const bool keepIndent = indentationIsSyntax(language);
     const bool script = isScriptLanguage(language);
     PythonIndentation indentation;
+    const std::vector<bool> preamble = commentLinesThatAreCode(lines, language);
     QStringList kept;
     ScanCarry carry;
-    for (const QString &raw : lines) {
+    for (int at = 0; at < lines.size(); ++at) {
+        const QString raw = codeOfLine(lines[at], language);
         // A line that goes on with a literal opened above is that literal's text, its
         // leading white space and its line break included.
         const bool continuesLiteral = carry.kind == ScanCarry::Kind::literal && !kept.isEmpty();
@@ -545,7 +573,13 @@ QString comparisonText(const QStringList &lines, const QString &language, bool d
         const QString line = raw.mid(indent.size());
         if (line.isEmpty() && !continuesLiteral)
             continue;
-        const ScanCarry before = carry;
+        if (isMarked(preamble, at)) {
+            kept.append(levelWhitespace(line, LineScan{int(line.size())}, drop));
+            continue;
+        }
+        // Only Python's indentation needs what the line started in.
+        const QChar openQuote = carry.quote;
+        const bool openTriple = carry.triple;
         const LineScan scan = scanLine(line, language, &carry);
         // A literal left open may hold significant whitespace: keep such a line whole.
         QString levelled;
@@ -557,7 +591,7 @@ QString comparisonText(const QStringList &lines, const QString &language, bool d
             levelled = line.trimmed();
         if (continuesLiteral) {
             if (keepIndent)
-                indentation.literalLine(line, before, carry);
+                indentation.literalLine(line, openQuote, openTriple, carry);
             kept.last() += QLatin1Char('\n') + levelled;
             continue;
         }
@@ -644,8 +678,43 @@ QStringList normRuleLabels(const UsirNode &node)
     return out;
 }
 
+std::vector<bool> commentLinesThatAreCode(const QStringList &lines, const QString &language)
+{
+    std::vector<bool> preamble;
+    if (language != QLatin1String("go"))
+        return preamble;
+    for (int i = 0; i < lines.size(); ++i) {
+        if (!lines[i].contains(QLatin1String("import \"C\"")))
+            continue;
+        const QString code = lines[i].trimmed();
+        if (!code.startsWith(QLatin1String("import \"C\"")))
+            continue;
+        const QStringView rest = QStringView(code).mid(10).trimmed();
+        if (!rest.isEmpty() && !rest.startsWith(QLatin1String("//")))
+            continue;
+        const auto mark = [&](int line) {
+            if (preamble.empty())
+                preamble.resize(size_t(lines.size()));
+            preamble[size_t(line)] = true;
+        };
+        int j = i - 1;
+        if (j >= 0 && lines[j].trimmed().endsWith(QLatin1String("*/"))) {
+            int open = j;
+            while (open >= 0 && !lines[open].contains(QLatin1String("/*")))
+                --open;
+            for (; open >= 0 && j >= open; --j)
+                mark(j);
+        } else {
+            for (; j >= 0 && lines[j].trimmed().startsWith(QLatin1String("//")); --j)
+                mark(j);
+        }
+    }
+    return preamble;
+}
+
 namespace {
 
+// `line` is as the compiler reads it (`codeOfLine`).
 QString withoutLineComment(const QString &line, const QString &language, ScanCarry *carry)
 {
     if (line.isEmpty())
@@ -663,7 +732,7 @@ QString withoutLineComment(const QString &line, const QString &language, ScanCar
 
 QString stripLineComment(const QString &line, const QString &language)
 {
-    return withoutLineComment(line, language, nullptr);
+    return withoutLineComment(codeOfLine(line, language), language, nullptr);
 }
 
 QStringList stripLineComments(const QStringList &lines, const QString &language)
@@ -672,7 +741,7 @@ QStringList stripLineComments(const QStringList &lines, const QString &language)
     out.reserve(lines.size());
     ScanCarry carry;
     for (const QString &line : lines)
-        out.append(withoutLineComment(line, language, &carry));
+        out.append(withoutLineComment(codeOfLine(line, language), language, &carry));
     return out;
 }
 
@@ -687,19 +756,25 @@ QStringList formsOfLines(const QStringList &lines, const QString &language, Body
 {
     const bool keepIndent = indentationIsSyntax(language);
     PythonIndentation indentation;
+    const std::vector<bool> preamble = commentLinesThatAreCode(lines, language);
     QStringList out;
     out.reserve(lines.size());
     ScanCarry carry;
-    for (const QString &line : lines) {
+    for (int at = 0; at < lines.size(); ++at) {
+        const QString line = codeOfLine(lines[at], language);
         if (carry.kind == ScanCarry::Kind::literal) {
-            const ScanCarry before = carry;
+            const QChar openQuote = carry.quote;
+            const bool openTriple = carry.triple;
             out.append(QLatin1Char('\n') + withoutLineComment(line, language, &carry));
             if (keepIndent)
-                indentation.literalLine(line, before, carry);
+                indentation.literalLine(line, openQuote, openTriple, carry);
             continue;
         }
         const QString indent = leadingWhitespace(line);
-        QString form = body(line.mid(indent.size()), carry);
+        const QString code = line.mid(indent.size());
+        QString form = isMarked(preamble, at)
+                           ? levelWhitespace(code, LineScan{int(code.size())}, false)
+                           : body(code, carry);
         if (keepIndent && !form.isEmpty())
             form = indentation.form(indent, form);
         out.append(form);

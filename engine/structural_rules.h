@@ -5,7 +5,9 @@
 
 #include <QList>
 #include <QStringList>
+
 #include <optional>
+#include <vector>
 
 namespace quorvane {
 
@@ -29,6 +31,11 @@ QString stripLineComment(const QString &line, const QString &language);
 // stripLineComment over consecutive lines: a literal or block comment left open on one
 // line goes on over the next, so its markers are never taken for a comment there.
 QStringList stripLineComments(const QStringList &lines, const QString &language);
+
+// Which lines are comments that a tool reads as code by where they stand: Go's cgo
+// preamble, the comment right before a line `import "C"` (line comments up to a blank
+// line, or one block comment), is the C code cgo compiles. Empty when there are none.
+std::vector<bool> commentLinesThatAreCode(const QStringList &lines, const QString &language);
 
 // Each line as a line diff inside a declaration compares it: without its line comment
 // and its indentation. Python keeps the depth of nesting the indentation gives, which

@@ -1,5 +1,7 @@
 #include "structural_test_support.h"
 
+#include "engine/java_unicode_escapes.h"
+
 #include <gtest/gtest.h>
 
 using namespace quorvane;
@@ -200,5 +202,33 @@ TEST(StructuralRules, ScriptLiteralsAreNotLayout)
                   c.equal);
         EXPECT_EQ(stripCommentsTokens(c.left, js) == stripCommentsTokens(c.right, js), c.equal);
         EXPECT_EQ(layoutFreeLines(c.left, js) == layoutFreeLines(c.right, js), c.equal);
+    }
+}
+
+// Escapes are read once, after an even number of backslashes only, and the map gives
+// where each character was written.
+TEST(StructuralRules, JavaUnicodeEscapesAreReadAsTheCompilerReadsThem)
+{
+    const struct
+    {
+        const char *text;
+        const char16_t *out;
+        std::vector<int> writtenAt;
+    } cases[] = {
+        {"a\\u0041b", u"aAb", {0, 1, 7, 8}},
+        {"\\uuu002a/", u"*/", {0, 8, 9}},
+        {"\\\\u0041", u"\\\\u0041", {0, 1, 2, 3, 4, 5, 6, 7}},
+        {"\\\\\\u0041", u"\\\\A", {0, 1, 2, 8}},
+        {"\\u005cu0041", u"\\u0041", {0, 6, 7, 8, 9, 10, 11}},
+        {"//\\u000Ax", u"//\rx", {0, 1, 2, 8, 9}},
+        {"\\u00g1", u"\\u00g1", {0, 1, 2, 3, 4, 5, 6}},
+        {"\\u", u"\\u", {0, 1, 2}},
+    };
+    for (const auto &c : cases) {
+        std::vector<int> at;
+        EXPECT_EQ(translateJavaUnicodeEscapes(QString::fromLatin1(c.text), &at),
+                  QString::fromUtf16(c.out))
+            << c.text;
+        EXPECT_EQ(at, c.writtenAt) << c.text;
     }
 }

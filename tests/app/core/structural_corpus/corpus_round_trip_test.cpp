@@ -573,6 +573,13 @@ TEST(StructuralCorpus, LayoutThatIsCodeIsADifference)
         {"go", "package p\n\n// f does it.\nfunc f() {}\n",
          "package p\n\n// f does that.\nfunc f() {}\n", false},
         {"go", "package p\n\nfunc f() {}\n", "package p\n\n\nfunc f() {\n}\n", false},
+        // Go: the comment right before import "C" is the C code cgo compiles.
+        {"go", "package p\n\n// #include <stdio.h>\nimport \"C\"\n\nfunc f() {}\n",
+         "package p\n\n// #include <stdlib.h>\nimport \"C\"\n\nfunc f() {}\n", true},
+        {"go", "package p\n\n/*\n#include <stdio.h>\n*/\nimport \"C\"\n\nfunc f() {}\n",
+         "package p\n\n/*\n#include <stdlib.h>\n*/\nimport \"C\"\n\nfunc f() {}\n", true},
+        {"go", "package p\n\n// a note\n\nimport \"C\"\n\n// f does it.\nfunc f() {}\n",
+         "package p\n\n// another note\n\nimport \"C\"\n\n// f does that.\nfunc f() {}\n", false},
         // TypeScript and JavaScript: references and checker switches.
         {"typescript", "/// <reference path=\"a.d.ts\" />\nlet x = 1;\n",
          "/// <reference path=\"b.d.ts\" />\nlet x = 1;\n", true},
@@ -592,6 +599,14 @@ TEST(StructuralCorpus, LayoutThatIsCodeIsADifference)
         // Java: a Unicode escape of a line break ends a line comment.
         {"java", "class A {\n  void f() {\n    int x = 1; // note \\u000a x = 2;\n  }\n}\n",
          "class A {\n  void f() {\n    int x = 1; // note u000a x = 2;\n  }\n}\n", true},
+        // Java: escapes are read before comments and strings, so an escaped "*/" ends
+        // a block comment and an escaped quote opens a string that holds a "//".
+        {"java", "class A {\n  /* a \\u002a/ int y = 2; /* b */\n}\n",
+         "class A {\n  /* a * / int y = 2; /* b */\n}\n", true},
+        {"java", "class A {\n  String s = \\u0022a // b\\u0022; int y = 2;\n}\n",
+         "class A {\n  String s = \\u0022a // c\\u0022; int y = 2;\n}\n", true},
+        {"java", "class A {\n  int x = 1; // caf\\u00e9\n}\n",
+         "class A {\n  int x = 1; // cafe\n}\n", false},
         {"java", "class A {\n  void f() {\n    int x = 1; // note\n  }\n}\n",
          "class A {\n  void f() {\n\n      int x = 1; // a note\n  }\n}\n", false},
         // Python: type comments, the interpreter line and the encoding declaration.
