@@ -43,7 +43,6 @@ class BraceStatementParser : public ParserBase
 {
 public:
     explicit BraceStatementParser(TokenList tokens, int depth = 0, StatementForms forms = {});
-    virtual ~BraceStatementParser() = default;
 
     // One statement; nothing only at eof or where no statement starts (a stray closing
     // bracket). Blocks, if, while, do, for and return become their records, everything
@@ -128,8 +127,6 @@ protected:
     }
     // The current token opens a further clause of a try statement.
     virtual bool atTryClause() const;
-    // The text of the tokens [from, to) that a statement keeps.
-    virtual QString statementText(int from, int to) const { return joinTokens(from, to); }
     // The record of the expression of tokens [from, to).
     virtual ParsedExpr expressionRecord(int from, int to, int startLine, int endLine)
     {

@@ -310,7 +310,7 @@ bool isSingleOperand(const TokenList &tokens, int from, int to)
     return true;
 }
 
-void ParserBase::skipTypeParameters()
+void ParserBase::skipTypeParameters(bool skipGroups)
 {
     if (!isText(TokKind::op, QStringLiteral("<")))
         return;
@@ -319,6 +319,10 @@ void ParserBase::skipTypeParameters()
     while (depth > 0) {
         if (isAtEnd() || is(TokKind::semi) || is(TokKind::lbrace))
             return;
+        if (skipGroups && (is(TokKind::lparen) || is(TokKind::lbracket))) {
+            skipAnyGroup();
+            continue;
+        }
         if (is(TokKind::op)) {
             const QString &t = current().text;
             if (t == QLatin1String("<"))
@@ -378,18 +382,21 @@ std::optional<std::pair<int, int>> ParserBase::negatedOperand(int from, int to,
     return std::pair{innerFrom, innerTo};
 }
 
-ParsedExpr ParserBase::buildExpressionRecord(int from, int to, int startLine, int endLine)
+ParsedExpr ParserBase::buildExpressionRecord(int from, int to, int startLine, int endLine,
+                                             ExpressionForms forms)
 {
     NestingGuard guard(m_depth);
-    ParsedExpr e = makePlainExpr(startLine, endLine, joinTokens(from, to));
+    ParsedExpr e = makePlainExpr(startLine, endLine, statementText(from, to));
     if (from >= to)
         return e;
     e.singleOperand = isSingleOperand(m_tokens, from, to);
-    const std::optional<std::pair<int, int>> conditional = findConditional(from, to);
+    const std::optional<std::pair<int, int>> conditional =
+        forms.conditionals ? findConditional(from, to) : std::nullopt;
     if (!conditional) {
-        if (const std::optional<std::pair<int, int>> operand = negatedOperand(from, to))
+        if (const std::optional<std::pair<int, int>> operand =
+                negatedOperand(from, to, forms.repeatedBangs))
             e.negatedOperand = std::make_shared<ParsedExpr>(buildExpressionRecord(
-                operand->first, operand->second, at(operand->first).line, endLine));
+                operand->first, operand->second, at(operand->first).line, endLine, forms));
         return e;
     }
     const auto [q, c] = *conditional;
@@ -399,11 +406,11 @@ ParsedExpr ParserBase::buildExpressionRecord(int from, int to, int startLine, in
         return at(std::clamp(index, lo, hi - 1)).line;
     };
     e.condition = std::make_shared<ParsedExpr>(
-        buildExpressionRecord(from, q, startLine, lineOf(q - 1, from, q)));
+        buildExpressionRecord(from, q, startLine, lineOf(q - 1, from, q), forms));
     e.thenExpr = std::make_shared<ParsedExpr>(
-        buildExpressionRecord(q + 1, c, lineOf(q + 1, q + 1, c), lineOf(c - 1, q + 1, c)));
+        buildExpressionRecord(q + 1, c, lineOf(q + 1, q + 1, c), lineOf(c - 1, q + 1, c), forms));
     e.elseExpr = std::make_shared<ParsedExpr>(
-        buildExpressionRecord(c + 1, to, lineOf(c + 1, c + 1, to), endLine));
+        buildExpressionRecord(c + 1, to, lineOf(c + 1, c + 1, to), endLine, forms));
     return e;
 }
 

@@ -515,7 +515,7 @@ StmtPtr GoParser::parseIf()
     const int condFrom = semi + 1 > from ? semi + 1 : from;
     const int condLine = condFrom < to ? at(condFrom).line : line;
     ParsedExpr condition =
-        parseExpressionRange(condFrom, to, condLine, lastLineOf(condFrom, to, condLine));
+        expressionRecord(condFrom, to, condLine, lastLineOf(condFrom, to, condLine));
     StmtPtr thenBranch = is(TokKind::lbrace) ? parseBlock() : makeBlockStmt(line, line, {});
     StmtPtr elseBranch;
     if (isKeyword(QStringLiteral("else"))) {
@@ -554,20 +554,7 @@ StmtPtr GoParser::parseFor()
 
 ParsedExpr GoParser::expressionRecord(int from, int to, int startLine, int endLine)
 {
-    return parseExpressionRange(from, to, startLine, endLine);
-}
-
-ParsedExpr GoParser::parseExpressionRange(int from, int to, int startLine, int endLine)
-{
-    NestingGuard guard(m_depth);
-    ParsedExpr e = makePlainExpr(startLine, endLine, joinCode(from, to));
-    if (from >= to)
-        return e;
-    e.singleOperand = isSingleOperand(m_tokens, from, to);
-    if (const std::optional<std::pair<int, int>> operand = negatedOperand(from, to))
-        e.negatedOperand = std::make_shared<ParsedExpr>(parseExpressionRange(
-            operand->first, operand->second, at(operand->first).line, endLine));
-    return e;
+    return buildExpressionRecord(from, to, startLine, endLine, {.conditionals = false});
 }
 
 } // namespace quorvane

@@ -217,7 +217,7 @@ ParsedDecl RustParser::parseFn(int start)
 {
     ParsedDecl d = beginDecl(DeclKind::functionDecl, start);
     takeName(d);
-    skipGenerics();
+    skipTypeParameters(true);
     skipBalanced(TokKind::lparen, TokKind::rparen);
     while (!isAtEnd() && !is(TokKind::lbrace) && !is(TokKind::semi)) {
         if (is(TokKind::lparen) || is(TokKind::lbracket))
@@ -244,7 +244,7 @@ ParsedDecl RustParser::parseStruct(int start)
 {
     ParsedDecl d = beginDecl(DeclKind::classDecl, start);
     takeName(d);
-    skipGenerics();
+    skipTypeParameters(true);
     while (!isAtEnd() && !is(TokKind::semi) && !is(TokKind::lparen) && !is(TokKind::lbrace))
         advance();
     if (is(TokKind::semi)) {
@@ -315,7 +315,7 @@ void RustParser::skipFieldType()
             skipAnyGroup();
         } else if (isOp("<")) {
             const int before = m_pos;
-            skipGenerics();
+            skipTypeParameters(true);
             if (m_pos == before)
                 advance();
         } else {
@@ -328,7 +328,7 @@ ParsedDecl RustParser::parseEnum(int start)
 {
     ParsedDecl d = beginDecl(DeclKind::enumDecl, start);
     takeName(d);
-    skipGenerics();
+    skipTypeParameters(true);
     while (!isAtEnd() && !is(TokKind::lbrace) && !is(TokKind::semi))
         advance();
     if (is(TokKind::lbrace)) {
@@ -369,11 +369,11 @@ ParsedDecl RustParser::parseTrait(int start)
 {
     ParsedDecl d = beginDecl(DeclKind::classDecl, start);
     takeName(d);
-    skipGenerics();
+    skipTypeParameters(true);
     while (!isAtEnd() && !is(TokKind::lbrace) && !is(TokKind::semi)) {
         const int before = m_pos;
         if (isOp("<"))
-            skipGenerics();
+            skipTypeParameters(true);
         if (m_pos == before)
             advance();
     }
@@ -392,7 +392,7 @@ ParsedDecl RustParser::parseTrait(int start)
 ParsedDecl RustParser::parseImpl(int start)
 {
     ParsedDecl d = beginDecl(DeclKind::classDecl, start);
-    skipGenerics();
+    skipTypeParameters(true);
     const int headerFrom = m_pos;
     int forAt = -1;
     while (!isAtEnd() && !is(TokKind::lbrace) && !isKeyword(QStringLiteral("where"))) {
@@ -405,7 +405,7 @@ ParsedDecl RustParser::parseImpl(int start)
         while (!isAtEnd() && !is(TokKind::lbrace)) {
             const int before = m_pos;
             if (isOp("<"))
-                skipGenerics();
+                skipTypeParameters(true);
             if (m_pos == before)
                 advance();
         }
@@ -477,13 +477,13 @@ ParsedDecl RustParser::parseTypeAlias(int start)
     ParsedDecl d = beginDecl(DeclKind::typeAliasDecl, start);
     takeName(d);
     d.endLine = current().line;
-    skipGenerics();
+    skipTypeParameters(true);
     while (!isAtEnd() && !is(TokKind::semi)) {
         const int before = m_pos;
         if (is(TokKind::lbrace)) {
             skipBalanced(TokKind::lbrace, TokKind::rbrace);
         } else if (isOp("<")) {
-            skipGenerics();
+            skipTypeParameters(true);
         } else {
             d.endLine = current().line;
             advance();
@@ -544,32 +544,6 @@ bool RustParser::isOp(const char *text) const
     const TokKind k = current().kind;
     return (k == TokKind::op || k == TokKind::eq || k == TokKind::bang) &&
            current().text == QLatin1String(text);
-}
-
-void RustParser::skipGenerics()
-{
-    if (!isOp("<"))
-        return;
-    advance();
-    int depth = 1;
-    while (depth > 0) {
-        if (isAtEnd() || is(TokKind::semi) || is(TokKind::lbrace))
-            return;
-        if (is(TokKind::lparen) || is(TokKind::lbracket)) {
-            skipAnyGroup();
-            continue;
-        }
-        if (is(TokKind::op)) {
-            const QString &t = current().text;
-            if (t == QLatin1String("<"))
-                ++depth;
-            else if (t == QLatin1String(">"))
-                depth -= 1;
-            else if (t == QLatin1String(">>"))
-                depth -= 2;
-        }
-        advance();
-    }
 }
 
 void RustParser::skipAttributes()
@@ -787,16 +761,9 @@ ParsedExpr RustParser::parseCondition(const QString &patternEnd)
 
 ParsedExpr RustParser::expressionRecord(int from, int to, int startLine, int endLine)
 {
-    NestingGuard guard(m_depth);
-    ParsedExpr e = makePlainExpr(startLine, endLine, joinTokens(from, to));
-    if (from >= to)
-        return e;
-    e.singleOperand = isSingleOperand(m_tokens, from, to);
     // "!" may stand again before the operand: in "!!a" it negates "!a".
-    if (const std::optional<std::pair<int, int>> operand = negatedOperand(from, to, true))
-        e.negatedOperand = std::make_shared<ParsedExpr>(
-            expressionRecord(operand->first, operand->second, at(operand->first).line, endLine));
-    return e;
+    return buildExpressionRecord(from, to, startLine, endLine,
+                                 {.conditionals = false, .repeatedBangs = true});
 }
 
 } // namespace quorvane

@@ -52,7 +52,6 @@ private:
     void takeName(ParsedDecl &decl);
 
     bool isOp(const char *text) const;
-    void skipGenerics();
     void skipAttributes();
     void skipModifiers();
     QString collectValueText();
