@@ -106,6 +106,18 @@ void ParserBase::skipAnyGroup()
         advance();
 }
 
+void ParserBase::skipTypePart()
+{
+    if (is(TokKind::lparen))
+        skipBalanced(TokKind::lparen, TokKind::rparen);
+    else if (is(TokKind::lbracket))
+        skipBalanced(TokKind::lbracket, TokKind::rbracket);
+    else if (isText(TokKind::op, QStringLiteral("<")))
+        skipTypeParameters();
+    else
+        advance();
+}
+
 void ParserBase::skipStatement()
 {
     int depth = 0;

@@ -44,6 +44,13 @@ public:
     bool is(TokKind kind) const { return current().kind == kind; }
     bool isKeyword(const QString &word) const;
     bool isText(TokKind kind, const QString &text) const;
+    // An operator token ("=" and "!" have kinds of their own) of that text.
+    template <typename Text> bool isOperator(const Text &text) const
+    {
+        const TokKind k = current().kind;
+        return (k == TokKind::op || k == TokKind::eq || k == TokKind::bang) &&
+               current().text == text;
+    }
 
     // Past the keyword at the current token: a record of kind that starts on startLine.
     ParsedDecl beginDecl(DeclKind kind, int startLine);
@@ -55,6 +62,8 @@ public:
     void skipBalanced(TokKind open, TokKind close);
     // At "(", "[" or "{": past its balanced group. Elsewhere one token on.
     void skipAnyGroup();
+    // Passes a parenthesis or bracket group, type arguments at "<", else one token.
+    void skipTypePart();
     // Past one statement: up to and over its ";" outside braces, or through the brace
     // block it ends with; stops before a "}" that closes an enclosing block.
     void skipStatement();

@@ -58,12 +58,6 @@ DartParser::DartParser(TokenList tokens, int depth)
 {
 }
 
-bool DartParser::isOperator(const QString &text) const
-{
-    const TokKind k = current().kind;
-    return (k == TokKind::op || k == TokKind::eq || k == TokKind::bang) && current().text == text;
-}
-
 // ---------------------------------------------------------------------------------
 // Items
 
@@ -140,7 +134,7 @@ void DartParser::skipAnnotation()
             break;
         advance();
     }
-    skipTypeArguments();
+    skipTypeParameters();
     skipBalanced(TokKind::lparen, TokKind::rparen);
 }
 
@@ -268,7 +262,7 @@ ParsedDecl DartParser::parseTypedef(int from, int startLine)
         if (is(TokKind::lparen))
             skipBalanced(TokKind::lparen, TokKind::rparen);
         else if (isOperator(QStringLiteral("<")))
-            skipTypeArguments();
+            skipTypeParameters();
         else
             advance();
     }
@@ -282,7 +276,7 @@ ParsedDecl DartParser::parseEnum(int from, int startLine)
     takeName(d);
     while (!isAtEnd() && !is(TokKind::lbrace) && !is(TokKind::semi)) {
         if (isOperator(QStringLiteral("<")))
-            skipTypeArguments();
+            skipTypeParameters();
         else
             advance();
     }
@@ -304,7 +298,7 @@ ParsedDecl DartParser::parseEnum(int from, int startLine)
             }
             d.memberNames.append(current().text);
             advance();
-            skipTypeArguments();
+            skipTypeParameters();
             skipBalanced(TokKind::lparen, TokKind::rparen);
             if (is(TokKind::dot)) {
                 advance();
@@ -341,16 +335,8 @@ ParsedDecl DartParser::parseClassBody(int from, int startLine)
          (peekNext().kind == TokKind::keyword && peekNext().text == QLatin1String("const"))))
         advance(); // "extension type"
     takeName(d);
-    while (!isAtEnd() && !is(TokKind::lbrace) && !is(TokKind::semi)) {
-        if (is(TokKind::lparen))
-            skipBalanced(TokKind::lparen, TokKind::rparen);
-        else if (is(TokKind::lbracket))
-            skipBalanced(TokKind::lbracket, TokKind::rbracket);
-        else if (isOperator(QStringLiteral("<")))
-            skipTypeArguments();
-        else
-            advance();
-    }
+    while (!isAtEnd() && !is(TokKind::lbrace) && !is(TokKind::semi))
+        skipTypePart();
     std::vector<std::pair<int, int>> memberRanges;
     d.endLine = readTypeBody(startLine, [&] { parseMembers(d, memberRanges); });
     finishDecl(d, from, std::move(memberRanges));
@@ -462,7 +448,7 @@ std::optional<DartParser::MemberHead> DartParser::scanMemberName()
         } else if (k == TokKind::dot || k == TokKind::question || k == TokKind::bang) {
             advance();
         } else if (isOperator(QStringLiteral("<"))) {
-            skipTypeArguments();
+            skipTypeParameters();
         } else if (k == TokKind::lbracket) {
             skipBalanced(TokKind::lbracket, TokKind::rbracket);
         } else {
@@ -474,7 +460,7 @@ std::optional<DartParser::MemberHead> DartParser::scanMemberName()
 void DartParser::parseMemberTail(ParsedDecl &d, bool withParameters,
                                  std::vector<std::pair<int, int>> &bodyRange)
 {
-    skipTypeArguments();
+    skipTypeParameters();
     if (withParameters)
         skipBalanced(TokKind::lparen, TokKind::rparen);
     if (is(TokKind::colon)) {

@@ -27,9 +27,7 @@ public:
 
     StmtList parseStatementsOf(TokenList body);
 
-    bool isOperator(const QString &text) const;
     void skipAnnotation();
-    void skipTypeArguments() { skipTypeParameters(); }
 
 private:
     struct MemberHead

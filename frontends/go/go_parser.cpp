@@ -226,16 +226,8 @@ void GoParser::parseVarSpec(std::vector<ParsedDecl> &records)
 
 void GoParser::skipSpecRest()
 {
-    while (!isAtEnd() && !is(TokKind::semi) && !is(TokKind::rparen)) {
-        if (is(TokKind::lparen))
-            skipBalanced(TokKind::lparen, TokKind::rparen);
-        else if (is(TokKind::lbracket))
-            skipBalanced(TokKind::lbracket, TokKind::rbracket);
-        else if (is(TokKind::lbrace))
-            skipBalanced(TokKind::lbrace, TokKind::rbrace);
-        else
-            advance();
-    }
+    while (!isAtEnd() && !is(TokKind::semi) && !is(TokKind::rparen))
+        skipAnyGroup();
 }
 
 void GoParser::parseValueSpec(std::vector<ParsedDecl> &records, bool constant)

@@ -58,12 +58,6 @@ JavaParser::JavaParser(TokenList tokens, int depth)
 {
 }
 
-bool JavaParser::isOperator(const QString &text) const
-{
-    const TokKind k = current().kind;
-    return (k == TokKind::op || k == TokKind::eq || k == TokKind::bang) && current().text == text;
-}
-
 bool JavaParser::isAnnotationTypeStart() const
 {
     const SourceToken &next = peekNext();
@@ -201,16 +195,8 @@ void JavaParser::readTypeHead(ParsedDecl &decl)
 {
     advance();
     takeName(decl);
-    while (!is(TokKind::lbrace) && !is(TokKind::semi) && !isAtEnd()) {
-        if (is(TokKind::lparen))
-            skipBalanced(TokKind::lparen, TokKind::rparen);
-        else if (is(TokKind::lbracket))
-            skipBalanced(TokKind::lbracket, TokKind::rbracket);
-        else if (isOperator(QStringLiteral("<")))
-            skipTypeArguments();
-        else
-            advance();
-    }
+    while (!is(TokKind::lbrace) && !is(TokKind::semi) && !isAtEnd())
+        skipTypePart();
 }
 
 ParsedDecl JavaParser::parseClassDeclaration(int from, int startLine, QStringList annotations)
@@ -300,7 +286,7 @@ std::optional<ParsedDecl> JavaParser::parseMethodOrField(int from, int startLine
                                                          QStringList annotations)
 {
     if (isOperator(QStringLiteral("<")))
-        skipTypeArguments();
+        skipTypeParameters();
     std::optional<QString> name = parseTypeAndName();
     if (!name) {
         skipMember();
@@ -363,7 +349,7 @@ std::optional<QString> JavaParser::parseTypeAndName()
                    isOperator(QStringLiteral("..."))) {
             advance();
         } else if (isOperator(QStringLiteral("<"))) {
-            skipTypeArguments();
+            skipTypeParameters();
         } else if (k == TokKind::lbracket) {
             skipBalanced(TokKind::lbracket, TokKind::rbracket);
         } else if (k == TokKind::at && !isAnnotationTypeStart()) {

@@ -24,9 +24,7 @@ public:
 
     StmtList parseStatementsOf(TokenList body);
 
-    bool isOperator(const QString &text) const;
     bool isAnnotationTypeStart() const;
-    void skipTypeArguments() { skipTypeParameters(); }
     QStringList parseAnnotations();
 
 private:

@@ -650,16 +650,8 @@ void JavaScriptParser::skipTypeAnnotation()
         return;
     advance();
     while (!isAtEnd() && !is(TokKind::eq) && !is(TokKind::semi) && !is(TokKind::lbrace) &&
-           !is(TokKind::arrow) && !is(TokKind::comma) && !is(TokKind::rparen)) {
-        if (is(TokKind::lparen))
-            skipBalanced(TokKind::lparen, TokKind::rparen);
-        else if (is(TokKind::lbracket))
-            skipBalanced(TokKind::lbracket, TokKind::rbracket);
-        else if (isText(TokKind::op, QStringLiteral("<")))
-            skipTypeParameters();
-        else
-            advance();
-    }
+           !is(TokKind::arrow) && !is(TokKind::comma) && !is(TokKind::rparen))
+        skipTypePart();
 }
 
 // ---------------------------------------------------------------------------------

@@ -539,13 +539,6 @@ ParsedDecl RustParser::parseMacroRules(int start)
 // ---------------------------------------------------------------------------------
 // Skipping
 
-bool RustParser::isOp(const char *text) const
-{
-    const TokKind k = current().kind;
-    return (k == TokKind::op || k == TokKind::eq || k == TokKind::bang) &&
-           current().text == QLatin1String(text);
-}
-
 void RustParser::skipAttributes()
 {
     while (is(TokKind::hash)) {

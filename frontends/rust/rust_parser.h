@@ -51,7 +51,7 @@ private:
     ParsedDecl parseMacroRules(int start);
     void takeName(ParsedDecl &decl);
 
-    bool isOp(const char *text) const;
+    bool isOp(const char *text) const { return isOperator(QLatin1String(text)); }
     void skipAttributes();
     void skipModifiers();
     QString collectValueText();
