@@ -42,6 +42,14 @@ int BraceStatementParser::lastLineOf(int from, int to, int fallback) const
     return last.line;
 }
 
+void BraceStatementParser::finishDecl(ParsedDecl &decl, int from,
+                                      std::vector<std::pair<int, int>> ranges) const
+{
+    decl.endLine = std::max(decl.endLine, lastLineOf(from, m_pos, decl.endLine));
+    std::sort(ranges.begin(), ranges.end());
+    decl.text = textOutside(from, m_pos, ranges);
+}
+
 void BraceStatementParser::skipMember()
 {
     int depth = 0;

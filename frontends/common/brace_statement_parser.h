@@ -102,6 +102,26 @@ protected:
         return end;
     }
 
+    // The constants of an enum body, from after its "{" up to its "}", a ";" or eof (left
+    // current): skipBefore passes what may stand before a constant (true: look again),
+    // each constant's name goes into the declaration's member names and skipRest passes
+    // what follows it. Everything else of them stays in the enum's header text.
+    template <typename SkipBefore, typename SkipRest>
+    void readEnumConstants(ParsedDecl &decl, SkipBefore &&skipBefore, SkipRest &&skipRest)
+    {
+        while (!isAtEnd() && !is(TokKind::rbrace) && !is(TokKind::semi)) {
+            if (skipBefore())
+                continue;
+            if (!is(TokKind::ident)) {
+                if (!isAtEnd() && !is(TokKind::rbrace) && !is(TokKind::semi))
+                    advance();
+                continue;
+            }
+            decl.memberNames.append(current().text);
+            advance();
+            skipRest();
+        }
+    }
     // A statement of the language's own at the current token (at line), read before
     // the shared forms; none where the shared forms read it.
     virtual StmtPtr parseOwnStatement(int line)
@@ -136,6 +156,9 @@ protected:
     // The last line the tokens [from, to) reach, by the forms' measure; fallback for
     // none.
     virtual int lastLineOf(int from, int to, int fallback) const;
+    // Ends a declaration read from token from up to here: its end line reaches its last
+    // token, and its text is the tokens outside the member ranges.
+    void finishDecl(ParsedDecl &decl, int from, std::vector<std::pair<int, int>> ranges) const;
     // Skips a member without a name: up to a ";" or past its brace group.
     void skipMember();
     // Passes tokens up to a ";" outside brackets (not consumed), or to a "}" that closes

@@ -219,14 +219,6 @@ void DartParser::endAtSemicolon(ParsedDecl &decl, int from)
     finishDecl(decl, from, {});
 }
 
-void DartParser::finishDecl(ParsedDecl &decl, int from,
-                            std::vector<std::pair<int, int>> ranges) const
-{
-    decl.endLine = std::max(decl.endLine, lastLineOf(from, m_pos, decl.endLine));
-    std::sort(ranges.begin(), ranges.end());
-    decl.text = textOutside(from, m_pos, ranges);
-}
-
 ParsedDecl DartParser::parseDirective(int from, int startLine)
 {
     ParsedDecl d = beginDecl(DeclKind::importDecl, startLine);
@@ -281,42 +273,30 @@ ParsedDecl DartParser::parseEnum(int from, int startLine)
             advance();
     }
     std::vector<std::pair<int, int>> memberRanges;
-    if (is(TokKind::semi)) {
-        d.endLine = current().line;
-        advance();
-    } else if (is(TokKind::lbrace)) {
-        advance();
-        // Constant arguments and annotations stay in the enum's header text.
-        while (!isAtEnd() && !is(TokKind::rbrace) && !is(TokKind::semi)) {
-            if (is(TokKind::at)) {
+    d.endLine = readTypeBody(startLine, [&] {
+        readEnumConstants(
+            d,
+            [&] {
+                if (!is(TokKind::at))
+                    return false;
                 skipAnnotation();
-                continue;
-            }
-            if (!is(TokKind::ident)) {
-                advance();
-                continue;
-            }
-            d.memberNames.append(current().text);
-            advance();
-            skipTypeParameters();
-            skipBalanced(TokKind::lparen, TokKind::rparen);
-            if (is(TokKind::dot)) {
-                advance();
-                if (is(TokKind::ident))
-                    advance();
+                return true;
+            },
+            [&] {
+                skipTypeParameters();
                 skipBalanced(TokKind::lparen, TokKind::rparen);
-            }
-        }
+                if (is(TokKind::dot)) {
+                    advance();
+                    if (is(TokKind::ident))
+                        advance();
+                    skipBalanced(TokKind::lparen, TokKind::rparen);
+                }
+            });
         if (is(TokKind::semi)) {
             advance();
             parseMembers(d, memberRanges);
         }
-        d.endLine = current().line;
-        if (is(TokKind::rbrace))
-            advance();
-    } else {
-        d.endLine = startLine;
-    }
+    });
     finishDecl(d, from, std::move(memberRanges));
     return d;
 }

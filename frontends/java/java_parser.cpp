@@ -177,18 +177,9 @@ ParsedDecl JavaParser::parseImport(int from, int startLine)
     d.endLine = current().line;
     if (is(TokKind::semi))
         advance();
-    finishDecl(d, from, {});
+    // An import keeps no text of its own.
+    d.endLine = std::max(d.endLine, lastLineOf(from, m_pos, d.endLine));
     return d;
-}
-
-void JavaParser::finishDecl(ParsedDecl &decl, int from,
-                            std::vector<std::pair<int, int>> ranges) const
-{
-    decl.endLine = std::max(decl.endLine, lastLineOf(from, m_pos, decl.endLine));
-    if (decl.kind == DeclKind::importDecl)
-        return;
-    std::sort(ranges.begin(), ranges.end());
-    decl.text = textOutside(from, m_pos, ranges);
 }
 
 void JavaParser::readTypeHead(ParsedDecl &decl)
@@ -222,34 +213,22 @@ ParsedDecl JavaParser::parseEnumDeclaration(int from, int startLine, QStringList
     d.annotations = std::move(annotations);
     readTypeHead(d);
     std::vector<std::pair<int, int>> memberRanges;
-    if (is(TokKind::semi)) {
-        d.endLine = current().line;
-        advance();
-    } else if (is(TokKind::lbrace)) {
-        advance();
-        // Constant arguments and bodies stay in the enum's header text.
-        while (!isAtEnd() && !is(TokKind::rbrace) && !is(TokKind::semi)) {
-            parseAnnotations();
-            if (!is(TokKind::ident)) {
-                if (!isAtEnd() && !is(TokKind::rbrace) && !is(TokKind::semi))
-                    advance();
-                continue;
-            }
-            d.memberNames.append(current().text);
-            advance();
-            skipBalanced(TokKind::lparen, TokKind::rparen);
-            skipBalanced(TokKind::lbrace, TokKind::rbrace);
-        }
+    d.endLine = readTypeBody(startLine, [&] {
+        readEnumConstants(
+            d,
+            [&] {
+                parseAnnotations();
+                return false;
+            },
+            [&] {
+                skipBalanced(TokKind::lparen, TokKind::rparen);
+                skipBalanced(TokKind::lbrace, TokKind::rbrace);
+            });
         if (is(TokKind::semi)) {
             advance();
             parseBody(d, memberRanges);
         }
-        d.endLine = current().line;
-        if (is(TokKind::rbrace))
-            advance();
-    } else {
-        d.endLine = startLine;
-    }
+    });
     finishDecl(d, from, std::move(memberRanges));
     return d;
 }

@@ -46,9 +46,6 @@ private:
     void parseBody(ParsedDecl &decl, std::vector<std::pair<int, int>> &memberRanges);
     std::optional<ParsedDecl> parseMethodOrField(int from, int startLine, QStringList annotations);
     std::optional<QString> parseTypeAndName();
-    // Sets the end line to the last line the tokens [from, position) reach (a text
-    // block runs over lines) and the header to the tokens outside the given ranges.
-    void finishDecl(ParsedDecl &decl, int from, std::vector<std::pair<int, int>> ranges) const;
 
     // Keyword statements run to the end of their first block, as a try does.
     bool statementEndsWithBlock() const override;
