@@ -96,10 +96,7 @@ protected:
             return startLine;
         advance();
         readMembers();
-        const int end = current().line;
-        if (is(TokKind::rbrace))
-            advance();
-        return end;
+        return endAt(TokKind::rbrace);
     }
 
     // The constants of an enum body, from after its "{" up to its "}", a ";" or eof (left
@@ -122,6 +119,11 @@ protected:
             skipRest();
         }
     }
+    // The statements of a body token list, read by a parser of the language.
+    virtual StmtList parseStatementsOf(TokenList body) = 0;
+    // At "{": a function body, read into the declaration's statements up to its "}"; its
+    // end line is the declaration's, its token range goes into ranges.
+    void readBody(ParsedDecl &decl, std::vector<std::pair<int, int>> &ranges);
     // A statement of the language's own at the current token (at line), read before
     // the shared forms; none where the shared forms read it.
     virtual StmtPtr parseOwnStatement(int line)

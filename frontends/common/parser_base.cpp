@@ -45,13 +45,18 @@ bool ParserBase::isText(TokKind kind, const QString &text) const
     return current().kind == kind && current().text == text;
 }
 
-ParsedDecl ParserBase::beginDecl(DeclKind kind, int startLine)
+ParsedDecl ParserBase::makeDecl(DeclKind kind, int startLine)
 {
-    advance();
     ParsedDecl d;
     d.kind = kind;
     d.startLine = startLine;
     return d;
+}
+
+ParsedDecl ParserBase::beginDecl(DeclKind kind, int startLine)
+{
+    advance();
+    return makeDecl(kind, startLine);
 }
 
 void ParserBase::takeName(ParsedDecl &decl)
@@ -368,8 +373,7 @@ ParsedExpr ParserBase::parseParenCondition()
     }
     const int to = m_pos;
     const int end = to > mark ? at(to - 1).line : a;
-    if (is(TokKind::rparen))
-        advance();
+    accept(TokKind::rparen);
     return buildExpressionRecord(mark, to, a, end);
 }
 

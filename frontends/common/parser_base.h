@@ -52,6 +52,8 @@ public:
                current().text == text;
     }
 
+    // A record of kind that starts on startLine.
+    static ParsedDecl makeDecl(DeclKind kind, int startLine);
     // Past the keyword at the current token: a record of kind that starts on startLine.
     ParsedDecl beginDecl(DeclKind kind, int startLine);
     // An identifier at the current token names decl and is passed.
@@ -59,6 +61,21 @@ public:
 
     // At an open token: consumes through its matching close (or to eof), counting only
     // the two kinds. Does nothing elsewhere.
+    // Passes the current token when it is of kind; tells whether it was.
+    bool accept(TokKind kind)
+    {
+        if (!is(kind))
+            return false;
+        advance();
+        return true;
+    }
+    // The current token's line; the token is passed when it is of kind.
+    int endAt(TokKind kind)
+    {
+        const int line = current().line;
+        accept(kind);
+        return line;
+    }
     void skipBalanced(TokKind open, TokKind close);
     // At "(", "[" or "{": past its balanced group. Elsewhere one token on.
     void skipAnyGroup();

@@ -78,9 +78,7 @@ std::vector<ParsedDecl> DartParser::parseItems()
             itemTokens.back().second = to;
             return;
         }
-        ParsedDecl d;
-        d.kind = DeclKind::variableDecl;
-        d.startLine = at(from).line;
+        ParsedDecl d = makeDecl(DeclKind::variableDecl, at(from).line);
         d.endLine = lastLineOf(from, to, d.startLine);
         d.text = joinTokens(from, to);
         items.push_back(std::move(d));
@@ -213,9 +211,7 @@ std::optional<ParsedDecl> DartParser::parseItem()
 
 void DartParser::endAtSemicolon(ParsedDecl &decl, int from)
 {
-    decl.endLine = current().line;
-    if (is(TokKind::semi))
-        advance();
+    decl.endLine = endAt(TokKind::semi);
     finishDecl(decl, from, {});
 }
 
@@ -287,8 +283,7 @@ ParsedDecl DartParser::parseEnum(int from, int startLine)
                 skipBalanced(TokKind::lparen, TokKind::rparen);
                 if (is(TokKind::dot)) {
                     advance();
-                    if (is(TokKind::ident))
-                        advance();
+                    accept(TokKind::ident);
                     skipBalanced(TokKind::lparen, TokKind::rparen);
                 }
             });
@@ -303,9 +298,7 @@ ParsedDecl DartParser::parseEnum(int from, int startLine)
 
 ParsedDecl DartParser::parseClassBody(int from, int startLine)
 {
-    ParsedDecl d;
-    d.kind = DeclKind::classDecl;
-    d.startLine = startLine;
+    ParsedDecl d = makeDecl(DeclKind::classDecl, startLine);
     const bool extension = isKeyword(QStringLiteral("extension"));
     advance();
     if (isKeyword(QStringLiteral("class")))
@@ -399,8 +392,7 @@ std::optional<DartParser::MemberHead> DartParser::scanMemberName()
                     advance();
                 } else if (is(TokKind::lbracket)) {
                     advance();
-                    if (is(TokKind::rbracket))
-                        advance();
+                    accept(TokKind::rbracket);
                     head.name = QStringLiteral("[]");
                     if (is(TokKind::eq)) {
                         advance();
@@ -459,11 +451,7 @@ void DartParser::parseMemberTail(ParsedDecl &d, bool withParameters,
     }
     if (is(TokKind::lbrace)) {
         d.kind = DeclKind::functionDecl;
-        const int open = m_pos;
-        TokenList body = collectBlockTokens();
-        d.endLine = body.back().line;
-        bodyRange.emplace_back(open, m_pos);
-        d.statements = parseStatementsOf(std::move(body));
+        readBody(d, bodyRange);
         return;
     }
     if (is(TokKind::arrow)) {
@@ -473,10 +461,8 @@ void DartParser::parseMemberTail(ParsedDecl &d, bool withParameters,
         const int e = current().line;
         ParsedExpr value = parseExpression();
         int end = e;
-        if (is(TokKind::semi)) {
-            end = current().line;
-            advance();
-        }
+        if (is(TokKind::semi))
+            end = endAt(TokKind::semi);
         end = std::max(end, value.endLine);
         d.endLine = end;
         bodyRange.emplace_back(open, m_pos);
@@ -486,9 +472,7 @@ void DartParser::parseMemberTail(ParsedDecl &d, bool withParameters,
     if (is(TokKind::eq)) {
         d.kind = DeclKind::variableDecl;
         skipToDeclarationEnd();
-        d.endLine = current().line;
-        if (is(TokKind::semi))
-            advance();
+        d.endLine = endAt(TokKind::semi);
         return;
     }
     if (is(TokKind::semi)) {
@@ -500,9 +484,7 @@ void DartParser::parseMemberTail(ParsedDecl &d, bool withParameters,
     // "int a, b;" declares variables; anything else without a body is left as written.
     d.kind = is(TokKind::comma) ? DeclKind::variableDecl : DeclKind::functionDecl;
     skipToDeclarationEnd();
-    d.endLine = current().line;
-    if (is(TokKind::semi))
-        advance();
+    d.endLine = endAt(TokKind::semi);
 }
 
 // ---------------------------------------------------------------------------------

@@ -25,7 +25,7 @@ public:
     std::optional<ParsedDecl> parseItem();
     void recoverToNextItem();
 
-    StmtList parseStatementsOf(TokenList body);
+    StmtList parseStatementsOf(TokenList body) override;
 
     void skipAnnotation();
 

@@ -193,16 +193,13 @@ void GoParser::parseGroup(std::vector<ParsedDecl> &records,
         while (is(TokKind::semi))
             advance();
     }
-    if (is(TokKind::rparen))
-        advance();
+    accept(TokKind::rparen);
 }
 
 void GoParser::parseImportSpec(std::vector<ParsedDecl> &records)
 {
     const int from = m_pos;
-    ParsedDecl d;
-    d.kind = DeclKind::importDecl;
-    d.startLine = current().line;
+    ParsedDecl d = makeDecl(DeclKind::importDecl, current().line);
     if (is(TokKind::ident) || is(TokKind::dot))
         advance();
     if (!is(TokKind::string))
@@ -253,8 +250,7 @@ void GoParser::parseTypeSpec(std::vector<ParsedDecl> &records)
     d.startLine = d.endLine = current().line;
     takeName(d);
     skipBalanced(TokKind::lbracket, TokKind::rbracket);
-    if (is(TokKind::eq))
-        advance();
+    accept(TokKind::eq);
     std::vector<std::pair<int, int>> bodies;
     if (isTypeBodyKeyword(current())) {
         d.kind = DeclKind::classDecl;
@@ -275,9 +271,7 @@ void GoParser::parseTypeSpec(std::vector<ParsedDecl> &records)
                 if (k != TokKind::semi && k != TokKind::eof)
                     continue;
                 if (i > first) {
-                    ParsedDecl m;
-                    m.kind = memberKind;
-                    m.startLine = body[first].line;
+                    ParsedDecl m = makeDecl(memberKind, body[first].line);
                     m.endLine = tokenEndLine(body[i - 1]);
                     for (int j = first; j < i; ++j) {
                         if (j > first)
@@ -329,17 +323,11 @@ ParsedDecl GoParser::parseFunc()
     }
     std::vector<std::pair<int, int>> bodies;
     if (is(TokKind::lbrace)) {
-        const int open = m_pos;
-        TokenList body = collectBlockTokens();
-        d.endLine = body.back().line;
-        bodies.emplace_back(open, m_pos);
-        d.statements = parseGoStatementsOf(std::move(body));
+        readBody(d, bodies);
     }
     d.text = textOutside(from, m_pos, bodies);
     if (bodies.empty()) {
-        d.endLine = current().line;
-        if (is(TokKind::semi))
-            advance();
+        d.endLine = endAt(TokKind::semi);
     }
     return d;
 }
@@ -359,8 +347,7 @@ std::optional<QString> GoParser::parseReceiver()
         else
             advance();
     }
-    if (is(TokKind::rparen))
-        advance();
+    accept(TokKind::rparen);
     return last;
 }
 
@@ -374,14 +361,13 @@ void GoParser::skipStatement()
         else
             advance();
     }
-    if (is(TokKind::semi))
-        advance();
+    accept(TokKind::semi);
 }
 
 // ---------------------------------------------------------------------------------
 // Statements
 
-StmtList GoParser::parseGoStatementsOf(TokenList body)
+StmtList GoParser::parseStatementsOf(TokenList body)
 {
     GoParser inner(std::move(body), m_depth);
     return inner.parseStatementList();

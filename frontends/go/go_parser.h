@@ -28,7 +28,7 @@ public:
     void recoverToNextItem();
 
     // Statements of a body token list, read by a fresh parser.
-    StmtList parseGoStatementsOf(TokenList body);
+    StmtList parseStatementsOf(TokenList body) override;
 
 private:
     void addRecord(std::vector<ParsedDecl> &records, ParsedDecl decl, int from);

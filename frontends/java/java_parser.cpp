@@ -158,8 +158,7 @@ void JavaParser::skipPackage()
 {
     while (!isAtEnd() && !is(TokKind::semi))
         advance();
-    if (is(TokKind::semi))
-        advance();
+    accept(TokKind::semi);
 }
 
 ParsedDecl JavaParser::parseImport(int from, int startLine)
@@ -174,9 +173,7 @@ ParsedDecl JavaParser::parseImport(int from, int startLine)
         d.importPath += current().text;
         advance();
     }
-    d.endLine = current().line;
-    if (is(TokKind::semi))
-        advance();
+    d.endLine = endAt(TokKind::semi);
     // An import keeps no text of its own.
     d.endLine = std::max(d.endLine, lastLineOf(from, m_pos, d.endLine));
     return d;
@@ -192,12 +189,9 @@ void JavaParser::readTypeHead(ParsedDecl &decl)
 
 ParsedDecl JavaParser::parseClassDeclaration(int from, int startLine, QStringList annotations)
 {
-    ParsedDecl d;
-    d.kind = DeclKind::classDecl;
-    d.startLine = startLine;
+    ParsedDecl d = makeDecl(DeclKind::classDecl, startLine);
     d.annotations = std::move(annotations);
-    if (is(TokKind::at))
-        advance();
+    accept(TokKind::at);
     readTypeHead(d);
     std::vector<std::pair<int, int>> memberRanges;
     d.endLine = readTypeBody(startLine, [&] { parseBody(d, memberRanges); });
@@ -207,9 +201,7 @@ ParsedDecl JavaParser::parseClassDeclaration(int from, int startLine, QStringLis
 
 ParsedDecl JavaParser::parseEnumDeclaration(int from, int startLine, QStringList annotations)
 {
-    ParsedDecl d;
-    d.kind = DeclKind::enumDecl;
-    d.startLine = startLine;
+    ParsedDecl d = makeDecl(DeclKind::enumDecl, startLine);
     d.annotations = std::move(annotations);
     readTypeHead(d);
     std::vector<std::pair<int, int>> memberRanges;
@@ -290,22 +282,14 @@ std::optional<ParsedDecl> JavaParser::parseMethodOrField(int from, int startLine
                 skipToDeclarationEnd(); // an annotation element's default value
         }
         if (is(TokKind::lbrace)) {
-            const int open = m_pos;
-            TokenList body = collectBlockTokens();
-            d.endLine = body.back().line;
-            bodyRange.emplace_back(open, m_pos);
-            d.statements = parseStatementsOf(std::move(body));
+            readBody(d, bodyRange);
         } else {
-            d.endLine = current().line;
-            if (is(TokKind::semi))
-                advance();
+            d.endLine = endAt(TokKind::semi);
         }
     } else {
         d.kind = DeclKind::variableDecl;
         skipToDeclarationEnd();
-        d.endLine = current().line;
-        if (is(TokKind::semi))
-            advance();
+        d.endLine = endAt(TokKind::semi);
     }
     finishDecl(d, from, std::move(bodyRange));
     return d;

@@ -22,7 +22,7 @@ public:
     std::optional<ParsedDecl> parseItem();
     void recoverToNextItem();
 
-    StmtList parseStatementsOf(TokenList body);
+    StmtList parseStatementsOf(TokenList body) override;
 
     bool isAnnotationTypeStart() const;
     QStringList parseAnnotations();

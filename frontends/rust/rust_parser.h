@@ -26,7 +26,7 @@ public:
     void recoverToNextItem();
 
     // Statements of a body token list, read by a fresh parser.
-    StmtList parseStatementsOf(TokenList body);
+    StmtList parseStatementsOf(TokenList body) override;
 
 private:
     // Reads the declaration at its keyword and fills in its token range and header.
