@@ -2,7 +2,6 @@
 
 #include "c_parser.h"
 #include "c_tokenizer.h"
-#include "frontends/common/decl_tree_builder.h"
 #include "frontends/common/front_end_entry.h"
 #include "frontends/common/front_end_error.h"
 
@@ -40,18 +39,15 @@ bool conditionalsNestTooDeep(const TokenList &tokens)
 
 std::optional<UsirNode> parseC(const QString &text, bool cpp)
 {
-    return runParsingEntry(
-        text,
+    return runDeclEntry(
+        text, kCTree,
         [&]() -> std::optional<TokenList> {
             TokenList tokens = tokenizeC(text, cpp ? cppKeywords() : cKeywords(), cpp);
             if (conditionalsNestTooDeep(tokens))
                 return std::nullopt;
             return tokens;
         },
-        [&](TokenList tokens) { return CParser(std::move(tokens), cpp); },
-        [](const auto &items, const auto &, int lines) {
-            return buildUsirFile(items, lines, kCTree);
-        });
+        [&](TokenList tokens) { return CParser(std::move(tokens), cpp); });
 }
 
 } // namespace

@@ -407,19 +407,13 @@ ParsedDecl CParser::parseDeclarationRest(int start, const std::optional<QString>
                 skipBalanced(TokKind::lbrace, TokKind::rbrace);
         }
         if (is(TokKind::lbrace)) {
-            const int open = m_pos;
-            TokenList body = collectBlockTokens();
-            d.endLine = body.back().line;
-            d.innerRanges.emplace_back(open, m_pos);
-            d.statements = parseStatementsOf(std::move(body));
+            readBody(d, d.innerRanges);
             return d;
         }
         d.prototype = true;
         d.endLine = m_pos > itemFrom ? at(m_pos - 1).lastLine() : start;
-        if (is(TokKind::semi)) {
-            d.endLine = current().line;
-            advance();
-        }
+        if (is(TokKind::semi))
+            d.endLine = endAt(TokKind::semi);
         return d;
     }
     d.kind = DeclKind::variableDecl;
@@ -434,8 +428,7 @@ ParsedDecl CParser::parseDeclarationRest(int start, const std::optional<QString>
         advance();
     }
     d.endLine = is(TokKind::semi) || m_pos == itemFrom ? current().line : at(m_pos - 1).line;
-    if (is(TokKind::semi))
-        advance();
+    accept(TokKind::semi);
     return d;
 }
 
@@ -472,9 +465,7 @@ ParsedDecl CParser::parseTagged(int start, int itemFrom)
         const std::optional<QString> name = parseDeclaratorName(itemFrom);
         return parseDeclarationRest(start, name ? name : tag, itemFrom);
     }
-    ParsedDecl d;
-    d.kind = enumeration ? DeclKind::enumDecl : DeclKind::recordDecl;
-    d.startLine = start;
+    ParsedDecl d = makeDecl(enumeration ? DeclKind::enumDecl : DeclKind::recordDecl, start);
     d.name = tag;
     if (enumeration)
         parseEnumBody(d);
@@ -482,8 +473,7 @@ ParsedDecl CParser::parseTagged(int start, int itemFrom)
         parseStructFields(d);
     skipDeclarators();
     d.endLine = is(TokKind::semi) ? current().line : at(m_pos - 1).line;
-    if (is(TokKind::semi))
-        advance();
+    accept(TokKind::semi);
     return d;
 }
 
@@ -519,8 +509,7 @@ void CParser::parseEnumBody(ParsedDecl &decl)
             advance();
         }
     }
-    if (is(TokKind::rbrace))
-        advance();
+    accept(TokKind::rbrace);
 }
 
 void CParser::parseStructFields(ParsedDecl &decl)
@@ -542,8 +531,7 @@ void CParser::parseStructFields(ParsedDecl &decl)
             advance();
         }
     }
-    if (is(TokKind::rbrace))
-        advance();
+    accept(TokKind::rbrace);
 }
 
 std::optional<ParsedDecl> CParser::parseField(int line)
@@ -551,9 +539,7 @@ std::optional<ParsedDecl> CParser::parseField(int line)
     const int from = m_pos;
     int depth = 0;
     bool capturing = true;
-    ParsedDecl d;
-    d.kind = DeclKind::variableDecl;
-    d.startLine = line;
+    ParsedDecl d = makeDecl(DeclKind::variableDecl, line);
     d.endLine = line;
     while (!isAtEnd()) {
         const TokKind k = current().kind;
@@ -587,9 +573,7 @@ std::optional<ParsedDecl> CParser::parseField(int line)
 ParsedDecl CParser::parseTypedef(int start)
 {
     advance();
-    ParsedDecl d;
-    d.startLine = start;
-    d.kind = DeclKind::typeAliasDecl;
+    ParsedDecl d = makeDecl(DeclKind::typeAliasDecl, start);
     const bool record = isKeyword(QStringLiteral("struct")) || isKeyword(QStringLiteral("union"));
     const bool enumeration = isKeyword(QStringLiteral("enum"));
     std::optional<QString> tag;
@@ -612,8 +596,7 @@ ParsedDecl CParser::parseTypedef(int start)
     const std::optional<QString> name = parseTypedefName();
     d.name = name ? name : tag;
     d.endLine = isAtEnd() || is(TokKind::semi) ? current().line : at(m_pos - 1).line;
-    if (is(TokKind::semi))
-        advance();
+    accept(TokKind::semi);
     return d;
 }
 
@@ -697,9 +680,7 @@ std::optional<ParsedDecl> CParser::parseCppMember(bool inClassBody)
         (isKeyword(QStringLiteral("public")) || isKeyword(QStringLiteral("private")) ||
          isKeyword(QStringLiteral("protected"))) &&
         peekNext().kind == TokKind::colon) {
-        ParsedDecl d;
-        d.kind = DeclKind::annotationDecl;
-        d.startLine = start;
+        ParsedDecl d = makeDecl(DeclKind::annotationDecl, start);
         d.endLine = peekNext().line;
         advance();
         advance();
@@ -749,9 +730,7 @@ std::optional<ParsedDecl> CParser::parseTemplate(int start, bool inClassBody)
     std::optional<ParsedDecl> inner = parseFinished(true, inClassBody);
     if (!inner)
         return std::nullopt;
-    ParsedDecl d;
-    d.kind = DeclKind::templateDecl;
-    d.startLine = start;
+    ParsedDecl d = makeDecl(DeclKind::templateDecl, start);
     d.endLine = std::max(inner->endLine, headerEnd);
     d.templateLine = start;
     d.headerEndLine = headerEnd;
@@ -782,18 +761,14 @@ ParsedDecl CParser::parseNamespace(int start)
     }
     while (!isAtEnd() && !is(TokKind::semi) && !is(TokKind::rbrace))
         advance();
-    d.endLine = current().line;
-    if (is(TokKind::semi))
-        advance();
+    d.endLine = endAt(TokKind::semi);
     return d;
 }
 
 ParsedDecl CParser::parseUsing(int start)
 {
     advance();
-    ParsedDecl d;
-    d.startLine = start;
-    d.kind = DeclKind::importDecl;
+    ParsedDecl d = makeDecl(DeclKind::importDecl, start);
     if (isKeyword(QStringLiteral("namespace")))
         advance();
     else if (is(TokKind::ident))
@@ -808,10 +783,8 @@ ParsedDecl CParser::parseUsing(int start)
         end = current().line;
         advance();
     }
-    if (is(TokKind::semi)) {
-        end = current().line;
-        advance();
-    }
+    if (is(TokKind::semi))
+        end = endAt(TokKind::semi);
     d.endLine = end;
     if (alias) {
         d.kind = DeclKind::typeAliasDecl;
@@ -828,9 +801,7 @@ ParsedDecl CParser::parseCppEnum(int start)
     if (isKeyword(QStringLiteral("class")) || isKeyword(QStringLiteral("struct")))
         advance();
     skipAttributes();
-    ParsedDecl d;
-    d.kind = DeclKind::enumDecl;
-    d.startLine = start;
+    ParsedDecl d = makeDecl(DeclKind::enumDecl, start);
     takeName(d);
     if (is(TokKind::colon))
         while (!isAtEnd() && !is(TokKind::lbrace) && !is(TokKind::semi) && !is(TokKind::rbrace))
@@ -840,8 +811,7 @@ ParsedDecl CParser::parseCppEnum(int start)
         skipDeclarators();
     }
     d.endLine = is(TokKind::semi) ? current().line : at(m_pos - 1).line;
-    if (is(TokKind::semi))
-        advance();
+    accept(TokKind::semi);
     return d;
 }
 
@@ -895,18 +865,14 @@ ParsedDecl CParser::parseCppClass(int start)
         }
     }
     if (!is(TokKind::lbrace)) {
-        d.endLine = current().line;
-        if (is(TokKind::semi))
-            advance();
+        d.endLine = endAt(TokKind::semi);
         return d;
     }
     parseClassBody(d);
     d.endLine = at(m_pos - 1).line;
     skipDeclarators();
-    if (is(TokKind::semi)) {
-        d.endLine = current().line;
-        advance();
-    }
+    if (is(TokKind::semi))
+        d.endLine = endAt(TokKind::semi);
     return d;
 }
 
@@ -928,8 +894,7 @@ void CParser::parseClassBody(ParsedDecl &decl)
                 advance();
         }
     }
-    if (is(TokKind::rbrace))
-        advance();
+    accept(TokKind::rbrace);
 }
 
 } // namespace quorvane

@@ -26,7 +26,7 @@ public:
     std::optional<ParsedDecl> parseItem();
 
     // Statements of a body token list, read by a fresh parser.
-    StmtList parseStatementsOf(TokenList body);
+    StmtList parseStatementsOf(TokenList body) override;
 
 private:
     std::optional<ParsedDecl> parseItemAt();

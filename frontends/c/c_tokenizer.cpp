@@ -10,20 +10,11 @@ ScanSyntax cSyntax(const CKeywordSet &keywords, bool cppMode)
 {
     static const char *const ops = "!= == %% %= % ** *= * ++ += + ^^ ^= ^ && &= & || |= | -- -= -> "
                                    "- <<= << <= < >>= >> >= > /= / ## # ... ~";
-    static const OperatorTable cOperators(ops, {{"?", TokKind::question},
-                                                {"!", TokKind::bang},
-                                                {"=", TokKind::eq},
-                                                {".", TokKind::dot},
-                                                {":", TokKind::colon},
-                                                {";", TokKind::semi}});
-    static const OperatorTable cppOperators(ops,
-                                            {{"?", TokKind::question},
-                                             {"!", TokKind::bang},
-                                             {"=", TokKind::eq},
-                                             {".", TokKind::dot},
-                                             {":", TokKind::colon},
-                                             {";", TokKind::semi}},
-                                            {{"::", TokKind::coloncolon}});
+    static const OperatorTable cOperators(
+        ops, {{"?", TokKind::question}, {"!", TokKind::bang}, {";", TokKind::semi}});
+    static const OperatorTable cppOperators(
+        ops, {{"?", TokKind::question}, {"!", TokKind::bang}, {";", TokKind::semi}},
+        {{"::", TokKind::coloncolon}});
     return ScanSyntax{
         .keywords = &keywords,
         .operators = cppMode ? &cppOperators : &cOperators,

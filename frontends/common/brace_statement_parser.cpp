@@ -42,6 +42,23 @@ int BraceStatementParser::lastLineOf(int from, int to, int fallback) const
     return last.line;
 }
 
+void BraceStatementParser::finishDecl(ParsedDecl &decl, int from,
+                                      std::vector<std::pair<int, int>> ranges) const
+{
+    decl.endLine = std::max(decl.endLine, lastLineOf(from, m_pos, decl.endLine));
+    std::sort(ranges.begin(), ranges.end());
+    decl.text = textOutside(from, m_pos, ranges);
+}
+
+void BraceStatementParser::readBody(ParsedDecl &decl, std::vector<std::pair<int, int>> &ranges)
+{
+    const int open = m_pos;
+    TokenList body = collectBlockTokens();
+    decl.endLine = body.back().line;
+    ranges.emplace_back(open, m_pos);
+    decl.statements = parseStatementsOf(std::move(body));
+}
+
 void BraceStatementParser::skipMember()
 {
     int depth = 0;
@@ -141,8 +158,7 @@ StmtPtr BraceStatementParser::parseBlock()
     while (!isAtEnd() && !is(TokKind::rbrace))
         appendNextStatement(statements);
     const int end = current().line;
-    if (is(TokKind::rbrace))
-        advance();
+    accept(TokKind::rbrace);
     return makeBlockStmt(start, end, std::move(statements));
 }
 
@@ -216,8 +232,7 @@ StmtPtr BraceStatementParser::parseDoWhile()
         condition = parseParenCondition();
     }
     const int end = current().line;
-    if (is(TokKind::semi))
-        advance();
+    accept(TokKind::semi);
     return makeWhileStmt(a, end, std::move(condition), body, {QStringLiteral("do-while→while")},
                          true);
 }
@@ -271,8 +286,7 @@ std::pair<int, int> BraceStatementParser::readForHeader()
         advance();
     }
     const int to = m_pos;
-    if (is(TokKind::rparen))
-        advance();
+    accept(TokKind::rparen);
     return {from, to};
 }
 
@@ -282,8 +296,7 @@ StmtPtr BraceStatementParser::parseReturn()
     advance();
     if (is(TokKind::semi) || is(TokKind::rbrace) || isAtEnd()) {
         const int end = is(TokKind::semi) || m_forms.bareReturnEndsAtNext ? current().line : a;
-        if (is(TokKind::semi))
-            advance();
+        accept(TokKind::semi);
         return makeReturnStmt(a, end, std::nullopt);
     }
     ParsedExpr value = parseExpression();

@@ -43,7 +43,6 @@ class BraceStatementParser : public ParserBase
 {
 public:
     explicit BraceStatementParser(TokenList tokens, int depth = 0, StatementForms forms = {});
-    virtual ~BraceStatementParser() = default;
 
     // One statement; nothing only at eof or where no statement starts (a stray closing
     // bracket). Blocks, if, while, do, for and return become their records, everything
@@ -97,12 +96,34 @@ protected:
             return startLine;
         advance();
         readMembers();
-        const int end = current().line;
-        if (is(TokKind::rbrace))
-            advance();
-        return end;
+        return endAt(TokKind::rbrace);
     }
 
+    // The constants of an enum body, from after its "{" up to its "}", a ";" or eof (left
+    // current): skipBefore passes what may stand before a constant (true: look again),
+    // each constant's name goes into the declaration's member names and skipRest passes
+    // what follows it. Everything else of them stays in the enum's header text.
+    template <typename SkipBefore, typename SkipRest>
+    void readEnumConstants(ParsedDecl &decl, SkipBefore &&skipBefore, SkipRest &&skipRest)
+    {
+        while (!isAtEnd() && !is(TokKind::rbrace) && !is(TokKind::semi)) {
+            if (skipBefore())
+                continue;
+            if (!is(TokKind::ident)) {
+                if (!isAtEnd() && !is(TokKind::rbrace) && !is(TokKind::semi))
+                    advance();
+                continue;
+            }
+            decl.memberNames.append(current().text);
+            advance();
+            skipRest();
+        }
+    }
+    // The statements of a body token list, read by a parser of the language.
+    virtual StmtList parseStatementsOf(TokenList body) = 0;
+    // At "{": a function body, read into the declaration's statements up to its "}"; its
+    // end line is the declaration's, its token range goes into ranges.
+    void readBody(ParsedDecl &decl, std::vector<std::pair<int, int>> &ranges);
     // A statement of the language's own at the current token (at line), read before
     // the shared forms; none where the shared forms read it.
     virtual StmtPtr parseOwnStatement(int line)
@@ -128,8 +149,6 @@ protected:
     }
     // The current token opens a further clause of a try statement.
     virtual bool atTryClause() const;
-    // The text of the tokens [from, to) that a statement keeps.
-    virtual QString statementText(int from, int to) const { return joinTokens(from, to); }
     // The record of the expression of tokens [from, to).
     virtual ParsedExpr expressionRecord(int from, int to, int startLine, int endLine)
     {
@@ -139,6 +158,9 @@ protected:
     // The last line the tokens [from, to) reach, by the forms' measure; fallback for
     // none.
     virtual int lastLineOf(int from, int to, int fallback) const;
+    // Ends a declaration read from token from up to here: its end line reaches its last
+    // token, and its text is the tokens outside the member ranges.
+    void finishDecl(ParsedDecl &decl, int from, std::vector<std::pair<int, int>> ranges) const;
     // Skips a member without a name: up to a ";" or past its brace group.
     void skipMember();
     // Passes tokens up to a ";" outside brackets (not consumed), or to a "}" that closes

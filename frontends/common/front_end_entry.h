@@ -1,5 +1,6 @@
 #pragma once
 
+#include "decl_tree_builder.h"
 #include "engine/usir_node.h"
 #include "parser_base.h"
 
@@ -37,6 +38,17 @@ std::optional<UsirNode> runParsingEntry(const QString &text, Tokenize &&tokenize
             return std::nullopt;
         return build(items, parser, sourceLineCount(text));
     });
+}
+
+// The usual entry: the tree is the shared declaration tree of the items, by forms.
+template <typename Tokenize, typename MakeParser>
+std::optional<UsirNode> runDeclEntry(const QString &text, const DeclTreeForms &forms,
+                                     Tokenize &&tokenize, MakeParser &&makeParser)
+{
+    return runParsingEntry(text, tokenize, makeParser,
+                           [&](const auto &items, const auto &, int lines) {
+                               return buildUsirFile(items, lines, forms);
+                           });
 }
 
 } // namespace quorvane

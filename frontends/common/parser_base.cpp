@@ -45,13 +45,18 @@ bool ParserBase::isText(TokKind kind, const QString &text) const
     return current().kind == kind && current().text == text;
 }
 
-ParsedDecl ParserBase::beginDecl(DeclKind kind, int startLine)
+ParsedDecl ParserBase::makeDecl(DeclKind kind, int startLine)
 {
-    advance();
     ParsedDecl d;
     d.kind = kind;
     d.startLine = startLine;
     return d;
+}
+
+ParsedDecl ParserBase::beginDecl(DeclKind kind, int startLine)
+{
+    advance();
+    return makeDecl(kind, startLine);
 }
 
 void ParserBase::takeName(ParsedDecl &decl)
@@ -102,6 +107,18 @@ void ParserBase::skipAnyGroup()
         skipBalanced(TokKind::lbracket, TokKind::rbracket);
     else if (is(TokKind::lbrace))
         skipBalanced(TokKind::lbrace, TokKind::rbrace);
+    else
+        advance();
+}
+
+void ParserBase::skipTypePart()
+{
+    if (is(TokKind::lparen))
+        skipBalanced(TokKind::lparen, TokKind::rparen);
+    else if (is(TokKind::lbracket))
+        skipBalanced(TokKind::lbracket, TokKind::rbracket);
+    else if (isText(TokKind::op, QStringLiteral("<")))
+        skipTypeParameters();
     else
         advance();
 }
@@ -310,7 +327,7 @@ bool isSingleOperand(const TokenList &tokens, int from, int to)
     return true;
 }
 
-void ParserBase::skipTypeParameters()
+void ParserBase::skipTypeParameters(bool skipGroups)
 {
     if (!isText(TokKind::op, QStringLiteral("<")))
         return;
@@ -319,6 +336,10 @@ void ParserBase::skipTypeParameters()
     while (depth > 0) {
         if (isAtEnd() || is(TokKind::semi) || is(TokKind::lbrace))
             return;
+        if (skipGroups && (is(TokKind::lparen) || is(TokKind::lbracket))) {
+            skipAnyGroup();
+            continue;
+        }
         if (is(TokKind::op)) {
             const QString &t = current().text;
             if (t == QLatin1String("<"))
@@ -352,8 +373,7 @@ ParsedExpr ParserBase::parseParenCondition()
     }
     const int to = m_pos;
     const int end = to > mark ? at(to - 1).line : a;
-    if (is(TokKind::rparen))
-        advance();
+    accept(TokKind::rparen);
     return buildExpressionRecord(mark, to, a, end);
 }
 
@@ -378,18 +398,21 @@ std::optional<std::pair<int, int>> ParserBase::negatedOperand(int from, int to,
     return std::pair{innerFrom, innerTo};
 }
 
-ParsedExpr ParserBase::buildExpressionRecord(int from, int to, int startLine, int endLine)
+ParsedExpr ParserBase::buildExpressionRecord(int from, int to, int startLine, int endLine,
+                                             ExpressionForms forms)
 {
     NestingGuard guard(m_depth);
-    ParsedExpr e = makePlainExpr(startLine, endLine, joinTokens(from, to));
+    ParsedExpr e = makePlainExpr(startLine, endLine, statementText(from, to));
     if (from >= to)
         return e;
     e.singleOperand = isSingleOperand(m_tokens, from, to);
-    const std::optional<std::pair<int, int>> conditional = findConditional(from, to);
+    const std::optional<std::pair<int, int>> conditional =
+        forms.conditionals ? findConditional(from, to) : std::nullopt;
     if (!conditional) {
-        if (const std::optional<std::pair<int, int>> operand = negatedOperand(from, to))
+        if (const std::optional<std::pair<int, int>> operand =
+                negatedOperand(from, to, forms.repeatedBangs))
             e.negatedOperand = std::make_shared<ParsedExpr>(buildExpressionRecord(
-                operand->first, operand->second, at(operand->first).line, endLine));
+                operand->first, operand->second, at(operand->first).line, endLine, forms));
         return e;
     }
     const auto [q, c] = *conditional;
@@ -399,11 +422,11 @@ ParsedExpr ParserBase::buildExpressionRecord(int from, int to, int startLine, in
         return at(std::clamp(index, lo, hi - 1)).line;
     };
     e.condition = std::make_shared<ParsedExpr>(
-        buildExpressionRecord(from, q, startLine, lineOf(q - 1, from, q)));
+        buildExpressionRecord(from, q, startLine, lineOf(q - 1, from, q), forms));
     e.thenExpr = std::make_shared<ParsedExpr>(
-        buildExpressionRecord(q + 1, c, lineOf(q + 1, q + 1, c), lineOf(c - 1, q + 1, c)));
+        buildExpressionRecord(q + 1, c, lineOf(q + 1, q + 1, c), lineOf(c - 1, q + 1, c), forms));
     e.elseExpr = std::make_shared<ParsedExpr>(
-        buildExpressionRecord(c + 1, to, lineOf(c + 1, c + 1, to), endLine));
+        buildExpressionRecord(c + 1, to, lineOf(c + 1, c + 1, to), endLine, forms));
     return e;
 }
 

@@ -16,10 +16,18 @@ namespace quorvane {
 // State and small moves every recursive-descent parser shares: a token list that ends
 // with exactly one eof token, the current position (never past that token) and the
 // two counts the acceptance gate reads.
+// How an expression record is read where languages differ.
+struct ExpressionForms
+{
+    bool conditionals = true;   // "c ? a : b" is read into its parts
+    bool repeatedBangs = false; // "!" may stand again before the operand ("!!a")
+};
+
 class ParserBase
 {
 public:
     explicit ParserBase(TokenList tokens);
+    virtual ~ParserBase() = default;
 
     const TokenList &tokens() const { return m_tokens; }
     int position() const { return m_pos; }
@@ -36,7 +44,16 @@ public:
     bool is(TokKind kind) const { return current().kind == kind; }
     bool isKeyword(const QString &word) const;
     bool isText(TokKind kind, const QString &text) const;
+    // An operator token ("=" and "!" have kinds of their own) of that text.
+    template <typename Text> bool isOperator(const Text &text) const
+    {
+        const TokKind k = current().kind;
+        return (k == TokKind::op || k == TokKind::eq || k == TokKind::bang) &&
+               current().text == text;
+    }
 
+    // A record of kind that starts on startLine.
+    static ParsedDecl makeDecl(DeclKind kind, int startLine);
     // Past the keyword at the current token: a record of kind that starts on startLine.
     ParsedDecl beginDecl(DeclKind kind, int startLine);
     // An identifier at the current token names decl and is passed.
@@ -44,9 +61,26 @@ public:
 
     // At an open token: consumes through its matching close (or to eof), counting only
     // the two kinds. Does nothing elsewhere.
+    // Passes the current token when it is of kind; tells whether it was.
+    bool accept(TokKind kind)
+    {
+        if (!is(kind))
+            return false;
+        advance();
+        return true;
+    }
+    // The current token's line; the token is passed when it is of kind.
+    int endAt(TokKind kind)
+    {
+        const int line = current().line;
+        accept(kind);
+        return line;
+    }
     void skipBalanced(TokKind open, TokKind close);
     // At "(", "[" or "{": past its balanced group. Elsewhere one token on.
     void skipAnyGroup();
+    // Passes a parenthesis or bracket group, type arguments at "<", else one token.
+    void skipTypePart();
     // Past one statement: up to and over its ";" outside braces, or through the brace
     // block it ends with; stops before a "}" that closes an enclosing block.
     void skipStatement();
@@ -86,7 +120,10 @@ public:
     ParsedExpr parseParenCondition();
     // The record of tokens [from, to): conditional parts for a top-level conditional, a
     // negated operand when a leading "!" applies to the whole of it.
-    ParsedExpr buildExpressionRecord(int from, int to, int startLine, int endLine);
+    ParsedExpr buildExpressionRecord(int from, int to, int startLine, int endLine,
+                                     ExpressionForms forms = {});
+    // The text of the tokens [from, to) that a statement or an expression keeps.
+    virtual QString statementText(int from, int to) const { return joinTokens(from, to); }
     // The operand that a leading "!" of [from, to) negates as a whole, without the
     // parentheses of a group that spans it; none where the "!" applies to a part only
     // ("!a && b"). repeatedBangs: "!" may stand again before the operand, "!!a" negating
@@ -96,8 +133,9 @@ public:
     // Positions of the outermost "?" and its ":" in [from, to), or none.
     std::optional<std::pair<int, int>> findConditional(int from, int to) const;
     // At "<": past the type parameters or arguments it opens, where ">>" and ">>>" close
-    // two and three; stops before a ";" or "{".
-    void skipTypeParameters();
+    // two and three; stops before a ";" or "{". skipGroups: a bracket or parenthesis
+    // group inside is passed whole ("Fn(A) -> B", "[T; N]").
+    void skipTypeParameters(bool skipGroups = false);
 
     // The top-level item loop: parseItem reads one item or none, skipBetween passes what
     // stands between items. Only the outermost loop counts items and catches errors: a

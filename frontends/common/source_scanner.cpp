@@ -42,7 +42,8 @@ OperatorTable::OperatorTable(const char *ops, std::initializer_list<Entry> entri
     static const Entry brackets[] = {{"(", TokKind::lparen},   {")", TokKind::rparen},
                                      {"[", TokKind::lbracket}, {"]", TokKind::rbracket},
                                      {"{", TokKind::lbrace},   {"}", TokKind::rbrace},
-                                     {",", TokKind::comma}};
+                                     {",", TokKind::comma},    {"=", TokKind::eq},
+                                     {":", TokKind::colon},    {".", TokKind::dot}};
     std::vector<Entry> all(std::begin(brackets), std::end(brackets));
     all.insert(all.end(), entries.begin(), entries.end());
     all.insert(all.end(), more.begin(), more.end());

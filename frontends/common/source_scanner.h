@@ -16,8 +16,8 @@ using KeywordSet = QSet<QString>;
 // The words, and those of base.
 KeywordSet makeKeywordSet(std::initializer_list<const char *> words, const KeywordSet &base = {});
 
-// A language's operators and punctuation, read longest first. Brackets and "," are
-// the same in every language and always in it.
+// A language's operators and punctuation, read longest first. Brackets, ",", "=", ":"
+// and "." are the same in every language and always in it.
 class OperatorTable
 {
 public:

@@ -2,7 +2,6 @@
 
 #include "dart_parser.h"
 #include "dart_tokenizer.h"
-#include "frontends/common/decl_tree_builder.h"
 #include "frontends/common/front_end_entry.h"
 #include "frontends/common/front_end_error.h"
 
@@ -22,8 +21,8 @@ const DeclTreeForms kDartTree{.rules = {.guardClause = false,
 
 std::optional<UsirNode> parseDartSource(const QString &text)
 {
-    return runParsingEntry(
-        text,
+    return runDeclEntry(
+        text, kDartTree,
         [&]() -> std::optional<TokenList> {
             int interpolationDepth = 0;
             TokenList tokens = tokenizeDart(text, &interpolationDepth);
@@ -34,10 +33,7 @@ std::optional<UsirNode> parseDartSource(const QString &text)
                 return std::nullopt;
             return tokens;
         },
-        [](TokenList tokens) { return DartParser(std::move(tokens)); },
-        [](const auto &items, const auto &, int lines) {
-            return buildUsirFile(items, lines, kDartTree);
-        });
+        [](TokenList tokens) { return DartParser(std::move(tokens)); });
 }
 
 } // namespace quorvane

@@ -58,12 +58,6 @@ DartParser::DartParser(TokenList tokens, int depth)
 {
 }
 
-bool DartParser::isOperator(const QString &text) const
-{
-    const TokKind k = current().kind;
-    return (k == TokKind::op || k == TokKind::eq || k == TokKind::bang) && current().text == text;
-}
-
 // ---------------------------------------------------------------------------------
 // Items
 
@@ -84,9 +78,7 @@ std::vector<ParsedDecl> DartParser::parseItems()
             itemTokens.back().second = to;
             return;
         }
-        ParsedDecl d;
-        d.kind = DeclKind::variableDecl;
-        d.startLine = at(from).line;
+        ParsedDecl d = makeDecl(DeclKind::variableDecl, at(from).line);
         d.endLine = lastLineOf(from, to, d.startLine);
         d.text = joinTokens(from, to);
         items.push_back(std::move(d));
@@ -140,7 +132,7 @@ void DartParser::skipAnnotation()
             break;
         advance();
     }
-    skipTypeArguments();
+    skipTypeParameters();
     skipBalanced(TokKind::lparen, TokKind::rparen);
 }
 
@@ -219,18 +211,8 @@ std::optional<ParsedDecl> DartParser::parseItem()
 
 void DartParser::endAtSemicolon(ParsedDecl &decl, int from)
 {
-    decl.endLine = current().line;
-    if (is(TokKind::semi))
-        advance();
+    decl.endLine = endAt(TokKind::semi);
     finishDecl(decl, from, {});
-}
-
-void DartParser::finishDecl(ParsedDecl &decl, int from,
-                            std::vector<std::pair<int, int>> ranges) const
-{
-    decl.endLine = std::max(decl.endLine, lastLineOf(from, m_pos, decl.endLine));
-    std::sort(ranges.begin(), ranges.end());
-    decl.text = textOutside(from, m_pos, ranges);
 }
 
 ParsedDecl DartParser::parseDirective(int from, int startLine)
@@ -268,7 +250,7 @@ ParsedDecl DartParser::parseTypedef(int from, int startLine)
         if (is(TokKind::lparen))
             skipBalanced(TokKind::lparen, TokKind::rparen);
         else if (isOperator(QStringLiteral("<")))
-            skipTypeArguments();
+            skipTypeParameters();
         else
             advance();
     }
@@ -282,56 +264,41 @@ ParsedDecl DartParser::parseEnum(int from, int startLine)
     takeName(d);
     while (!isAtEnd() && !is(TokKind::lbrace) && !is(TokKind::semi)) {
         if (isOperator(QStringLiteral("<")))
-            skipTypeArguments();
+            skipTypeParameters();
         else
             advance();
     }
     std::vector<std::pair<int, int>> memberRanges;
-    if (is(TokKind::semi)) {
-        d.endLine = current().line;
-        advance();
-    } else if (is(TokKind::lbrace)) {
-        advance();
-        // Constant arguments and annotations stay in the enum's header text.
-        while (!isAtEnd() && !is(TokKind::rbrace) && !is(TokKind::semi)) {
-            if (is(TokKind::at)) {
+    d.endLine = readTypeBody(startLine, [&] {
+        readEnumConstants(
+            d,
+            [&] {
+                if (!is(TokKind::at))
+                    return false;
                 skipAnnotation();
-                continue;
-            }
-            if (!is(TokKind::ident)) {
-                advance();
-                continue;
-            }
-            d.memberNames.append(current().text);
-            advance();
-            skipTypeArguments();
-            skipBalanced(TokKind::lparen, TokKind::rparen);
-            if (is(TokKind::dot)) {
-                advance();
-                if (is(TokKind::ident))
-                    advance();
+                return true;
+            },
+            [&] {
+                skipTypeParameters();
                 skipBalanced(TokKind::lparen, TokKind::rparen);
-            }
-        }
+                if (is(TokKind::dot)) {
+                    advance();
+                    accept(TokKind::ident);
+                    skipBalanced(TokKind::lparen, TokKind::rparen);
+                }
+            });
         if (is(TokKind::semi)) {
             advance();
             parseMembers(d, memberRanges);
         }
-        d.endLine = current().line;
-        if (is(TokKind::rbrace))
-            advance();
-    } else {
-        d.endLine = startLine;
-    }
+    });
     finishDecl(d, from, std::move(memberRanges));
     return d;
 }
 
 ParsedDecl DartParser::parseClassBody(int from, int startLine)
 {
-    ParsedDecl d;
-    d.kind = DeclKind::classDecl;
-    d.startLine = startLine;
+    ParsedDecl d = makeDecl(DeclKind::classDecl, startLine);
     const bool extension = isKeyword(QStringLiteral("extension"));
     advance();
     if (isKeyword(QStringLiteral("class")))
@@ -341,16 +308,8 @@ ParsedDecl DartParser::parseClassBody(int from, int startLine)
          (peekNext().kind == TokKind::keyword && peekNext().text == QLatin1String("const"))))
         advance(); // "extension type"
     takeName(d);
-    while (!isAtEnd() && !is(TokKind::lbrace) && !is(TokKind::semi)) {
-        if (is(TokKind::lparen))
-            skipBalanced(TokKind::lparen, TokKind::rparen);
-        else if (is(TokKind::lbracket))
-            skipBalanced(TokKind::lbracket, TokKind::rbracket);
-        else if (isOperator(QStringLiteral("<")))
-            skipTypeArguments();
-        else
-            advance();
-    }
+    while (!isAtEnd() && !is(TokKind::lbrace) && !is(TokKind::semi))
+        skipTypePart();
     std::vector<std::pair<int, int>> memberRanges;
     d.endLine = readTypeBody(startLine, [&] { parseMembers(d, memberRanges); });
     finishDecl(d, from, std::move(memberRanges));
@@ -433,8 +392,7 @@ std::optional<DartParser::MemberHead> DartParser::scanMemberName()
                     advance();
                 } else if (is(TokKind::lbracket)) {
                     advance();
-                    if (is(TokKind::rbracket))
-                        advance();
+                    accept(TokKind::rbracket);
                     head.name = QStringLiteral("[]");
                     if (is(TokKind::eq)) {
                         advance();
@@ -462,7 +420,7 @@ std::optional<DartParser::MemberHead> DartParser::scanMemberName()
         } else if (k == TokKind::dot || k == TokKind::question || k == TokKind::bang) {
             advance();
         } else if (isOperator(QStringLiteral("<"))) {
-            skipTypeArguments();
+            skipTypeParameters();
         } else if (k == TokKind::lbracket) {
             skipBalanced(TokKind::lbracket, TokKind::rbracket);
         } else {
@@ -474,7 +432,7 @@ std::optional<DartParser::MemberHead> DartParser::scanMemberName()
 void DartParser::parseMemberTail(ParsedDecl &d, bool withParameters,
                                  std::vector<std::pair<int, int>> &bodyRange)
 {
-    skipTypeArguments();
+    skipTypeParameters();
     if (withParameters)
         skipBalanced(TokKind::lparen, TokKind::rparen);
     if (is(TokKind::colon)) {
@@ -493,11 +451,7 @@ void DartParser::parseMemberTail(ParsedDecl &d, bool withParameters,
     }
     if (is(TokKind::lbrace)) {
         d.kind = DeclKind::functionDecl;
-        const int open = m_pos;
-        TokenList body = collectBlockTokens();
-        d.endLine = body.back().line;
-        bodyRange.emplace_back(open, m_pos);
-        d.statements = parseStatementsOf(std::move(body));
+        readBody(d, bodyRange);
         return;
     }
     if (is(TokKind::arrow)) {
@@ -507,10 +461,8 @@ void DartParser::parseMemberTail(ParsedDecl &d, bool withParameters,
         const int e = current().line;
         ParsedExpr value = parseExpression();
         int end = e;
-        if (is(TokKind::semi)) {
-            end = current().line;
-            advance();
-        }
+        if (is(TokKind::semi))
+            end = endAt(TokKind::semi);
         end = std::max(end, value.endLine);
         d.endLine = end;
         bodyRange.emplace_back(open, m_pos);
@@ -520,9 +472,7 @@ void DartParser::parseMemberTail(ParsedDecl &d, bool withParameters,
     if (is(TokKind::eq)) {
         d.kind = DeclKind::variableDecl;
         skipToDeclarationEnd();
-        d.endLine = current().line;
-        if (is(TokKind::semi))
-            advance();
+        d.endLine = endAt(TokKind::semi);
         return;
     }
     if (is(TokKind::semi)) {
@@ -534,9 +484,7 @@ void DartParser::parseMemberTail(ParsedDecl &d, bool withParameters,
     // "int a, b;" declares variables; anything else without a body is left as written.
     d.kind = is(TokKind::comma) ? DeclKind::variableDecl : DeclKind::functionDecl;
     skipToDeclarationEnd();
-    d.endLine = current().line;
-    if (is(TokKind::semi))
-        advance();
+    d.endLine = endAt(TokKind::semi);
 }
 
 // ---------------------------------------------------------------------------------

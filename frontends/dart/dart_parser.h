@@ -25,11 +25,9 @@ public:
     std::optional<ParsedDecl> parseItem();
     void recoverToNextItem();
 
-    StmtList parseStatementsOf(TokenList body);
+    StmtList parseStatementsOf(TokenList body) override;
 
-    bool isOperator(const QString &text) const;
     void skipAnnotation();
-    void skipTypeArguments() { skipTypeParameters(); }
 
 private:
     struct MemberHead
@@ -54,9 +52,6 @@ private:
     std::optional<MemberHead> scanMemberName();
     void parseMemberTail(ParsedDecl &decl, bool withParameters,
                          std::vector<std::pair<int, int>> &bodyRange);
-    // Sets the end line to the last line the tokens [from, position) reach (a string
-    // may run over lines) and the header to the tokens outside the given ranges.
-    void finishDecl(ParsedDecl &decl, int from, std::vector<std::pair<int, int>> ranges) const;
     // Ends a directive or typedef at its ";" (or eof), which is consumed.
     void endAtSemicolon(ParsedDecl &decl, int from);
 

@@ -26,12 +26,9 @@ const ScanSyntax &dartSyntax()
         "?= ?"
         "? ?. ~/= ~/ ~~ ~= ~ %% %= % ** *= * ++ += + ^^ ^= ^",
         {{"!", TokKind::bang},
-         {":", TokKind::colon},
          {";", TokKind::semi},
          {"@", TokKind::at},
-         {".", TokKind::dot},
          {"=>", TokKind::arrow},
-         {"=", TokKind::eq},
          {"?", TokKind::question}});
     static const ScanSyntax syntax{
         .keywords = &keywords,

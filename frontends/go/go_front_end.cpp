@@ -1,6 +1,5 @@
 #include "go_front_end.h"
 
-#include "frontends/common/decl_tree_builder.h"
 #include "frontends/common/front_end_entry.h"
 #include "go_parser.h"
 #include "go_tokenizer.h"

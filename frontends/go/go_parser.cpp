@@ -193,16 +193,13 @@ void GoParser::parseGroup(std::vector<ParsedDecl> &records,
         while (is(TokKind::semi))
             advance();
     }
-    if (is(TokKind::rparen))
-        advance();
+    accept(TokKind::rparen);
 }
 
 void GoParser::parseImportSpec(std::vector<ParsedDecl> &records)
 {
     const int from = m_pos;
-    ParsedDecl d;
-    d.kind = DeclKind::importDecl;
-    d.startLine = current().line;
+    ParsedDecl d = makeDecl(DeclKind::importDecl, current().line);
     if (is(TokKind::ident) || is(TokKind::dot))
         advance();
     if (!is(TokKind::string))
@@ -226,16 +223,8 @@ void GoParser::parseVarSpec(std::vector<ParsedDecl> &records)
 
 void GoParser::skipSpecRest()
 {
-    while (!isAtEnd() && !is(TokKind::semi) && !is(TokKind::rparen)) {
-        if (is(TokKind::lparen))
-            skipBalanced(TokKind::lparen, TokKind::rparen);
-        else if (is(TokKind::lbracket))
-            skipBalanced(TokKind::lbracket, TokKind::rbracket);
-        else if (is(TokKind::lbrace))
-            skipBalanced(TokKind::lbrace, TokKind::rbrace);
-        else
-            advance();
-    }
+    while (!isAtEnd() && !is(TokKind::semi) && !is(TokKind::rparen))
+        skipAnyGroup();
 }
 
 void GoParser::parseValueSpec(std::vector<ParsedDecl> &records, bool constant)
@@ -261,8 +250,7 @@ void GoParser::parseTypeSpec(std::vector<ParsedDecl> &records)
     d.startLine = d.endLine = current().line;
     takeName(d);
     skipBalanced(TokKind::lbracket, TokKind::rbracket);
-    if (is(TokKind::eq))
-        advance();
+    accept(TokKind::eq);
     std::vector<std::pair<int, int>> bodies;
     if (isTypeBodyKeyword(current())) {
         d.kind = DeclKind::classDecl;
@@ -283,9 +271,7 @@ void GoParser::parseTypeSpec(std::vector<ParsedDecl> &records)
                 if (k != TokKind::semi && k != TokKind::eof)
                     continue;
                 if (i > first) {
-                    ParsedDecl m;
-                    m.kind = memberKind;
-                    m.startLine = body[first].line;
+                    ParsedDecl m = makeDecl(memberKind, body[first].line);
                     m.endLine = tokenEndLine(body[i - 1]);
                     for (int j = first; j < i; ++j) {
                         if (j > first)
@@ -337,17 +323,11 @@ ParsedDecl GoParser::parseFunc()
     }
     std::vector<std::pair<int, int>> bodies;
     if (is(TokKind::lbrace)) {
-        const int open = m_pos;
-        TokenList body = collectBlockTokens();
-        d.endLine = body.back().line;
-        bodies.emplace_back(open, m_pos);
-        d.statements = parseGoStatementsOf(std::move(body));
+        readBody(d, bodies);
     }
     d.text = textOutside(from, m_pos, bodies);
     if (bodies.empty()) {
-        d.endLine = current().line;
-        if (is(TokKind::semi))
-            advance();
+        d.endLine = endAt(TokKind::semi);
     }
     return d;
 }
@@ -367,8 +347,7 @@ std::optional<QString> GoParser::parseReceiver()
         else
             advance();
     }
-    if (is(TokKind::rparen))
-        advance();
+    accept(TokKind::rparen);
     return last;
 }
 
@@ -382,14 +361,13 @@ void GoParser::skipStatement()
         else
             advance();
     }
-    if (is(TokKind::semi))
-        advance();
+    accept(TokKind::semi);
 }
 
 // ---------------------------------------------------------------------------------
 // Statements
 
-StmtList GoParser::parseGoStatementsOf(TokenList body)
+StmtList GoParser::parseStatementsOf(TokenList body)
 {
     GoParser inner(std::move(body), m_depth);
     return inner.parseStatementList();
@@ -515,7 +493,7 @@ StmtPtr GoParser::parseIf()
     const int condFrom = semi + 1 > from ? semi + 1 : from;
     const int condLine = condFrom < to ? at(condFrom).line : line;
     ParsedExpr condition =
-        parseExpressionRange(condFrom, to, condLine, lastLineOf(condFrom, to, condLine));
+        expressionRecord(condFrom, to, condLine, lastLineOf(condFrom, to, condLine));
     StmtPtr thenBranch = is(TokKind::lbrace) ? parseBlock() : makeBlockStmt(line, line, {});
     StmtPtr elseBranch;
     if (isKeyword(QStringLiteral("else"))) {
@@ -554,20 +532,7 @@ StmtPtr GoParser::parseFor()
 
 ParsedExpr GoParser::expressionRecord(int from, int to, int startLine, int endLine)
 {
-    return parseExpressionRange(from, to, startLine, endLine);
-}
-
-ParsedExpr GoParser::parseExpressionRange(int from, int to, int startLine, int endLine)
-{
-    NestingGuard guard(m_depth);
-    ParsedExpr e = makePlainExpr(startLine, endLine, joinCode(from, to));
-    if (from >= to)
-        return e;
-    e.singleOperand = isSingleOperand(m_tokens, from, to);
-    if (const std::optional<std::pair<int, int>> operand = negatedOperand(from, to))
-        e.negatedOperand = std::make_shared<ParsedExpr>(parseExpressionRange(
-            operand->first, operand->second, at(operand->first).line, endLine));
-    return e;
+    return buildExpressionRecord(from, to, startLine, endLine, {.conditionals = false});
 }
 
 } // namespace quorvane

@@ -28,7 +28,7 @@ public:
     void recoverToNextItem();
 
     // Statements of a body token list, read by a fresh parser.
-    StmtList parseGoStatementsOf(TokenList body);
+    StmtList parseStatementsOf(TokenList body) override;
 
 private:
     void addRecord(std::vector<ParsedDecl> &records, ParsedDecl decl, int from);
@@ -60,7 +60,6 @@ private:
     std::pair<int, int> scanHeader();
     bool opensCompositeLiteral(int brace) const;
     ParsedExpr expressionRecord(int from, int to, int startLine, int endLine) override;
-    ParsedExpr parseExpressionRange(int from, int to, int startLine, int endLine);
 
     std::optional<QString> m_packageName;
     // Token ranges [from, to) of the records parseItem returned, in order.

@@ -15,11 +15,7 @@ const ScanSyntax &goSyntax()
                         "struct", "switch",      "type", "var"});
     static const OperatorTable operators("!= %= % *= * /= / ^= ^ ++ += + -- -= - && &= &^= &^ & || "
                                          "|= | ... := <<= << <= <- < >>= >> >= > ==",
-                                         {{"!", TokKind::bang},
-                                          {".", TokKind::dot},
-                                          {":", TokKind::colon},
-                                          {"=", TokKind::eq},
-                                          {";", TokKind::semi}});
+                                         {{"!", TokKind::bang}, {";", TokKind::semi}});
     static const ScanSyntax syntax{
         .keywords = &keywords,
         .operators = &operators,

@@ -1,6 +1,5 @@
 #include "java_front_end.h"
 
-#include "frontends/common/decl_tree_builder.h"
 #include "frontends/common/front_end_entry.h"
 #include "java_parser.h"
 #include "java_tokenizer.h"
@@ -20,12 +19,9 @@ const DeclTreeForms kJavaTree{.rules = {.guardClause = true,
 
 std::optional<UsirNode> parseJavaSource(const QString &text)
 {
-    return runParsingEntry(
-        text, [&] { return std::optional<TokenList>(tokenizeJava(text)); },
-        [](TokenList tokens) { return JavaParser(std::move(tokens)); },
-        [](const auto &items, const auto &, int lines) {
-            return buildUsirFile(items, lines, kJavaTree);
-        });
+    return runDeclEntry(
+        text, kJavaTree, [&] { return tokenizeJava(text); },
+        [](TokenList tokens) { return JavaParser(std::move(tokens)); });
 }
 
 } // namespace quorvane

@@ -58,12 +58,6 @@ JavaParser::JavaParser(TokenList tokens, int depth)
 {
 }
 
-bool JavaParser::isOperator(const QString &text) const
-{
-    const TokKind k = current().kind;
-    return (k == TokKind::op || k == TokKind::eq || k == TokKind::bang) && current().text == text;
-}
-
 bool JavaParser::isAnnotationTypeStart() const
 {
     const SourceToken &next = peekNext();
@@ -164,8 +158,7 @@ void JavaParser::skipPackage()
 {
     while (!isAtEnd() && !is(TokKind::semi))
         advance();
-    if (is(TokKind::semi))
-        advance();
+    accept(TokKind::semi);
 }
 
 ParsedDecl JavaParser::parseImport(int from, int startLine)
@@ -180,47 +173,25 @@ ParsedDecl JavaParser::parseImport(int from, int startLine)
         d.importPath += current().text;
         advance();
     }
-    d.endLine = current().line;
-    if (is(TokKind::semi))
-        advance();
-    finishDecl(d, from, {});
+    d.endLine = endAt(TokKind::semi);
+    // An import keeps no text of its own.
+    d.endLine = std::max(d.endLine, lastLineOf(from, m_pos, d.endLine));
     return d;
-}
-
-void JavaParser::finishDecl(ParsedDecl &decl, int from,
-                            std::vector<std::pair<int, int>> ranges) const
-{
-    decl.endLine = std::max(decl.endLine, lastLineOf(from, m_pos, decl.endLine));
-    if (decl.kind == DeclKind::importDecl)
-        return;
-    std::sort(ranges.begin(), ranges.end());
-    decl.text = textOutside(from, m_pos, ranges);
 }
 
 void JavaParser::readTypeHead(ParsedDecl &decl)
 {
     advance();
     takeName(decl);
-    while (!is(TokKind::lbrace) && !is(TokKind::semi) && !isAtEnd()) {
-        if (is(TokKind::lparen))
-            skipBalanced(TokKind::lparen, TokKind::rparen);
-        else if (is(TokKind::lbracket))
-            skipBalanced(TokKind::lbracket, TokKind::rbracket);
-        else if (isOperator(QStringLiteral("<")))
-            skipTypeArguments();
-        else
-            advance();
-    }
+    while (!is(TokKind::lbrace) && !is(TokKind::semi) && !isAtEnd())
+        skipTypePart();
 }
 
 ParsedDecl JavaParser::parseClassDeclaration(int from, int startLine, QStringList annotations)
 {
-    ParsedDecl d;
-    d.kind = DeclKind::classDecl;
-    d.startLine = startLine;
+    ParsedDecl d = makeDecl(DeclKind::classDecl, startLine);
     d.annotations = std::move(annotations);
-    if (is(TokKind::at))
-        advance();
+    accept(TokKind::at);
     readTypeHead(d);
     std::vector<std::pair<int, int>> memberRanges;
     d.endLine = readTypeBody(startLine, [&] { parseBody(d, memberRanges); });
@@ -230,40 +201,26 @@ ParsedDecl JavaParser::parseClassDeclaration(int from, int startLine, QStringLis
 
 ParsedDecl JavaParser::parseEnumDeclaration(int from, int startLine, QStringList annotations)
 {
-    ParsedDecl d;
-    d.kind = DeclKind::enumDecl;
-    d.startLine = startLine;
+    ParsedDecl d = makeDecl(DeclKind::enumDecl, startLine);
     d.annotations = std::move(annotations);
     readTypeHead(d);
     std::vector<std::pair<int, int>> memberRanges;
-    if (is(TokKind::semi)) {
-        d.endLine = current().line;
-        advance();
-    } else if (is(TokKind::lbrace)) {
-        advance();
-        // Constant arguments and bodies stay in the enum's header text.
-        while (!isAtEnd() && !is(TokKind::rbrace) && !is(TokKind::semi)) {
-            parseAnnotations();
-            if (!is(TokKind::ident)) {
-                if (!isAtEnd() && !is(TokKind::rbrace) && !is(TokKind::semi))
-                    advance();
-                continue;
-            }
-            d.memberNames.append(current().text);
-            advance();
-            skipBalanced(TokKind::lparen, TokKind::rparen);
-            skipBalanced(TokKind::lbrace, TokKind::rbrace);
-        }
+    d.endLine = readTypeBody(startLine, [&] {
+        readEnumConstants(
+            d,
+            [&] {
+                parseAnnotations();
+                return false;
+            },
+            [&] {
+                skipBalanced(TokKind::lparen, TokKind::rparen);
+                skipBalanced(TokKind::lbrace, TokKind::rbrace);
+            });
         if (is(TokKind::semi)) {
             advance();
             parseBody(d, memberRanges);
         }
-        d.endLine = current().line;
-        if (is(TokKind::rbrace))
-            advance();
-    } else {
-        d.endLine = startLine;
-    }
+    });
     finishDecl(d, from, std::move(memberRanges));
     return d;
 }
@@ -300,7 +257,7 @@ std::optional<ParsedDecl> JavaParser::parseMethodOrField(int from, int startLine
                                                          QStringList annotations)
 {
     if (isOperator(QStringLiteral("<")))
-        skipTypeArguments();
+        skipTypeParameters();
     std::optional<QString> name = parseTypeAndName();
     if (!name) {
         skipMember();
@@ -325,22 +282,14 @@ std::optional<ParsedDecl> JavaParser::parseMethodOrField(int from, int startLine
                 skipToDeclarationEnd(); // an annotation element's default value
         }
         if (is(TokKind::lbrace)) {
-            const int open = m_pos;
-            TokenList body = collectBlockTokens();
-            d.endLine = body.back().line;
-            bodyRange.emplace_back(open, m_pos);
-            d.statements = parseStatementsOf(std::move(body));
+            readBody(d, bodyRange);
         } else {
-            d.endLine = current().line;
-            if (is(TokKind::semi))
-                advance();
+            d.endLine = endAt(TokKind::semi);
         }
     } else {
         d.kind = DeclKind::variableDecl;
         skipToDeclarationEnd();
-        d.endLine = current().line;
-        if (is(TokKind::semi))
-            advance();
+        d.endLine = endAt(TokKind::semi);
     }
     finishDecl(d, from, std::move(bodyRange));
     return d;
@@ -363,7 +312,7 @@ std::optional<QString> JavaParser::parseTypeAndName()
                    isOperator(QStringLiteral("..."))) {
             advance();
         } else if (isOperator(QStringLiteral("<"))) {
-            skipTypeArguments();
+            skipTypeParameters();
         } else if (k == TokKind::lbracket) {
             skipBalanced(TokKind::lbracket, TokKind::rbracket);
         } else if (k == TokKind::at && !isAnnotationTypeStart()) {

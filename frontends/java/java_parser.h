@@ -22,11 +22,9 @@ public:
     std::optional<ParsedDecl> parseItem();
     void recoverToNextItem();
 
-    StmtList parseStatementsOf(TokenList body);
+    StmtList parseStatementsOf(TokenList body) override;
 
-    bool isOperator(const QString &text) const;
     bool isAnnotationTypeStart() const;
-    void skipTypeArguments() { skipTypeParameters(); }
     QStringList parseAnnotations();
 
 private:
@@ -48,9 +46,6 @@ private:
     void parseBody(ParsedDecl &decl, std::vector<std::pair<int, int>> &memberRanges);
     std::optional<ParsedDecl> parseMethodOrField(int from, int startLine, QStringList annotations);
     std::optional<QString> parseTypeAndName();
-    // Sets the end line to the last line the tokens [from, position) reach (a text
-    // block runs over lines) and the header to the tokens outside the given ranges.
-    void finishDecl(ParsedDecl &decl, int from, std::vector<std::pair<int, int>> ranges) const;
 
     // Keyword statements run to the end of their first block, as a try does.
     bool statementEndsWithBlock() const override;

@@ -22,9 +22,6 @@ const ScanSyntax &javaSyntax()
                                          "-= - ... /= / :: <<= << <= < >>> >>= >> >= > ==",
                                          {{"!", TokKind::bang},
                                           {"->", TokKind::arrow},
-                                          {".", TokKind::dot},
-                                          {":", TokKind::colon},
-                                          {"=", TokKind::eq},
                                           {"?", TokKind::question},
                                           {"@", TokKind::at},
                                           {";", TokKind::semi}});

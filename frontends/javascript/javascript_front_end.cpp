@@ -1,6 +1,5 @@
 #include "javascript_front_end.h"
 
-#include "frontends/common/decl_tree_builder.h"
 #include "frontends/common/front_end_entry.h"
 #include "javascript_parser.h"
 #include "script_tokenizer.h"
@@ -18,16 +17,12 @@ const DeclTreeForms kScriptTree{.rules = {.guardClause = true,
 
 std::optional<UsirNode> parseScript(const QString &text, bool typeScript)
 {
-    return runParsingEntry(
-        text,
+    return runDeclEntry(
+        text, kScriptTree,
         [&] {
-            return std::optional<TokenList>(
-                tokenizeScript(text, typeScript ? typeScriptKeywords() : javaScriptKeywords()));
+            return tokenizeScript(text, typeScript ? typeScriptKeywords() : javaScriptKeywords());
         },
-        [&](TokenList tokens) { return JavaScriptParser(std::move(tokens), typeScript); },
-        [](const auto &items, const auto &, int lines) {
-            return buildUsirFile(items, lines, kScriptTree);
-        });
+        [&](TokenList tokens) { return JavaScriptParser(std::move(tokens), typeScript); });
 }
 
 } // namespace

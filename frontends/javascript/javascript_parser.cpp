@@ -163,9 +163,7 @@ ParsedDecl JavaScriptParser::parseExport(int start)
 {
     advance();
     auto exportImport = [&](int end, const QString &source) {
-        ParsedDecl d;
-        d.kind = DeclKind::importDecl;
-        d.startLine = start;
+        ParsedDecl d = makeDecl(DeclKind::importDecl, start);
         d.endLine = end;
         d.importPath = source;
         return d;
@@ -212,29 +210,18 @@ ParsedDecl JavaScriptParser::parseExport(int start)
     return exportImport(skipExpression(), QStringLiteral("export"));
 }
 
-void JavaScriptParser::readBody(ParsedDecl &decl)
-{
-    const int open = m_pos;
-    TokenList body = collectBlockTokens();
-    decl.endLine = body.back().line;
-    decl.innerRanges.emplace_back(open, m_pos);
-    decl.statements = parseStatementsOf(std::move(body));
-}
-
 ParsedDecl JavaScriptParser::parseFunction(int start)
 {
     advance();
     if (isText(TokKind::op, QStringLiteral("*")))
         advance();
-    ParsedDecl d;
-    d.kind = DeclKind::functionDecl;
-    d.startLine = start;
+    ParsedDecl d = makeDecl(DeclKind::functionDecl, start);
     takeName(d);
     skipTypeAnnotation();
     skipBalanced(TokKind::lparen, TokKind::rparen);
     skipTypeAnnotation();
     if (is(TokKind::lbrace))
-        readBody(d);
+        readBody(d, d.innerRanges);
     else
         d.endLine = skipExpression();
     return d;
@@ -253,9 +240,7 @@ ParsedDecl JavaScriptParser::parseVariable(int start, bool constant)
         skipBalanced(TokKind::lbracket, TokKind::rbracket);
     }
     skipTypeAnnotation();
-    ParsedDecl d;
-    d.kind = constant ? DeclKind::constantDecl : DeclKind::variableDecl;
-    d.startLine = start;
+    ParsedDecl d = makeDecl(constant ? DeclKind::constantDecl : DeclKind::variableDecl, start);
     d.name = name;
     if (!is(TokKind::eq)) {
         d.endLine = skipExpression();
@@ -309,7 +294,7 @@ std::optional<ParsedDecl> JavaScriptParser::tryArrowFunction(int start,
     ParsedDecl d = beginDecl(DeclKind::functionDecl, start);
     d.name = name;
     if (is(TokKind::lbrace)) {
-        readBody(d);
+        readBody(d, d.innerRanges);
         return d;
     }
     const int line = current().line;
@@ -359,9 +344,7 @@ ParsedDecl JavaScriptParser::parseClassBody(int start)
                 advance();
         }
     }
-    d.endLine = current().line;
-    if (is(TokKind::rbrace))
-        advance();
+    d.endLine = endAt(TokKind::rbrace);
     return d;
 }
 
@@ -409,7 +392,7 @@ std::optional<ParsedDecl> JavaScriptParser::parseClassMember()
         skipBalanced(TokKind::lparen, TokKind::rparen);
         skipTypeAnnotation();
         if (is(TokKind::lbrace))
-            readBody(d);
+            readBody(d, d.innerRanges);
         else
             d.endLine = skipExpression();
         return d;
@@ -459,9 +442,9 @@ std::optional<ParsedDecl> JavaScriptParser::parseTypeScriptItem(int start)
 ParsedDecl JavaScriptParser::parseDeclare(int start)
 {
     advance();
-    ParsedDecl d;
-    d.kind = isKeyword(QStringLiteral("const")) ? DeclKind::constantDecl : DeclKind::variableDecl;
-    d.startLine = start;
+    ParsedDecl d = makeDecl(isKeyword(QStringLiteral("const")) ? DeclKind::constantDecl
+                                                               : DeclKind::variableDecl,
+                            start);
     const int mark = m_pos;
     for (int i = m_pos;; ++i) {
         const SourceToken &t = at(i);
@@ -539,15 +522,10 @@ ParsedDecl JavaScriptParser::parseEnum(int start)
             advance();
             if (is(TokKind::eq)) {
                 advance();
-                while (!isAtEnd() && !is(TokKind::comma) && !is(TokKind::rbrace)) {
-                    if (is(TokKind::lparen) || is(TokKind::lbracket) || is(TokKind::lbrace))
-                        skipAnyGroup();
-                    else
-                        advance();
-                }
+                while (!isAtEnd() && !is(TokKind::comma) && !is(TokKind::rbrace))
+                    skipAnyGroup();
             }
-            if (is(TokKind::comma))
-                advance();
+            accept(TokKind::comma);
         } else {
             advance();
         }
@@ -629,8 +607,7 @@ int JavaScriptParser::skipExpression()
         skipAnyGroup();
         end = at(m_pos - 1).line;
     }
-    if (is(TokKind::semi))
-        advance();
+    accept(TokKind::semi);
     return end;
 }
 
@@ -638,8 +615,7 @@ void JavaScriptParser::skipToStatementEnd()
 {
     while (!isAtEnd() && !is(TokKind::semi))
         skipAnyGroup();
-    if (is(TokKind::semi))
-        advance();
+    accept(TokKind::semi);
 }
 
 void JavaScriptParser::skipTypeAnnotation()
@@ -650,16 +626,8 @@ void JavaScriptParser::skipTypeAnnotation()
         return;
     advance();
     while (!isAtEnd() && !is(TokKind::eq) && !is(TokKind::semi) && !is(TokKind::lbrace) &&
-           !is(TokKind::arrow) && !is(TokKind::comma) && !is(TokKind::rparen)) {
-        if (is(TokKind::lparen))
-            skipBalanced(TokKind::lparen, TokKind::rparen);
-        else if (is(TokKind::lbracket))
-            skipBalanced(TokKind::lbracket, TokKind::rbracket);
-        else if (isText(TokKind::op, QStringLiteral("<")))
-            skipTypeParameters();
-        else
-            advance();
-    }
+           !is(TokKind::arrow) && !is(TokKind::comma) && !is(TokKind::rparen))
+        skipTypePart();
 }
 
 // ---------------------------------------------------------------------------------

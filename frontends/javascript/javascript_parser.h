@@ -26,7 +26,7 @@ public:
     void recoverToNextItem();
 
     // Statements of a body token list, read by a fresh parser.
-    StmtList parseStatementsOf(TokenList body);
+    StmtList parseStatementsOf(TokenList body) override;
 
 private:
     std::optional<ParsedDecl> parseItemAt();
@@ -56,8 +56,6 @@ private:
     ParsedDecl parseTypeAlias(int start);
     // A declaration without a body ends with its ";" (passed), else on its first line.
     int endWithoutBody(int start);
-    // Reads a function body at "{" into decl (body, end line, body range).
-    void readBody(ParsedDecl &decl);
 
     void skipDecorator();
     int skipExpression();

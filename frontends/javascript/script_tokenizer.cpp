@@ -27,11 +27,8 @@ ScanSyntax scriptSyntax(const KeywordSet &keywords)
         "? ?. < > & | * + - % ^ / ~",
         {{"=>", TokKind::arrow},
          {"!", TokKind::bang},
-         {"=", TokKind::eq},
          {"?", TokKind::question},
-         {".", TokKind::dot},
          {";", TokKind::semi},
-         {":", TokKind::colon},
          {"@", TokKind::at}});
     return ScanSyntax{
         .keywords = &keywords,

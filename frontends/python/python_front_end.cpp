@@ -1,6 +1,5 @@
 #include "python_front_end.h"
 
-#include "frontends/common/decl_tree_builder.h"
 #include "frontends/common/front_end_entry.h"
 #include "python_parser.h"
 #include "python_tokenizer.h"
@@ -21,12 +20,9 @@ const DeclTreeForms kPythonTree{.rules = {.guardClause = true,
 
 std::optional<UsirNode> parsePythonSource(const QString &text)
 {
-    return runParsingEntry(
-        text, [&] { return std::optional<TokenList>(tokenizePython(text)); },
-        [](TokenList tokens) { return PythonParser(std::move(tokens)); },
-        [](const auto &items, const auto &, int lines) {
-            return buildUsirFile(items, lines, kPythonTree);
-        });
+    return runDeclEntry(
+        text, kPythonTree, [&] { return tokenizePython(text); },
+        [](TokenList tokens) { return PythonParser(std::move(tokens)); });
 }
 
 } // namespace quorvane

@@ -205,9 +205,7 @@ void PythonParser::addDecorators(ParsedDecl &decl, const QStringList &decorators
 ParsedDecl PythonParser::startDeclaration(DeclKind kind, int start)
 {
     advance(); // "def" or "class"
-    ParsedDecl d;
-    d.kind = kind;
-    d.startLine = start;
+    ParsedDecl d = makeDecl(kind, start);
     d.nameLine = start;
     d.endLine = start;
     takeName(d);
@@ -273,17 +271,14 @@ void PythonParser::parseClassBody(ParsedDecl &d)
                 advance();
             }
         }
-        if (is(TokKind::dedent))
-            advance();
+        accept(TokKind::dedent);
     }
     d.innerRanges.emplace_back(bodyFrom, m_pos);
 }
 
 ParsedDecl PythonParser::statementEntry(StmtPtr statement)
 {
-    ParsedDecl entry;
-    entry.kind = DeclKind::statementDecl;
-    entry.startLine = statement->startLine;
+    ParsedDecl entry = makeDecl(DeclKind::statementDecl, statement->startLine);
     entry.endLine = statement->endLine;
     entry.statements = {std::move(statement)};
     return entry;
@@ -352,16 +347,13 @@ std::optional<ParsedDecl> PythonParser::parseVariable(int start)
     }
     while (!isAtEnd() && !is(TokKind::newline))
         advance();
-    ParsedDecl d;
-    d.kind = DeclKind::variableDecl;
-    d.startLine = start;
+    ParsedDecl d = makeDecl(DeclKind::variableDecl, start);
     d.name = name;
     // The value runs from the "=" or ":"; what stands between the name and it (an
     // attribute, a subscript, more targets) goes first, so that no token is lost.
     d.text = joinTokens(namePos + 1, m_pos).trimmed();
     d.endLine = lastTextLine(namePos, m_pos, start);
-    if (is(TokKind::newline))
-        advance();
+    accept(TokKind::newline);
     return d;
 }
 
@@ -370,13 +362,10 @@ ParsedDecl PythonParser::parseImport(int start)
     const int from = m_pos;
     while (!isAtEnd() && !is(TokKind::newline))
         advance();
-    ParsedDecl d;
-    d.kind = DeclKind::importDecl;
-    d.startLine = start;
+    ParsedDecl d = makeDecl(DeclKind::importDecl, start);
     d.importPath = joinTokens(from, m_pos).trimmed();
     d.endLine = lastTextLine(from, m_pos, start);
-    if (is(TokKind::newline))
-        advance();
+    accept(TokKind::newline);
     return d;
 }
 
@@ -403,8 +392,7 @@ std::pair<int, StmtList> PythonParser::parseBlock(int headerLine)
             else if (m_pos == before)
                 advance();
         }
-        if (is(TokKind::dedent))
-            advance();
+        accept(TokKind::dedent);
         return {end, std::move(statements)};
     }
     // Statements on the header line: the body ends with that logical line.
@@ -485,8 +473,7 @@ StmtPtr PythonParser::parseIndentedBlock()
             advance();
         }
     }
-    if (is(TokKind::dedent))
-        advance();
+    accept(TokKind::dedent);
     return makeBlockStmt(start, end, std::move(statements));
 }
 
@@ -620,12 +607,10 @@ void PythonParser::endSimpleStatement()
     if (isStatementSeparator()) {
         advance();
         // "a; " at the end of a line: the line's newline ends the statement list.
-        if (is(TokKind::newline))
-            advance();
+        accept(TokKind::newline);
         return;
     }
-    if (is(TokKind::newline))
-        advance();
+    accept(TokKind::newline);
 }
 
 // ---------------------------------------------------------------------------------
@@ -792,8 +777,7 @@ void PythonParser::skipLine()
 {
     while (!isAtEnd() && !is(TokKind::newline))
         advance();
-    if (is(TokKind::newline))
-        advance();
+    accept(TokKind::newline);
 }
 
 int PythonParser::skipToLineEnd()
@@ -802,8 +786,7 @@ int PythonParser::skipToLineEnd()
     while (!isAtEnd() && !is(TokKind::newline) && !is(TokKind::dedent))
         advance();
     const int end = lastTextLine(from, m_pos, current().line);
-    if (is(TokKind::newline))
-        advance();
+    accept(TokKind::newline);
     return end;
 }
 

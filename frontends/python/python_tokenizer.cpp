@@ -37,7 +37,7 @@ const ScanSyntax &pythonSyntax()
     static const OperatorTable operators(
         "... == !! != ! %% %= % && &= & ** *= * ++ += + // /= / ^^ ^= ^ || |= | ~~ ~= ~ -> -= - << "
         "<= < >> >= >",
-        {{":", TokKind::colon}, {"@", TokKind::at}, {".", TokKind::dot}, {"=", TokKind::eq}});
+        {{"@", TokKind::at}});
     static const ScanSyntax syntax{
         .keywords = &pythonKeywords(),
         .operators = &operators,

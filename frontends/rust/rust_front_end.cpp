@@ -1,6 +1,5 @@
 #include "rust_front_end.h"
 
-#include "frontends/common/decl_tree_builder.h"
 #include "frontends/common/front_end_entry.h"
 #include "rust_parser.h"
 #include "rust_tokenizer.h"
@@ -25,12 +24,9 @@ const DeclTreeForms kRustTree{.rules = {.guardClause = true,
 
 std::optional<UsirNode> parseRustSource(const QString &text)
 {
-    return runParsingEntry(
-        text, [&] { return std::optional<TokenList>(tokenizeRust(text)); },
-        [](TokenList tokens) { return RustParser(std::move(tokens)); },
-        [](const auto &items, const auto &, int lines) {
-            return buildUsirFile(items, lines, kRustTree);
-        });
+    return runDeclEntry(
+        text, kRustTree, [&] { return tokenizeRust(text); },
+        [](TokenList tokens) { return RustParser(std::move(tokens)); });
 }
 
 } // namespace quorvane

@@ -181,10 +181,8 @@ ParsedDecl RustParser::parseUse(int start)
         d.endLine = current().line;
         advance();
     }
-    if (is(TokKind::semi)) {
-        d.endLine = current().line;
-        advance();
-    }
+    if (is(TokKind::semi))
+        d.endLine = endAt(TokKind::semi);
     return d;
 }
 
@@ -199,16 +197,13 @@ std::optional<ParsedDecl> RustParser::parseExtern(int start)
             d.endLine = current().line;
             advance();
         }
-        if (is(TokKind::semi)) {
-            d.endLine = current().line;
-            advance();
-        }
+        if (is(TokKind::semi))
+            d.endLine = endAt(TokKind::semi);
         return d;
     }
     // A foreign block is no record: its tokens stay with what encloses it.
     advance();
-    if (is(TokKind::string))
-        advance();
+    accept(TokKind::string);
     skipBalanced(TokKind::lbrace, TokKind::rbrace);
     return std::nullopt;
 }
@@ -217,26 +212,17 @@ ParsedDecl RustParser::parseFn(int start)
 {
     ParsedDecl d = beginDecl(DeclKind::functionDecl, start);
     takeName(d);
-    skipGenerics();
+    skipTypeParameters(true);
     skipBalanced(TokKind::lparen, TokKind::rparen);
-    while (!isAtEnd() && !is(TokKind::lbrace) && !is(TokKind::semi)) {
-        if (is(TokKind::lparen) || is(TokKind::lbracket))
-            skipAnyGroup();
-        else
-            advance();
-    }
+    while (!isAtEnd() && !is(TokKind::lbrace) && !is(TokKind::semi))
+        skipAnyGroup();
     if (is(TokKind::lbrace)) {
-        const int open = m_pos;
-        TokenList body = collectBlockTokens();
-        d.endLine = body.back().line;
-        d.statements = parseStatementsOf(std::move(body));
-        d.innerRanges = {{open, m_pos}};
+        readBody(d, d.innerRanges);
         return d;
     }
     d.endLine = current().line;
     d.prototype = true;
-    if (is(TokKind::semi))
-        advance();
+    accept(TokKind::semi);
     return d;
 }
 
@@ -244,7 +230,7 @@ ParsedDecl RustParser::parseStruct(int start)
 {
     ParsedDecl d = beginDecl(DeclKind::classDecl, start);
     takeName(d);
-    skipGenerics();
+    skipTypeParameters(true);
     while (!isAtEnd() && !is(TokKind::semi) && !is(TokKind::lparen) && !is(TokKind::lbrace))
         advance();
     if (is(TokKind::semi)) {
@@ -257,10 +243,8 @@ ParsedDecl RustParser::parseStruct(int start)
             d.endLine = current().line;
             advance();
         }
-        if (is(TokKind::semi)) {
-            d.endLine = current().line;
-            advance();
-        }
+        if (is(TokKind::semi))
+            d.endLine = endAt(TokKind::semi);
     } else if (is(TokKind::lbrace)) {
         parseFields(d);
         d.endLine = at(m_pos - 1).line;
@@ -299,13 +283,11 @@ void RustParser::parseFields(ParsedDecl &d)
         } else {
             skipFieldType();
         }
-        if (is(TokKind::comma))
-            advance();
+        accept(TokKind::comma);
         if (m_pos == before)
             advance();
     }
-    if (is(TokKind::rbrace))
-        advance();
+    accept(TokKind::rbrace);
 }
 
 void RustParser::skipFieldType()
@@ -315,7 +297,7 @@ void RustParser::skipFieldType()
             skipAnyGroup();
         } else if (isOp("<")) {
             const int before = m_pos;
-            skipGenerics();
+            skipTypeParameters(true);
             if (m_pos == before)
                 advance();
         } else {
@@ -328,7 +310,7 @@ ParsedDecl RustParser::parseEnum(int start)
 {
     ParsedDecl d = beginDecl(DeclKind::enumDecl, start);
     takeName(d);
-    skipGenerics();
+    skipTypeParameters(true);
     while (!isAtEnd() && !is(TokKind::lbrace) && !is(TokKind::semi))
         advance();
     if (is(TokKind::lbrace)) {
@@ -346,21 +328,13 @@ ParsedDecl RustParser::parseEnum(int start)
             if (is(TokKind::lparen) || is(TokKind::lbrace))
                 skipAnyGroup();
             if (is(TokKind::eq)) {
-                while (!isAtEnd() && !is(TokKind::comma) && !is(TokKind::rbrace)) {
-                    if (isOpenBracket(current().kind))
-                        skipAnyGroup();
-                    else
-                        advance();
-                }
+                while (!isAtEnd() && !is(TokKind::comma) && !is(TokKind::rbrace))
+                    skipAnyGroup();
             }
         }
-        d.endLine = current().line;
-        if (is(TokKind::rbrace))
-            advance();
+        d.endLine = endAt(TokKind::rbrace);
     } else {
-        d.endLine = current().line;
-        if (is(TokKind::semi))
-            advance();
+        d.endLine = endAt(TokKind::semi);
     }
     return d;
 }
@@ -369,21 +343,18 @@ ParsedDecl RustParser::parseTrait(int start)
 {
     ParsedDecl d = beginDecl(DeclKind::classDecl, start);
     takeName(d);
-    skipGenerics();
+    skipTypeParameters(true);
     while (!isAtEnd() && !is(TokKind::lbrace) && !is(TokKind::semi)) {
-        const int before = m_pos;
         if (isOp("<"))
-            skipGenerics();
-        if (m_pos == before)
+            skipTypeParameters(true);
+        else
             advance();
     }
     if (is(TokKind::lbrace)) {
         parseImplBody(d);
         d.endLine = at(m_pos - 1).line;
     } else {
-        d.endLine = current().line;
-        if (is(TokKind::semi))
-            advance();
+        d.endLine = endAt(TokKind::semi);
     }
     d.innerRanges = tokenRanges(d.members);
     return d;
@@ -392,7 +363,7 @@ ParsedDecl RustParser::parseTrait(int start)
 ParsedDecl RustParser::parseImpl(int start)
 {
     ParsedDecl d = beginDecl(DeclKind::classDecl, start);
-    skipGenerics();
+    skipTypeParameters(true);
     const int headerFrom = m_pos;
     int forAt = -1;
     while (!isAtEnd() && !is(TokKind::lbrace) && !isKeyword(QStringLiteral("where"))) {
@@ -403,10 +374,9 @@ ParsedDecl RustParser::parseImpl(int start)
     const int headerTo = m_pos;
     if (isKeyword(QStringLiteral("where"))) {
         while (!isAtEnd() && !is(TokKind::lbrace)) {
-            const int before = m_pos;
             if (isOp("<"))
-                skipGenerics();
-            if (m_pos == before)
+                skipTypeParameters(true);
+            else
                 advance();
         }
     }
@@ -439,8 +409,7 @@ void RustParser::parseImplBody(ParsedDecl &d)
         if (m_pos == before && !isAtEnd())
             advance();
     }
-    if (is(TokKind::rbrace))
-        advance();
+    accept(TokKind::rbrace);
 }
 
 ParsedDecl RustParser::parseMod(int start)
@@ -477,13 +446,13 @@ ParsedDecl RustParser::parseTypeAlias(int start)
     ParsedDecl d = beginDecl(DeclKind::typeAliasDecl, start);
     takeName(d);
     d.endLine = current().line;
-    skipGenerics();
+    skipTypeParameters(true);
     while (!isAtEnd() && !is(TokKind::semi)) {
         const int before = m_pos;
         if (is(TokKind::lbrace)) {
             skipBalanced(TokKind::lbrace, TokKind::rbrace);
         } else if (isOp("<")) {
-            skipGenerics();
+            skipTypeParameters(true);
         } else {
             d.endLine = current().line;
             advance();
@@ -491,10 +460,8 @@ ParsedDecl RustParser::parseTypeAlias(int start)
         if (m_pos == before)
             advance();
     }
-    if (is(TokKind::semi)) {
-        d.endLine = current().line;
-        advance();
-    }
+    if (is(TokKind::semi))
+        d.endLine = endAt(TokKind::semi);
     return d;
 }
 
@@ -511,9 +478,7 @@ ParsedDecl RustParser::parseConstOrStatic(int start, bool constant)
     // "mut" changes what the program may do with the static.
     if (mutableStatic)
         d.text = d.text.isEmpty() ? QStringLiteral("mut") : QStringLiteral("mut ") + d.text;
-    d.endLine = current().line;
-    if (is(TokKind::semi))
-        advance();
+    d.endLine = endAt(TokKind::semi);
     return d;
 }
 
@@ -528,8 +493,7 @@ ParsedDecl RustParser::parseMacroRules(int start)
     } else if (is(TokKind::lparen) || is(TokKind::lbracket)) {
         skipAnyGroup();
         d.endLine = at(m_pos - 1).line;
-        if (is(TokKind::semi))
-            advance();
+        accept(TokKind::semi);
     } else {
         d.endLine = current().line;
     }
@@ -539,45 +503,11 @@ ParsedDecl RustParser::parseMacroRules(int start)
 // ---------------------------------------------------------------------------------
 // Skipping
 
-bool RustParser::isOp(const char *text) const
-{
-    const TokKind k = current().kind;
-    return (k == TokKind::op || k == TokKind::eq || k == TokKind::bang) &&
-           current().text == QLatin1String(text);
-}
-
-void RustParser::skipGenerics()
-{
-    if (!isOp("<"))
-        return;
-    advance();
-    int depth = 1;
-    while (depth > 0) {
-        if (isAtEnd() || is(TokKind::semi) || is(TokKind::lbrace))
-            return;
-        if (is(TokKind::lparen) || is(TokKind::lbracket)) {
-            skipAnyGroup();
-            continue;
-        }
-        if (is(TokKind::op)) {
-            const QString &t = current().text;
-            if (t == QLatin1String("<"))
-                ++depth;
-            else if (t == QLatin1String(">"))
-                depth -= 1;
-            else if (t == QLatin1String(">>"))
-                depth -= 2;
-        }
-        advance();
-    }
-}
-
 void RustParser::skipAttributes()
 {
     while (is(TokKind::hash)) {
         advance();
-        if (is(TokKind::bang))
-            advance();
+        accept(TokKind::bang);
         if (!is(TokKind::lbracket))
             return;
         skipBalanced(TokKind::lbracket, TokKind::rbracket);
@@ -660,8 +590,7 @@ StmtPtr RustParser::parseAttributeStatement()
     const int line = current().line;
     const int mark = m_pos;
     advance();
-    if (is(TokKind::bang))
-        advance();
+    accept(TokKind::bang);
     skipBalanced(TokKind::lbracket, TokKind::rbracket);
     return makeExprStmt(line, at(m_pos - 1).line, joinTokens(mark, m_pos));
 }
@@ -746,8 +675,7 @@ StmtPtr RustParser::parseBracedStatement()
     }
     if (is(TokKind::lbrace))
         skipAnyGroup();
-    if (is(TokKind::semi))
-        advance();
+    accept(TokKind::semi);
     const int end = m_pos > mark ? at(m_pos - 1).line : line;
     return makeExprStmt(line, end, joinTokens(mark, m_pos));
 }
@@ -775,28 +703,17 @@ ParsedExpr RustParser::parseCondition(const QString &patternEnd)
                 advance();
         }
     }
-    while (!isAtEnd() && !is(TokKind::lbrace)) {
-        if (is(TokKind::lparen) || is(TokKind::lbracket))
-            skipAnyGroup();
-        else
-            advance();
-    }
+    while (!isAtEnd() && !is(TokKind::lbrace))
+        skipAnyGroup();
     const int end = m_pos > mark ? at(m_pos - 1).line : a;
     return expressionRecord(mark, m_pos, a, end);
 }
 
 ParsedExpr RustParser::expressionRecord(int from, int to, int startLine, int endLine)
 {
-    NestingGuard guard(m_depth);
-    ParsedExpr e = makePlainExpr(startLine, endLine, joinTokens(from, to));
-    if (from >= to)
-        return e;
-    e.singleOperand = isSingleOperand(m_tokens, from, to);
     // "!" may stand again before the operand: in "!!a" it negates "!a".
-    if (const std::optional<std::pair<int, int>> operand = negatedOperand(from, to, true))
-        e.negatedOperand = std::make_shared<ParsedExpr>(
-            expressionRecord(operand->first, operand->second, at(operand->first).line, endLine));
-    return e;
+    return buildExpressionRecord(from, to, startLine, endLine,
+                                 {.conditionals = false, .repeatedBangs = true});
 }
 
 } // namespace quorvane

@@ -26,7 +26,7 @@ public:
     void recoverToNextItem();
 
     // Statements of a body token list, read by a fresh parser.
-    StmtList parseStatementsOf(TokenList body);
+    StmtList parseStatementsOf(TokenList body) override;
 
 private:
     // Reads the declaration at its keyword and fills in its token range and header.
@@ -51,8 +51,7 @@ private:
     ParsedDecl parseMacroRules(int start);
     void takeName(ParsedDecl &decl);
 
-    bool isOp(const char *text) const;
-    void skipGenerics();
+    bool isOp(const char *text) const { return isOperator(QLatin1String(text)); }
     void skipAttributes();
     void skipModifiers();
     QString collectValueText();

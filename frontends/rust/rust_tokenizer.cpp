@@ -20,11 +20,8 @@ const ScanSyntax &rustSyntax()
                                           {"#", TokKind::hash},
                                           {";", TokKind::semi},
                                           {"->", TokKind::arrow},
-                                          {".", TokKind::dot},
                                           {"::", TokKind::coloncolon},
-                                          {":", TokKind::colon},
                                           {"=>", TokKind::fatarrow},
-                                          {"=", TokKind::eq},
                                           {"?", TokKind::question}});
     static const ScanSyntax syntax{
         .keywords = &keywords,
