@@ -3,13 +3,11 @@
 // The single stream decoders behind applyPdfFilters. Internal to the reader; the
 // tests reach them here to try the output cap with small limits.
 
+#include "pdf/pdf_filters.h"
+
 #include <QByteArray>
 
 namespace quorvane {
-
-// A stream whose decoded output would exceed this fails instead of exhausting
-// memory: compressed bombs of a few kilobytes are easy to write.
-inline constexpr qsizetype kPdfMaxDecodedBytes = qsizetype(256) * 1024 * 1024;
 
 struct PdfPredictorParameters
 {

@@ -61,11 +61,12 @@ PdfPredictorParameters predictorParameters(const PdfDictionary *parameters,
 
 [[noreturn]] void throwPdfOutputTooLarge(const char *filter, qsizetype limit)
 {
-    throw PdfFormatException(QLatin1String(filter) +
-                             QStringLiteral(" output exceeds %1 bytes").arg(limit));
+    throw PdfOutputTooLargeException(QLatin1String(filter) +
+                                     QStringLiteral(" output exceeds %1 bytes").arg(limit));
 }
 
-PdfDecodedStream applyPdfFilters(const PdfStream &stream, const PdfResolver &resolve)
+PdfDecodedStream applyPdfFilters(const PdfStream &stream, const PdfResolver &resolve,
+                                 qsizetype limit)
 {
     const PdfDictionary &dictionary = stream.dictionary();
     // The values held keep the resolved objects alive while the chain runs.
@@ -103,26 +104,25 @@ PdfDecodedStream applyPdfFilters(const PdfStream &stream, const PdfResolver &res
             slots[size_t(i)] ? slots[size_t(i)]->asDictionary() : nullptr;
         switch (actionOf(names[i])) {
         case FilterAction::flate:
-            result.data = applyPdfPredictor(inflatePdfStream(result.data, kPdfMaxDecodedBytes),
+            result.data = applyPdfPredictor(inflatePdfStream(result.data, limit),
                                             predictorParameters(parameters, resolve));
             break;
         case FilterAction::lzw: {
             // Only 0 and 1 are meaningful; the clamp keeps the width test from overflowing.
             const qint64 earlyChange = std::clamp<qint64>(
                 intParameter(parameters, "EarlyChange", 1, resolve), -8192, 8192);
-            result.data =
-                applyPdfPredictor(decodePdfLzw(result.data, earlyChange, kPdfMaxDecodedBytes),
-                                  predictorParameters(parameters, resolve));
+            result.data = applyPdfPredictor(decodePdfLzw(result.data, earlyChange, limit),
+                                            predictorParameters(parameters, resolve));
             break;
         }
         case FilterAction::asciiHex:
             result.data = decodePdfAsciiHex(result.data);
             break;
         case FilterAction::ascii85:
-            result.data = decodePdfAscii85(result.data, kPdfMaxDecodedBytes);
+            result.data = decodePdfAscii85(result.data, limit);
             break;
         case FilterAction::runLength:
-            result.data = decodePdfRunLength(result.data, kPdfMaxDecodedBytes);
+            result.data = decodePdfRunLength(result.data, limit);
             break;
         case FilterAction::image:
             result.imageFilter = names[i];

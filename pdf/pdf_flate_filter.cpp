@@ -64,7 +64,7 @@ QByteArray inflatePdfStream(const QByteArray &data, qsizetype limit)
         return out;
     // Valid data that only grow too large are no case for the raw retry.
     if (overLimit)
-        throw PdfFormatException(QStringLiteral("FlateDecode failed: ") + zlibError);
+        throw PdfOutputTooLargeException(QStringLiteral("FlateDecode failed: ") + zlibError);
     const QString rawError = inflateWith(data, -15, limit, out, overLimit);
     if (rawError.isEmpty())
         return out;

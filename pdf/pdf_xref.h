@@ -40,7 +40,7 @@ public:
     // read. One asked for again is parsed again from its offset.
     void releaseStreams();
     PdfResolver resolver();
-    PdfDecodedStream decode(const PdfStream &stream);
+    PdfDecodedStream decode(const PdfStream &stream, qsizetype limit = kPdfMaxDecodedBytes);
 
     qint64 readStartXref() const;
 
