@@ -18,6 +18,8 @@ struct PdfPredictorParameters
 };
 
 QByteArray inflatePdfStream(const QByteArray &data, qsizetype limit);
+// Appends the inflated data to out; out is as it was when this raises.
+void inflatePdfStreamOnto(const QByteArray &data, qsizetype limit, QByteArray &out);
 QByteArray decodePdfLzw(const QByteArray &data, qint64 earlyChange, qsizetype limit);
 QByteArray applyPdfPredictor(const QByteArray &data, const PdfPredictorParameters &parameters);
 QByteArray decodePdfAsciiHex(const QByteArray &data);

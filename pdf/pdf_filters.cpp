@@ -65,8 +65,13 @@ PdfPredictorParameters predictorParameters(const PdfDictionary *parameters,
                                      QStringLiteral(" output exceeds %1 bytes").arg(limit));
 }
 
-PdfDecodedStream applyPdfFilters(const PdfStream &stream, const PdfResolver &resolve,
-                                 qsizetype limit)
+namespace {
+
+// The chain of applyPdfFilters. With appendTo, a last Flate stage without a
+// predictor inflates straight onto its end, so that joined streams are never
+// held twice; result.data is then left empty.
+PdfDecodedStream runPdfFilters(const PdfStream &stream, const PdfResolver &resolve, qsizetype limit,
+                               QByteArray *appendTo)
 {
     const PdfDictionary &dictionary = stream.dictionary();
     // The values held keep the resolved objects alive while the chain runs.
@@ -103,10 +108,16 @@ PdfDecodedStream applyPdfFilters(const PdfStream &stream, const PdfResolver &res
         const PdfDictionary *parameters =
             slots[size_t(i)] ? slots[size_t(i)]->asDictionary() : nullptr;
         switch (actionOf(names[i])) {
-        case FilterAction::flate:
-            result.data = applyPdfPredictor(inflatePdfStream(result.data, limit),
-                                            predictorParameters(parameters, resolve));
+        case FilterAction::flate: {
+            const PdfPredictorParameters predictor = predictorParameters(parameters, resolve);
+            if (appendTo && i + 1 == names.size() && predictor.predictor <= 1) {
+                inflatePdfStreamOnto(result.data, limit, *appendTo);
+                result.data.clear();
+                return result;
+            }
+            result.data = applyPdfPredictor(inflatePdfStream(result.data, limit), predictor);
             break;
+        }
         case FilterAction::lzw: {
             // Only 0 and 1 are meaningful; the clamp keeps the width test from overflowing.
             const qint64 earlyChange = std::clamp<qint64>(
@@ -133,6 +144,20 @@ PdfDecodedStream applyPdfFilters(const PdfStream &stream, const PdfResolver &res
         }
     }
     return result;
+}
+
+} // namespace
+
+PdfDecodedStream applyPdfFilters(const PdfStream &stream, const PdfResolver &resolve,
+                                 qsizetype limit)
+{
+    return runPdfFilters(stream, resolve, limit, nullptr);
+}
+
+void appendPdfFiltered(const PdfStream &stream, const PdfResolver &resolve, qsizetype limit,
+                       QByteArray &out)
+{
+    out += runPdfFilters(stream, resolve, limit, &out).data;
 }
 
 } // namespace quorvane

@@ -26,6 +26,11 @@ inline constexpr qsizetype kPdfMaxDecodedBytes = qsizetype(256) * 1024 * 1024;
 PdfDecodedStream applyPdfFilters(const PdfStream &stream, const PdfResolver &resolve,
                                  qsizetype limit = kPdfMaxDecodedBytes);
 
+// Decodes as applyPdfFilters does and appends the data to out, a last Flate
+// stage straight onto its end.
+void appendPdfFiltered(const PdfStream &stream, const PdfResolver &resolve, qsizetype limit,
+                       QByteArray &out);
+
 // Inflates zlib or raw deflate data.
 QByteArray inflatePdfStream(const QByteArray &data);
 

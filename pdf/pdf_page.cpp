@@ -18,7 +18,8 @@ QByteArray PdfPage::contentBytes() const
             if (!partStream)
                 continue;
             // The parts share one cap, so that a stream named many times cannot
-            // multiply it; each part is decoded only as far as the room left.
+            // multiply it; each part is decoded only as far as the room left,
+            // onto the end of the parts before it.
             const qsizetype room = kPdfMaxDecodedBytes - out.size();
             const auto overCap = [] {
                 return PdfFormatException(QStringLiteral("joined page content exceeds %1 bytes")
@@ -27,7 +28,7 @@ QByteArray PdfPage::contentBytes() const
             if (room <= 0)
                 throw overCap();
             try {
-                out += xref->decode(*partStream, room).data;
+                xref->decodeOnto(*partStream, room, out);
             } catch (const PdfOutputTooLargeException &) {
                 if (out.isEmpty())
                     throw;

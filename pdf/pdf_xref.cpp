@@ -342,4 +342,9 @@ PdfDecodedStream PdfXref::decode(const PdfStream &stream, qsizetype limit)
     return applyPdfFilters(stream, resolver(), limit);
 }
 
+void PdfXref::decodeOnto(const PdfStream &stream, qsizetype limit, QByteArray &out)
+{
+    appendPdfFiltered(stream, resolver(), limit, out);
+}
+
 } // namespace quorvane

@@ -41,6 +41,8 @@ public:
     void releaseStreams();
     PdfResolver resolver();
     PdfDecodedStream decode(const PdfStream &stream, qsizetype limit = kPdfMaxDecodedBytes);
+    // Appends the decoded data to out (appendPdfFiltered).
+    void decodeOnto(const PdfStream &stream, qsizetype limit, QByteArray &out);
 
     qint64 readStartXref() const;
 
