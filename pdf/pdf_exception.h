@@ -29,6 +29,13 @@ public:
     }
 };
 
+// A decoder's output reached its cap; to its callers one more format fault.
+class PdfOutputTooLargeException : public PdfFormatException
+{
+public:
+    using PdfFormatException::PdfFormatException;
+};
+
 class PdfUnsupportedFilterException : public PdfException
 {
 public:

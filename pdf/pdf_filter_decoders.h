@@ -3,13 +3,11 @@
 // The single stream decoders behind applyPdfFilters. Internal to the reader; the
 // tests reach them here to try the output cap with small limits.
 
+#include "pdf/pdf_filters.h"
+
 #include <QByteArray>
 
 namespace quorvane {
-
-// A stream whose decoded output would exceed this fails instead of exhausting
-// memory: compressed bombs of a few kilobytes are easy to write.
-inline constexpr qsizetype kPdfMaxDecodedBytes = qsizetype(256) * 1024 * 1024;
 
 struct PdfPredictorParameters
 {
@@ -20,6 +18,8 @@ struct PdfPredictorParameters
 };
 
 QByteArray inflatePdfStream(const QByteArray &data, qsizetype limit);
+// Appends the inflated data to out; out is as it was when this raises.
+void inflatePdfStreamOnto(const QByteArray &data, qsizetype limit, QByteArray &out);
 QByteArray decodePdfLzw(const QByteArray &data, qint64 earlyChange, qsizetype limit);
 QByteArray applyPdfPredictor(const QByteArray &data, const PdfPredictorParameters &parameters);
 QByteArray decodePdfAsciiHex(const QByteArray &data);

@@ -61,11 +61,17 @@ PdfPredictorParameters predictorParameters(const PdfDictionary *parameters,
 
 [[noreturn]] void throwPdfOutputTooLarge(const char *filter, qsizetype limit)
 {
-    throw PdfFormatException(QLatin1String(filter) +
-                             QStringLiteral(" output exceeds %1 bytes").arg(limit));
+    throw PdfOutputTooLargeException(QLatin1String(filter) +
+                                     QStringLiteral(" output exceeds %1 bytes").arg(limit));
 }
 
-PdfDecodedStream applyPdfFilters(const PdfStream &stream, const PdfResolver &resolve)
+namespace {
+
+// The chain of applyPdfFilters. With appendTo, a last Flate stage without a
+// predictor inflates straight onto its end, so that joined streams are never
+// held twice; result.data is then left empty.
+PdfDecodedStream runPdfFilters(const PdfStream &stream, const PdfResolver &resolve, qsizetype limit,
+                               QByteArray *appendTo)
 {
     const PdfDictionary &dictionary = stream.dictionary();
     // The values held keep the resolved objects alive while the chain runs.
@@ -102,27 +108,32 @@ PdfDecodedStream applyPdfFilters(const PdfStream &stream, const PdfResolver &res
         const PdfDictionary *parameters =
             slots[size_t(i)] ? slots[size_t(i)]->asDictionary() : nullptr;
         switch (actionOf(names[i])) {
-        case FilterAction::flate:
-            result.data = applyPdfPredictor(inflatePdfStream(result.data, kPdfMaxDecodedBytes),
-                                            predictorParameters(parameters, resolve));
+        case FilterAction::flate: {
+            const PdfPredictorParameters predictor = predictorParameters(parameters, resolve);
+            if (appendTo && i + 1 == names.size() && predictor.predictor <= 1) {
+                inflatePdfStreamOnto(result.data, limit, *appendTo);
+                result.data.clear();
+                return result;
+            }
+            result.data = applyPdfPredictor(inflatePdfStream(result.data, limit), predictor);
             break;
+        }
         case FilterAction::lzw: {
             // Only 0 and 1 are meaningful; the clamp keeps the width test from overflowing.
             const qint64 earlyChange = std::clamp<qint64>(
                 intParameter(parameters, "EarlyChange", 1, resolve), -8192, 8192);
-            result.data =
-                applyPdfPredictor(decodePdfLzw(result.data, earlyChange, kPdfMaxDecodedBytes),
-                                  predictorParameters(parameters, resolve));
+            result.data = applyPdfPredictor(decodePdfLzw(result.data, earlyChange, limit),
+                                            predictorParameters(parameters, resolve));
             break;
         }
         case FilterAction::asciiHex:
             result.data = decodePdfAsciiHex(result.data);
             break;
         case FilterAction::ascii85:
-            result.data = decodePdfAscii85(result.data, kPdfMaxDecodedBytes);
+            result.data = decodePdfAscii85(result.data, limit);
             break;
         case FilterAction::runLength:
-            result.data = decodePdfRunLength(result.data, kPdfMaxDecodedBytes);
+            result.data = decodePdfRunLength(result.data, limit);
             break;
         case FilterAction::image:
             result.imageFilter = names[i];
@@ -133,6 +144,20 @@ PdfDecodedStream applyPdfFilters(const PdfStream &stream, const PdfResolver &res
         }
     }
     return result;
+}
+
+} // namespace
+
+PdfDecodedStream applyPdfFilters(const PdfStream &stream, const PdfResolver &resolve,
+                                 qsizetype limit)
+{
+    return runPdfFilters(stream, resolve, limit, nullptr);
+}
+
+void appendPdfFiltered(const PdfStream &stream, const PdfResolver &resolve, qsizetype limit,
+                       QByteArray &out)
+{
+    out += runPdfFilters(stream, resolve, limit, &out).data;
 }
 
 } // namespace quorvane

@@ -11,22 +11,24 @@ namespace quorvane {
 
 namespace {
 
-// Inflates the whole input; gives the error text, or an empty text on success.
-QString inflateWith(const QByteArray &data, int windowBits, qsizetype limit, QByteArray &out,
-                    bool &overLimit)
+// Inflates the whole input after the first base bytes of out, at most limit
+// bytes; gives the error text, or an empty text on success.
+QString inflateWith(const QByteArray &data, int windowBits, qsizetype base, qsizetype limit,
+                    QByteArray &out, bool &overLimit)
 {
     overLimit = false;
     z_stream stream{};
     if (inflateInit2(&stream, windowBits) != Z_OK)
         return QStringLiteral("cannot start the decoder");
-    out.clear();
+    out.resize(base);
+    limit += base;
     stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.constData()));
     stream.avail_in = uInt(data.size());
     constexpr qsizetype chunk = 64 * 1024;
     QString error;
     for (;;) {
         if (out.size() >= limit) {
-            error = QStringLiteral("decoded data exceed %1 bytes").arg(limit);
+            error = QStringLiteral("decoded data exceed %1 bytes").arg(limit - base);
             overLimit = true;
             break;
         }
@@ -55,20 +57,32 @@ QString inflateWith(const QByteArray &data, int windowBits, qsizetype limit, QBy
 
 } // namespace
 
+void inflatePdfStreamOnto(const QByteArray &data, qsizetype limit, QByteArray &out)
+{
+    const qsizetype base = out.size();
+    bool overLimit = false;
+    const QString zlibError = inflateWith(data, 15, base, limit, out, overLimit);
+    if (zlibError.isEmpty())
+        return;
+    // Valid data that only grow too large are no case for the raw retry.
+    if (overLimit) {
+        out.resize(base);
+        throw PdfOutputTooLargeException(QStringLiteral("FlateDecode failed: ") + zlibError);
+    }
+    const QString rawError = inflateWith(data, -15, base, limit, out, overLimit);
+    if (rawError.isEmpty())
+        return;
+    out.resize(base);
+    if (overLimit)
+        throw PdfOutputTooLargeException(QStringLiteral("FlateDecode failed: ") + rawError);
+    throw PdfFormatException(QStringLiteral("FlateDecode failed: ") + rawError);
+}
+
 QByteArray inflatePdfStream(const QByteArray &data, qsizetype limit)
 {
     QByteArray out;
-    bool overLimit = false;
-    const QString zlibError = inflateWith(data, 15, limit, out, overLimit);
-    if (zlibError.isEmpty())
-        return out;
-    // Valid data that only grow too large are no case for the raw retry.
-    if (overLimit)
-        throw PdfFormatException(QStringLiteral("FlateDecode failed: ") + zlibError);
-    const QString rawError = inflateWith(data, -15, limit, out, overLimit);
-    if (rawError.isEmpty())
-        return out;
-    throw PdfFormatException(QStringLiteral("FlateDecode failed: ") + rawError);
+    inflatePdfStreamOnto(data, limit, out);
+    return out;
 }
 
 QByteArray inflatePdfStream(const QByteArray &data)

@@ -1,28 +1,43 @@
 #include "pdf/pdf_page.h"
 
+#include "pdf/pdf_exception.h"
 #include "pdf/pdf_xref.h"
 
 namespace quorvane {
 
-const QByteArray &PdfPage::contentBytes() const
+QByteArray PdfPage::contentBytes() const
 {
-    if (m_content)
-        return *m_content;
-    QByteArray out;
     const PdfObjectPtr contents = xref->resolve((*dictionary)["Contents"]);
-    if (const PdfStream *stream = contents->asStream()) {
-        out = xref->decode(*stream).data;
-    } else if (const PdfArray *array = contents->asArray()) {
+    if (const PdfStream *stream = contents->asStream())
+        return xref->decode(*stream).data;
+    QByteArray out;
+    if (const PdfArray *array = contents->asArray()) {
         for (const PdfObjectPtr &item : array->items()) {
             const PdfObjectPtr part = xref->resolve(item);
-            if (const PdfStream *partStream = part->asStream()) {
-                out += xref->decode(*partStream).data;
-                out += '\n';
+            const PdfStream *partStream = part->asStream();
+            if (!partStream)
+                continue;
+            // The parts share one cap, so that a stream named many times cannot
+            // multiply it; each part is decoded only as far as the room left,
+            // onto the end of the parts before it.
+            const qsizetype room = kPdfMaxDecodedBytes - out.size();
+            const auto overCap = [] {
+                return PdfFormatException(QStringLiteral("joined page content exceeds %1 bytes")
+                                              .arg(kPdfMaxDecodedBytes));
+            };
+            if (room <= 0)
+                throw overCap();
+            try {
+                xref->decodeOnto(*partStream, room, out);
+            } catch (const PdfOutputTooLargeException &) {
+                if (out.isEmpty())
+                    throw;
+                throw overCap();
             }
+            out += '\n';
         }
     }
-    m_content = std::move(out);
-    return *m_content;
+    return out;
 }
 
 } // namespace quorvane

@@ -21,12 +21,11 @@ struct PdfPage
     int rotation = 0;
     std::shared_ptr<const PdfDictionary> resources;
 
-    // The decoded content streams, joined; decoded on first use and kept.
-    // Raises a PdfException when a content stream cannot be decoded.
-    const QByteArray &contentBytes() const;
-
-private:
-    mutable std::optional<QByteArray> m_content;
+    // The decoded content streams, joined. Decoded on every call and not kept: a
+    // page is interpreted once per use, and a document kept open would otherwise
+    // hold every page's content. Raises a PdfException when a content stream
+    // cannot be decoded or the joined content exceeds the decoders' cap.
+    QByteArray contentBytes() const;
 };
 
 } // namespace quorvane

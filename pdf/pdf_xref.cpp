@@ -337,9 +337,14 @@ PdfResolver PdfXref::resolver()
     return [this](const PdfObjectPtr &object) { return resolve(object); };
 }
 
-PdfDecodedStream PdfXref::decode(const PdfStream &stream)
+PdfDecodedStream PdfXref::decode(const PdfStream &stream, qsizetype limit)
 {
-    return applyPdfFilters(stream, resolver());
+    return applyPdfFilters(stream, resolver(), limit);
+}
+
+void PdfXref::decodeOnto(const PdfStream &stream, qsizetype limit, QByteArray &out)
+{
+    appendPdfFiltered(stream, resolver(), limit, out);
 }
 
 } // namespace quorvane

@@ -40,7 +40,9 @@ public:
     // read. One asked for again is parsed again from its offset.
     void releaseStreams();
     PdfResolver resolver();
-    PdfDecodedStream decode(const PdfStream &stream);
+    PdfDecodedStream decode(const PdfStream &stream, qsizetype limit = kPdfMaxDecodedBytes);
+    // Appends the decoded data to out (appendPdfFiltered).
+    void decodeOnto(const PdfStream &stream, qsizetype limit, QByteArray &out);
 
     qint64 readStartXref() const;
 

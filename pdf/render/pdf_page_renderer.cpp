@@ -404,9 +404,7 @@ PdfDisplayList renderPdfPageInWorker(const PdfRenderRequest &request)
     const PdfDocument &document = opened->document;
     if (request.pageIndex < 0 || request.pageIndex >= document.pages().size())
         throw pageIndexError(request.pageIndex);
-    // A copy of the page: the kept document should not keep every page's decoded
-    // content as well.
-    const PdfPage page = document.pages()[request.pageIndex];
+    const PdfPage &page = document.pages()[request.pageIndex];
     PdfPageInterpreter interpreter(document.xref(), opened->fonts, true);
     PdfDisplayList list = interpreter.interpretPage(page, request.pageIndex);
     // A page that failed may have left the document's caches half filled: that

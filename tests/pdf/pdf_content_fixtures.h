@@ -17,6 +17,7 @@ struct Page
     QByteArray mediaBox = "[0 0 612 792]";
     int rotate = 0;
     QByteArray contentEntries; // extra stream dictionary entries, e.g. a /Filter
+    QByteArray contents;       // the /Contents value, when not the page's own stream
 };
 
 // Fonts of every fixture page: F1 Helvetica (WinAnsi, standard widths), F2 a
@@ -55,10 +56,12 @@ pdf(const QList<Page> &pages, const QList<std::pair<qint64, QByteArray>> &object
         w.addStream(number, stream.first, stream.second);
     for (int i = 0; i < pages.size(); ++i) {
         const Page &page = pages[i];
-        w.addObject(100 + i, "<< /Type /Page /Parent 2 0 R /MediaBox " + page.mediaBox +
-                                 " /Rotate " + QByteArray::number(page.rotate) +
-                                 " /Resources 4 0 R /Contents " + QByteArray::number(200 + i) +
-                                 " 0 R >>");
+        w.addObject(
+            100 + i,
+            "<< /Type /Page /Parent 2 0 R /MediaBox " + page.mediaBox + " /Rotate " +
+                QByteArray::number(page.rotate) + " /Resources 4 0 R /Contents " +
+                (page.contents.isEmpty() ? QByteArray::number(200 + i) + " 0 R" : page.contents) +
+                " >>");
         w.addStream(200 + i, page.contentEntries, page.content);
     }
     const qint64 xref = w.writeXrefTable(w.entriesInUse(), "/Size 300 /Root 1 0 R");

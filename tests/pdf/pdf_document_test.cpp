@@ -140,7 +140,7 @@ TEST(PdfDocument, ContentBytes)
     PdfTestWriter w;
     w.addObject(1, "<< /Type /Catalog /Pages 2 0 R >>");
     w.addObject(2, "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] >>");
-    w.addObject(3, "<< /Type /Page /Contents [6 0 R 9 0 R 7 0 R] >>");
+    w.addObject(3, "<< /Type /Page /Contents [6 0 R 9 0 R 7 0 R 6 0 R] >>");
     w.addObject(4, "<< /Type /Page /Contents 7 0 R >>");
     w.addObject(5, "<< /Type /Page >>");
     w.addStream(6, {}, "q 1 0 0 1 0 0 cm", true);
@@ -149,7 +149,8 @@ TEST(PdfDocument, ContentBytes)
     const qint64 at = w.writeXrefTable(w.entriesInUse(), "/Size 10 /Root 1 0 R");
     w.writeStartXref(at);
     const PdfDocument document = PdfDocument::open(w.bytes());
-    EXPECT_EQ(document.pages()[0].contentBytes(), QByteArray("q 1 0 0 1 0 0 cm\nQ Q\n"));
+    EXPECT_EQ(document.pages()[0].contentBytes(),
+              QByteArray("q 1 0 0 1 0 0 cm\nQ Q\nq 1 0 0 1 0 0 cm\n"));
     EXPECT_EQ(document.pages()[1].contentBytes(), QByteArray("Q Q"));
     EXPECT_EQ(document.pages()[2].contentBytes(), QByteArray());
 }

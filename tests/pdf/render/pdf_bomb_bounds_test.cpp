@@ -106,24 +106,44 @@ TEST(PdfBombBounds, BombedPagesFailAloneWithinTheMemoryBound)
           "/BitsPerComponent 8 " +
               twoLayers,
           twiceDeflatedSpaces(16)}}};
+    contentfixture::Page large{twiceDeflatedSpaces(120)};
+    large.contentEntries = twoLayers;
+    // One 60 MB stream named eight times: each part is under the cap, the page is not.
+    contentfixture::Page repeated{"0 0 m"};
+    repeated.contents = "[10 0 R 10 0 R 10 0 R 10 0 R 10 0 R 10 0 R 10 0 R 10 0 R]";
+    const QList<std::pair<qint64, std::pair<QByteArray, QByteArray>>> sixtyMb = {
+        {10, {twoLayers, twiceDeflatedSpaces(60)}}};
+    const QByteArray joinedOverCap =
+        "PdfFormatException: joined page content exceeds 268435456 bytes";
     const struct
     {
         const char *name;
         QByteArray pdf;
-        const char *rendered;
+        const char *extracted;
+        std::string rendered;
     } cases[] = {
         {"a content stream inflating to 300 MiB", contentfixture::pdf({overCap}),
+         "pages 1, failed 0",
          "PdfFormatException: FlateDecode failed: decoded data exceed 268435456 bytes"},
         // Ten gigabytes of pixels; the few megabytes the stream holds are drawn.
         {"a 60000 x 60000 image",
-         contentfixture::pdf({{"q 200 0 0 200 0 0 cm /Im Do Q"}}, {}, hugeImage), "rendered"},
+         contentfixture::pdf({{"q 200 0 0 200 0 0 cm /Im Do Q"}}, {}, hugeImage), "pages 1",
+         "rendered"},
+        // Each page's content is let go once the page is read.
+        {"four pages of 120 MB content", contentfixture::pdf({large, large, large, large}),
+         "pages 4", "rendered"},
+        {"one page naming a 60 MB stream eight times", contentfixture::pdf({repeated}, {}, sixtyMb),
+         "pages 1, failed 0", joinedOverCap.toStdString()},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_LT(c.pdf.size(), 100'000);
         const auto extracted = underMemoryBound([&] {
-            return "pages " +
-                   std::to_string(NativePdfExtractionStrategy().extractBytes(c.pdf).pageCount);
+            const PdfExtraction extraction = NativePdfExtractionStrategy().extractBytes(c.pdf);
+            std::string text = "pages " + std::to_string(extraction.pageCount);
+            for (int i = 0; i < extraction.failedPages.size(); ++i)
+                text += (i == 0 ? ", failed " : " ") + std::to_string(extraction.failedPages[i]);
+            return text;
         });
         const auto rendered = underMemoryBound([&] {
             openPdfRenderDocument(c.pdf).renderPageNow(0, 0.5);
@@ -133,7 +153,7 @@ TEST(PdfBombBounds, BombedPagesFailAloneWithinTheMemoryBound)
         {
             const quorvane::testing::ChildOutcome &outcome;
             std::string expected;
-        } runs[] = {{extracted, "pages 1"}, {rendered, c.rendered}};
+        } runs[] = {{extracted, c.extracted}, {rendered, c.rendered}};
         for (const auto &run : runs) {
             EXPECT_TRUE(run.outcome.exited) << "the child ended by a signal";
             const std::size_t end = run.outcome.text.rfind('\n');
