@@ -8,23 +8,6 @@ namespace quorvane {
 
 namespace {
 
-RemoteLocationKind kindOf(const RemoteSource &source)
-{
-    struct Kind
-    {
-        RemoteLocationKind operator()(const HttpSource &) const { return RemoteLocationKind::http; }
-        RemoteLocationKind operator()(const SshSource &) const { return RemoteLocationKind::ssh; }
-        RemoteLocationKind operator()(const S3Source &) const { return RemoteLocationKind::s3; }
-        RemoteLocationKind operator()(const AzureBlobSource &) const
-        {
-            return RemoteLocationKind::azureBlob;
-        }
-        RemoteLocationKind operator()(const GcsSource &) const { return RemoteLocationKind::gcs; }
-        RemoteLocationKind operator()(const FtpSource &) const { return RemoteLocationKind::ftp; }
-    };
-    return std::visit(Kind{}, source);
-}
-
 RemoteFetchFailure failureOf(const RemoteFetchException &error)
 {
     return RemoteFetchFailure(error.message());
@@ -62,29 +45,18 @@ QString objectPathOf(const RemoteSource &source)
 
 } // namespace
 
-std::optional<RemoteLocationKind> HeadlessRemoteFetcher::locationKind(const QString &location) const
-{
-    const std::optional<RemoteSource> source = parseRemoteLocation(location);
-    if (!source)
-        return std::nullopt;
-    return kindOf(*source);
-}
-
-RemoteFetchedFile HeadlessRemoteFetcher::fetch(const QString &location, RemoteLocationKind,
+RemoteFetchedFile HeadlessRemoteFetcher::fetch(const RemoteSource &source,
                                                const RemoteCredential &credential)
 {
-    const std::optional<RemoteSource> source = parseRemoteLocation(location);
-    if (!source)
-        throw RemoteFetchFailure(QStringLiteral("Not a recognised remote path"));
     try {
         // Host keys come from the user's known_hosts alone: nobody is there to
         // look at the fingerprint of a host it does not list, so such a host is
         // refused. HTTPS trusts the system's roots.
-        return {fetchRemoteNow(*source, credential).bytes, objectPathOf(*source)};
+        return {fetchRemoteNow(source, credential).bytes, objectPathOf(source)};
     } catch (const RemoteFetchException &error) {
-        if (const auto *ssh = std::get_if<SshSource>(&*source))
+        if (const auto *ssh = std::get_if<SshSource>(&source))
             throw loginFailure(error, ssh->location, "pass it with --ssh-password");
-        if (const auto *ftp = std::get_if<FtpSource>(&*source))
+        if (const auto *ftp = std::get_if<FtpSource>(&source))
             throw loginFailure(error, ftp->location,
                                "pass it with --ftp-password and the user with --ftp-user");
         throw failureOf(error);

@@ -10,8 +10,7 @@ namespace quorvane {
 class HeadlessRemoteFetcher : public RemoteFetcher
 {
 public:
-    std::optional<RemoteLocationKind> locationKind(const QString &location) const override;
-    RemoteFetchedFile fetch(const QString &location, RemoteLocationKind kind,
+    RemoteFetchedFile fetch(const RemoteSource &source,
                             const RemoteCredential &credential) override;
 };
 

@@ -36,21 +36,14 @@ public:
     {
     }
 
-    std::optional<quorvane::RemoteLocationKind> locationKind(const QString &location) const override
-    {
-        if (quorvane::RemoteFetcher *fetcher = loaded())
-            return fetcher->locationKind(location);
-        return quorvane::remoteLocationKindFromScheme(location);
-    }
-
-    quorvane::RemoteFetchedFile fetch(const QString &location, quorvane::RemoteLocationKind kind,
+    quorvane::RemoteFetchedFile fetch(const quorvane::RemoteSource &source,
                                       const quorvane::RemoteCredential &credential) override
     {
         quorvane::RemoteFetcher *fetcher = loaded();
         if (!fetcher)
             throw quorvane::RemoteFetchFailure(QStringLiteral("cannot load the remote fetchers: ") +
                                                m_module.errorString());
-        return fetcher->fetch(location, kind, credential);
+        return fetcher->fetch(source, credential);
     }
 
 private:

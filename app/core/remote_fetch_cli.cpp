@@ -7,8 +7,6 @@
 
 #include <QDateTime>
 #include <QDir>
-#include <QRegularExpression>
-#include <QUrl>
 
 namespace quorvane {
 
@@ -98,91 +96,37 @@ RemoteCredential ftpCredentialFromOptions(const CliRemoteOptions &options)
     return NoCredential{};
 }
 
-RemoteCredential credentialForKind(RemoteLocationKind kind, const CliRemoteOptions &options)
+RemoteCredential credentialFor(const RemoteSource &source, const CliRemoteOptions &options)
 {
-    switch (kind) {
-    case RemoteLocationKind::http:
-        return httpCredentialFromOptions(options);
-    case RemoteLocationKind::ssh:
-        return sshCredentialFromOptions(options);
-    case RemoteLocationKind::s3:
-        return s3CredentialFromOptions(options);
-    case RemoteLocationKind::azureBlob:
-        return azureCredentialFromOptions(options);
-    case RemoteLocationKind::gcs:
-        return gcsCredentialFromOptions(options);
-    case RemoteLocationKind::ftp:
-        return ftpCredentialFromOptions(options);
-    }
-    return NoCredential{};
-}
-
-namespace {
-
-// The host of "[host]..." or "host:port/path" (the part after any user).
-QString hostOf(const QString &rest)
-{
-    if (rest.startsWith(QLatin1Char('['))) {
-        const int close = rest.indexOf(QLatin1Char(']'));
-        return close < 0 ? QString() : rest.mid(1, close - 1);
-    }
-    return rest.section(QLatin1Char('/'), 0, 0).section(QLatin1Char(':'), 0, 0);
-}
-
-// Whether the text after the scheme names the place a fetch needs: a host, or
-// a bucket (container).
-bool namesItsPlace(RemoteLocationKind kind, const QString &scheme, const QString &text)
-{
-    const QString rest = text.mid(scheme.size() + 3);
-    switch (kind) {
-    case RemoteLocationKind::http: {
-        // Tolerant: a stray space in a path is the server's business.
-        const QUrl url(text);
-        return url.isValid() && !url.host().isEmpty();
-    }
-    case RemoteLocationKind::ssh: {
-        const int at = rest.indexOf(QLatin1Char('@'));
-        return at >= 0 && !hostOf(rest.mid(at + 1)).isEmpty();
-    }
-    case RemoteLocationKind::ftp: {
-        const int at = rest.indexOf(QLatin1Char('@'));
-        return !hostOf(at < 0 ? rest : rest.mid(at + 1)).isEmpty();
-    }
-    case RemoteLocationKind::s3:
-    case RemoteLocationKind::azureBlob:
-    case RemoteLocationKind::gcs:
-        return !rest.section(QLatin1Char('/'), 0, 0).isEmpty();
-    }
-    return false;
-}
-
-} // namespace
-
-std::optional<RemoteLocationKind> remoteLocationKindFromScheme(const QString &location)
-{
-    if (!isRemoteLocation(location))
-        return std::nullopt;
-    const QString text = location.trimmed();
-    const int separator = text.indexOf(QLatin1String("://"));
-    if (separator < 0)
-        return RemoteLocationKind::ssh; // user@host:path, whose pattern needs a host
-    const QString scheme = text.left(separator).toLower();
-    std::optional<RemoteLocationKind> kind;
-    if (scheme == QLatin1String("http") || scheme == QLatin1String("https"))
-        kind = RemoteLocationKind::http;
-    else if (scheme == QLatin1String("scp") || scheme == QLatin1String("ssh"))
-        kind = RemoteLocationKind::ssh;
-    else if (scheme == QLatin1String("s3"))
-        kind = RemoteLocationKind::s3;
-    else if (scheme == QLatin1String("az"))
-        kind = RemoteLocationKind::azureBlob;
-    else if (scheme == QLatin1String("gs"))
-        kind = RemoteLocationKind::gcs;
-    else if (scheme == QLatin1String("ftp") || scheme == QLatin1String("ftps"))
-        kind = RemoteLocationKind::ftp;
-    if (kind && !namesItsPlace(*kind, scheme, text))
-        return std::nullopt;
-    return kind;
+    struct Credential
+    {
+        const CliRemoteOptions &options;
+        RemoteCredential operator()(const HttpSource &) const
+        {
+            return httpCredentialFromOptions(options);
+        }
+        RemoteCredential operator()(const SshSource &) const
+        {
+            return sshCredentialFromOptions(options);
+        }
+        RemoteCredential operator()(const S3Source &) const
+        {
+            return s3CredentialFromOptions(options);
+        }
+        RemoteCredential operator()(const AzureBlobSource &) const
+        {
+            return azureCredentialFromOptions(options);
+        }
+        RemoteCredential operator()(const GcsSource &) const
+        {
+            return gcsCredentialFromOptions(options);
+        }
+        RemoteCredential operator()(const FtpSource &) const
+        {
+            return ftpCredentialFromOptions(options);
+        }
+    };
+    return std::visit(Credential{options}, source);
 }
 
 QString sanitizedRemoteFileName(const QString &objectPath)
@@ -252,8 +196,8 @@ std::optional<QString> fetchRemoteForCli(const QString &path, const CliRemoteOpt
         return path;
     // A script's log keeps what is written here: never a password or signature.
     const QString shown = withoutLocationSecrets(path);
-    const std::optional<RemoteLocationKind> kind = fetcher.locationKind(path);
-    if (!kind) {
+    const std::optional<RemoteSource> source = parseRemoteLocation(path);
+    if (!source) {
         writeLine(err, QStringLiteral("Error: only http/https, ssh/scp, cloud (s3/az/gs), and "
                                       "ftp/ftps remote paths are supported in the CLI: ") +
                            shown);
@@ -261,7 +205,7 @@ std::optional<QString> fetchRemoteForCli(const QString &path, const CliRemoteOpt
     }
     RemoteFetchedFile fetched;
     try {
-        fetched = fetcher.fetch(path, *kind, credentialForKind(*kind, options));
+        fetched = fetcher.fetch(*source, credentialFor(*source, options));
     } catch (const RemoteFetchFailure &failure) {
         writeLine(err, QStringLiteral("Error: failed to fetch ") + shown + QStringLiteral(": ") +
                            failure.message());

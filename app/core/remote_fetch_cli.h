@@ -2,6 +2,7 @@
 
 #include "engine/quorvane_error.h"
 #include "remote/base/remote_credential.h"
+#include "remote/base/remote_source.h"
 
 #include <QByteArray>
 #include <QIODevice>
@@ -14,8 +15,6 @@
 #include <vector>
 
 namespace quorvane {
-
-enum class RemoteLocationKind { http, ssh, s3, azureBlob, gcs, ftp };
 
 // The credential options of the command line, as given (absent when not given).
 struct CliRemoteOptions
@@ -44,7 +43,8 @@ RemoteCredential s3CredentialFromOptions(const CliRemoteOptions &options);
 RemoteCredential azureCredentialFromOptions(const CliRemoteOptions &options);
 RemoteCredential gcsCredentialFromOptions(const CliRemoteOptions &options);
 RemoteCredential ftpCredentialFromOptions(const CliRemoteOptions &options);
-RemoteCredential credentialForKind(RemoteLocationKind kind, const CliRemoteOptions &options);
+// The credential for the kind of the parsed location.
+RemoteCredential credentialFor(const RemoteSource &source, const CliRemoteOptions &options);
 
 enum class RemoteFetchFailureKind { failed };
 
@@ -67,23 +67,16 @@ struct RemoteFetchedFile
     QString objectPath;
 };
 
-// What the command line needs from the remote sources: the kind of a location,
-// and one fetch of it with the credential built for that kind.
+// What the command line needs from the remote sources: one fetch of a parsed
+// location with the credential built for its kind.
 class RemoteFetcher
 {
 public:
     virtual ~RemoteFetcher() = default;
-    // None when the text is not a location of a supported kind.
-    virtual std::optional<RemoteLocationKind> locationKind(const QString &location) const = 0;
     // Throws RemoteFetchFailure when the file cannot be fetched.
-    virtual RemoteFetchedFile fetch(const QString &location, RemoteLocationKind kind,
+    virtual RemoteFetchedFile fetch(const RemoteSource &source,
                                     const RemoteCredential &credential) = 0;
 };
-
-// The kind named by the location's scheme (or the user@host: form); none also
-// when the location lacks the host or bucket that a fetch needs ("http://",
-// "s3://", "scp://host/x" without a user).
-std::optional<RemoteLocationKind> remoteLocationKindFromScheme(const QString &location);
 
 // The temporary copies of one run; every one is deleted when the list goes away.
 class CliTemporaryFiles

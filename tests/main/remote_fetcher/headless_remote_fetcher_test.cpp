@@ -36,12 +36,9 @@ TEST(HeadlessRemoteFetcher, FetchesHttpIntoATemporaryCopyAndReportsFailures)
     EXPECT_TRUE(err.data().endsWith(": Authentication failed\n")) << err.data().toStdString();
 }
 
-TEST(HeadlessRemoteFetcher, KindsComeFromTheParser)
+TEST(HeadlessRemoteFetcher, AFetchThatCannotConnectThrowsAFailure)
 {
     HeadlessRemoteFetcher fetcher;
-    EXPECT_EQ(fetcher.locationKind(QStringLiteral("ssh://u@h/x")), RemoteLocationKind::ssh);
-    EXPECT_EQ(fetcher.locationKind(QStringLiteral("gs://b/o")), RemoteLocationKind::gcs);
-    EXPECT_FALSE(fetcher.locationKind(QStringLiteral("https:///x")));
-    EXPECT_THROW(fetcher.fetch(QStringLiteral("ftp://h/x"), RemoteLocationKind::ftp, {}),
+    EXPECT_THROW(fetcher.fetch(*parseRemoteLocation(QStringLiteral("ftp://h/x")), {}),
                  RemoteFetchFailure);
 }

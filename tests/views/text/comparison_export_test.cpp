@@ -48,11 +48,7 @@ public:
 class NoRemote : public RemoteFetcher
 {
 public:
-    std::optional<RemoteLocationKind> locationKind(const QString &) const override
-    {
-        return std::nullopt;
-    }
-    RemoteFetchedFile fetch(const QString &, RemoteLocationKind, const RemoteCredential &) override
+    RemoteFetchedFile fetch(const RemoteSource &, const RemoteCredential &) override
     {
         throw std::logic_error("no remote here");
     }

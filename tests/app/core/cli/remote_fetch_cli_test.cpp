@@ -31,7 +31,7 @@ TEST(CliCredentials, KindByWhichOptionsAreGiven)
     {
         const char *name;
         CliRemoteOptions options;
-        RemoteLocationKind location;
+        const char *location;
         std::size_t kind;
     };
     auto with = [](auto setter) {
@@ -44,36 +44,37 @@ TEST(CliCredentials, KindByWhichOptionsAreGiven)
              o.sshKey = "k";
              o.sshPassword = "p";
          }),
-         RemoteLocationKind::ssh, kindOf<SshKeyCredential>()},
+         "scp://u@h/x", kindOf<SshKeyCredential>()},
         {"ssh password", with([](auto &o) {
              o.sshKey = "";
              o.sshPassword = "p";
          }),
-         RemoteLocationKind::ssh, kindOf<SshPasswordCredential>()},
-        {"ssh nothing", {}, RemoteLocationKind::ssh, kindOf<NoCredential>()},
+         "scp://u@h/x", kindOf<SshPasswordCredential>()},
+        {"ssh nothing", {}, "scp://u@h/x", kindOf<NoCredential>()},
         {"aws keys", with([](auto &o) {
              o.awsAccessKey = "a";
              o.awsSecretKey = "s";
          }),
-         RemoteLocationKind::s3, kindOf<AwsKeysCredential>()},
-        {"aws one key only", with([](auto &o) { o.awsAccessKey = "a"; }), RemoteLocationKind::s3,
+         "s3://b/k", kindOf<AwsKeysCredential>()},
+        {"aws one key only", with([](auto &o) { o.awsAccessKey = "a"; }), "s3://b/k",
          kindOf<NoCredential>()},
-        {"aws region only", with([](auto &o) { o.awsRegion = "eu-west-1"; }),
-         RemoteLocationKind::s3, kindOf<AwsDefaultChainCredential>()},
-        {"aws endpoint only", with([](auto &o) { o.awsEndpoint = "http://minio"; }),
-         RemoteLocationKind::s3, kindOf<AwsDefaultChainCredential>()},
-        {"azure account only", with([](auto &o) { o.azureAccount = "acc"; }),
-         RemoteLocationKind::azureBlob, kindOf<AzureCredential>()},
-        {"azure nothing", {}, RemoteLocationKind::azureBlob, kindOf<NoCredential>()},
-        {"gcs token", with([](auto &o) { o.gcsToken = "t"; }), RemoteLocationKind::gcs,
-         kindOf<GcsCredential>()},
-        {"ftp user", with([](auto &o) { o.ftpUser = "u"; }), RemoteLocationKind::ftp,
-         kindOf<FtpCredential>()},
-        {"ftp password alone", with([](auto &o) { o.ftpPassword = "p"; }), RemoteLocationKind::ftp,
+        {"aws region only", with([](auto &o) { o.awsRegion = "eu-west-1"; }), "s3://b/k",
+         kindOf<AwsDefaultChainCredential>()},
+        {"aws endpoint only", with([](auto &o) { o.awsEndpoint = "http://minio"; }), "s3://b/k",
+         kindOf<AwsDefaultChainCredential>()},
+        {"azure account only", with([](auto &o) { o.azureAccount = "acc"; }), "az://c/b",
+         kindOf<AzureCredential>()},
+        {"azure nothing", {}, "az://c/b", kindOf<NoCredential>()},
+        {"gcs token", with([](auto &o) { o.gcsToken = "t"; }), "gs://b/o", kindOf<GcsCredential>()},
+        {"ftp user", with([](auto &o) { o.ftpUser = "u"; }), "ftp://h/f", kindOf<FtpCredential>()},
+        {"ftp password alone", with([](auto &o) { o.ftpPassword = "p"; }), "ftp://h/f",
          kindOf<NoCredential>()},
     };
-    for (const Case &c : cases)
-        EXPECT_EQ(credentialForKind(c.location, c.options).index(), c.kind) << c.name;
+    for (const Case &c : cases) {
+        const std::optional<RemoteSource> source = parseRemoteLocation(c.location);
+        ASSERT_TRUE(source) << c.name;
+        EXPECT_EQ(credentialFor(*source, c.options).index(), c.kind) << c.name;
+    }
 }
 
 TEST(CliCredentials, FieldsCarryTheGivenValues)
@@ -104,13 +105,9 @@ class FakeFetcher : public RemoteFetcher
 public:
     std::optional<QString> failWith;
     QStringList fetched;
-    std::optional<RemoteLocationKind> locationKind(const QString &location) const override
+    RemoteFetchedFile fetch(const RemoteSource &source, const RemoteCredential &) override
     {
-        return remoteLocationKindFromScheme(location);
-    }
-    RemoteFetchedFile fetch(const QString &location, RemoteLocationKind,
-                            const RemoteCredential &) override
-    {
+        const QString location = locationOf(source);
         fetched << location;
         if (failWith)
             throw RemoteFetchFailure(*failWith);
@@ -166,24 +163,22 @@ TEST(FetchRemoteForCli, ErrorLines)
     EXPECT_EQ(fetchRemoteForCli("s3://b/k", {}, fetcher, err, files), std::nullopt);
     EXPECT_EQ(err.data(), QByteArray("Error: failed to fetch s3://b/k: 404 Not Found\n"));
 
-    class NoKinds : public FakeFetcher
-    {
-        std::optional<RemoteLocationKind> locationKind(const QString &) const override
-        {
-            return std::nullopt;
-        }
-    } none;
+    // A remote scheme the parser gives no location: nothing is fetched.
     QBuffer err2;
     err2.open(QIODevice::WriteOnly);
-    EXPECT_EQ(fetchRemoteForCli("gs://x", {}, none, err2, files), std::nullopt);
+    fetcher.fetched.clear();
+    EXPECT_EQ(fetchRemoteForCli("gs:///o", {}, fetcher, err2, files), std::nullopt);
     EXPECT_EQ(err2.data(),
               QByteArray("Error: only http/https, ssh/scp, cloud (s3/az/gs), and ftp/ftps remote "
-                         "paths are supported in the CLI: gs://x\n"));
+                         "paths are supported in the CLI: gs:///o\n"));
+    EXPECT_TRUE(fetcher.fetched.isEmpty());
 }
 
 TEST(FetchRemoteForCli, KindOfEachLocation)
 {
-    using K = RemoteLocationKind;
+    // The kind of a parsed location is the index of its alternative.
+    enum K : std::size_t { http, ssh, s3, azureBlob, gcs, ftp };
+    static_assert(std::is_same_v<std::variant_alternative_t<K::ftp, RemoteSource>, FtpSource>);
     const std::vector<std::pair<const char *, std::optional<K>>> cases = {
         {"  HTTPS://Host/a.txt ", K::http},
         {"http://", std::nullopt},
@@ -206,8 +201,12 @@ TEST(FetchRemoteForCli, KindOfEachLocation)
         {"ftp://u@/f", std::nullopt},
         {"local/path.txt", std::nullopt},
     };
-    for (const auto &[text, expected] : cases)
-        EXPECT_EQ(remoteLocationKindFromScheme(QString::fromLatin1(text)), expected) << text;
+    for (const auto &[text, expected] : cases) {
+        const std::optional<RemoteSource> source = parseRemoteLocation(QString::fromLatin1(text));
+        EXPECT_EQ(source ? std::optional<std::size_t>(source->index()) : std::nullopt,
+                  expected ? std::optional<std::size_t>(*expected) : std::nullopt)
+            << text;
+    }
 }
 
 TEST(FetchRemoteForCli, SanitisedNames)
