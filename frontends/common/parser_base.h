@@ -7,6 +7,7 @@
 #include "source_token.h"
 
 #include <QString>
+#include <algorithm>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -107,6 +108,37 @@ public:
             }
             advance();
         }
+    }
+
+    // On over tokens, brackets nesting, to one that isStop says ends the run outside
+    // every bracket (or to eof); a closer with nothing open is passed over.
+    template <typename IsStop> void advanceToTopLevel(IsStop &&isStop)
+    {
+        int depth = 0;
+        while (!isAtEnd() && !(depth == 0 && isStop(current()))) {
+            if (isOpenBracket(current().kind))
+                ++depth;
+            else if (isCloseBracket(current().kind))
+                depth = std::max(0, depth - 1);
+            advance();
+        }
+    }
+
+    // The first index of [from, to) outside every bracket at which isHit(index) holds,
+    // else -1. Every such index up to it is asked, in order.
+    template <typename IsHit> int findAtTopLevel(int from, int to, IsHit &&isHit) const
+    {
+        int depth = 0;
+        for (int i = from; i < to; ++i) {
+            const TokKind k = at(i).kind;
+            if (isOpenBracket(k))
+                ++depth;
+            else if (isCloseBracket(k))
+                --depth;
+            else if (depth == 0 && isHit(i))
+                return i;
+        }
+        return -1;
     }
 
     // Appends a statement that read tokens from before on; a stray token no statement

@@ -508,18 +508,13 @@ bool DartParser::atTryClause() const
 
 std::optional<QString> DartParser::forEachRule(int from, int to) const
 {
-    int depth = 0;
-    for (int i = from; i < to; ++i) {
+    const int hit = findAtTopLevel(from, to, [&](int i) {
         const SourceToken &t = at(i);
-        if (isOpenBracket(t.kind))
-            ++depth;
-        else if (isCloseBracket(t.kind))
-            --depth;
-        else if (depth == 0 && t.kind == TokKind::semi)
-            return std::nullopt;
-        else if (depth == 0 && t.kind == TokKind::keyword && t.text == QLatin1String("in"))
-            return QStringLiteral("for-in→while");
-    }
+        return t.kind == TokKind::semi ||
+               (t.kind == TokKind::keyword && t.text == QLatin1String("in"));
+    });
+    if (hit >= 0 && at(hit).kind == TokKind::keyword)
+        return QStringLiteral("for-in→while");
     return std::nullopt;
 }
 

@@ -543,17 +543,7 @@ void RustParser::skipModifiers()
 QString RustParser::collectValueText()
 {
     const int mark = m_pos;
-    int depth = 0;
-    while (!isAtEnd()) {
-        const TokKind k = current().kind;
-        if (k == TokKind::semi && depth == 0)
-            break;
-        if (isOpenBracket(k))
-            ++depth;
-        else if (isCloseBracket(k) && depth > 0)
-            --depth;
-        advance();
-    }
+    advanceToTopLevel([](const SourceToken &t) { return t.kind == TokKind::semi; });
     return joinTokens(mark, m_pos);
 }
 
