@@ -719,28 +719,20 @@ StmtPtr JavaScriptParser::parseFor()
     bool headerIsCounting = true;
     std::vector<int> semis;
     bool decided = false;
-    int depth = 0;
-    for (int i = headerFrom; i < headerTo; ++i) {
+    findAtTopLevel(headerFrom, headerTo, [&](int i) {
         const SourceToken &t = at(i);
-        if (isOpenBracket(t.kind)) {
-            ++depth;
-        } else if (isCloseBracket(t.kind)) {
-            --depth;
-        } else if (depth == 0) {
-            if (t.kind == TokKind::semi) {
-                semis.push_back(i);
-                decided = true;
-            } else if (!decided && t.kind == TokKind::keyword && t.text == QLatin1String("of")) {
-                ruleId = QStringLiteral("for-of→while");
-                headerIsCounting = false;
-                decided = true;
-            } else if (!decided && t.kind == TokKind::keyword && t.text == QLatin1String("in")) {
-                ruleId = QStringLiteral("for-in→while");
-                headerIsCounting = false;
-                decided = true;
-            }
+        if (t.kind == TokKind::semi) {
+            semis.push_back(i);
+            decided = true;
+        } else if (!decided && t.kind == TokKind::keyword &&
+                   (t.text == QLatin1String("of") || t.text == QLatin1String("in"))) {
+            ruleId = t.text == QLatin1String("of") ? QStringLiteral("for-of→while")
+                                                   : QStringLiteral("for-in→while");
+            headerIsCounting = false;
+            decided = true;
         }
-    }
+        return false;
+    });
     const int end = body->endLine;
     // A counting loop is its initialiser followed by a while on its test whose body
     // ends with the update. A "continue" would skip an update, and a closure would
