@@ -53,6 +53,15 @@ ParsedDecl ParserBase::makeDecl(DeclKind kind, int startLine)
     return d;
 }
 
+void ParserBase::setSharedLineDigests(std::vector<ParsedDecl> &items,
+                                      const std::vector<std::pair<int, int>> &ranges) const
+{
+    const SharedLineDigest lines(m_tokens);
+    for (size_t i = 0; i < items.size(); ++i)
+        items[i].sharedLineDigest =
+            lines.of(ranges[i].first, ranges[i].second, items[i].startLine, items[i].endLine);
+}
+
 ParsedDecl ParserBase::beginDecl(DeclKind kind, int startLine)
 {
     advance();

@@ -208,23 +208,28 @@ public:
                     advance();
                 }
             } catch (const FrontEndError &) {
-                countFailed();
-                recover(before);
-                // Recovery may stop on the very token the failed item began with.
-                if (m_pos <= before) {
-                    m_pos = before;
-                    advance();
-                }
+                recoverFromFailedItem(before, [&] { recover(before); });
             }
         }
-        if (outermost) {
-            const SharedLineDigest lines(m_tokens);
-            for (size_t i = 0; i < items.size(); ++i)
-                items[i].sharedLineDigest = lines.of(itemTokens[i].first, itemTokens[i].second,
-                                                     items[i].startLine, items[i].endLine);
-        }
+        if (outermost)
+            setSharedLineDigests(items, itemTokens);
         return items;
     }
+
+    // After an item that began at before failed: counted, then on by recover, and past
+    // before in any case (recovery may stop on the very token the item began with).
+    template <typename Recover> void recoverFromFailedItem(int before, Recover &&recover)
+    {
+        countFailed();
+        recover();
+        if (m_pos <= before) {
+            m_pos = before;
+            advance();
+        }
+    }
+    // Each item gets the digest of the other tokens on its lines, those of its range.
+    void setSharedLineDigests(std::vector<ParsedDecl> &items,
+                              const std::vector<std::pair<int, int>> &ranges) const;
 
 protected:
     // The line on which the token before pos ends: a literal may go on over lines, and

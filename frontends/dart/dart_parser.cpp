@@ -98,20 +98,11 @@ std::vector<ParsedDecl> DartParser::parseItems()
             if (m_pos == before)
                 advance();
         } catch (const FrontEndError &) {
-            countFailed();
-            recoverToNextItem();
-            // Recovery may stop on the very token the failed item began with.
-            if (m_pos <= before) {
-                m_pos = before;
-                advance();
-            }
+            recoverFromFailedItem(before, [&] { recoverToNextItem(); });
         }
         keepLeftover(before, m_pos);
     }
-    const SharedLineDigest lines(m_tokens);
-    for (size_t i = 0; i < items.size(); ++i)
-        items[i].sharedLineDigest = lines.of(itemTokens[i].first, itemTokens[i].second,
-                                             items[i].startLine, items[i].endLine);
+    setSharedLineDigests(items, itemTokens);
     return items;
 }
 
