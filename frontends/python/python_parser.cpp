@@ -385,14 +385,7 @@ std::pair<int, StmtList> PythonParser::parseBlock(int headerLine)
         if (!is(TokKind::indent))
             return {end, std::move(statements)};
         advance();
-        while (!isAtEnd() && !is(TokKind::dedent)) {
-            const int before = m_pos;
-            if (StmtPtr s = parseStatement())
-                append(std::move(s));
-            else if (m_pos == before)
-                advance();
-        }
-        accept(TokKind::dedent);
+        readStatementsToDedent(statements, end);
         return {end, std::move(statements)};
     }
     // Statements on the header line: the body ends with that logical line.
@@ -464,6 +457,12 @@ StmtPtr PythonParser::parseIndentedBlock()
     advance();
     StmtList statements;
     int end = start;
+    readStatementsToDedent(statements, end);
+    return makeBlockStmt(start, end, std::move(statements));
+}
+
+void PythonParser::readStatementsToDedent(StmtList &statements, int &end)
+{
     while (!isAtEnd() && !is(TokKind::dedent)) {
         const int before = m_pos;
         if (StmtPtr s = parseStatement()) {
@@ -474,7 +473,6 @@ StmtPtr PythonParser::parseIndentedBlock()
         }
     }
     accept(TokKind::dedent);
-    return makeBlockStmt(start, end, std::move(statements));
 }
 
 StmtPtr PythonParser::parseIf()
