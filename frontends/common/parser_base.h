@@ -58,7 +58,14 @@ public:
     // Past the keyword at the current token: a record of kind that starts on startLine.
     ParsedDecl beginDecl(DeclKind kind, int startLine);
     // An identifier at the current token names decl and is passed.
-    void takeName(ParsedDecl &decl);
+    virtual void takeName(ParsedDecl &decl);
+    // beginDecl, then the name that follows the keyword.
+    ParsedDecl beginNamedDecl(DeclKind kind, int startLine)
+    {
+        ParsedDecl d = beginDecl(kind, startLine);
+        takeName(d);
+        return d;
+    }
 
     // At an open token: consumes through its matching close (or to eof), counting only
     // the two kinds. Does nothing elsewhere.

@@ -251,8 +251,7 @@ ParsedDecl DartParser::parseTypedef(int from, int startLine)
 
 ParsedDecl DartParser::parseEnum(int from, int startLine)
 {
-    ParsedDecl d = beginDecl(DeclKind::enumDecl, startLine);
-    takeName(d);
+    ParsedDecl d = beginNamedDecl(DeclKind::enumDecl, startLine);
     while (!isAtEnd() && !is(TokKind::lbrace) && !is(TokKind::semi)) {
         if (isOperator(QStringLiteral("<")))
             skipTypeParameters();

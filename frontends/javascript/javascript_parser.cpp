@@ -309,8 +309,7 @@ std::optional<ParsedDecl> JavaScriptParser::tryArrowFunction(int start,
 
 ParsedDecl JavaScriptParser::parseClassBody(int start)
 {
-    ParsedDecl d = beginDecl(DeclKind::classDecl, start);
-    takeName(d);
+    ParsedDecl d = beginNamedDecl(DeclKind::classDecl, start);
     while (!is(TokKind::lbrace) && !is(TokKind::semi) && !isAtEnd()) {
         if (is(TokKind::lparen))
             skipBalanced(TokKind::lparen, TokKind::rparen);
@@ -483,8 +482,7 @@ ParsedDecl JavaScriptParser::parseDeclare(int start)
 
 ParsedDecl JavaScriptParser::parseInterface(int start)
 {
-    ParsedDecl d = beginDecl(DeclKind::classDecl, start);
-    takeName(d);
+    ParsedDecl d = beginNamedDecl(DeclKind::classDecl, start);
     skipTypeAnnotation();
     while (!isAtEnd() && !is(TokKind::lbrace) && !is(TokKind::semi)) {
         if (is(TokKind::lparen))
@@ -498,8 +496,7 @@ ParsedDecl JavaScriptParser::parseInterface(int start)
 
 ParsedDecl JavaScriptParser::parseEnum(int start)
 {
-    ParsedDecl d = beginDecl(DeclKind::enumDecl, start);
-    takeName(d);
+    ParsedDecl d = beginNamedDecl(DeclKind::enumDecl, start);
     if (!is(TokKind::lbrace)) {
         d.endLine = skipExpression();
         return d;
