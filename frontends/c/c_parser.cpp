@@ -417,16 +417,8 @@ ParsedDecl CParser::parseDeclarationRest(int start, const std::optional<QString>
         return d;
     }
     d.kind = DeclKind::variableDecl;
-    int depth = 0;
-    while (!isAtEnd() && !(depth == 0 && (is(TokKind::semi) || is(TokKind::rbrace)))) {
-        const TokKind k = current().kind;
-        if (k == TokKind::lparen || k == TokKind::lbrace || k == TokKind::lbracket)
-            ++depth;
-        else if ((k == TokKind::rparen || k == TokKind::rbrace || k == TokKind::rbracket) &&
-                 depth > 0)
-            --depth;
-        advance();
-    }
+    advanceToTopLevel(
+        [](const SourceToken &t) { return t.kind == TokKind::semi || t.kind == TokKind::rbrace; });
     d.endLine = is(TokKind::semi) || m_pos == itemFrom ? current().line : at(m_pos - 1).line;
     accept(TokKind::semi);
     return d;

@@ -83,20 +83,8 @@ void BraceStatementParser::skipMember()
 
 void BraceStatementParser::skipToDeclarationEnd()
 {
-    int depth = 0;
-    while (!isAtEnd()) {
-        const TokKind k = current().kind;
-        if (isOpenBracket(k)) {
-            ++depth;
-        } else if (isCloseBracket(k)) {
-            if (depth == 0 && k == TokKind::rbrace)
-                return;
-            depth = std::max(0, depth - 1);
-        } else if (k == TokKind::semi && depth == 0) {
-            return;
-        }
-        advance();
-    }
+    advanceToTopLevel(
+        [](const SourceToken &t) { return t.kind == TokKind::semi || t.kind == TokKind::rbrace; });
 }
 
 StmtList BraceStatementParser::parseStatementList()
@@ -246,16 +234,11 @@ StmtPtr BraceStatementParser::parseFor()
     const std::optional<QString> forEach = forEachRule(headerFrom, headerTo);
     // Its initialisation, update and loop variable are part of what the loop does.
     std::vector<int> semis;
-    int depth = 0;
-    for (int i = headerFrom; i < headerTo; ++i) {
-        const TokKind k = at(i).kind;
-        if (isOpenBracket(k))
-            ++depth;
-        else if (isCloseBracket(k))
-            --depth;
-        else if (depth == 0 && k == TokKind::semi)
+    findAtTopLevel(headerFrom, headerTo, [&](int i) {
+        if (at(i).kind == TokKind::semi)
             semis.push_back(i);
-    }
+        return false;
+    });
     ParsedExpr condition;
     if (!forEach && semis.size() == 2 && semis[0] == headerFrom && semis[1] == headerTo - 1) {
         condition = semis[1] > semis[0] + 1
@@ -352,21 +335,10 @@ ParsedExpr BraceStatementParser::parseExpression()
 {
     const int from = m_pos;
     const int a = current().line;
-    int depth = 0;
-    while (!isAtEnd()) {
-        const TokKind k = current().kind;
-        if (isOpenBracket(k)) {
-            ++depth;
-        } else if (isCloseBracket(k)) {
-            if (depth == 0)
-                break;
-            --depth;
-        } else if (depth == 0 &&
-                   (k == TokKind::semi || (m_forms.commaEndsExpression && k == TokKind::comma))) {
-            break;
-        }
-        advance();
-    }
+    advanceToTopLevel([&](const SourceToken &t) {
+        return isCloseBracket(t.kind) || t.kind == TokKind::semi ||
+               (m_forms.commaEndsExpression && t.kind == TokKind::comma);
+    });
     return expressionRecord(from, m_pos, a, lastLineOf(from, m_pos, a));
 }
 

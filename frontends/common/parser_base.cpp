@@ -53,6 +53,15 @@ ParsedDecl ParserBase::makeDecl(DeclKind kind, int startLine)
     return d;
 }
 
+void ParserBase::setSharedLineDigests(std::vector<ParsedDecl> &items,
+                                      const std::vector<std::pair<int, int>> &ranges) const
+{
+    const SharedLineDigest lines(m_tokens);
+    for (size_t i = 0; i < items.size(); ++i)
+        items[i].sharedLineDigest =
+            lines.of(ranges[i].first, ranges[i].second, items[i].startLine, items[i].endLine);
+}
+
 ParsedDecl ParserBase::beginDecl(DeclKind kind, int startLine)
 {
     advance();
@@ -222,22 +231,15 @@ int sourceLineCount(const QString &text)
     return text.isEmpty() ? 0 : 1 + static_cast<int>(text.count(QLatin1Char('\n')));
 }
 
-namespace {
-
-bool isOpen(TokKind k);
-bool isClose(TokKind k);
-
-} // namespace
-
 bool nestsTooDeep(const TokenList &tokens)
 {
     int depth = 0;
     // Indentation nests as brackets do where it is syntax.
     for (const SourceToken &t : tokens) {
-        if (isOpen(t.kind) || t.kind == TokKind::indent) {
+        if (isOpenBracket(t.kind) || t.kind == TokKind::indent) {
             if (++depth > kMaxNesting)
                 return true;
-        } else if ((isClose(t.kind) || t.kind == TokKind::dedent) && depth > 0) {
+        } else if ((isCloseBracket(t.kind) || t.kind == TokKind::dedent) && depth > 0) {
             --depth;
         }
     }
@@ -246,25 +248,15 @@ bool nestsTooDeep(const TokenList &tokens)
 
 namespace {
 
-bool isOpen(TokKind k)
-{
-    return k == TokKind::lparen || k == TokKind::lbracket || k == TokKind::lbrace;
-}
-
-bool isClose(TokKind k)
-{
-    return k == TokKind::rparen || k == TokKind::rbracket || k == TokKind::rbrace;
-}
-
 // The index after the bracket group opening at i, or -1 when it does not close
 // before to.
 int afterGroup(const TokenList &tokens, int i, int to)
 {
     int depth = 0;
     for (int j = i; j < to; ++j) {
-        if (isOpen(tokens[j].kind))
+        if (isOpenBracket(tokens[j].kind))
             ++depth;
-        else if (isClose(tokens[j].kind) && --depth == 0)
+        else if (isCloseBracket(tokens[j].kind) && --depth == 0)
             return j + 1;
     }
     return -1;
@@ -437,9 +429,9 @@ std::optional<std::pair<int, int>> ParserBase::findConditional(int from, int to)
     int nesting = 0;
     for (int i = from; i < to; ++i) {
         const TokKind k = at(i).kind;
-        if (isOpen(k)) {
+        if (isOpenBracket(k)) {
             ++depth;
-        } else if (isClose(k)) {
+        } else if (isCloseBracket(k)) {
             --depth;
         } else if (depth == 0) {
             if (k == TokKind::question) {

@@ -7,6 +7,7 @@
 #include "source_token.h"
 
 #include <QString>
+#include <algorithm>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -57,7 +58,14 @@ public:
     // Past the keyword at the current token: a record of kind that starts on startLine.
     ParsedDecl beginDecl(DeclKind kind, int startLine);
     // An identifier at the current token names decl and is passed.
-    void takeName(ParsedDecl &decl);
+    virtual void takeName(ParsedDecl &decl);
+    // beginDecl, then the name that follows the keyword.
+    ParsedDecl beginNamedDecl(DeclKind kind, int startLine)
+    {
+        ParsedDecl d = beginDecl(kind, startLine);
+        takeName(d);
+        return d;
+    }
 
     // At an open token: consumes through its matching close (or to eof), counting only
     // the two kinds. Does nothing elsewhere.
@@ -107,6 +115,37 @@ public:
             }
             advance();
         }
+    }
+
+    // On over tokens, brackets nesting, to one that isStop says ends the run outside
+    // every bracket (or to eof); a closer with nothing open is passed over.
+    template <typename IsStop> void advanceToTopLevel(IsStop &&isStop)
+    {
+        int depth = 0;
+        while (!isAtEnd() && !(depth == 0 && isStop(current()))) {
+            if (isOpenBracket(current().kind))
+                ++depth;
+            else if (isCloseBracket(current().kind))
+                depth = std::max(0, depth - 1);
+            advance();
+        }
+    }
+
+    // The first index of [from, to) outside every bracket at which isHit(index) holds,
+    // else -1. Every such index up to it is asked, in order.
+    template <typename IsHit> int findAtTopLevel(int from, int to, IsHit &&isHit) const
+    {
+        int depth = 0;
+        for (int i = from; i < to; ++i) {
+            const TokKind k = at(i).kind;
+            if (isOpenBracket(k))
+                ++depth;
+            else if (isCloseBracket(k))
+                --depth;
+            else if (depth == 0 && isHit(i))
+                return i;
+        }
+        return -1;
     }
 
     // Appends a statement that read tokens from before on; a stray token no statement
@@ -176,23 +215,28 @@ public:
                     advance();
                 }
             } catch (const FrontEndError &) {
-                countFailed();
-                recover(before);
-                // Recovery may stop on the very token the failed item began with.
-                if (m_pos <= before) {
-                    m_pos = before;
-                    advance();
-                }
+                recoverFromFailedItem(before, [&] { recover(before); });
             }
         }
-        if (outermost) {
-            const SharedLineDigest lines(m_tokens);
-            for (size_t i = 0; i < items.size(); ++i)
-                items[i].sharedLineDigest = lines.of(itemTokens[i].first, itemTokens[i].second,
-                                                     items[i].startLine, items[i].endLine);
-        }
+        if (outermost)
+            setSharedLineDigests(items, itemTokens);
         return items;
     }
+
+    // After an item that began at before failed: counted, then on by recover, and past
+    // before in any case (recovery may stop on the very token the item began with).
+    template <typename Recover> void recoverFromFailedItem(int before, Recover &&recover)
+    {
+        countFailed();
+        recover();
+        if (m_pos <= before) {
+            m_pos = before;
+            advance();
+        }
+    }
+    // Each item gets the digest of the other tokens on its lines, those of its range.
+    void setSharedLineDigests(std::vector<ParsedDecl> &items,
+                              const std::vector<std::pair<int, int>> &ranges) const;
 
 protected:
     // The line on which the token before pos ends: a literal may go on over lines, and

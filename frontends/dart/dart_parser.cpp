@@ -98,20 +98,11 @@ std::vector<ParsedDecl> DartParser::parseItems()
             if (m_pos == before)
                 advance();
         } catch (const FrontEndError &) {
-            countFailed();
-            recoverToNextItem();
-            // Recovery may stop on the very token the failed item began with.
-            if (m_pos <= before) {
-                m_pos = before;
-                advance();
-            }
+            recoverFromFailedItem(before, [&] { recoverToNextItem(); });
         }
         keepLeftover(before, m_pos);
     }
-    const SharedLineDigest lines(m_tokens);
-    for (size_t i = 0; i < items.size(); ++i)
-        items[i].sharedLineDigest = lines.of(itemTokens[i].first, itemTokens[i].second,
-                                             items[i].startLine, items[i].endLine);
+    setSharedLineDigests(items, itemTokens);
     return items;
 }
 
@@ -260,8 +251,7 @@ ParsedDecl DartParser::parseTypedef(int from, int startLine)
 
 ParsedDecl DartParser::parseEnum(int from, int startLine)
 {
-    ParsedDecl d = beginDecl(DeclKind::enumDecl, startLine);
-    takeName(d);
+    ParsedDecl d = beginNamedDecl(DeclKind::enumDecl, startLine);
     while (!isAtEnd() && !is(TokKind::lbrace) && !is(TokKind::semi)) {
         if (isOperator(QStringLiteral("<")))
             skipTypeParameters();
@@ -508,18 +498,13 @@ bool DartParser::atTryClause() const
 
 std::optional<QString> DartParser::forEachRule(int from, int to) const
 {
-    int depth = 0;
-    for (int i = from; i < to; ++i) {
+    const int hit = findAtTopLevel(from, to, [&](int i) {
         const SourceToken &t = at(i);
-        if (isOpenBracket(t.kind))
-            ++depth;
-        else if (isCloseBracket(t.kind))
-            --depth;
-        else if (depth == 0 && t.kind == TokKind::semi)
-            return std::nullopt;
-        else if (depth == 0 && t.kind == TokKind::keyword && t.text == QLatin1String("in"))
-            return QStringLiteral("for-in→while");
-    }
+        return t.kind == TokKind::semi ||
+               (t.kind == TokKind::keyword && t.text == QLatin1String("in"));
+    });
+    if (hit >= 0 && at(hit).kind == TokKind::keyword)
+        return QStringLiteral("for-in→while");
     return std::nullopt;
 }
 

@@ -75,19 +75,10 @@ std::vector<ParsedDecl> GoParser::parseItems()
             if (records.empty() && m_pos == before)
                 advance();
         } catch (const FrontEndError &) {
-            countFailed();
-            recoverToNextItem();
-            // Recovery may stop on the very token the failed item began with.
-            if (m_pos <= before) {
-                m_pos = before;
-                advance();
-            }
+            recoverFromFailedItem(before, [&] { recoverToNextItem(); });
         }
     }
-    const SharedLineDigest lines(m_tokens);
-    for (size_t i = 0; i < items.size(); ++i)
-        items[i].sharedLineDigest =
-            lines.of(ranges[i].first, ranges[i].second, items[i].startLine, items[i].endLine);
+    setSharedLineDigests(items, ranges);
     return items;
 }
 

@@ -339,23 +339,16 @@ bool JavaParser::statementEndsWithBlock() const
 
 std::optional<QString> JavaParser::forEachRule(int from, int to) const
 {
-    int depth = 0;
+    // The colon of a conditional is no for-each colon.
     int questions = 0;
-    for (int i = from; i < to; ++i) {
+    const int hit = findAtTopLevel(from, to, [&](int i) {
         const TokKind k = at(i).kind;
-        if (isOpenBracket(k)) {
-            ++depth;
-        } else if (isCloseBracket(k)) {
-            --depth;
-        } else if (depth == 0) {
-            if (k == TokKind::semi)
-                return std::nullopt;
-            if (k == TokKind::question)
-                ++questions;
-            else if (k == TokKind::colon && questions-- == 0)
-                return QStringLiteral("for-each→while");
-        }
-    }
+        if (k == TokKind::question)
+            ++questions;
+        return k == TokKind::semi || (k == TokKind::colon && questions-- == 0);
+    });
+    if (hit >= 0 && at(hit).kind == TokKind::colon)
+        return QStringLiteral("for-each→while");
     return std::nullopt;
 }
 

@@ -309,8 +309,7 @@ std::optional<ParsedDecl> JavaScriptParser::tryArrowFunction(int start,
 
 ParsedDecl JavaScriptParser::parseClassBody(int start)
 {
-    ParsedDecl d = beginDecl(DeclKind::classDecl, start);
-    takeName(d);
+    ParsedDecl d = beginNamedDecl(DeclKind::classDecl, start);
     while (!is(TokKind::lbrace) && !is(TokKind::semi) && !isAtEnd()) {
         if (is(TokKind::lparen))
             skipBalanced(TokKind::lparen, TokKind::rparen);
@@ -483,8 +482,7 @@ ParsedDecl JavaScriptParser::parseDeclare(int start)
 
 ParsedDecl JavaScriptParser::parseInterface(int start)
 {
-    ParsedDecl d = beginDecl(DeclKind::classDecl, start);
-    takeName(d);
+    ParsedDecl d = beginNamedDecl(DeclKind::classDecl, start);
     skipTypeAnnotation();
     while (!isAtEnd() && !is(TokKind::lbrace) && !is(TokKind::semi)) {
         if (is(TokKind::lparen))
@@ -498,8 +496,7 @@ ParsedDecl JavaScriptParser::parseInterface(int start)
 
 ParsedDecl JavaScriptParser::parseEnum(int start)
 {
-    ParsedDecl d = beginDecl(DeclKind::enumDecl, start);
-    takeName(d);
+    ParsedDecl d = beginNamedDecl(DeclKind::enumDecl, start);
     if (!is(TokKind::lbrace)) {
         d.endLine = skipExpression();
         return d;
@@ -719,28 +716,20 @@ StmtPtr JavaScriptParser::parseFor()
     bool headerIsCounting = true;
     std::vector<int> semis;
     bool decided = false;
-    int depth = 0;
-    for (int i = headerFrom; i < headerTo; ++i) {
+    findAtTopLevel(headerFrom, headerTo, [&](int i) {
         const SourceToken &t = at(i);
-        if (isOpenBracket(t.kind)) {
-            ++depth;
-        } else if (isCloseBracket(t.kind)) {
-            --depth;
-        } else if (depth == 0) {
-            if (t.kind == TokKind::semi) {
-                semis.push_back(i);
-                decided = true;
-            } else if (!decided && t.kind == TokKind::keyword && t.text == QLatin1String("of")) {
-                ruleId = QStringLiteral("for-of→while");
-                headerIsCounting = false;
-                decided = true;
-            } else if (!decided && t.kind == TokKind::keyword && t.text == QLatin1String("in")) {
-                ruleId = QStringLiteral("for-in→while");
-                headerIsCounting = false;
-                decided = true;
-            }
+        if (t.kind == TokKind::semi) {
+            semis.push_back(i);
+            decided = true;
+        } else if (!decided && t.kind == TokKind::keyword &&
+                   (t.text == QLatin1String("of") || t.text == QLatin1String("in"))) {
+            ruleId = t.text == QLatin1String("of") ? QStringLiteral("for-of→while")
+                                                   : QStringLiteral("for-in→while");
+            headerIsCounting = false;
+            decided = true;
         }
-    }
+        return false;
+    });
     const int end = body->endLine;
     // A counting loop is its initialiser followed by a while on its test whose body
     // ends with the update. A "continue" would skip an update, and a closure would

@@ -385,14 +385,7 @@ std::pair<int, StmtList> PythonParser::parseBlock(int headerLine)
         if (!is(TokKind::indent))
             return {end, std::move(statements)};
         advance();
-        while (!isAtEnd() && !is(TokKind::dedent)) {
-            const int before = m_pos;
-            if (StmtPtr s = parseStatement())
-                append(std::move(s));
-            else if (m_pos == before)
-                advance();
-        }
-        accept(TokKind::dedent);
+        readStatementsToDedent(statements, end);
         return {end, std::move(statements)};
     }
     // Statements on the header line: the body ends with that logical line.
@@ -464,6 +457,12 @@ StmtPtr PythonParser::parseIndentedBlock()
     advance();
     StmtList statements;
     int end = start;
+    readStatementsToDedent(statements, end);
+    return makeBlockStmt(start, end, std::move(statements));
+}
+
+void PythonParser::readStatementsToDedent(StmtList &statements, int &end)
+{
     while (!isAtEnd() && !is(TokKind::dedent)) {
         const int before = m_pos;
         if (StmtPtr s = parseStatement()) {
@@ -474,7 +473,6 @@ StmtPtr PythonParser::parseIndentedBlock()
         }
     }
     accept(TokKind::dedent);
-    return makeBlockStmt(start, end, std::move(statements));
 }
 
 StmtPtr PythonParser::parseIf()
@@ -557,28 +555,20 @@ StmtPtr PythonParser::parseSimpleStatement()
     const int start = current().line;
     const int from = m_pos;
     const bool compound = opensCompound(current(), peekNext());
-    int depth = 0;
     int lambdas = 0;
-    while (!isAtEnd()) {
-        const SourceToken &t = current();
-        if (depth == 0) {
-            if (t.kind == TokKind::newline || t.kind == TokKind::dedent || isStatementSeparator())
-                break;
-            if (t.kind == TokKind::keyword && t.text == QLatin1String("lambda")) {
-                ++lambdas;
-            } else if (t.kind == TokKind::colon) {
-                if (lambdas > 0)
-                    --lambdas;
-                else if (compound && peekNext().kind != TokKind::eq)
-                    break;
-            }
+    advanceToTopLevel([&](const SourceToken &t) {
+        if (t.kind == TokKind::newline || t.kind == TokKind::dedent || isStatementSeparator())
+            return true;
+        if (t.kind == TokKind::keyword && t.text == QLatin1String("lambda")) {
+            ++lambdas;
+        } else if (t.kind == TokKind::colon) {
+            if (lambdas > 0)
+                --lambdas;
+            else if (compound && peekNext().kind != TokKind::eq)
+                return true;
         }
-        if (isOpenBracket(t.kind))
-            ++depth;
-        else if (isCloseBracket(t.kind))
-            depth = std::max(0, depth - 1);
-        advance();
-    }
+        return false;
+    });
     if (compound && is(TokKind::colon)) {
         // A header with its body: the body's statements are read like any other, so
         // no line of a nested block is lost (a def, class, try, with or match).
@@ -626,20 +616,11 @@ ParsedExpr PythonParser::parseCondition()
 {
     const int fallback = current().line;
     const int from = m_pos;
-    int depth = 0;
-    while (!isAtEnd()) {
-        const TokKind k = current().kind;
-        if (depth == 0 && k == TokKind::newline)
-            break;
-        // ":=" is an assignment inside the condition, not the end of the header.
-        if (depth == 0 && k == TokKind::colon && peekNext().kind != TokKind::eq)
-            break;
-        if (isOpenBracket(k))
-            ++depth;
-        else if (isCloseBracket(k))
-            depth = std::max(0, depth - 1);
-        advance();
-    }
+    // ":=" is an assignment inside the condition, not the end of the header.
+    advanceToTopLevel([&](const SourceToken &t) {
+        return t.kind == TokKind::newline ||
+               (t.kind == TokKind::colon && peekNext().kind != TokKind::eq);
+    });
     return expressionOver(from, m_pos, fallback);
 }
 
@@ -647,18 +628,10 @@ ParsedExpr PythonParser::parseExpressionToEnd()
 {
     const int fallback = current().line;
     const int from = m_pos;
-    int depth = 0;
-    while (!isAtEnd()) {
-        const TokKind k = current().kind;
-        if (depth == 0 && (k == TokKind::newline || k == TokKind::dedent || isCloseBracket(k) ||
-                           isStatementSeparator()))
-            break;
-        if (isOpenBracket(k))
-            ++depth;
-        else if (isCloseBracket(k))
-            --depth;
-        advance();
-    }
+    advanceToTopLevel([&](const SourceToken &t) {
+        return t.kind == TokKind::newline || t.kind == TokKind::dedent || isCloseBracket(t.kind) ||
+               isStatementSeparator();
+    });
     return expressionOver(from, m_pos, fallback);
 }
 
@@ -763,14 +736,9 @@ int PythonParser::parenthesisedWhole(int from, int to) const
 
 void PythonParser::skipToHeaderColon()
 {
-    int depth = 0;
-    while (!isAtEnd() && !(depth == 0 && (is(TokKind::colon) || is(TokKind::newline)))) {
-        if (isOpenBracket(current().kind))
-            ++depth;
-        else if (isCloseBracket(current().kind))
-            depth = std::max(0, depth - 1);
-        advance();
-    }
+    advanceToTopLevel([](const SourceToken &t) {
+        return t.kind == TokKind::colon || t.kind == TokKind::newline;
+    });
 }
 
 void PythonParser::skipLine()

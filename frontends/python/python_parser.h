@@ -50,6 +50,9 @@ private:
     StmtPtr parseReturn();
     StmtPtr parseSimpleStatement();
     StmtPtr parseIndentedBlock();
+    // After an indent: the statements through the dedent that closes it, end raised to
+    // the last line they reach.
+    void readStatementsToDedent(StmtList &statements, int &end);
     ParsedExpr parseCondition();
     ParsedExpr parseExpressionToEnd();
     ParsedExpr expressionOver(int from, int to, int fallbackLine);

@@ -210,8 +210,7 @@ std::optional<ParsedDecl> RustParser::parseExtern(int start)
 
 ParsedDecl RustParser::parseFn(int start)
 {
-    ParsedDecl d = beginDecl(DeclKind::functionDecl, start);
-    takeName(d);
+    ParsedDecl d = beginNamedDecl(DeclKind::functionDecl, start);
     skipTypeParameters(true);
     skipBalanced(TokKind::lparen, TokKind::rparen);
     while (!isAtEnd() && !is(TokKind::lbrace) && !is(TokKind::semi))
@@ -228,8 +227,7 @@ ParsedDecl RustParser::parseFn(int start)
 
 ParsedDecl RustParser::parseStruct(int start)
 {
-    ParsedDecl d = beginDecl(DeclKind::classDecl, start);
-    takeName(d);
+    ParsedDecl d = beginNamedDecl(DeclKind::classDecl, start);
     skipTypeParameters(true);
     while (!isAtEnd() && !is(TokKind::semi) && !is(TokKind::lparen) && !is(TokKind::lbrace))
         advance();
@@ -308,8 +306,7 @@ void RustParser::skipFieldType()
 
 ParsedDecl RustParser::parseEnum(int start)
 {
-    ParsedDecl d = beginDecl(DeclKind::enumDecl, start);
-    takeName(d);
+    ParsedDecl d = beginNamedDecl(DeclKind::enumDecl, start);
     skipTypeParameters(true);
     while (!isAtEnd() && !is(TokKind::lbrace) && !is(TokKind::semi))
         advance();
@@ -341,8 +338,7 @@ ParsedDecl RustParser::parseEnum(int start)
 
 ParsedDecl RustParser::parseTrait(int start)
 {
-    ParsedDecl d = beginDecl(DeclKind::classDecl, start);
-    takeName(d);
+    ParsedDecl d = beginNamedDecl(DeclKind::classDecl, start);
     skipTypeParameters(true);
     while (!isAtEnd() && !is(TokKind::lbrace) && !is(TokKind::semi)) {
         if (isOp("<"))
@@ -415,8 +411,7 @@ void RustParser::parseImplBody(ParsedDecl &d)
 ParsedDecl RustParser::parseMod(int start)
 {
     NestingGuard guard(m_depth);
-    ParsedDecl d = beginDecl(DeclKind::namespaceDecl, start);
-    takeName(d);
+    ParsedDecl d = beginNamedDecl(DeclKind::namespaceDecl, start);
     if (is(TokKind::semi)) {
         d.endLine = current().line;
         advance();
@@ -443,8 +438,7 @@ ParsedDecl RustParser::parseMod(int start)
 
 ParsedDecl RustParser::parseTypeAlias(int start)
 {
-    ParsedDecl d = beginDecl(DeclKind::typeAliasDecl, start);
-    takeName(d);
+    ParsedDecl d = beginNamedDecl(DeclKind::typeAliasDecl, start);
     d.endLine = current().line;
     skipTypeParameters(true);
     while (!isAtEnd() && !is(TokKind::semi)) {
@@ -543,17 +537,7 @@ void RustParser::skipModifiers()
 QString RustParser::collectValueText()
 {
     const int mark = m_pos;
-    int depth = 0;
-    while (!isAtEnd()) {
-        const TokKind k = current().kind;
-        if (k == TokKind::semi && depth == 0)
-            break;
-        if (isOpenBracket(k))
-            ++depth;
-        else if (isCloseBracket(k) && depth > 0)
-            --depth;
-        advance();
-    }
+    advanceToTopLevel([](const SourceToken &t) { return t.kind == TokKind::semi; });
     return joinTokens(mark, m_pos);
 }
 

@@ -49,7 +49,7 @@ private:
     ParsedDecl parseTypeAlias(int start);
     ParsedDecl parseConstOrStatic(int start, bool constant);
     ParsedDecl parseMacroRules(int start);
-    void takeName(ParsedDecl &decl);
+    void takeName(ParsedDecl &decl) override;
 
     bool isOp(const char *text) const { return isOperator(QLatin1String(text)); }
     void skipAttributes();
