@@ -245,7 +245,6 @@ ParsedDecl RustParser::parseStruct(int start)
             d.endLine = endAt(TokKind::semi);
     } else if (is(TokKind::lbrace)) {
         parseFields(d);
-        d.endLine = at(m_pos - 1).line;
     } else {
         d.endLine = start;
     }
@@ -286,6 +285,7 @@ void RustParser::parseFields(ParsedDecl &d)
             advance();
     }
     accept(TokKind::rbrace);
+    d.endLine = at(m_pos - 1).line;
 }
 
 void RustParser::skipFieldType()
@@ -346,12 +346,10 @@ ParsedDecl RustParser::parseTrait(int start)
         else
             advance();
     }
-    if (is(TokKind::lbrace)) {
+    if (is(TokKind::lbrace))
         parseImplBody(d);
-        d.endLine = at(m_pos - 1).line;
-    } else {
+    else
         d.endLine = endAt(TokKind::semi);
-    }
     d.innerRanges = tokenRanges(d.members);
     return d;
 }
@@ -382,12 +380,10 @@ ParsedDecl RustParser::parseImpl(int start)
     d.name = forAt < 0 ? QStringLiteral("impl:") + part(headerFrom, headerTo)
                        : QStringLiteral("impl:") + part(headerFrom, forAt) + QLatin1Char(':') +
                              part(forAt + 1, headerTo);
-    if (is(TokKind::lbrace)) {
+    if (is(TokKind::lbrace))
         parseImplBody(d);
-        d.endLine = at(m_pos - 1).line;
-    } else {
+    else
         d.endLine = start;
-    }
     d.innerRanges = tokenRanges(d.members);
     return d;
 }
@@ -406,6 +402,7 @@ void RustParser::parseImplBody(ParsedDecl &d)
             advance();
     }
     accept(TokKind::rbrace);
+    d.endLine = at(m_pos - 1).line;
 }
 
 ParsedDecl RustParser::parseMod(int start)
@@ -481,13 +478,13 @@ ParsedDecl RustParser::parseMacroRules(int start)
     ParsedDecl d = beginDecl(DeclKind::macroDecl, start);
     advance();
     takeName(d);
-    if (is(TokKind::lbrace)) {
+    if (is(TokKind::lbrace) || is(TokKind::lparen) || is(TokKind::lbracket)) {
+        // A braced definition ends at its brace, the others at their semicolon.
+        const bool braced = is(TokKind::lbrace);
         skipAnyGroup();
         d.endLine = at(m_pos - 1).line;
-    } else if (is(TokKind::lparen) || is(TokKind::lbracket)) {
-        skipAnyGroup();
-        d.endLine = at(m_pos - 1).line;
-        accept(TokKind::semi);
+        if (!braced)
+            accept(TokKind::semi);
     } else {
         d.endLine = current().line;
     }

@@ -39,11 +39,13 @@ private:
     std::optional<ParsedDecl> parseExtern(int start);
     ParsedDecl parseFn(int start);
     ParsedDecl parseStruct(int start);
+    // Fields from `{` to its brace, where the declaration then ends.
     void parseFields(ParsedDecl &decl);
     void skipFieldType();
     ParsedDecl parseEnum(int start);
     ParsedDecl parseTrait(int start);
     ParsedDecl parseImpl(int start);
+    // Members from `{` to its brace, where the declaration then ends.
     void parseImplBody(ParsedDecl &decl);
     ParsedDecl parseMod(int start);
     ParsedDecl parseTypeAlias(int start);
