@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Writes the json of the structural comparison of every real version pair (the pairs
-# of bench/structural_real_pairs.sh) into one file a pair, for comparing the output of
-# two builds byte for byte:
+# Writes the json of the structural comparison of every real version pair (those of
+# bench/structural_version_pairs.py, which bench/structural_real_pairs.sh times) into
+# one file a pair, for comparing the output of two builds byte for byte:
 #   bench/structural_corpus_json.sh BUILD OUTPUT_FOLDER
 #   diff -r OUTPUT_A OUTPUT_B
 set -euo pipefail
@@ -13,32 +13,13 @@ mkdir -p "$out"
 python3 - "$build/quorvane" "$out" "$(realpath "$0")" <<'PY'
 import concurrent.futures, os, shutil, subprocess, sys, tempfile
 program, out, out_script = sys.argv[1], sys.argv[2], sys.argv[3]
-# The pairs are those of structural_real_pairs.sh: its list of version trees.
-with open(os.path.join(os.path.dirname(out_script), "structural_real_pairs.sh")) as f:
-    text = f.read()
-start = text.index("trees = [")
-# The list names the npm trees through `npm`, the source tree's npm packages.
-npm = os.path.join(os.path.dirname(os.path.dirname(out_script)), "build/peer-npm/node_modules")
-trees = eval(text[text.index("[", start):text.index("]\n", start) + 1], {"npm": npm})
+# The pairs are those of structural_real_pairs.sh: one list of version trees.
+bench = os.path.dirname(out_script)
+sys.path.insert(0, bench)
+from structural_version_pairs import copy_version_pairs
 scratch = tempfile.mkdtemp(prefix="quorvane_json_")
-jobs = []
-for t, (language, older, newer, suffixes, ext) in enumerate(trees):
-    for root, _, files in os.walk(older, followlinks=True):
-        for name in sorted(files):
-            a = os.path.join(root, name)
-            b = os.path.join(newer, os.path.relpath(a, older))
-            if not name.endswith(suffixes) or not os.path.isfile(b):
-                continue
-            if max(os.path.getsize(a), os.path.getsize(b)) > 320 * 1024:
-                continue
-            # Copies named for their language: libstdc++ headers are C++ whatever
-            # their suffix.
-            k = len(jobs)
-            ca, cb = (os.path.join(scratch, f"{k}{side}{ext}") for side in "ab")
-            shutil.copyfile(a, ca)
-            shutil.copyfile(b, cb)
-            key = f"{t}_" + os.path.relpath(a, older).replace("/", "__")
-            jobs.append((key, ca, cb))
+jobs = [(f"{t}_" + path.replace("/", "__"), ca, cb)
+        for t, _, path, ca, cb in copy_version_pairs(os.path.dirname(bench), scratch)]
 
 def run(job):
     key, a, b = job

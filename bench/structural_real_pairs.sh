@@ -16,37 +16,12 @@ build=$(realpath "${1:-$here/build}")
 python3 - "$build/quorvane" "$here" <<'PY'
 import os, shutil, subprocess, sys, tempfile, time
 program = sys.argv[1]
-npm = sys.argv[2] + "/build/peer-npm/node_modules"
-trees = [
-    ("cpp", "/usr/include/c++/11", "/usr/include/c++/12", (".h", ".tcc"), ".hpp"),
-    ("c", "/usr/lib/gcc/x86_64-linux-gnu/11/include", "/usr/lib/gcc/x86_64-linux-gnu/12/include", (".h",), ".h"),
-    ("python", "/usr/lib/pypy3.9", "/usr/lib/python3.11", (".py",), ".py"),
-    ("go", "/usr/share/go-1.19/src/vendor/golang.org/x", "/usr/share/gocode/src/golang.org/x", (".go",), ".go"),
-    ("go", "/usr/share/go-1.19/src/cmd/vendor/golang.org/x", "/usr/share/gocode/src/golang.org/x", (".go",), ".go"),
-    ("rust", "/usr/share/cargo/registry/arrayvec-0.5.2", "/usr/share/cargo/registry/arrayvec-0.7.2", (".rs",), ".rs"),
-    ("javascript", "/usr/share/nodejs/lodash", "/usr/share/nodejs/lodash-es", (".js",), ".js"),
-    ("javascript", "/usr/share/javascript/bootstrap/js", "/usr/share/javascript/bootstrap4/js", (".js",), ".js"),
-    ("typescript", "/usr/share/nodejs/typescript/lib", f"{npm}/typescript-5.0/lib", (".d.ts",), ".ts"),
-    ("java", f"{npm}/cordova-android-11/framework/src", f"{npm}/cordova-android-13/framework/src", (".java",), ".java"),
-]
+sys.path.insert(0, os.path.join(sys.argv[2], "bench"))
+from structural_version_pairs import copy_version_pairs
 scratch = tempfile.mkdtemp(prefix="quorvane_bench_")
 pairs = {}
-for language, older, newer, suffixes, ext in trees:
-    for root, _, files in os.walk(older, followlinks=True):
-        for name in sorted(files):
-            a = os.path.join(root, name)
-            b = os.path.join(newer, os.path.relpath(a, older))
-            if not name.endswith(suffixes) or not os.path.isfile(b):
-                continue
-            if max(os.path.getsize(a), os.path.getsize(b)) > 320 * 1024:
-                continue
-            k = len(sum(pairs.values(), []))
-            # Copies named for their language (libstdc++ headers are C++ whatever
-            # their suffix), links resolved.
-            ca, cb = (os.path.join(scratch, f"{k}{side}{ext}") for side in "ab")
-            shutil.copyfile(a, ca)
-            shutil.copyfile(b, cb)
-            pairs.setdefault(language, []).append((ca, cb))
+for _, language, _, ca, cb in copy_version_pairs(sys.argv[2], scratch):
+    pairs.setdefault(language, []).append((ca, cb))
 
 def changed(output):
     n, hunk = 0, False
