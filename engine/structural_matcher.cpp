@@ -542,6 +542,34 @@ private:
 
     int nextBlockId() { return ++m_blockCounter; }
 
+    // Most lines of two versions did not change: when both lists hold the same lines,
+    // read the same way (no comment line code on one side only), their rows pair line
+    // for line, as the inner diffs would pair them, without comparing any forms.
+    bool sameLines(const std::vector<int> &leftIndexes, const std::vector<int> &rightIndexes,
+                   QList<DiffRow> &rows) const
+    {
+        if (leftIndexes.size() != rightIndexes.size() || m_leftLanguage != m_rightLanguage)
+            return false;
+        const auto codeComment = [](const std::vector<bool> &marks, int line) {
+            return size_t(line) < marks.size() && marks[size_t(line)];
+        };
+        for (size_t k = 0; k < leftIndexes.size(); ++k)
+            if (m_left[leftIndexes[k]] != m_right[rightIndexes[k]] ||
+                codeComment(m_leftCodeComments, leftIndexes[k]) !=
+                    codeComment(m_rightCodeComments, rightIndexes[k]))
+                return false;
+        rows.reserve(qsizetype(leftIndexes.size()));
+        for (size_t k = 0; k < leftIndexes.size(); ++k) {
+            DiffRow row;
+            row.leftLine = leftIndexes[k] + 1;
+            row.leftText = m_left[leftIndexes[k]];
+            row.rightLine = rightIndexes[k] + 1;
+            row.rightText = m_right[rightIndexes[k]];
+            rows.append(std::move(row));
+        }
+        return true;
+    }
+
     // The rows of two lists of 0-based line indexes (each ascending), without block
     // numbers. Lines equal as they stand pair first, as in the line diff, so that a line
     // that differs from its partner in layout only (a closing brace, a statement whose
@@ -550,6 +578,9 @@ private:
     QList<DiffRow> diffLines(const std::vector<int> &leftIndexes,
                              const std::vector<int> &rightIndexes, bool normalised = false) const
     {
+        QList<DiffRow> out;
+        if (sameLines(leftIndexes, rightIndexes, out))
+            return out;
         LinesToPair lines;
         for (int i : leftIndexes)
             lines.leftText.append(m_left[i]);
@@ -560,7 +591,6 @@ private:
             compareForms(lines.rightText, m_rightLanguage, rightIndexes, m_rightCodeComments);
         lines.leftIndexes = &leftIndexes;
         lines.rightIndexes = &rightIndexes;
-        QList<DiffRow> out;
         std::vector<int> leftRun;
         std::vector<int> rightRun;
         const auto flush = [&] {
@@ -986,8 +1016,13 @@ private:
             return;
         const int blockId = nextBlockId();
         const bool whole = l.startLine >= m_leftCursor && r.startLine >= m_rightCursor;
-        const bool same = sameDeclaration(l, r, slice(m_left, lr), slice(m_right, rr), whole);
-        QList<DiffRow> content = diffLines(indexesOf(lr), indexesOf(rr), same);
+        const std::vector<int> leftIndexes = indexesOf(lr);
+        const std::vector<int> rightIndexes = indexesOf(rr);
+        QList<DiffRow> content;
+        if (!sameLines(leftIndexes, rightIndexes, content)) {
+            const bool same = sameDeclaration(l, r, slice(m_left, lr), slice(m_right, rr), whole);
+            content = diffLines(leftIndexes, rightIndexes, same);
+        }
         DiffStatus headerStatus = DiffStatus::same;
         for (int i = 0; i < content.size(); ++i) {
             content[i].blockId = blockId;
@@ -1085,6 +1120,11 @@ std::optional<QList<DiffRow>> semanticDiffWorker(const SemanticDiffJob &job)
         const auto leftRoot = parseSourceToUsir(job.leftLanguage, joinLines(job.leftLines));
         if (!leftRoot)
             return std::nullopt;
+        // The same text read the same way gives the same tree: two equal files are
+        // parsed once.
+        if (job.leftLanguage == job.rightLanguage && job.leftLines == job.rightLines)
+            return semanticDiffTrees(job.leftLines, job.rightLines, job.leftLanguage, *leftRoot,
+                                     job.options, job.rightLanguage, *leftRoot);
         const auto rightRoot = parseSourceToUsir(job.rightLanguage, joinLines(job.rightLines));
         if (!rightRoot)
             return std::nullopt;
