@@ -23,21 +23,6 @@ DiffRow sameRow(int leftLine, const QString &leftText, int rightLine, const QStr
     return row;
 }
 
-// Interns both slices through one fresh map and runs the chosen algorithm; the
-// structural algorithm is the text comparison's business, here it is Myers.
-// With a budget the script is incomplete once the budget is exhausted.
-EditScript sequenceScript(const QStringList &left, const QStringList &right,
-                          const DiffOptions &options, DiffWorkBudget *budget = nullptr)
-{
-    LineIdMap map;
-    // Sized for the longer side: most lines of the other side match its keys,
-    // and a small table is one that stays in the cache.
-    map.reserve(std::max(left.size(), right.size()));
-    const LineIds a = internLines(left, options, map);
-    const LineIds b = internLines(right, options, map);
-    return diffLineIds(a, b, options.algorithm, budget);
-}
-
 // With pairChanges, an added row that directly follows a removed row of this
 // script merges into it as pairAdjacentChanges would, without a second list.
 // Rows are filled in place: a row built first would be copied again.
@@ -70,6 +55,20 @@ void appendScriptRows(const EditScript &script, const QStringList &left, const Q
 }
 
 } // namespace
+
+// Interns both slices through one fresh map and runs the chosen algorithm; the
+// structural algorithm is the text comparison's business, here it is Myers.
+EditScript lineEditScript(const QStringList &left, const QStringList &right,
+                          const DiffOptions &options)
+{
+    LineIdMap map;
+    // Sized for the longer side: most lines of the other side match its keys,
+    // and a small table is one that stays in the cache.
+    map.reserve(std::max(left.size(), right.size()));
+    const LineIds a = internLines(left, options, map);
+    const LineIds b = internLines(right, options, map);
+    return diffLineIds(a, b, options.algorithm);
+}
 
 QList<AnchorPair> keepOrderedAnchors(const QList<AnchorPair> &anchors, int leftCount,
                                      int rightCount)
@@ -106,7 +105,7 @@ QList<DiffRow> diffSegment(const QStringList &left, const QStringList &right,
     if (a.isEmpty() && b.isEmpty())
         return {};
     QList<DiffRow> out;
-    appendScriptRows(sequenceScript(a, b, options), a, b, leftStart, rightStart, out);
+    appendScriptRows(lineEditScript(a, b, options), a, b, leftStart, rightStart, out);
     return out;
 }
 
@@ -152,7 +151,7 @@ LineDiffResult diffWholeFileResult(const QStringList &left, const QStringList &r
         return {rows, false};
     }
     QList<DiffRow> rows;
-    appendScriptRows(sequenceScript(left, right, options), left, right, 0, 0, rows, true);
+    appendScriptRows(lineEditScript(left, right, options), left, right, 0, 0, rows, true);
     return {options.detectMoves ? detectMovedBlocks(rows, options) : rows, false};
 }
 

@@ -58,6 +58,12 @@ std::optional<QList<DiffRow>> diffAroundAnchors(const QStringList &left, const Q
                                                 const DiffOptions &options,
                                                 const StretchDiff &stretch);
 
+// The edit script computeLineDiff makes its rows from, for two lists of at most
+// positionalDiffThreshold lines together, without anchors: the lines under the
+// options, diffed by the options' algorithm.
+EditScript lineEditScript(const QStringList &left, const QStringList &right,
+                          const DiffOptions &options);
+
 LineDiffResult diffWholeFileResult(const QStringList &left, const QStringList &right,
                                    const DiffOptions &options);
 

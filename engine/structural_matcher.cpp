@@ -542,6 +542,40 @@ private:
 
     int nextBlockId() { return ++m_blockCounter; }
 
+    // One row of a line diff by its 0-based lines (-1 for none): a removed line directly
+    // followed by an added one is one changed row, as in computeLineDiff's rows.
+    struct LineStep
+    {
+        int left = -1;
+        int right = -1;
+        bool same = false;
+    };
+
+    std::vector<LineStep> lineSteps(const QStringList &left, const QStringList &right) const
+    {
+        std::vector<LineStep> steps;
+        if (left.size() + right.size() > positionalDiffThreshold) {
+            for (const DiffRow &row : computeLineDiff(left, right, m_lineOptions))
+                steps.push_back({row.leftLine ? *row.leftLine - 1 : -1,
+                                 row.rightLine ? *row.rightLine - 1 : -1,
+                                 row.status == DiffStatus::same});
+            return steps;
+        }
+        const EditScript script = lineEditScript(left, right, m_lineOptions);
+        steps.reserve(script.size());
+        for (const EditOp &op : script) {
+            if (op.type == EditOp::added && !steps.empty() && steps.back().left >= 0 &&
+                steps.back().right < 0 && !steps.back().same) {
+                steps.back().right = op.rightIndex;
+                continue;
+            }
+            steps.push_back({op.type == EditOp::added ? -1 : op.leftIndex,
+                             op.type == EditOp::removed ? -1 : op.rightIndex,
+                             op.type == EditOp::same});
+        }
+        return steps;
+    }
+
     // Most lines of two versions did not change: when both lists hold the same lines,
     // read the same way (no comment line code on one side only), their rows pair line
     // for line, as the inner diffs would pair them, without comparing any forms.
@@ -598,12 +632,12 @@ private:
             leftRun.clear();
             rightRun.clear();
         };
-        for (const DiffRow &row : computeLineDiff(lines.leftText, lines.rightText, m_lineOptions)) {
-            const int li = row.leftLine ? *row.leftLine - 1 : -1;
-            const int ri = row.rightLine ? *row.rightLine - 1 : -1;
+        for (const LineStep &step : lineSteps(lines.leftText, lines.rightText)) {
+            const int li = step.left;
+            const int ri = step.right;
             // Equal text with unequal forms (a line a splice made part of a comment)
             // is no anchor, nor is a blank line, which is layout wherever it stands.
-            if (row.status == DiffStatus::same && li >= 0 && ri >= 0 &&
+            if (step.same && li >= 0 && ri >= 0 &&
                 lines.left.classes[size_t(li)] != LineClass::blank &&
                 lines.left.classes[size_t(li)] == lines.right.classes[size_t(ri)] &&
                 lines.left.forms[li] == lines.right.forms[ri]) {
@@ -713,9 +747,9 @@ private:
                 noChange ? DiffStatus::same : (rightSide ? DiffStatus::added : DiffStatus::removed);
             out.append(std::move(r));
         };
-        for (const DiffRow &row : computeLineDiff(leftTokens, rightTokens, m_lineOptions)) {
-            const int li = row.leftLine ? leftRun[size_t(*row.leftLine - 1)] : -1;
-            const int ri = row.rightLine ? rightRun[size_t(*row.rightLine - 1)] : -1;
+        for (const LineStep &step : lineSteps(leftTokens, rightTokens)) {
+            const int li = step.left >= 0 ? leftRun[size_t(step.left)] : -1;
+            const int ri = step.right >= 0 ? rightRun[size_t(step.right)] : -1;
             if (li < 0 || ri < 0) {
                 oneSided(li < 0, li < 0 ? ri : li);
                 continue;
@@ -724,14 +758,14 @@ private:
             const LineClass rc = lines.right.classes[size_t(ri)];
             // Equal forms are alike; a changed pair only when both lines are code.
             const bool alike =
-                row.status == DiffStatus::same || (lc == LineClass::code && rc == LineClass::code);
+                step.same || (lc == LineClass::code && rc == LineClass::code);
             if (!alike) {
                 oneSided(false, li);
                 oneSided(true, ri);
                 continue;
             }
             const bool same =
-                normalised || (row.status == DiffStatus::same &&
+                normalised || (step.same &&
                                sameUnderOptions(lines.left.forms[li], lines.right.forms[ri]));
             out.append(lines.pairRow(li, ri, same ? DiffStatus::same : DiffStatus::modified));
         }
