@@ -8,10 +8,13 @@
 
 #include <QFutureInterface>
 #include <QHash>
+#include <QSet>
 #include <QtConcurrent>
 #include <algorithm>
 #include <functional>
+#include <future>
 #include <numeric>
+#include <system_error>
 
 namespace quorvane {
 
@@ -49,6 +52,14 @@ std::optional<QStringList> labelsOrNone(const QStringList &labels)
         return std::nullopt;
     return labels;
 }
+
+// A declaration's lines as the inner diffs compare them, blank and comment-only lines
+// left out, hashed and sorted (a multiset to measure likeness by), and their forms.
+struct Print
+{
+    std::vector<uint> hashes;
+    LineForms forms;
+};
 
 // One possible pairing of a left and a right declaration, worth `weight`.
 struct Candidate
@@ -275,9 +286,16 @@ private:
             lb, le, rb, re, identicalWeight, [this](Side s, int i) { return identityOf(s, i); });
         // Among declarations equal but for comments and layout (every "#endif" of a
         // header), the one whose text is equal too is the partner.
-        for (Candidate &c : candidates)
+        // A pair of one name that is identical too is already a candidate worth more
+        // (four times the lines it keeps against at most twice its lines and one):
+        // its likeness need not be measured.
+        QSet<quint64> identicalPairs;
+        for (Candidate &c : candidates) {
             if (sameText(c.left, c.right))
                 c.weight += equalTextBonus;
+            if (pairWeight(c.left, c.right) >= 1)
+                identicalPairs.insert(pairKey(c.left, c.right));
+        }
         for (const bool sameKind : {true, false}) {
             const auto key = [this, sameKind](Side side, int index) -> std::optional<QString> {
                 const UsirNode &node = nodeOf(side, index);
@@ -290,6 +308,8 @@ private:
             // function whose body went to a helper, which kept the name for a
             // wrapper) waits for the gaps, where likeness may find a better partner.
             for (Candidate c : candidatesByKey<QString>(lb, le, rb, re, 1, key)) {
+                if (identicalPairs.contains(pairKey(c.left, c.right)))
+                    continue;
                 const double common = commonLines(c.left, c.right);
                 const int larger = std::max(lineCount(nodeOf(Side::left, c.left)),
                                             lineCount(nodeOf(Side::right, c.right)));
@@ -301,6 +321,8 @@ private:
         }
         takeChain(heaviestChain(std::move(candidates), rb, re - rb));
     }
+
+    static quint64 pairKey(int l, int r) { return quint64(uint(l)) << 32 | uint(r); }
 
     bool sameText(int l, int r) const
     {
@@ -322,22 +344,44 @@ private:
     // lines left out, hashed and sorted: a multiset to measure likeness by.
     const std::vector<uint> &fingerprint(Side side, int index)
     {
+        return printOf(side, index).hashes;
+    }
+
+    // A declaration's lines as fingerprint reads them, kept for the line diff of the
+    // pair it may become: a declaration weighed for likeness is most often one that
+    // changed.
+    const Print &printOf(Side side, int index)
+    {
         auto &cache = side == Side::left ? m_leftPrints : m_rightPrints;
         if (cache.empty())
             cache.resize(side == Side::left ? m_leftPartner.size() : m_rightPartner.size());
-        std::optional<std::vector<uint>> &print = cache[size_t(index)];
+        std::optional<Print> &print = cache[size_t(index)];
         if (!print) {
-            const UsirNode &node = nodeOf(side, index);
             const QStringList &lines = side == Side::left ? m_left : m_right;
             const QString &language = side == Side::left ? m_leftLanguage : m_rightLanguage;
             print.emplace();
-            for (const QString &form : layoutFreeLines(
-                     slice(lines, clamp(range(node.startLine, node.endLine), lines)), language))
+            print->forms = lineForms(slice(lines, wholeRange(side, index)), language);
+            for (const QString &form : print->forms.forms)
                 if (!form.isEmpty())
-                    print->push_back(qHash(form));
-            std::sort(print->begin(), print->end());
+                    print->hashes.push_back(qHash(form));
+            std::sort(print->hashes.begin(), print->hashes.end());
         }
         return *print;
+    }
+
+    // The forms printOf keeps of a declaration, if it has them.
+    const LineForms *keptForms(Side side, int index) const
+    {
+        const auto &cache = side == Side::left ? m_leftPrints : m_rightPrints;
+        if (size_t(index) >= cache.size() || !cache[size_t(index)])
+            return nullptr;
+        return &cache[size_t(index)]->forms;
+    }
+
+    OptRange wholeRange(Side side, int index) const
+    {
+        const UsirNode &node = nodeOf(side, index);
+        return clamp(range(node.startLine, node.endLine), side == Side::left ? m_left : m_right);
     }
 
     // Dice's coefficient of the two line multisets.
@@ -449,7 +493,7 @@ private:
             if (r < 0)
                 continue;
             gapRows(lb, l, rb, r, L[size_t(l)].startLine - 1, R[size_t(r)].startLine - 1);
-            pairedDeclarationRows(L[size_t(l)], R[size_t(r)]);
+            pairedDeclarationRows(l, r);
             m_leftCursor = std::max(m_leftCursor, L[size_t(l)].endLine + 1);
             m_rightCursor = std::max(m_rightCursor, R[size_t(r)].endLine + 1);
             lb = l + 1;
@@ -510,9 +554,11 @@ private:
     // lines in the file).
     static CompareForms compareForms(const QStringList &lines, const QString &language,
                                      const std::vector<int> &indexes,
-                                     const std::vector<bool> &codeComments)
+                                     const std::vector<bool> &codeComments,
+                                     const LineForms *kept)
     {
-        CompareForms out{layoutFreeLines(lines, language), tokenLines(lines, language), {}};
+        LineForms forms = kept ? *kept : lineForms(lines, language);
+        CompareForms out{std::move(forms.forms), std::move(forms.tokens), {}};
         out.classes.reserve(size_t(lines.size()));
         for (int i = 0; i < lines.size(); ++i) {
             QString &form = out.forms[i];
@@ -609,8 +655,11 @@ private:
     // that differs from its partner in layout only (a closing brace, a statement whose
     // comment changed) never pairs with another one of the same form; the lines between
     // them pair by their forms (`formRows`).
+    // `leftForms` and `rightForms`, when given, are the lines' forms already made.
     QList<DiffRow> diffLines(const std::vector<int> &leftIndexes,
-                             const std::vector<int> &rightIndexes, bool normalised = false) const
+                             const std::vector<int> &rightIndexes, bool normalised = false,
+                             const LineForms *leftForms = nullptr,
+                             const LineForms *rightForms = nullptr) const
     {
         QList<DiffRow> out;
         if (sameLines(leftIndexes, rightIndexes, out))
@@ -620,9 +669,10 @@ private:
             lines.leftText.append(m_left[i]);
         for (int i : rightIndexes)
             lines.rightText.append(m_right[i]);
-        lines.left = compareForms(lines.leftText, m_leftLanguage, leftIndexes, m_leftCodeComments);
-        lines.right =
-            compareForms(lines.rightText, m_rightLanguage, rightIndexes, m_rightCodeComments);
+        lines.left = compareForms(lines.leftText, m_leftLanguage, leftIndexes, m_leftCodeComments,
+                                  leftForms);
+        lines.right = compareForms(lines.rightText, m_rightLanguage, rightIndexes,
+                                   m_rightCodeComments, rightForms);
         lines.leftIndexes = &leftIndexes;
         lines.rightIndexes = &rightIndexes;
         std::vector<int> leftRun;
@@ -1029,6 +1079,12 @@ private:
     bool sameDeclaration(const UsirNode &l, const UsirNode &r, const QStringList &leftText,
                          const QStringList &rightText, bool whole) const
     {
+        // Texts equal but for comments and layout read as equal trees: whole
+        // declarations whose trees differ differ in code (where the text is equal
+        // only because its lines were joined, as in a preprocessor line split in two,
+        // the code did change).
+        if (whole && l.hash != r.hash)
+            return false;
         if (stripCommentsCollapsed(leftText, m_leftLanguage) ==
             stripCommentsCollapsed(rightText, m_rightLanguage))
             return true;
@@ -1042,8 +1098,10 @@ private:
 
     // Like one-sided blocks, a pair starts at the cursors: a declaration that ends on
     // the line where the next one starts gives that line to the first.
-    void pairedDeclarationRows(const UsirNode &l, const UsirNode &r)
+    void pairedDeclarationRows(int leftIndex, int rightIndex)
     {
+        const UsirNode &l = nodeOf(Side::left, leftIndex);
+        const UsirNode &r = nodeOf(Side::right, rightIndex);
         const OptRange lr = clamp(range(std::max(l.startLine, m_leftCursor), l.endLine), m_left);
         const OptRange rr = clamp(range(std::max(r.startLine, m_rightCursor), r.endLine), m_right);
         if (!lr && !rr)
@@ -1055,7 +1113,12 @@ private:
         QList<DiffRow> content;
         if (!sameLines(leftIndexes, rightIndexes, content)) {
             const bool same = sameDeclaration(l, r, slice(m_left, lr), slice(m_right, rr), whole);
-            content = diffLines(leftIndexes, rightIndexes, same);
+            // Forms made for the likeness of whole declarations serve when the pair
+            // shows them whole.
+            content = diffLines(
+                leftIndexes, rightIndexes, same,
+                l.startLine >= m_leftCursor ? keptForms(Side::left, leftIndex) : nullptr,
+                r.startLine >= m_rightCursor ? keptForms(Side::right, rightIndex) : nullptr);
         }
         DiffStatus headerStatus = DiffStatus::same;
         for (int i = 0; i < content.size(); ++i) {
@@ -1091,8 +1154,8 @@ private:
     std::vector<int> m_rightPartner;
     std::vector<int> m_leftMove; // move number of a moved declaration, else 0
     std::vector<int> m_rightMove;
-    std::vector<std::optional<std::vector<uint>>> m_leftPrints;
-    std::vector<std::optional<std::vector<uint>>> m_rightPrints;
+    std::vector<std::optional<Print>> m_leftPrints;
+    std::vector<std::optional<Print>> m_rightPrints;
     QList<DiffRow> m_rows;
     int m_leftCursor = 0;
     int m_rightCursor = 0;
@@ -1121,6 +1184,10 @@ template <typename T> QFuture<T> readyFuture(T value)
     fi.reportFinished();
     return fi.future();
 }
+
+// Below this many lines on the two sides together, starting a thread costs about as
+// much as the parse it would take over.
+constexpr int parallelParseLines = 400;
 
 QString joinLines(const QStringList &lines)
 {
@@ -1151,16 +1218,31 @@ std::optional<QList<DiffRow>> computeSemanticDiff(const QStringList &leftLines,
 std::optional<QList<DiffRow>> semanticDiffWorker(const SemanticDiffJob &job)
 {
     try {
-        const auto leftRoot = parseSourceToUsir(job.leftLanguage, joinLines(job.leftLines));
-        if (!leftRoot)
-            return std::nullopt;
         // The same text read the same way gives the same tree: two equal files are
         // parsed once.
-        if (job.leftLanguage == job.rightLanguage && job.leftLines == job.rightLines)
-            return semanticDiffTrees(job.leftLines, job.rightLines, job.leftLanguage, *leftRoot,
-                                     job.options, job.rightLanguage, *leftRoot);
-        const auto rightRoot = parseSourceToUsir(job.rightLanguage, joinLines(job.rightLines));
-        if (!rightRoot)
+        if (job.leftLanguage == job.rightLanguage && job.leftLines == job.rightLines) {
+            const auto root = parseSourceToUsir(job.leftLanguage, joinLines(job.leftLines));
+            if (!root)
+                return std::nullopt;
+            return semanticDiffTrees(job.leftLines, job.rightLines, job.leftLanguage, *root,
+                                     job.options, job.rightLanguage, *root);
+        }
+        const auto parseRight = [&job] {
+            return parseSourceToUsir(job.rightLanguage, joinLines(job.rightLines));
+        };
+        // Larger sides parse at once, the right one on a thread of its own (the two
+        // parses share nothing): the parse is most of a comparison's time.
+        std::future<std::optional<UsirNode>> right;
+        if (job.leftLines.size() + job.rightLines.size() >= parallelParseLines) {
+            try {
+                right = std::async(std::launch::async, parseRight);
+            } catch (const std::system_error &) {
+                // No thread to be had: the right side parses after the left one.
+            }
+        }
+        const auto leftRoot = parseSourceToUsir(job.leftLanguage, joinLines(job.leftLines));
+        const auto rightRoot = right.valid() ? right.get() : parseRight();
+        if (!leftRoot || !rightRoot)
             return std::nullopt;
         return semanticDiffTrees(job.leftLines, job.rightLines, job.leftLanguage, *leftRoot,
                                  job.options, job.rightLanguage, *rightRoot);

@@ -714,6 +714,14 @@ std::vector<bool> commentLinesThatAreCode(const QStringList &lines, const QStrin
 
 namespace {
 
+// The line up to `end`, without the whitespace before it.
+QString withoutTrailingSpace(const QString &line, int end)
+{
+    while (end > 0 && line[end - 1].isSpace())
+        --end;
+    return line.left(end);
+}
+
 // `line` is as the compiler reads it (`codeOfLine`).
 QString withoutLineComment(const QString &line, const QString &language, ScanCarry *carry)
 {
@@ -722,10 +730,7 @@ QString withoutLineComment(const QString &line, const QString &language, ScanCar
     const LineScan scan = scanLine(line, language, carry);
     if (scan.open || !scan.hasComment)
         return line;
-    int end = scan.codeEnd;
-    while (end > 0 && line[end - 1].isSpace())
-        --end;
-    return line.left(end);
+    return withoutTrailingSpace(line, scan.codeEnd);
 }
 
 } // namespace
@@ -745,60 +750,62 @@ QStringList stripLineComments(const QStringList &lines, const QString &language)
     return out;
 }
 
-namespace {
-
-// Each line's form: `body` makes it from the line without its indentation (empty for
-// none), and Python's depth of nesting goes before it. A line that goes on with a
-// literal opened above leads with the line break the literal holds, so that even an
-// empty line inside a literal is text and never a blank line.
-template <typename Body>
-QStringList formsOfLines(const QStringList &lines, const QString &language, Body &&body)
+// Each line's two forms, from one scan of it: without its line comment (the layout-free
+// form) and its tokens, both without indentation (empty for none), Python's depth of
+// nesting before them. A line that goes on with a literal opened above leads with the
+// line break the literal holds, so that even an empty line inside a literal is text
+// and never a blank line.
+LineForms lineForms(const QStringList &lines, const QString &language)
 {
     const bool keepIndent = indentationIsSyntax(language);
-    PythonIndentation indentation;
+    // Each form keeps its own reading of the depth: a line can be empty in one and not
+    // in the other (a block comment only has no tokens).
+    PythonIndentation formIndentation;
+    PythonIndentation tokenIndentation;
     const std::vector<bool> preamble = commentLinesThatAreCode(lines, language);
-    QStringList out;
-    out.reserve(lines.size());
+    LineForms out;
+    out.forms.reserve(lines.size());
+    out.tokens.reserve(lines.size());
     ScanCarry carry;
     for (int at = 0; at < lines.size(); ++at) {
         const QString line = codeOfLine(lines[at], language);
         if (carry.kind == ScanCarry::Kind::literal) {
             const QChar openQuote = carry.quote;
             const bool openTriple = carry.triple;
-            out.append(QLatin1Char('\n') + withoutLineComment(line, language, &carry));
-            if (keepIndent)
-                indentation.literalLine(line, openQuote, openTriple, carry);
+            const QString form = QLatin1Char('\n') + withoutLineComment(line, language, &carry);
+            out.forms.append(form);
+            out.tokens.append(form);
+            if (keepIndent) {
+                formIndentation.literalLine(line, openQuote, openTriple, carry);
+                tokenIndentation.literalLine(line, openQuote, openTriple, carry);
+            }
             continue;
         }
         const QString indent = leadingWhitespace(line);
         const QString code = line.mid(indent.size());
-        QString form = isMarked(preamble, at)
-                           ? levelWhitespace(code, LineScan{int(code.size())}, false)
-                           : body(code, carry);
+        QString form;
+        QString tokens;
+        if (isMarked(preamble, at)) {
+            form = levelWhitespace(code, LineScan{int(code.size())}, false);
+            tokens = form;
+        } else if (!code.isEmpty()) {
+            const LineScan scan = scanLine(code, language, &carry);
+            form = scan.open || !scan.hasComment ? code : withoutTrailingSpace(code, scan.codeEnd);
+            tokens = scan.open ? code.trimmed() : levelWhitespace(code, scan, true);
+        }
         if (keepIndent && !form.isEmpty())
-            form = indentation.form(indent, form);
-        out.append(form);
+            form = formIndentation.form(indent, form);
+        if (keepIndent && !tokens.isEmpty())
+            tokens = tokenIndentation.form(indent, tokens);
+        out.forms.append(form);
+        out.tokens.append(tokens);
     }
     return out;
 }
 
-} // namespace
-
 QStringList layoutFreeLines(const QStringList &lines, const QString &language)
 {
-    return formsOfLines(lines, language, [&](const QString &line, ScanCarry &carry) {
-        return withoutLineComment(line, language, &carry);
-    });
-}
-
-QStringList tokenLines(const QStringList &lines, const QString &language)
-{
-    return formsOfLines(lines, language, [&](const QString &line, ScanCarry &carry) {
-        if (line.isEmpty())
-            return QString();
-        const LineScan scan = scanLine(line, language, &carry);
-        return scan.open ? line.trimmed() : levelWhitespace(line, scan, true);
-    });
+    return lineForms(lines, language).forms;
 }
 
 QString stripCommentsCollapsed(const QStringList &lines, const QString &language)

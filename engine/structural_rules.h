@@ -37,16 +37,22 @@ QStringList stripLineComments(const QStringList &lines, const QString &language)
 // line, or one block comment), is the C code cgo compiles. Empty when there are none.
 std::vector<bool> commentLinesThatAreCode(const QStringList &lines, const QString &language);
 
-// Each line as a line diff inside a declaration compares it: without its line comment
-// and its indentation. Python keeps the depth of nesting the indentation gives, which
-// is syntax, and a line that goes on with a literal opened above keeps its
+// Each line as a line diff inside a declaration compares it (`forms`): without its line
+// comment and its indentation. Python keeps the depth of nesting the indentation gives,
+// which is syntax, and a line that goes on with a literal opened above keeps its
 // indentation, as the literal's text.
-QStringList layoutFreeLines(const QStringList &lines, const QString &language);
+// And each line's tokens (`tokens`): comments and all whitespace outside literals
+// dropped (Python keeps the depth of nesting); empty for a blank or comment-only line.
+// Lines whose tokens agree differ in layout only.
+struct LineForms
+{
+    QStringList forms;
+    QStringList tokens;
+};
+LineForms lineForms(const QStringList &lines, const QString &language);
 
-// Each line's tokens: comments and all whitespace outside literals dropped (Python
-// keeps the depth of nesting); empty for a blank or comment-only line. Lines whose
-// tokens agree differ in layout only.
-QStringList tokenLines(const QStringList &lines, const QString &language);
+// The forms of lineForms alone.
+QStringList layoutFreeLines(const QStringList &lines, const QString &language);
 
 // The lines as one comparison text: comments and blank lines dropped, whitespace runs
 // outside literals collapsed. Python keeps each line's depth of nesting, which is syntax.
