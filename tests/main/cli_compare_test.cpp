@@ -265,6 +265,35 @@ TEST_F(CliCompare, SemanticWithoutLanguageIsALineDiff)
                "--- l.txt\n+++ r.txt\n@@ -1,2 +1,2 @@\n a\n-b\n+c\n", "");
 }
 
+// Files of one size are compared byte for byte before anything is read as text: a
+// difference anywhere (first byte, across the reader's 64 KiB chunks, last byte) still
+// gives its patch; equal files give none, in every algorithm and exit 0.
+TEST_F(CliCompare, FilesOfOneSizeDifferingInOneByte)
+{
+    QByteArray base;
+    for (int i = 0; base.size() < 70000; ++i)
+        base += "int line" + QByteArray::number(i) + " = 0;\n";
+    file("same_l.cpp", base);
+    file("same_r.cpp", base);
+    for (const char *algo : {"histogram", "myers", "semantic"})
+        EXPECT_RUN(compare("same_l.cpp", "same_r.cpp", {"--algo", algo, "--exit-code"}), 0, "",
+                   "");
+    for (int at : {0, 65535, 65536, int(base.size()) - 2}) {
+        while (base[at] == '\n')
+            ++at; // one line changes, none is joined
+        QByteArray changed = base;
+        changed[at] = changed[at] == 'x' ? 'y' : 'x';
+        file("one_l.cpp", base);
+        file("one_r.cpp", changed);
+        for (const char *algo : {"histogram", "semantic"}) {
+            const RunResult r = compare("one_l.cpp", "one_r.cpp", {"--algo", algo, "--exit-code"});
+            EXPECT_EQ(r.code, 1) << algo << " at " << at;
+            EXPECT_EQ(r.out.count("\n-"), 1) << algo << " at " << at;
+            EXPECT_EQ(r.out.count("\n+"), 2) << algo << " at " << at; // "+++" and the line
+        }
+    }
+}
+
 // A text as UTF-16 with its byte-order mark.
 QByteArray utf16(const char *utf8, bool littleEndian)
 {
