@@ -397,9 +397,12 @@ QString levelWhitespace(const QString &line, const LineScan &scan, bool drop)
 {
     const int end = scan.codeEnd;
     QString out;
-    out.reserve(end);
     if (scan.literals.isEmpty() && scan.comments.isEmpty()) {
-        // Most lines: no span to look up per character.
+        // Most lines: no span to look up per character, and characters written into
+        // room made once.
+        out.resize(end);
+        QChar *to = out.data();
+        int n = 0;
         bool inRun = false;
         for (int i = 0; i < end; ++i) {
             const QChar c = line[i];
@@ -407,13 +410,15 @@ QString levelWhitespace(const QString &line, const LineScan &scan, bool drop)
                 inRun = true;
                 continue;
             }
-            if (inRun && !drop && !out.isEmpty())
-                out.append(QLatin1Char(' '));
+            if (inRun && !drop && n > 0)
+                to[n++] = QLatin1Char(' ');
             inRun = false;
-            out.append(c);
+            to[n++] = c;
         }
+        out.truncate(n);
         return out;
     }
+    out.reserve(end);
     int lit = 0;
     int comment = 0;
     bool inRun = false;

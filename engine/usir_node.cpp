@@ -65,7 +65,7 @@ int usirFileEndLine(const QString &source)
 {
     if (source.isEmpty())
         return 0;
-    return static_cast<int>(source.count(QLatin1Char('\n')));
+    return lineFeedsIn(source);
 }
 
 QStringList usirNormRules(const UsirNode &node)

@@ -2,7 +2,9 @@
 
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 #include <QVariantMap>
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -41,6 +43,13 @@ QString collapseWhitespace(const QString &text);
 
 // The last 0-based line of a "usir.file" root for this source text (never below 0).
 int usirFileEndLine(const QString &source);
+
+// The line feeds in a text: a plain loop the compiler can unroll, for the many short
+// token texts as well as whole files.
+inline int lineFeedsIn(QStringView text)
+{
+    return static_cast<int>(std::count(text.utf16(), text.utf16() + text.size(), u'\n'));
+}
 
 // The stable text hash the structural hash is built from (FNV-1a over UTF-16 units).
 std::uint64_t stableTextHash(const QString &text);

@@ -30,7 +30,7 @@ int BraceStatementParser::lastLineOf(int from, int to, int fallback) const
     if (to <= from)
         return fallback;
     const SourceToken &last = at(to - 1);
-    const int breaks = static_cast<int>(last.text.count(QLatin1Char('\n')));
+    const int breaks = lineFeedsIn(last.text);
     switch (m_forms.lastLine) {
     case StatementForms::LastLine::tokenLine:
         return last.line;

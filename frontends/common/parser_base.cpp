@@ -90,7 +90,7 @@ int ParserBase::endLineBefore(int pos) const
 {
     const SourceToken &last = at(pos - 1);
     return std::max(last.lastLine(),
-                    last.line + static_cast<int>(last.text.count(QLatin1Char('\n'))));
+                    last.line + lineFeedsIn(last.text));
 }
 
 void ParserBase::skipBalanced(TokKind open, TokKind close)
@@ -159,6 +159,10 @@ QString ParserBase::joinTokens(int from, int to) const
 {
     QString out;
     const int end = std::min(to, static_cast<int>(m_tokens.size()));
+    qsizetype length = 0;
+    for (int i = std::max(from, 0); i < end && m_tokens[i].kind != TokKind::eof; ++i)
+        length += m_tokens[i].text.size() + 1;
+    out.reserve(length);
     for (int i = std::max(from, 0); i < end; ++i) {
         if (m_tokens[i].kind == TokKind::eof)
             break;
@@ -228,7 +232,7 @@ bool passesAcceptanceGate(int parsed, int failed)
 
 int sourceLineCount(const QString &text)
 {
-    return text.isEmpty() ? 0 : 1 + static_cast<int>(text.count(QLatin1Char('\n')));
+    return text.isEmpty() ? 0 : 1 + lineFeedsIn(text);
 }
 
 bool nestsTooDeep(const TokenList &tokens)

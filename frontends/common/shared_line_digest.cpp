@@ -27,7 +27,7 @@ SharedLineDigest::SharedLineDigest(const TokenList &tokens)
         const SourceToken &t = tokens[i];
         m_startLines.push_back(t.line);
         m_endLines.push_back(
-            std::max(t.lastLine(), t.line + static_cast<int>(t.text.count(QLatin1Char('\n')))));
+            std::max(t.lastLine(), t.line + lineFeedsIn(t.text)));
         const bool endsLine = i + 1 >= n || tokens[i + 1].line > t.line;
         if (t.kind == TokKind::semi && endsLine) {
             m_prefix.push_back(m_prefix.back());

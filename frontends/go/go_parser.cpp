@@ -27,7 +27,7 @@ bool startsItem(const SourceToken &t)
 
 int tokenEndLine(const SourceToken &t)
 {
-    return t.kind == TokKind::string ? t.line + static_cast<int>(t.text.count(QLatin1Char('\n')))
+    return t.kind == TokKind::string ? t.line + lineFeedsIn(t.text)
                                      : t.line;
 }
 

@@ -800,7 +800,7 @@ int PythonParser::lastTextLine(int from, int to, int fallback) const
         const SourceToken &t = at(i);
         if (isLayout(t.kind) || t.kind == TokKind::eof)
             continue;
-        return std::max(fallback, t.line + static_cast<int>(t.text.count(QLatin1Char('\n'))));
+        return std::max(fallback, t.line + lineFeedsIn(t.text));
     }
     return fallback;
 }

@@ -29,7 +29,7 @@ bool isLabel(const SourceToken &t)
 // The last line a token covers: a literal may run over lines.
 int tokenLastLine(const SourceToken &t)
 {
-    return t.line + static_cast<int>(t.text.count(QLatin1Char('\n')));
+    return t.line + lineFeedsIn(t.text);
 }
 
 // The name implTypeName reads from one side of an impl header: the last name before
