@@ -146,6 +146,9 @@ constexpr int similarityBand = 32;
 
 class SemanticMatcher
 {
+    // Rows as they are made: moved into place, never copied a node at a time.
+    using Rows = std::vector<DiffRow>;
+
 public:
     SemanticMatcher(const QStringList &leftLines, const QStringList &rightLines,
                     const UsirNode &leftRoot, const UsirNode &rightRoot, QString leftLanguage,
@@ -503,7 +506,11 @@ private:
         const int leftEnd = std::max(m_leftRoot.endLine, static_cast<int>(m_left.size()) - 1);
         const int rightEnd = std::max(m_rightRoot.endLine, static_cast<int>(m_right.size()) - 1);
         gapRows(lb, static_cast<int>(L.size()), rb, static_cast<int>(R.size()), leftEnd, rightEnd);
-        return m_rows;
+        QList<DiffRow> rows;
+        rows.reserve(qsizetype(m_rows.size()));
+        for (DiffRow &row : m_rows)
+            rows.append(row);
+        return rows;
     }
 
     static OptRange range(int from, int to)
@@ -626,7 +633,7 @@ private:
     // read the same way (no comment line code on one side only), their rows pair line
     // for line, as the inner diffs would pair them, without comparing any forms.
     bool sameLines(const std::vector<int> &leftIndexes, const std::vector<int> &rightIndexes,
-                   QList<DiffRow> &rows) const
+                   Rows &rows) const
     {
         if (leftIndexes.size() != rightIndexes.size() || m_leftLanguage != m_rightLanguage)
             return false;
@@ -638,14 +645,14 @@ private:
                 codeComment(m_leftCodeComments, leftIndexes[k]) !=
                     codeComment(m_rightCodeComments, rightIndexes[k]))
                 return false;
-        rows.reserve(qsizetype(leftIndexes.size()));
+        rows.reserve(rows.size() + leftIndexes.size());
         for (size_t k = 0; k < leftIndexes.size(); ++k) {
             DiffRow row;
             row.leftLine = leftIndexes[k] + 1;
             row.leftText = m_left[leftIndexes[k]];
             row.rightLine = rightIndexes[k] + 1;
             row.rightText = m_right[rightIndexes[k]];
-            rows.append(std::move(row));
+            rows.push_back(std::move(row));
         }
         return true;
     }
@@ -656,12 +663,12 @@ private:
     // comment changed) never pairs with another one of the same form; the lines between
     // them pair by their forms (`formRows`).
     // `leftForms` and `rightForms`, when given, are the lines' forms already made.
-    QList<DiffRow> diffLines(const std::vector<int> &leftIndexes,
+    Rows diffLines(const std::vector<int> &leftIndexes,
                              const std::vector<int> &rightIndexes, bool normalised = false,
                              const LineForms *leftForms = nullptr,
                              const LineForms *rightForms = nullptr) const
     {
-        QList<DiffRow> out;
+        Rows out;
         if (sameLines(leftIndexes, rightIndexes, out))
             return out;
         LinesToPair lines;
@@ -692,7 +699,7 @@ private:
                 lines.left.classes[size_t(li)] == lines.right.classes[size_t(ri)] &&
                 lines.left.forms[li] == lines.right.forms[ri]) {
                 flush();
-                out.append(lines.pairRow(li, ri, DiffStatus::same));
+                out.push_back(lines.pairRow(li, ri, DiffStatus::same));
                 continue;
             }
             if (li >= 0)
@@ -705,7 +712,7 @@ private:
         // depth) can mislead: the pairing by tokens alone wins where it costs less, a
         // changed row counting twice (it shows as one and its lines are in the patch),
         // a line whose text differs once.
-        const auto cost = [](const QList<DiffRow> &rows) {
+        const auto cost = [](const Rows &rows) {
             long long total = 0;
             for (const DiffRow &r : rows) {
                 if (r.status != DiffStatus::same)
@@ -722,7 +729,7 @@ private:
             std::vector<int> allRight(size_t(lines.rightText.size()));
             std::iota(allLeft.begin(), allLeft.end(), 0);
             std::iota(allRight.begin(), allRight.end(), 0);
-            QList<DiffRow> byTokens;
+            Rows byTokens;
             formRows(lines, allLeft, allRight, normalised, byTokens);
             if (cost(byTokens) < cost(out))
                 return byTokens;
@@ -768,7 +775,7 @@ private:
     // line on one side only is no change when it is blank or a comment, or when its
     // declaration is the same as a whole.
     void formRows(const LinesToPair &lines, const std::vector<int> &leftRun,
-                  const std::vector<int> &rightRun, bool normalised, QList<DiffRow> &out) const
+                  const std::vector<int> &rightRun, bool normalised, Rows &out) const
     {
         if (leftRun.empty() && rightRun.empty())
             return;
@@ -795,7 +802,7 @@ private:
             const bool noChange = lineClass != LineClass::code || normalised;
             r.status =
                 noChange ? DiffStatus::same : (rightSide ? DiffStatus::added : DiffStatus::removed);
-            out.append(std::move(r));
+            out.push_back(std::move(r));
         };
         for (const LineStep &step : lineSteps(leftTokens, rightTokens)) {
             const int li = step.left >= 0 ? leftRun[size_t(step.left)] : -1;
@@ -817,7 +824,7 @@ private:
             const bool same =
                 normalised || (step.same &&
                                sameUnderOptions(lines.left.forms[li], lines.right.forms[ri]));
-            out.append(lines.pairRow(li, ri, same ? DiffStatus::same : DiffStatus::modified));
+            out.push_back(lines.pairRow(li, ri, same ? DiffStatus::same : DiffStatus::modified));
         }
     }
 
@@ -902,13 +909,13 @@ private:
     // the diffed lines, else one number per declaration) and where headers stand.
     struct GapRows
     {
-        QList<DiffRow> rows;
+        Rows rows;
         std::vector<int> group;
         int groups = 0;
 
         void append(DiffRow row, int g)
         {
-            rows.append(std::move(row));
+            rows.push_back(std::move(row));
             group.push_back(g);
         }
     };
@@ -938,7 +945,7 @@ private:
                                   LineRange{piece.from, piece.to}, moves[size_t(piece.node)]);
             }
         };
-        const QList<DiffRow> text = diffLines(left.textLines, right.textLines);
+        const Rows text = diffLines(left.textLines, right.textLines);
         size_t nextLeftText = 0; // index into left.textLines of the next left line due
         for (const DiffRow &row : text) {
             // Removals go first: a row of the right side only follows the left blocks
@@ -978,14 +985,14 @@ private:
             const Side other = side == Side::left ? Side::right : Side::left;
             size_t at = 0;
             for (const SideOfGap::Piece &piece : gap.inlined) {
-                while (at < size_t(in.rows.size()) &&
-                       lineOf(in.rows[qsizetype(at)], side).value_or(-1) != piece.from + 1)
+                while (at < in.rows.size() &&
+                       lineOf(in.rows[at], side).value_or(-1) != piece.from + 1)
                     ++at;
-                if (at + size_t(piece.to - piece.from) >= size_t(in.rows.size()))
+                if (at + size_t(piece.to - piece.from) >= in.rows.size())
                     break;
                 bool whole = true;
                 for (int k = 0; k <= piece.to - piece.from && whole; ++k) {
-                    const DiffRow &row = in.rows[qsizetype(at) + k];
+                    const DiffRow &row = in.rows[at + size_t(k)];
                     whole = !row.isHeader && in.group[at + size_t(k)] == 0 &&
                             lineOf(row, side) == piece.from + k + 1 && !lineOf(row, other);
                 }
@@ -995,7 +1002,7 @@ private:
                 const DiffStatus status =
                     side == Side::left ? DiffStatus::removed : DiffStatus::added;
                 for (int k = 0; k <= piece.to - piece.from; ++k) {
-                    in.rows[qsizetype(at) + k].status = status;
+                    in.rows[at + size_t(k)].status = status;
                     in.group[at + size_t(k)] = g;
                 }
                 headers.emplace_back(int(at), blockHeaderRow(nodeOf(side, piece.node), status, 0));
@@ -1009,10 +1016,10 @@ private:
         GapRows out;
         out.groups = in.groups;
         size_t h = 0;
-        for (int i = 0; i < in.rows.size(); ++i) {
+        for (int i = 0; i < int(in.rows.size()); ++i) {
             for (; h < headers.size() && headers[h].first == i; ++h)
                 out.append(headers[h].second, *headers[h].second.blockId);
-            out.append(in.rows[i], in.group[size_t(i)]);
+            out.append(std::move(in.rows[size_t(i)]), in.group[size_t(i)]);
         }
         return out;
     }
@@ -1024,7 +1031,7 @@ private:
         int blockId = 0;
         int current = -1;
         bool started = false;
-        for (int i = 0; i < gap.rows.size(); ++i) {
+        for (size_t i = 0; i < gap.rows.size(); ++i) {
             DiffRow &row = gap.rows[i];
             const int g = gap.group[size_t(i)];
             if (g != current || (row.isHeader && started)) {
@@ -1037,7 +1044,7 @@ private:
                 row.isBlockStart = !started;
                 started = true;
             }
-            m_rows.append(std::move(row));
+            m_rows.push_back(std::move(row));
         }
     }
 
@@ -1110,7 +1117,7 @@ private:
         const bool whole = l.startLine >= m_leftCursor && r.startLine >= m_rightCursor;
         const std::vector<int> leftIndexes = indexesOf(lr);
         const std::vector<int> rightIndexes = indexesOf(rr);
-        QList<DiffRow> content;
+        Rows content;
         if (!sameLines(leftIndexes, rightIndexes, content)) {
             const bool same = sameDeclaration(l, r, slice(m_left, lr), slice(m_right, rr), whole);
             // Forms made for the likeness of whole declarations serve when the pair
@@ -1121,7 +1128,7 @@ private:
                 r.startLine >= m_rightCursor ? keptForms(Side::right, rightIndex) : nullptr);
         }
         DiffStatus headerStatus = DiffStatus::same;
-        for (int i = 0; i < content.size(); ++i) {
+        for (size_t i = 0; i < content.size(); ++i) {
             content[i].blockId = blockId;
             content[i].isBlockStart = i == 0;
             if (content[i].status != DiffStatus::same)
@@ -1135,8 +1142,8 @@ private:
             if (!labels.contains(label))
                 labels.append(label);
         header.ruleLabels = labelsOrNone(labels);
-        m_rows.append(header);
-        m_rows.append(content);
+        m_rows.push_back(std::move(header));
+        std::move(content.begin(), content.end(), std::back_inserter(m_rows));
     }
 
     const QStringList &m_left;
@@ -1156,7 +1163,7 @@ private:
     std::vector<int> m_rightMove;
     std::vector<std::optional<Print>> m_leftPrints;
     std::vector<std::optional<Print>> m_rightPrints;
-    QList<DiffRow> m_rows;
+    Rows m_rows;
     int m_leftCursor = 0;
     int m_rightCursor = 0;
     int m_blockCounter = 0;
