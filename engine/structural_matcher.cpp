@@ -561,8 +561,7 @@ private:
     // lines in the file).
     static CompareForms compareForms(const QStringList &lines, const QString &language,
                                      const std::vector<int> &indexes,
-                                     const std::vector<bool> &codeComments,
-                                     const LineForms *kept)
+                                     const std::vector<bool> &codeComments, const LineForms *kept)
     {
         LineForms forms = kept ? *kept : lineForms(lines, language);
         CompareForms out{std::move(forms.forms), std::move(forms.tokens), {}};
@@ -663,10 +662,9 @@ private:
     // comment changed) never pairs with another one of the same form; the lines between
     // them pair by their forms (`formRows`).
     // `leftForms` and `rightForms`, when given, are the lines' forms already made.
-    Rows diffLines(const std::vector<int> &leftIndexes,
-                             const std::vector<int> &rightIndexes, bool normalised = false,
-                             const LineForms *leftForms = nullptr,
-                             const LineForms *rightForms = nullptr) const
+    Rows diffLines(const std::vector<int> &leftIndexes, const std::vector<int> &rightIndexes,
+                   bool normalised = false, const LineForms *leftForms = nullptr,
+                   const LineForms *rightForms = nullptr) const
     {
         Rows out;
         if (sameLines(leftIndexes, rightIndexes, out))
@@ -814,16 +812,14 @@ private:
             const LineClass lc = lines.left.classes[size_t(li)];
             const LineClass rc = lines.right.classes[size_t(ri)];
             // Equal forms are alike; a changed pair only when both lines are code.
-            const bool alike =
-                step.same || (lc == LineClass::code && rc == LineClass::code);
+            const bool alike = step.same || (lc == LineClass::code && rc == LineClass::code);
             if (!alike) {
                 oneSided(false, li);
                 oneSided(true, ri);
                 continue;
             }
-            const bool same =
-                normalised || (step.same &&
-                               sameUnderOptions(lines.left.forms[li], lines.right.forms[ri]));
+            const bool same = normalised || (step.same && sameUnderOptions(lines.left.forms[li],
+                                                                           lines.right.forms[ri]));
             out.push_back(lines.pairRow(li, ri, same ? DiffStatus::same : DiffStatus::modified));
         }
     }

@@ -89,8 +89,7 @@ void ParserBase::keepStatement(StmtList &statements, int before, StmtPtr stateme
 int ParserBase::endLineBefore(int pos) const
 {
     const SourceToken &last = at(pos - 1);
-    return std::max(last.lastLine(),
-                    last.line + lineFeedsIn(last.text));
+    return std::max(last.lastLine(), last.line + lineFeedsIn(last.text));
 }
 
 void ParserBase::skipBalanced(TokKind open, TokKind close)

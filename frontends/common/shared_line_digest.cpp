@@ -26,8 +26,7 @@ SharedLineDigest::SharedLineDigest(const TokenList &tokens)
     for (size_t i = 0; i < n; ++i) {
         const SourceToken &t = tokens[i];
         m_startLines.push_back(t.line);
-        m_endLines.push_back(
-            std::max(t.lastLine(), t.line + lineFeedsIn(t.text)));
+        m_endLines.push_back(std::max(t.lastLine(), t.line + lineFeedsIn(t.text)));
         const bool endsLine = i + 1 >= n || tokens[i + 1].line > t.line;
         if (t.kind == TokKind::semi && endsLine) {
             m_prefix.push_back(m_prefix.back());

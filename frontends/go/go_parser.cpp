@@ -27,8 +27,7 @@ bool startsItem(const SourceToken &t)
 
 int tokenEndLine(const SourceToken &t)
 {
-    return t.kind == TokKind::string ? t.line + lineFeedsIn(t.text)
-                                     : t.line;
+    return t.kind == TokKind::string ? t.line + lineFeedsIn(t.text) : t.line;
 }
 
 QString unquote(const QString &text)

@@ -276,8 +276,7 @@ TEST_F(CliCompare, FilesOfOneSizeDifferingInOneByte)
     file("same_l.cpp", base);
     file("same_r.cpp", base);
     for (const char *algo : {"histogram", "myers", "semantic"})
-        EXPECT_RUN(compare("same_l.cpp", "same_r.cpp", {"--algo", algo, "--exit-code"}), 0, "",
-                   "");
+        EXPECT_RUN(compare("same_l.cpp", "same_r.cpp", {"--algo", algo, "--exit-code"}), 0, "", "");
     for (int at : {0, 65535, 65536, int(base.size()) - 2}) {
         while (base[at] == '\n')
             ++at; // one line changes, none is joined
