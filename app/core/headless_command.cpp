@@ -226,10 +226,12 @@ bool compareFilesForCli(const QString &leftPath, const QString &rightPath, Headl
                                                    "GiB): ") +
                                     *path);
         }
-        // Two files of the same bytes have an empty patch whatever the algorithm and
-        // the options: nothing to read as text, parse or diff.
-        if (format == HeadlessFormat::unified && sameBytes(leftOpen, rightOpen))
+        // Two files of the same bytes have a patch of no hunk whatever the algorithm
+        // and the options: nothing to read as text, parse or diff.
+        if (format == HeadlessFormat::unified && sameBytes(leftOpen, rightOpen)) {
+            writeTextDiffOutput({}, leftShown, rightShown, format, out);
             return true;
+        }
         // A patch of two plain UTF-8 files needs only the edit script of
         // their raw lines: no strings, no rows, no moved blocks.
         if (format == HeadlessFormat::unified && comparesRawLines(options)) {

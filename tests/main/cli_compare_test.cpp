@@ -267,7 +267,7 @@ TEST_F(CliCompare, SemanticWithoutLanguageIsALineDiff)
 
 // Files of one size are compared byte for byte before anything is read as text: a
 // difference anywhere (first byte, across the reader's 64 KiB chunks, last byte) still
-// gives its patch; equal files give none, in every algorithm and exit 0.
+// gives its patch; equal files give a patch of no hunk, in every algorithm, and exit 0.
 TEST_F(CliCompare, FilesOfOneSizeDifferingInOneByte)
 {
     QByteArray base;
@@ -276,7 +276,8 @@ TEST_F(CliCompare, FilesOfOneSizeDifferingInOneByte)
     file("same_l.cpp", base);
     file("same_r.cpp", base);
     for (const char *algo : {"histogram", "myers", "semantic"})
-        EXPECT_RUN(compare("same_l.cpp", "same_r.cpp", {"--algo", algo, "--exit-code"}), 0, "", "");
+        EXPECT_RUN(compare("same_l.cpp", "same_r.cpp", {"--algo", algo, "--exit-code"}), 0,
+                   "--- same_l.cpp\n+++ same_r.cpp\n", "");
     for (int at : {0, 65535, 65536, int(base.size()) - 2}) {
         while (base[at] == '\n')
             ++at; // one line changes, none is joined
