@@ -454,19 +454,20 @@ class PythonIndentation
 {
 public:
     // The form of a line of code with this indentation: its depth before its text.
-    QString form(const QString &indent, const QString &code)
+    QString form(const QString &indent, const QString &code) { return prefix(indent, code) + code; }
+
+    // What goes before the text of a line of code with this indentation: its depth,
+    // and for a continuation line its place relative to the line it goes on.
+    QString prefix(const QString &indent, const QString &code)
     {
         const int width = widthOf(indent);
         if (!m_continues) {
             m_depth = depthOf(width);
             m_width = width;
         }
-        // A continuation line keeps its place relative to the line it goes on.
-        QString out = m_depth +
-                      QString(std::max(0, m_continues ? width - m_width : 0), QLatin1Char(' ')) +
-                      code;
+        const int relative = std::max(0, m_continues ? width - m_width : 0);
         follow(code);
-        return out;
+        return relative == 0 ? m_depth : m_depth + QString(relative, QLatin1Char(' '));
     }
 
     // A line that goes on with a literal opened above: what follows the literal's
@@ -504,7 +505,11 @@ private:
             m_widths.push_back(width);
         // Four spaces a level below the first line; a mark a level above it.
         const int depth = m_base + int(m_widths.size()) - 1;
-        return depth >= 0 ? QString(4 * depth, QLatin1Char(' ')) : QString(-depth, QChar(0x2));
+        if (depth < 0)
+            return QString(-depth, QChar(0x2));
+        while (int(m_levels.size()) <= depth)
+            m_levels.push_back(QString(4 * int(m_levels.size()), QLatin1Char(' ')));
+        return m_levels[size_t(depth)];
     }
 
     // Brackets left open and a final backslash, outside string literals.
@@ -530,8 +535,9 @@ private:
     }
 
     std::vector<int> m_widths;
-    QString m_depth; // of the logical line
-    int m_width = 0; // of the logical line
+    std::vector<QString> m_levels; // the forms of each depth, made once
+    QString m_depth;               // of the logical line
+    int m_width = 0;               // of the logical line
     int m_base = 0;
     int m_brackets = 0;
     bool m_continues = false;
@@ -763,10 +769,9 @@ QStringList stripLineComments(const QStringList &lines, const QString &language)
 LineForms lineForms(const QStringList &lines, const QString &language)
 {
     const bool keepIndent = indentationIsSyntax(language);
-    // Each form keeps its own reading of the depth: a line can be empty in one and not
-    // in the other (a block comment only has no tokens).
-    PythonIndentation formIndentation;
-    PythonIndentation tokenIndentation;
+    // One reading of the depth serves both forms: where indentation is syntax (Python)
+    // a line has code in both or in neither, with the same brackets.
+    PythonIndentation indentation;
     const std::vector<bool> preamble = commentLinesThatAreCode(lines, language);
     LineForms out;
     out.forms.reserve(lines.size());
@@ -780,10 +785,8 @@ LineForms lineForms(const QStringList &lines, const QString &language)
             const QString form = QLatin1Char('\n') + withoutLineComment(line, language, &carry);
             out.forms.append(form);
             out.tokens.append(form);
-            if (keepIndent) {
-                formIndentation.literalLine(line, openQuote, openTriple, carry);
-                tokenIndentation.literalLine(line, openQuote, openTriple, carry);
-            }
+            if (keepIndent)
+                indentation.literalLine(line, openQuote, openTriple, carry);
             continue;
         }
         const QString indent = leadingWhitespace(line);
@@ -798,10 +801,13 @@ LineForms lineForms(const QStringList &lines, const QString &language)
             form = scan.open || !scan.hasComment ? code : withoutTrailingSpace(code, scan.codeEnd);
             tokens = scan.open ? code.trimmed() : levelWhitespace(code, scan, true);
         }
-        if (keepIndent && !form.isEmpty())
-            form = formIndentation.form(indent, form);
-        if (keepIndent && !tokens.isEmpty())
-            tokens = tokenIndentation.form(indent, tokens);
+        if (keepIndent && (!form.isEmpty() || !tokens.isEmpty())) {
+            const QString depth = indentation.prefix(indent, form.isEmpty() ? tokens : form);
+            if (!form.isEmpty())
+                form.prepend(depth);
+            if (!tokens.isEmpty())
+                tokens.prepend(depth);
+        }
         out.forms.append(form);
         out.tokens.append(tokens);
     }
