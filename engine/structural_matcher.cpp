@@ -667,8 +667,6 @@ private:
                    const LineForms *rightForms = nullptr) const
     {
         Rows out;
-        if (sameLines(leftIndexes, rightIndexes, out))
-            return out;
         LinesToPair lines;
         for (int i : leftIndexes)
             lines.leftText.append(m_left[i]);
@@ -941,7 +939,9 @@ private:
                                   LineRange{piece.from, piece.to}, moves[size_t(piece.node)]);
             }
         };
-        const Rows text = diffLines(left.textLines, right.textLines);
+        Rows text;
+        if (!sameLines(left.textLines, right.textLines, text))
+            text = diffLines(left.textLines, right.textLines);
         size_t nextLeftText = 0; // index into left.textLines of the next left line due
         for (const DiffRow &row : text) {
             // Removals go first: a row of the right side only follows the left blocks
@@ -1091,7 +1091,7 @@ private:
         if (stripCommentsCollapsed(leftText, m_leftLanguage) ==
             stripCommentsCollapsed(rightText, m_rightLanguage))
             return true;
-        if (!whole || l.hash != r.hash)
+        if (!whole)
             return false;
         if (hasNormRules(l) || hasNormRules(r))
             return true;

@@ -814,11 +814,6 @@ LineForms lineForms(const QStringList &lines, const QString &language)
     return out;
 }
 
-QStringList layoutFreeLines(const QStringList &lines, const QString &language)
-{
-    return lineForms(lines, language).forms;
-}
-
 QString stripCommentsCollapsed(const QStringList &lines, const QString &language)
 {
     return comparisonText(lines, language, false);

@@ -51,9 +51,6 @@ struct LineForms
 };
 LineForms lineForms(const QStringList &lines, const QString &language);
 
-// The forms of lineForms alone.
-QStringList layoutFreeLines(const QStringList &lines, const QString &language);
-
 // The lines as one comparison text: comments and blank lines dropped, whitespace runs
 // outside literals collapsed. Python keeps each line's depth of nesting, which is syntax.
 QString stripCommentsCollapsed(const QStringList &lines, const QString &language);

@@ -19,7 +19,6 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <new>
 
 namespace quorvane {
@@ -86,35 +85,6 @@ template <typename T> void finishWith(T &value)
 {
     if (leaveResultsToProcessExit)
         new T(std::move(value)); // released by the process's end
-}
-
-// Whether two files hold the same bytes; false for files of different sizes without
-// reading them, and for a file that cannot be read (its error is the comparison's).
-// Regular files only: a pipe read here would be gone for the comparison.
-bool sameBytes(const QString &leftPath, const QString &rightPath)
-{
-    const FileStatus leftStatus = fileStatus(nativePathOf(leftPath), true);
-    const FileStatus rightStatus = fileStatus(nativePathOf(rightPath), true);
-    if (leftStatus.kind != FileKind::file || rightStatus.kind != FileKind::file ||
-        leftStatus.size != rightStatus.size)
-        return false;
-    QFile left(leftPath);
-    QFile right(rightPath);
-    if (!left.open(QIODevice::ReadOnly) || !right.open(QIODevice::ReadOnly))
-        return false;
-    constexpr qint64 chunk = 64 * 1024;
-    QByteArray a(chunk, Qt::Uninitialized);
-    QByteArray b(chunk, Qt::Uninitialized);
-    for (;;) {
-        const qint64 n = left.read(a.data(), chunk);
-        const qint64 m = right.read(b.data(), chunk);
-        if (n != m || n < 0)
-            return false;
-        if (n == 0)
-            return left.atEnd() && right.atEnd();
-        if (std::memcmp(a.constData(), b.constData(), size_t(n)) != 0)
-            return false;
-    }
 }
 
 QString cannotRead(const QString &path)
@@ -228,7 +198,7 @@ bool compareFilesForCli(const QString &leftPath, const QString &rightPath, Headl
         }
         // Two files of the same bytes have a patch of no hunk whatever the algorithm
         // and the options: nothing to read as text, parse or diff.
-        if (format == HeadlessFormat::unified && sameBytes(leftOpen, rightOpen)) {
+        if (format == HeadlessFormat::unified && filesIdentical(leftOpen, rightOpen)) {
             writeTextDiffOutput({}, leftShown, rightShown, format, out);
             return true;
         }

@@ -266,8 +266,8 @@ TEST_F(CliCompare, SemanticWithoutLanguageIsALineDiff)
 }
 
 // Files of one size are compared byte for byte before anything is read as text: a
-// difference anywhere (first byte, across the reader's 64 KiB chunks, last byte) still
-// gives its patch; equal files give a patch of no hunk, in every algorithm, and exit 0.
+// difference anywhere (first byte, either side of 64 KiB, last byte) still gives its
+// patch; equal files give a patch of no hunk, in every algorithm, and exit 0.
 TEST_F(CliCompare, FilesOfOneSizeDifferingInOneByte)
 {
     QByteArray base;

@@ -201,7 +201,7 @@ TEST(StructuralRules, ScriptLiteralsAreNotLayout)
         EXPECT_EQ(stripCommentsCollapsed(c.left, js) == stripCommentsCollapsed(c.right, js),
                   c.equal);
         EXPECT_EQ(stripCommentsTokens(c.left, js) == stripCommentsTokens(c.right, js), c.equal);
-        EXPECT_EQ(layoutFreeLines(c.left, js) == layoutFreeLines(c.right, js), c.equal);
+        EXPECT_EQ(lineForms(c.left, js).forms == lineForms(c.right, js).forms, c.equal);
     }
 }
 
