@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QThreadPool>
+
 #include <exception>
+#include <memory>
 #include <optional>
 #include <system_error>
 #include <thread>
@@ -63,5 +66,20 @@ private:
     bool m_done = false;
     std::thread m_thread; // last: started once the rest exists
 };
+
+// Frees what a finished computation leaves behind (two large trees, a file's lines)
+// on a pool thread while the caller goes on: freeing each of their many nodes costs
+// about a tenth of the comparison that made them. A program that ends first loses
+// nothing by it; where the pool cannot take the task, the value is freed here.
+template <typename T> void freeInBackground(T &&value)
+{
+    auto holder = std::make_shared<std::decay_t<T>>(std::forward<T>(value));
+    try {
+        QThreadPool::globalInstance()->start(
+            [holder = std::move(holder)]() mutable { holder.reset(); });
+    } catch (...) {
+        // freed with `holder`
+    }
+}
 
 } // namespace quorvane

@@ -1,5 +1,6 @@
 #include "structural_matcher.h"
 
+#include "background_work.h"
 #include "front_end_registry.h"
 #include "language_for_path.h"
 #include "line_diff.h"
@@ -58,7 +59,8 @@ std::optional<QStringList> labelsOrNone(const QStringList &labels)
 struct Print
 {
     std::vector<uint> hashes;
-    LineForms forms;
+    LineForms forms; // when `kept`: none are kept when the file's forms serve
+    bool kept = false;
 };
 
 // One possible pairing of a left and a right declaration, worth `weight`.
@@ -152,7 +154,9 @@ class SemanticMatcher
 public:
     SemanticMatcher(const QStringList &leftLines, const QStringList &rightLines,
                     const UsirNode &leftRoot, const UsirNode &rightRoot, QString leftLanguage,
-                    QString rightLanguage, const DiffOptions &options)
+                    QString rightLanguage, const DiffOptions &options,
+                    const FileLineForms *leftForms = nullptr,
+                    const FileLineForms *rightForms = nullptr)
         : m_left(leftLines)
         , m_right(rightLines)
         , m_leftRoot(leftRoot)
@@ -161,6 +165,8 @@ public:
         , m_rightLanguage(std::move(rightLanguage))
         , m_options(options)
         , m_lineOptions(innerLineOptions(options))
+        , m_leftFileForms(leftForms)
+        , m_rightFileForms(rightForms)
     {
     }
 
@@ -360,23 +366,54 @@ private:
             cache.resize(side == Side::left ? m_leftPartner.size() : m_rightPartner.size());
         std::optional<Print> &print = cache[size_t(index)];
         if (!print) {
-            const QStringList &lines = side == Side::left ? m_left : m_right;
-            const QString &language = side == Side::left ? m_leftLanguage : m_rightLanguage;
+            const OptRange whole = wholeRange(side, index);
             print.emplace();
-            print->forms = lineForms(slice(lines, wholeRange(side, index)), language);
-            for (const QString &form : print->forms.forms)
-                if (!form.isEmpty())
-                    print->hashes.push_back(qHash(form));
+            const FileLineForms *file = fileForms(side);
+            const int count = whole ? whole->to - whole->from + 1 : 0;
+            if (file && whole && file->serves(whole->from, count)) {
+                // The file's forms are the declaration's: the line diff reads them there.
+                for (int i = whole->from; i <= whole->to; ++i)
+                    if (!file->forms.forms[i].isEmpty())
+                        print->hashes.push_back(file->formHashes[size_t(i)]);
+            } else {
+                print->forms = formsOf(side, whole ? indexesOf(whole) : std::vector<int>());
+                print->kept = true;
+                for (const QString &form : std::as_const(print->forms.forms))
+                    if (!form.isEmpty())
+                        print->hashes.push_back(qHash(form));
+            }
             std::sort(print->hashes.begin(), print->hashes.end());
         }
         return *print;
+    }
+
+    const FileLineForms *fileForms(Side side) const
+    {
+        return side == Side::left ? m_leftFileForms : m_rightFileForms;
+    }
+
+    // The forms of a side's lines (ascending indexes), from those of the whole file
+    // when they were made and serve.
+    LineForms formsOf(Side side, const std::vector<int> &indexes) const
+    {
+        const FileLineForms *file = fileForms(side);
+        const int count = static_cast<int>(indexes.size());
+        if (file && count > 0 && indexes.back() - indexes.front() + 1 == count)
+            if (std::optional<LineForms> ready = file->stretch(indexes.front(), count))
+                return *std::move(ready);
+        const QStringList &lines = side == Side::left ? m_left : m_right;
+        QStringList text;
+        text.reserve(count);
+        for (int i : indexes)
+            text.append(lines[i]);
+        return lineForms(text, side == Side::left ? m_leftLanguage : m_rightLanguage);
     }
 
     // The forms printOf keeps of a declaration, if it has them.
     const LineForms *keptForms(Side side, int index) const
     {
         const auto &cache = side == Side::left ? m_leftPrints : m_rightPrints;
-        if (size_t(index) >= cache.size() || !cache[size_t(index)])
+        if (size_t(index) >= cache.size() || !cache[size_t(index)] || !cache[size_t(index)]->kept)
             return nullptr;
         return &cache[size_t(index)]->forms;
     }
@@ -506,10 +543,14 @@ private:
         const int leftEnd = std::max(m_leftRoot.endLine, static_cast<int>(m_left.size()) - 1);
         const int rightEnd = std::max(m_rightRoot.endLine, static_cast<int>(m_right.size()) - 1);
         gapRows(lb, static_cast<int>(L.size()), rb, static_cast<int>(R.size()), leftEnd, rightEnd);
+        // The toolkit's list copies what it appends: each row is moved into an empty
+        // one instead.
         QList<DiffRow> rows;
         rows.reserve(qsizetype(m_rows.size()));
-        for (DiffRow &row : m_rows)
-            rows.append(row);
+        for (DiffRow &row : m_rows) {
+            rows.append(DiffRow());
+            rows.last() = std::move(row);
+        }
         return rows;
     }
 
@@ -559,22 +600,25 @@ private:
     // never matches a blank line.
     // `codeComments` marks the file's comment lines that are code (`indexes` places the
     // lines in the file).
-    static CompareForms compareForms(const QStringList &lines, const QString &language,
-                                     const std::vector<int> &indexes,
-                                     const std::vector<bool> &codeComments, const LineForms *kept)
+    CompareForms compareForms(Side side, const QStringList &lines, const std::vector<int> &indexes,
+                              const LineForms *kept) const
     {
-        LineForms forms = kept ? *kept : lineForms(lines, language);
+        const std::vector<bool> &codeComments =
+            side == Side::left ? m_leftCodeComments : m_rightCodeComments;
+        LineForms forms = kept ? *kept : formsOf(side, indexes);
         CompareForms out{std::move(forms.forms), std::move(forms.tokens), {}};
         out.classes.reserve(size_t(lines.size()));
         for (int i = 0; i < lines.size(); ++i) {
             QString &form = out.forms[i];
-            const QString trimmed = lines[i].trimmed();
             if (!form.isEmpty()) {
                 out.classes.push_back(LineClass::code);
                 // A line of block comments only has no tokens, yet is no blank line.
                 if (out.tokens[i].isEmpty())
                     out.tokens[i] = form;
-            } else if (trimmed.isEmpty()) {
+                continue;
+            }
+            const QString trimmed = lines[i].trimmed();
+            if (trimmed.isEmpty()) {
                 out.classes.push_back(LineClass::blank);
             } else if (size_t(indexes[size_t(i)]) < codeComments.size() &&
                        codeComments[size_t(indexes[size_t(i)])]) {
@@ -672,10 +716,8 @@ private:
             lines.leftText.append(m_left[i]);
         for (int i : rightIndexes)
             lines.rightText.append(m_right[i]);
-        lines.left = compareForms(lines.leftText, m_leftLanguage, leftIndexes, m_leftCodeComments,
-                                  leftForms);
-        lines.right = compareForms(lines.rightText, m_rightLanguage, rightIndexes,
-                                   m_rightCodeComments, rightForms);
+        lines.left = compareForms(Side::left, lines.leftText, leftIndexes, leftForms);
+        lines.right = compareForms(Side::right, lines.rightText, rightIndexes, rightForms);
         lines.leftIndexes = &leftIndexes;
         lines.rightIndexes = &rightIndexes;
         std::vector<int> leftRun;
@@ -1150,6 +1192,8 @@ private:
     const QString m_rightLanguage;
     const DiffOptions m_options;
     const DiffOptions m_lineOptions;
+    const FileLineForms *m_leftFileForms;
+    const FileLineForms *m_rightFileForms;
     const std::vector<bool> m_leftCodeComments = commentLinesThatAreCode(m_left, m_leftLanguage);
     const std::vector<bool> m_rightCodeComments = commentLinesThatAreCode(m_right, m_rightLanguage);
 
@@ -1197,6 +1241,18 @@ QString joinLines(const QStringList &lines)
     return lines.join(QLatin1Char('\n'));
 }
 
+// semanticDiffTrees, with the files' line forms when they were made ahead.
+QList<DiffRow> matchTrees(const QStringList &leftLines, const QStringList &rightLines,
+                          const QString &leftLanguage, const UsirNode &leftRoot,
+                          const DiffOptions &options, const QString &rightLanguage,
+                          const UsirNode &rightRoot, const FileLineForms *leftForms,
+                          const FileLineForms *rightForms)
+{
+    SemanticMatcher matcher(leftLines, rightLines, leftRoot, rightRoot, leftLanguage, rightLanguage,
+                            options, leftForms, rightForms);
+    return finishSemanticRows(matcher.match(), options);
+}
+
 } // namespace
 
 QString semanticRightLanguage(const QString &leftLanguage, const DiffOptions &options)
@@ -1235,20 +1291,38 @@ std::optional<QList<DiffRow>> semanticDiffWorker(const SemanticDiffJob &job)
         };
         // Larger sides parse at once, the right one on a thread of its own (the two
         // parses share nothing): the parse is most of a comparison's time.
+        // Meanwhile a third thread makes the line forms of both files, which the
+        // changed declarations' likeness and line diffs read.
+        using BothForms = std::pair<FileLineForms, FileLineForms>;
         std::future<std::optional<UsirNode>> right;
+        std::future<BothForms> forms;
         if (job.leftLines.size() + job.rightLines.size() >= parallelParseLines) {
             try {
                 right = std::async(std::launch::async, parseRight);
+                forms = std::async(std::launch::async, [&job] {
+                    return BothForms(fileLineForms(job.leftLines, job.leftLanguage),
+                                     fileLineForms(job.rightLines, job.rightLanguage));
+                });
             } catch (const std::system_error &) {
-                // No thread to be had: the right side parses after the left one.
+                // No thread to be had: the right side parses after the left one, and
+                // the forms are made as they are needed.
             }
         }
-        const auto leftRoot = parseSourceToUsir(job.leftLanguage, joinLines(job.leftLines));
-        const auto rightRoot = right.valid() ? right.get() : parseRight();
+        const bool large = right.valid();
+        auto leftRoot = parseSourceToUsir(job.leftLanguage, joinLines(job.leftLines));
+        auto rightRoot = large ? right.get() : parseRight();
         if (!leftRoot || !rightRoot)
             return std::nullopt;
-        return semanticDiffTrees(job.leftLines, job.rightLines, job.leftLanguage, *leftRoot,
-                                 job.options, job.rightLanguage, *rightRoot);
+        std::optional<BothForms> fileForms =
+            forms.valid() ? std::optional<BothForms>(forms.get()) : std::nullopt;
+        QList<DiffRow> rows =
+            matchTrees(job.leftLines, job.rightLines, job.leftLanguage, *leftRoot, job.options,
+                       job.rightLanguage, *rightRoot, fileForms ? &fileForms->first : nullptr,
+                       fileForms ? &fileForms->second : nullptr);
+        if (large)
+            freeInBackground(
+                std::make_tuple(std::move(leftRoot), std::move(rightRoot), std::move(fileForms)));
+        return rows;
     } catch (...) {
         // Whatever failed, the caller falls back to the plain line diff.
         return std::nullopt;
@@ -1277,19 +1351,18 @@ QList<DiffRow> semanticDiffTrees(const QStringList &leftLines, const QStringList
                                  const DiffOptions &options, const QString &rightLanguage,
                                  const UsirNode &rightRoot)
 {
-    SemanticMatcher matcher(leftLines, rightLines, leftRoot, rightRoot, leftLanguage, rightLanguage,
-                            options);
-    return finishSemanticRows(matcher.match(), options);
+    return matchTrees(leftLines, rightLines, leftLanguage, leftRoot, options, rightLanguage,
+                      rightRoot, nullptr, nullptr);
 }
 
-QList<DiffRow> finishSemanticRows(const QList<DiffRow> &rows, const DiffOptions &options)
+QList<DiffRow> finishSemanticRows(QList<DiffRow> rows, const DiffOptions &options)
 {
     if (options.detectMoves)
-        return markMovedDeclarationHeaders(detectSemanticMoves(rows, options));
-    return markMovedDeclarationHeaders(rows);
+        return markMovedDeclarationHeaders(detectSemanticMoves(std::move(rows), options));
+    return markMovedDeclarationHeaders(std::move(rows));
 }
 
-QList<DiffRow> detectSemanticMoves(const QList<DiffRow> &rows, const DiffOptions &options)
+QList<DiffRow> detectSemanticMoves(QList<DiffRow> rows, const DiffOptions &options)
 {
     // Lines pair by the key the user's options compare them by (the raw text by default).
     const IgnorePatternList &patterns = ignorePatternsFor(options.ignorePatterns);
@@ -1300,23 +1373,24 @@ QList<DiffRow> detectSemanticMoves(const QList<DiffRow> &rows, const DiffOptions
     const QString &ignored = ignoredLineKey();
     QHash<QString, std::vector<int>> removedByKey;
     for (int i = 0; i < rows.size(); ++i) {
-        if (rows[i].status != DiffStatus::removed || !rows[i].leftText)
+        if (rows.at(i).status != DiffStatus::removed || !rows.at(i).leftText)
             continue;
-        const QString key = keyOf(*rows[i].leftText);
+        const QString key = keyOf(*rows.at(i).leftText);
         if (key != ignored)
             removedByKey[key].push_back(i);
     }
     QHash<QString, size_t> nextOfKey;
 
-    QList<DiffRow> out = rows;
     // Gap diffs may have numbered moves of their own already; new ones follow them.
     int moveId = 0;
-    for (const DiffRow &row : rows)
+    for (const DiffRow &row : std::as_const(rows))
         moveId = std::max(moveId, row.moveId.value_or(0));
+    // Each removed row pairs once and an added row is read before it changes, so the
+    // rows change in place.
     for (int i = 0; i < rows.size(); ++i) {
-        if (rows[i].status != DiffStatus::added || !rows[i].rightText)
+        if (rows.at(i).status != DiffStatus::added || !rows.at(i).rightText)
             continue;
-        const QString key = keyOf(*rows[i].rightText);
+        const QString key = keyOf(*rows.at(i).rightText);
         if (key == ignored)
             continue;
         const auto it = removedByKey.constFind(key);
@@ -1327,13 +1401,13 @@ QList<DiffRow> detectSemanticMoves(const QList<DiffRow> &rows, const DiffOptions
             continue;
         const int partner = (*it)[next++];
         ++moveId;
-        out[partner] = movedCopy(rows[partner], moveId);
-        out[i] = movedCopy(rows[i], moveId);
+        rows[partner] = movedCopy(rows.at(partner), moveId);
+        rows[i] = movedCopy(rows.at(i), moveId);
     }
-    return out;
+    return rows;
 }
 
-QList<DiffRow> markMovedDeclarationHeaders(const QList<DiffRow> &rows)
+QList<DiffRow> markMovedDeclarationHeaders(QList<DiffRow> rows)
 {
     struct Block
     {
@@ -1346,7 +1420,7 @@ QList<DiffRow> markMovedDeclarationHeaders(const QList<DiffRow> &rows)
     QHash<int, int> firstLeftOfMove;
     QHash<int, int> firstRightOfMove;
     for (int i = 0; i < rows.size(); ++i) {
-        const DiffRow &row = rows[i];
+        const DiffRow &row = rows.at(i);
         if (row.moveId) {
             if (row.leftLine && !firstLeftOfMove.contains(*row.moveId))
                 firstLeftOfMove.insert(*row.moveId, *row.leftLine);
@@ -1368,7 +1442,7 @@ QList<DiffRow> markMovedDeclarationHeaders(const QList<DiffRow> &rows)
     if (!anyHeader)
         return rows;
 
-    QList<DiffRow> out = rows;
+    // Only headers change, and only content rows are read.
     for (int id : blockOrder) {
         const Block &block = blocks[id];
         if (block.header < 0)
@@ -1377,7 +1451,7 @@ QList<DiffRow> markMovedDeclarationHeaders(const QList<DiffRow> &rows)
         bool allMoved = true;
         bool anyText = false;
         for (int i : block.content) {
-            const DiffRow &row = rows[i];
+            const DiffRow &row = rows.at(i);
             if (!row.leftText && !row.rightText)
                 continue;
             anyText = true;
@@ -1390,17 +1464,17 @@ QList<DiffRow> markMovedDeclarationHeaders(const QList<DiffRow> &rows)
         }
         if (!anyText || !allMoved || !moveId)
             continue;
-        DiffRow header = rows[block.header];
+        DiffRow header = rows.at(block.header);
         header.status = DiffStatus::moved;
         header.isBlockStart = false;
-        const DiffRow &first = rows[block.content.front()];
+        const DiffRow &first = rows.at(block.content.front());
         if (first.leftLine)
             header.partnerRightLine = firstRightOfMove.value(*moveId);
         else
             header.partnerLeftLine = firstLeftOfMove.value(*moveId);
-        out[block.header] = header;
+        rows[block.header] = header;
     }
-    return out;
+    return rows;
 }
 
 } // namespace quorvane

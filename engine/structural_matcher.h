@@ -48,8 +48,9 @@ QList<DiffRow> semanticDiffTrees(const QStringList &leftLines, const QStringList
 QString semanticRightLanguage(const QString &leftLanguage, const DiffOptions &options);
 
 // The final passes over structural rows: moves (when the options ask) and moved headers.
-QList<DiffRow> finishSemanticRows(const QList<DiffRow> &rows, const DiffOptions &options);
-QList<DiffRow> detectSemanticMoves(const QList<DiffRow> &rows, const DiffOptions &options);
-QList<DiffRow> markMovedDeclarationHeaders(const QList<DiffRow> &rows);
+// Each changes the rows it is given in place (a list of its own, not copied).
+QList<DiffRow> finishSemanticRows(QList<DiffRow> rows, const DiffOptions &options);
+QList<DiffRow> detectSemanticMoves(QList<DiffRow> rows, const DiffOptions &options);
+QList<DiffRow> markMovedDeclarationHeaders(QList<DiffRow> rows);
 
 } // namespace quorvane

@@ -766,18 +766,26 @@ QStringList stripLineComments(const QStringList &lines, const QString &language)
 // nesting before them. A line that goes on with a literal opened above leads with the
 // line break the literal holds, so that even an empty line inside a literal is text
 // and never a blank line.
-LineForms lineForms(const QStringList &lines, const QString &language)
+namespace {
+
+// lineForms, and where the lines begin with nothing carried in (`starts`, when asked).
+LineForms formsOfLines(const QStringList &lines, const QString &language, std::vector<bool> *starts)
 {
     const bool keepIndent = indentationIsSyntax(language);
     // One reading of the depth serves both forms: where indentation is syntax (Python)
     // a line has code in both or in neither, with the same brackets.
     PythonIndentation indentation;
     const std::vector<bool> preamble = commentLinesThatAreCode(lines, language);
+    if (starts)
+        starts->assign(keepIndent || !preamble.empty() ? 0 : size_t(lines.size()), false);
     LineForms out;
     out.forms.reserve(lines.size());
     out.tokens.reserve(lines.size());
     ScanCarry carry;
     for (int at = 0; at < lines.size(); ++at) {
+        if (size_t(at) < (starts ? starts->size() : 0))
+            (*starts)[size_t(at)] =
+                carry.kind == ScanCarry::Kind::none && carry.parenOpensHeader.empty();
         const QString line = codeOfLine(lines[at], language);
         if (carry.kind == ScanCarry::Kind::literal) {
             const QChar openQuote = carry.quote;
@@ -812,6 +820,36 @@ LineForms lineForms(const QStringList &lines, const QString &language)
         out.tokens.append(tokens);
     }
     return out;
+}
+
+} // namespace
+
+LineForms lineForms(const QStringList &lines, const QString &language)
+{
+    return formsOfLines(lines, language, nullptr);
+}
+
+FileLineForms fileLineForms(const QStringList &lines, const QString &language)
+{
+    FileLineForms out;
+    out.forms = formsOfLines(lines, language, &out.stretchStarts);
+    out.formHashes.reserve(size_t(out.forms.forms.size()));
+    for (const QString &form : std::as_const(out.forms.forms))
+        out.formHashes.push_back(qHash(form));
+    return out;
+}
+
+bool FileLineForms::serves(int from, int count) const
+{
+    return from >= 0 && count > 0 && size_t(from) < stretchStarts.size() &&
+           from + count <= forms.forms.size() && stretchStarts[size_t(from)];
+}
+
+std::optional<LineForms> FileLineForms::stretch(int from, int count) const
+{
+    if (!serves(from, count))
+        return std::nullopt;
+    return LineForms{forms.forms.mid(from, count), forms.tokens.mid(from, count)};
 }
 
 QString stripCommentsCollapsed(const QStringList &lines, const QString &language)

@@ -51,6 +51,24 @@ struct LineForms
 };
 LineForms lineForms(const QStringList &lines, const QString &language);
 
+// A whole file's line forms, made ahead of need, and where a stretch of the file may
+// take its forms from them: at lines that start with nothing left open above (no
+// literal, no comment, no script bracket) the forms of the lines from there on are those
+// lineForms gives the stretch on its own. Python, whose forms count depth from a
+// stretch's first line, and Go files with a cgo preamble have no such lines.
+struct FileLineForms
+{
+    LineForms forms;
+    std::vector<bool> stretchStarts;
+    std::vector<uint> formHashes; // qHash of each line's layout-free form
+
+    // Whether the file's forms are those of lines [from, from + count) on their own.
+    bool serves(int from, int count) const;
+    // The forms of lines [from, from + count), when the file's serve.
+    std::optional<LineForms> stretch(int from, int count) const;
+};
+FileLineForms fileLineForms(const QStringList &lines, const QString &language);
+
 // The lines as one comparison text: comments and blank lines dropped, whitespace runs
 // outside literals collapsed. Python keeps each line's depth of nesting, which is syntax.
 QString stripCommentsCollapsed(const QStringList &lines, const QString &language);

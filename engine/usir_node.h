@@ -5,7 +5,9 @@
 #include <QStringView>
 #include <QVariantMap>
 #include <algorithm>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -44,11 +46,28 @@ QString collapseWhitespace(const QString &text);
 // The last 0-based line of a "usir.file" root for this source text (never below 0).
 int usirFileEndLine(const QString &source);
 
-// The line feeds in a text: a plain loop the compiler can unroll, for the many short
-// token texts as well as whole files.
+// The line feeds in a text, for the many short token texts as well as whole files:
+// four code units at a time in a 64-bit word (a unit is a line feed when it is zero
+// once the line feed is taken out of it; adding 0x7fff to its low 15 bits carries into
+// its top bit unless all are zero, and no carry crosses into the next unit).
 inline int lineFeedsIn(QStringView text)
 {
-    return static_cast<int>(std::count(text.utf16(), text.utf16() + text.size(), u'\n'));
+    const char16_t *p = text.utf16();
+    const qsizetype n = text.size();
+    constexpr std::uint64_t feeds = 0x000a000a000a000aULL;
+    constexpr std::uint64_t low = 0x7fff7fff7fff7fffULL;
+    int count = 0;
+    qsizetype i = 0;
+    for (; i + 4 <= n; i += 4) {
+        std::uint64_t word;
+        std::memcpy(&word, p + i, sizeof word);
+        const std::uint64_t x = word ^ feeds;
+        const std::uint64_t zero = ~(((x & low) + low) | x | low);
+        count += std::popcount(zero);
+    }
+    for (; i < n; ++i)
+        count += p[i] == u'\n';
+    return count;
 }
 
 // The stable text hash the structural hash is built from (FNV-1a over UTF-16 units).

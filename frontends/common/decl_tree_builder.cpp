@@ -132,14 +132,14 @@ private:
         std::optional<UsirNode> inner = build(d.members.front());
         if (!inner)
             return std::nullopt;
-        std::vector<UsirNode> children = inner->children;
+        std::vector<UsirNode> children = std::move(inner->children);
         const UsirNode annotation =
             makeUsirNode(d.headerEndLine - 1, d.templateLine - 1, QStringLiteral("usir.annotation"),
                          textOrNone(d.text).value_or(QStringLiteral("template")));
         const bool named = !children.empty() && children.front().kind == QLatin1String("usir.name");
         children.insert(children.begin() + (named ? 1 : 0), annotation);
         return makeUsirNode(std::max(inner->endLine, d.endLine - 1), d.startLine - 1, inner->kind,
-                            inner->value, std::move(children), inner->attrs);
+                            std::move(inner->value), std::move(children), std::move(inner->attrs));
     }
 
     const DeclTreeForms &m_forms;
@@ -147,13 +147,13 @@ private:
 };
 
 // The node with a last child telling how many blocks enclose it.
-UsirNode withBlockDepth(const UsirNode &node, int depth)
+UsirNode withBlockDepth(UsirNode node, int depth)
 {
-    std::vector<UsirNode> children = node.children;
+    std::vector<UsirNode> children = std::move(node.children);
     children.push_back(makeUsirNode(node.startLine, node.startLine,
                                     QStringLiteral("python.block_depth"), QString::number(depth)));
-    return makeUsirNode(node.endLine, node.startLine, node.kind, node.value, std::move(children),
-                        node.attrs);
+    return makeUsirNode(node.endLine, node.startLine, node.kind, std::move(node.value),
+                        std::move(children), std::move(node.attrs));
 }
 
 } // namespace
@@ -174,8 +174,8 @@ UsirNode buildUsirFile(const std::vector<ParsedDecl> &items, int lineCount,
         if (!node)
             continue;
         if (item.blockDepth > 0)
-            node = withBlockDepth(*node, item.blockDepth);
-        children.push_back(withSharedLineDigest(*node, item.sharedLineDigest));
+            node = withBlockDepth(*std::move(node), item.blockDepth);
+        children.push_back(withSharedLineDigest(*std::move(node), item.sharedLineDigest));
     }
     return makeUsirNode(std::max(0, lineCount - 1), 0, QStringLiteral("usir.file"), std::nullopt,
                         std::move(children), std::move(attrs));

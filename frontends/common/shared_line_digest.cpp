@@ -64,15 +64,16 @@ QString SharedLineDigest::of(int from, int to, int startLine, int endLine) const
            QString::number(rangeHash(afterFrom, hi), 16);
 }
 
-UsirNode withSharedLineDigest(const UsirNode &declaration, const QString &digest)
+UsirNode withSharedLineDigest(UsirNode declaration, const QString &digest)
 {
     if (digest.isEmpty())
         return declaration;
-    std::vector<UsirNode> children = declaration.children;
+    std::vector<UsirNode> children = std::move(declaration.children);
     children.push_back(makeUsirNode(declaration.endLine, declaration.startLine,
                                     QStringLiteral("usir.shared_line"), digest));
     return makeUsirNode(declaration.endLine, declaration.startLine, declaration.kind,
-                        declaration.value, std::move(children), declaration.attrs);
+                        std::move(declaration.value), std::move(children),
+                        std::move(declaration.attrs));
 }
 
 } // namespace quorvane

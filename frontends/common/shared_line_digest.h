@@ -35,6 +35,6 @@ private:
 
 // The declaration with a last child carrying the digest of what shares its lines, when
 // there is any.
-UsirNode withSharedLineDigest(const UsirNode &declaration, const QString &digest);
+UsirNode withSharedLineDigest(UsirNode declaration, const QString &digest);
 
 } // namespace quorvane

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 using namespace quorvane;
 
 namespace {
@@ -109,6 +111,29 @@ TEST(UsirNode, FileEndLineCountsLineFeeds)
     EXPECT_EQ(usirFileEndLine(QStringLiteral("one")), 0);
     EXPECT_EQ(usirFileEndLine(QStringLiteral("a\nb\nc")), 2);
     EXPECT_EQ(usirFileEndLine(QStringLiteral("a\nb\n")), 2);
+}
+
+// Counted four units at a time: units that differ from a line feed in one bit, or only
+// in their high byte, are no line feeds, wherever a word of four starts.
+TEST(UsirNode, LineFeedsCountedInEveryPlaceOfAWord)
+{
+    const char16_t others[] = {u'\0',     u'\x0b',   u'\x08',   u'\x0e',          u'\x2a',  u'\x8a',
+                               u'\u010a', u'\u0a0a', u'\u800a', char16_t(0xd83d), u'\uffff'};
+    for (const char16_t other : others) {
+        for (int length = 0; length <= 11; ++length) {
+            for (int mask = 0; mask<(1 << length); mask += length> 6 ? 37 : 1) {
+                std::u16string text(size_t(length), other);
+                int feeds = 0;
+                for (int i = 0; i < length; ++i)
+                    if (mask & (1 << i)) {
+                        text[size_t(i)] = u'\n';
+                        ++feeds;
+                    }
+                EXPECT_EQ(lineFeedsIn(QStringView(text.data(), qsizetype(text.size()))), feeds)
+                    << int(other) << " " << length << " " << mask;
+            }
+        }
+    }
 }
 
 TEST(UsirNode, TokKindTextForm)
