@@ -5,7 +5,6 @@
 #include <QStringView>
 #include <QVariantMap>
 #include <algorithm>
-#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -63,7 +62,8 @@ inline int lineFeedsIn(QStringView text)
         std::memcpy(&word, p + i, sizeof word);
         const std::uint64_t x = word ^ feeds;
         const std::uint64_t zero = ~(((x & low) + low) | x | low);
-        count += std::popcount(zero);
+        // One bit per line feed at the foot of its unit, summed into the top unit.
+        count += int(((zero >> 15) * 0x0001000100010001ULL) >> 48);
     }
     for (; i < n; ++i)
         count += p[i] == u'\n';
