@@ -78,7 +78,7 @@ template <typename T> void freeInBackground(T &&value)
         QThreadPool::globalInstance()->start(
             [holder = std::move(holder)]() mutable { holder.reset(); });
     } catch (...) {
-        // freed with `holder`
+        // freed here, with the task that was not started
     }
 }
 

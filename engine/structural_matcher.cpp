@@ -59,7 +59,7 @@ std::optional<QStringList> labelsOrNone(const QStringList &labels)
 struct Print
 {
     std::vector<uint> hashes;
-    LineForms forms; // when `kept`: none are kept when the file's forms serve
+    LineForms forms; // only when `kept`: none where the whole file's forms serve
     bool kept = false;
 };
 
