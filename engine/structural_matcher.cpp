@@ -1299,18 +1299,10 @@ std::optional<QList<DiffRow>> semanticDiffWorker(const SemanticDiffJob &job)
         if (job.leftLines.size() + job.rightLines.size() >= parallelParseLines) {
             try {
                 right = std::async(std::launch::async, parseRight);
-                // Where the depth of nesting is syntax (Python) no stretch of a file
-                // takes the file's forms: none are made.
-                const bool leftServes = !indentationIsSyntax(job.leftLanguage);
-                const bool rightServes = !indentationIsSyntax(job.rightLanguage);
-                if (leftServes || rightServes)
-                    forms = std::async(std::launch::async, [&job, leftServes, rightServes] {
-                        return BothForms(leftServes ? fileLineForms(job.leftLines, job.leftLanguage)
-                                                    : FileLineForms(),
-                                         rightServes
-                                             ? fileLineForms(job.rightLines, job.rightLanguage)
-                                             : FileLineForms());
-                    });
+                forms = std::async(std::launch::async, [&job] {
+                    return BothForms(fileLineForms(job.leftLines, job.leftLanguage),
+                                     fileLineForms(job.rightLines, job.rightLanguage));
+                });
             } catch (const std::system_error &) {
                 // No thread to be had: the right side parses after the left one, and
                 // the forms are made as they are needed.

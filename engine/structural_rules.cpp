@@ -461,6 +461,7 @@ public:
     QString prefix(const QString &indent, const QString &code)
     {
         const int width = widthOf(indent);
+        m_startedLogicalLine = !m_continues;
         if (!m_continues) {
             m_depth = depthOf(width);
             m_width = width;
@@ -482,6 +483,14 @@ public:
             follow(line.mid(at + closing.size()));
     }
 
+    // Whether the next line goes on with the logical line above.
+    bool continuing() const { return m_continues; }
+    // Of the last line prefix() was given: whether it began a logical line, that
+    // line's indentation width and its depth (below zero: shallower than the first).
+    bool startedLogicalLine() const { return m_startedLogicalLine; }
+    int width() const { return m_width; }
+    int depth() const { return m_depthNumber; }
+
 private:
     static int widthOf(const QString &indent)
     {
@@ -495,6 +504,7 @@ private:
     {
         if (m_widths.empty()) {
             m_widths.push_back(width);
+            m_depthNumber = 0;
             return {};
         }
         while (!m_widths.empty() && width < m_widths.back())
@@ -505,6 +515,7 @@ private:
             m_widths.push_back(width);
         // Four spaces a level below the first line; a mark a level above it.
         const int depth = m_base + int(m_widths.size()) - 1;
+        m_depthNumber = depth;
         if (depth < 0)
             return QString(-depth, QChar(0x2));
         while (int(m_levels.size()) <= depth)
@@ -540,7 +551,9 @@ private:
     int m_width = 0;               // of the logical line
     int m_base = 0;
     int m_brackets = 0;
+    int m_depthNumber = 0;
     bool m_continues = false;
+    bool m_startedLogicalLine = false;
 };
 
 // Whether JavaScript's automatic semicolon insertion ends the statement at the line
@@ -768,24 +781,33 @@ QStringList stripLineComments(const QStringList &lines, const QString &language)
 // and never a blank line.
 namespace {
 
-// lineForms, and where the lines begin with nothing carried in (`starts`, when asked).
-LineForms formsOfLines(const QStringList &lines, const QString &language, std::vector<bool> *starts)
+// lineForms, and for a whole file (`file`, when asked) where stretches may start and,
+// where indentation is syntax, the depth each line's forms begin with.
+LineForms formsOfLines(const QStringList &lines, const QString &language, FileLineForms *file)
 {
     const bool keepIndent = indentationIsSyntax(language);
     // One reading of the depth serves both forms: where indentation is syntax (Python)
     // a line has code in both or in neither, with the same brackets.
     PythonIndentation indentation;
     const std::vector<bool> preamble = commentLinesThatAreCode(lines, language);
-    if (starts)
-        starts->assign(keepIndent || !preamble.empty() ? 0 : size_t(lines.size()), false);
+    const size_t marked = file && preamble.empty() ? size_t(lines.size()) : 0;
+    if (file) {
+        file->stretchStarts.assign(marked, false);
+        file->depthFromFirstLine = keepIndent;
+        if (keepIndent) {
+            file->prefixDepths.assign(marked, -1);
+            file->logicalWidths.assign(marked, -1);
+        }
+    }
     LineForms out;
     out.forms.reserve(lines.size());
     out.tokens.reserve(lines.size());
     ScanCarry carry;
     for (int at = 0; at < lines.size(); ++at) {
-        if (size_t(at) < (starts ? starts->size() : 0))
-            (*starts)[size_t(at)] =
-                carry.kind == ScanCarry::Kind::none && carry.parenOpensHeader.empty();
+        if (size_t(at) < marked)
+            file->stretchStarts[size_t(at)] = carry.kind == ScanCarry::Kind::none &&
+                                              carry.parenOpensHeader.empty() &&
+                                              !indentation.continuing();
         const QString line = codeOfLine(lines[at], language);
         if (carry.kind == ScanCarry::Kind::literal) {
             const QChar openQuote = carry.quote;
@@ -815,6 +837,11 @@ LineForms formsOfLines(const QStringList &lines, const QString &language, std::v
                 form.prepend(depth);
             if (!tokens.isEmpty())
                 tokens.prepend(depth);
+            if (size_t(at) < marked) {
+                file->prefixDepths[size_t(at)] = std::max(-2, indentation.depth());
+                if (indentation.startedLogicalLine())
+                    file->logicalWidths[size_t(at)] = indentation.width();
+            }
         }
         out.forms.append(form);
         out.tokens.append(tokens);
@@ -832,24 +859,58 @@ LineForms lineForms(const QStringList &lines, const QString &language)
 FileLineForms fileLineForms(const QStringList &lines, const QString &language)
 {
     FileLineForms out;
-    out.forms = formsOfLines(lines, language, &out.stretchStarts);
+    out.forms = formsOfLines(lines, language, &out);
     out.formHashes.reserve(size_t(out.forms.forms.size()));
     for (const QString &form : std::as_const(out.forms.forms))
         out.formHashes.push_back(qHash(form));
     return out;
 }
 
-bool FileLineForms::serves(int from, int count) const
+std::optional<int> FileLineForms::depthShift(int from, int count) const
 {
-    return from >= 0 && count > 0 && size_t(from) < stretchStarts.size() &&
-           from + count <= forms.forms.size() && stretchStarts[size_t(from)];
+    if (from < 0 || count <= 0 || size_t(from) >= stretchStarts.size() ||
+        from + count > forms.forms.size() || !stretchStarts[size_t(from)])
+        return std::nullopt;
+    if (!depthFromFirstLine)
+        return 0;
+    // The stretch alone reads its first logical line's depth as none: its depths are
+    // the file's less that one, as long as none of its logical lines stands shallower
+    // than the first (the stretch alone would read such a line otherwise).
+    const int end = from + count;
+    int first = from;
+    while (first < end && logicalWidths[size_t(first)] < 0)
+        ++first;
+    if (first == end)
+        return 0;
+    const int shift = prefixDepths[size_t(first)];
+    if (shift < 0)
+        return std::nullopt;
+    for (int i = first + 1; i < end; ++i)
+        if (logicalWidths[size_t(i)] >= 0 &&
+            logicalWidths[size_t(i)] < logicalWidths[size_t(first)])
+            return std::nullopt;
+    return shift;
 }
 
 std::optional<LineForms> FileLineForms::stretch(int from, int count) const
 {
-    if (!serves(from, count))
+    const std::optional<int> shift = depthShift(from, count);
+    if (!shift)
         return std::nullopt;
-    return LineForms{forms.forms.mid(from, count), forms.tokens.mid(from, count)};
+    LineForms out{forms.forms.mid(from, count), forms.tokens.mid(from, count)};
+    if (*shift == 0)
+        return out;
+    // A depth's form is four spaces a level.
+    const int cut = 4 * *shift;
+    for (int i = 0; i < count; ++i) {
+        if (prefixDepths[size_t(from + i)] < 0)
+            continue;
+        if (!out.forms[i].isEmpty())
+            out.forms[i].remove(0, cut);
+        if (!out.tokens[i].isEmpty())
+            out.tokens[i].remove(0, cut);
+    }
+    return out;
 }
 
 QString stripCommentsCollapsed(const QStringList &lines, const QString &language)

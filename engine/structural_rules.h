@@ -53,19 +53,31 @@ LineForms lineForms(const QStringList &lines, const QString &language);
 
 // A whole file's line forms, made ahead of need, and where a stretch of the file may
 // take its forms from them: at lines that start with nothing left open above (no
-// literal, no comment, no script bracket) the forms of the lines from there on are those
-// lineForms gives the stretch on its own. Python, whose forms count depth from a
-// stretch's first line, and Go files with a cgo preamble have no such lines.
+// literal, no comment, no script bracket, no Python logical line going on) the forms
+// of the lines from there on are those lineForms gives the stretch on its own, except
+// that Python's count depth from the stretch's first logical line. Go files with a cgo
+// preamble have no such lines.
 struct FileLineForms
 {
     LineForms forms;
     std::vector<bool> stretchStarts;
     std::vector<uint> formHashes; // qHash of each line's layout-free form
+    // Where indentation is syntax: the depth a line's forms begin with (-1 for none,
+    // -2 for one above the file's first line) and, for a line that begins a logical
+    // line, its indentation width (else -1).
+    bool depthFromFirstLine = false;
+    std::vector<int> prefixDepths;
+    std::vector<int> logicalWidths;
 
-    // Whether the file's forms are those of lines [from, from + count) on their own.
-    bool serves(int from, int count) const;
+    // Whether the file's forms of lines [from, from + count), and their hashes, are
+    // those of the stretch on its own as they stand.
+    bool serves(int from, int count) const { return depthShift(from, count) == 0; }
     // The forms of lines [from, from + count), when the file's serve.
     std::optional<LineForms> stretch(int from, int count) const;
+
+private:
+    // How many depths the file's forms of the stretch count above its own, if they serve.
+    std::optional<int> depthShift(int from, int count) const;
 };
 FileLineForms fileLineForms(const QStringList &lines, const QString &language);
 

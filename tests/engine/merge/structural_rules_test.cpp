@@ -2,6 +2,8 @@
 
 #include "engine/java_unicode_escapes.h"
 
+#include <QFile>
+
 #include <gtest/gtest.h>
 
 using namespace quorvane;
@@ -231,4 +233,94 @@ TEST(StructuralRules, JavaUnicodeEscapesAreReadAsTheCompilerReadsThem)
             << c.text;
         EXPECT_EQ(at, c.writtenAt) << c.text;
     }
+}
+
+// The forms made once for a whole file serve a stretch of it only where they are the
+// stretch's own: every declaration-like block (a line and those indented below it) and
+// every stretch of a few sizes from every line of real files and of a sample with
+// continuation lines, literals over several lines and lines shallower than the
+// stretch's first, served or not, never gives other forms than lineForms of the
+// stretch alone.
+TEST(StructuralRules, FileFormsOfAStretchAreTheStretchsOwn)
+{
+    const QStringList sample = {
+        "import os",
+        "class A:",
+        "    def f(self, a,",
+        "          b):",
+        "        x = (1 +",
+        "  2)",
+        "        s = '''one",
+        "    two'''  # c",
+        "        if x:",
+        "\treturn s",
+        "    # comment",
+        "",
+        "    def g(self):",
+        "        return \\",
+        "            3",
+        "  y = 2",
+        "z = 3",
+    };
+    const struct
+    {
+        const char *language;
+        const char *path; // nullptr: the sample
+    } files[] = {
+        {"python", nullptr},
+        {"python", "/usr/lib/python3.11/argparse.py"},
+        {"python", "/usr/lib/python3.11/textwrap.py"},
+        {"cpp", "/usr/include/c++/12/bits/stl_vector.h"},
+    };
+    int read = 0;
+    for (const auto &f : files) {
+        QStringList lines = sample;
+        if (f.path) {
+            QFile file(QString::fromLatin1(f.path));
+            if (!file.open(QIODevice::ReadOnly))
+                continue;
+            lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+        }
+        ++read;
+        const QString language = QString::fromLatin1(f.language);
+        const FileLineForms whole = fileLineForms(lines, language);
+        const auto check = [&](int from, int count) {
+            const std::optional<LineForms> ready = whole.stretch(from, count);
+            if (!ready)
+                return false;
+            const LineForms own = lineForms(lines.mid(from, count), language);
+            EXPECT_EQ(ready->forms, own.forms) << f.path << " " << from << " " << count;
+            EXPECT_EQ(ready->tokens, own.tokens) << f.path << " " << from << " " << count;
+            if (whole.serves(from, count)) {
+                for (int i = 0; i < count; ++i)
+                    EXPECT_EQ(whole.formHashes[size_t(from + i)], qHash(own.forms[i]));
+            }
+            return true;
+        };
+        const auto indentOf = [](const QString &line) {
+            int i = 0;
+            while (i < line.size() && line[i].isSpace())
+                ++i;
+            return i;
+        };
+        int blocks = 0;
+        int blocksServed = 0;
+        for (int from = 0; from < lines.size(); ++from) {
+            if (lines[from].trimmed().isEmpty())
+                continue;
+            int to = from + 1;
+            while (to < lines.size() &&
+                   (lines[to].trimmed().isEmpty() || indentOf(lines[to]) > indentOf(lines[from])))
+                ++to;
+            ++blocks;
+            if (check(from, to - from))
+                ++blocksServed;
+            for (const int count : {1, 2, 5, 17})
+                if (from + count <= lines.size())
+                    check(from, count);
+        }
+        // Most blocks of a real file start with nothing open above them.
+        EXPECT_GT(blocksServed, blocks / 2) << (f.path ? f.path : "sample");
+    }
+    EXPECT_GT(read, 0);
 }
