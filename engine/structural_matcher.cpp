@@ -376,7 +376,8 @@ private:
                     if (!file->forms.forms[i].isEmpty())
                         print->hashes.push_back(file->formHashes[size_t(i)]);
             } else {
-                print->forms = formsOf(side, whole ? indexesOf(whole) : std::vector<int>());
+                const QStringList &lines = side == Side::left ? m_left : m_right;
+                print->forms = formsOf(side, slice(lines, whole), whole ? whole->from : -1);
                 print->kept = true;
                 for (const QString &form : std::as_const(print->forms.forms))
                     if (!form.isEmpty())
@@ -392,20 +393,14 @@ private:
         return side == Side::left ? m_leftFileForms : m_rightFileForms;
     }
 
-    // The forms of a side's lines (ascending indexes), from those of the whole file
-    // when they were made and serve.
-    LineForms formsOf(Side side, const std::vector<int> &indexes) const
+    // The forms of some lines of a side, from those of the whole file when they were
+    // made and serve: `from` is the first line's index when the lines are a stretch of
+    // the file, else -1.
+    LineForms formsOf(Side side, const QStringList &text, int from) const
     {
-        const FileLineForms *file = fileForms(side);
-        const int count = static_cast<int>(indexes.size());
-        if (file && count > 0 && indexes.back() - indexes.front() + 1 == count)
-            if (std::optional<LineForms> ready = file->stretch(indexes.front(), count))
+        if (const FileLineForms *file = fileForms(side); file && from >= 0)
+            if (std::optional<LineForms> ready = file->stretch(from, int(text.size())))
                 return *std::move(ready);
-        const QStringList &lines = side == Side::left ? m_left : m_right;
-        QStringList text;
-        text.reserve(count);
-        for (int i : indexes)
-            text.append(lines[i]);
         return lineForms(text, side == Side::left ? m_leftLanguage : m_rightLanguage);
     }
 
@@ -605,7 +600,9 @@ private:
     {
         const std::vector<bool> &codeComments =
             side == Side::left ? m_leftCodeComments : m_rightCodeComments;
-        LineForms forms = kept ? *kept : formsOf(side, indexes);
+        const bool stretch =
+            !indexes.empty() && indexes.back() - indexes.front() + 1 == int(indexes.size());
+        LineForms forms = kept ? *kept : formsOf(side, lines, stretch ? indexes.front() : -1);
         CompareForms out{std::move(forms.forms), std::move(forms.tokens), {}};
         out.classes.reserve(size_t(lines.size()));
         for (int i = 0; i < lines.size(); ++i) {

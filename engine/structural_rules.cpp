@@ -793,7 +793,6 @@ LineForms formsOfLines(const QStringList &lines, const QString &language, FileLi
     const size_t marked = file && preamble.empty() ? size_t(lines.size()) : 0;
     if (file) {
         file->stretchStarts.assign(marked, false);
-        file->depthFromFirstLine = keepIndent;
         if (keepIndent) {
             file->prefixDepths.assign(marked, -1);
             file->logicalWidths.assign(marked, -1);
@@ -871,7 +870,7 @@ std::optional<int> FileLineForms::depthShift(int from, int count) const
     if (from < 0 || count <= 0 || size_t(from) >= stretchStarts.size() ||
         from + count > forms.forms.size() || !stretchStarts[size_t(from)])
         return std::nullopt;
-    if (!depthFromFirstLine)
+    if (prefixDepths.empty())
         return 0;
     // The stretch alone reads its first logical line's depth as none: its depths are
     // the file's less that one, as long as none of its logical lines stands shallower

@@ -62,10 +62,9 @@ struct FileLineForms
     LineForms forms;
     std::vector<bool> stretchStarts;
     std::vector<uint> formHashes; // qHash of each line's layout-free form
-    // Where indentation is syntax: the depth a line's forms begin with (-1 for none,
-    // -2 for one above the file's first line) and, for a line that begins a logical
-    // line, its indentation width (else -1).
-    bool depthFromFirstLine = false;
+    // Where indentation is syntax (else empty): the depth a line's forms begin with (-1
+    // for none, -2 for one above the file's first line) and, for a line that begins a
+    // logical line, its indentation width (else -1).
     std::vector<int> prefixDepths;
     std::vector<int> logicalWidths;
 

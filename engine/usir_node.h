@@ -4,7 +4,6 @@
 #include <QStringList>
 #include <QStringView>
 #include <QVariantMap>
-#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <optional>
