@@ -2,6 +2,7 @@
 
 #include <QThreadPool>
 
+#include <atomic>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -67,12 +68,26 @@ private:
     std::thread m_thread; // last: started once the rest exists
 };
 
-// Frees what a finished computation leaves behind (two large trees, a file's lines)
-// on a pool thread while the caller goes on: freeing each of their many nodes costs
-// about a tenth of the comparison that made them. A program that ends first loses
-// nothing by it; where the pool cannot take the task, the value is freed here.
+// Set by a program that ends right after its one comparison: what the comparison
+// leaves behind is then left to the end of the process, which releases it whole,
+// rather than freed piece by piece.
+inline std::atomic<bool> &leaveResultsToProcessExit()
+{
+    static std::atomic<bool> leave{false};
+    return leave;
+}
+
+// Frees what a finished computation leaves behind (two large trees, a file's lines,
+// the threads that made them to be joined) on a pool thread while the caller goes
+// on: freeing each of their many nodes costs about a tenth of the comparison that
+// made them. A program that ends first loses nothing by it; where the pool cannot
+// take the task, the value is freed here.
 template <typename T> void freeInBackground(T &&value)
 {
+    if (leaveResultsToProcessExit()) {
+        new std::decay_t<T>(std::forward<T>(value)); // released by the process's end
+        return;
+    }
     auto holder = std::make_shared<std::decay_t<T>>(std::forward<T>(value));
     try {
         QThreadPool::globalInstance()->start(

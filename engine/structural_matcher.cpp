@@ -1317,8 +1317,9 @@ std::optional<QList<DiffRow>> semanticDiffWorker(const SemanticDiffJob &job)
                        job.rightLanguage, *rightRoot, fileForms ? &fileForms->first : nullptr,
                        fileForms ? &fileForms->second : nullptr);
         if (large)
-            freeInBackground(
-                std::make_tuple(std::move(leftRoot), std::move(rightRoot), std::move(fileForms)));
+            freeInBackground(std::make_tuple(std::move(leftRoot), std::move(rightRoot),
+                                             std::move(fileForms), std::move(right),
+                                             std::move(forms)));
         return rows;
     } catch (...) {
         // Whatever failed, the caller falls back to the plain line diff.

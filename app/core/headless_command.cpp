@@ -5,6 +5,7 @@
 #include "app/core/headless_folder_walk.h"
 #include "app/core/headless_options.h"
 #include "app/core/path_classification.h"
+#include "engine/background_work.h"
 #include "engine/hex_diff_rows.h"
 #include "engine/line_diff_bytes.h"
 #include "engine/text_comparison.h"
@@ -76,14 +77,11 @@ PatchSideEncoding patchEncodingOf(const QString &path, const TextSide &text)
     return side;
 }
 
-// Set for the program's own run, which ends the process right after printing:
-// the large inputs and results are then left to the operating system rather
-// than freed piece by piece.
-bool leaveResultsToProcessExit = false;
-
+// The program's own run ends the process right after printing: the large inputs
+// and results are then left to the operating system.
 template <typename T> void finishWith(T &value)
 {
-    if (leaveResultsToProcessExit)
+    if (leaveResultsToProcessExit())
         new T(std::move(value)); // released by the process's end
 }
 
@@ -430,7 +428,7 @@ int runHeadlessCommand(const QStringList &arguments, RemoteFetcher &fetcher)
     // at once, not lost in a buffer flushed at exit.
     out.open(fileno(stdout), QIODevice::WriteOnly | QIODevice::Unbuffered);
     err.open(fileno(stderr), QIODevice::WriteOnly | QIODevice::Unbuffered);
-    leaveResultsToProcessExit = true;
+    leaveResultsToProcessExit() = true;
     const int code = runHeadlessCommand(arguments, out, err, fetcher);
     out.flush();
     err.flush();

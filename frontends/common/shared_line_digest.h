@@ -16,6 +16,7 @@ namespace quorvane {
 class SharedLineDigest
 {
 public:
+    // Reads the tokens where it is asked: they must outlive it.
     explicit SharedLineDigest(const TokenList &tokens);
 
     // A digest of the tokens on 1-based lines [startLine, endLine] outside the token
@@ -24,13 +25,24 @@ public:
     QString of(int from, int to, int startLine, int endLine) const;
 
 private:
-    std::uint64_t rangeHash(int from, int to) const;
+    struct RangeHash
+    {
+        std::uint64_t hash = 0;
+        bool empty = true; // no token of the range is kept
+    };
+    RangeHash rangeHash(int from, int to) const;
+    bool kept(int i) const;
+    int lastLineOf(int i) const;
+    void makePrefixes() const;
 
-    std::vector<int> m_startLines;       // per token
-    std::vector<int> m_endLines;         // per token: a literal may run over lines
-    std::vector<std::uint64_t> m_prefix; // polynomial hash of the kept tokens of [0, i)
-    std::vector<int> m_kept;             // how many tokens of [0, i) are kept
-    std::vector<std::uint64_t> m_powers; // kBase to the power of a kept count
+    const TokenList &m_tokens;
+    int m_n; // the tokens that stand on lines: all but the eof token
+    // Made at the first long range (one line of minified code holds thousands of
+    // declarations) and read from then on; until then the few tokens a declaration
+    // shares its lines with, most often none, are hashed where they stand.
+    mutable std::vector<std::uint64_t> m_prefix; // polynomial hash of the kept tokens of [0, i)
+    mutable std::vector<int> m_kept;             // how many tokens of [0, i) are kept
+    mutable std::vector<std::uint64_t> m_powers; // kBase to the power of a kept count
 };
 
 // The declaration with a last child carrying the digest of what shares its lines, when

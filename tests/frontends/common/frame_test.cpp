@@ -1,4 +1,5 @@
 #include "frontends/common/parser_base.h"
+#include "frontends/common/shared_line_digest.h"
 #include "frontends/common/statement_normaliser.h"
 #include "frontends/common/usir_statement_builder.h"
 
@@ -87,6 +88,74 @@ TEST(FrontEndFrame, TextOutsideLeavesOutTheGivenRanges)
     };
     for (const auto &c : cases)
         EXPECT_EQ(p.textOutside(c.from, c.to, c.ranges), QString::fromUtf8(c.text)) << c.text;
+}
+
+// A minified line of many tokens (its digests read the prefix sums), then short lines
+// whose digests hash their few tokens where they stand; either way a range gets one
+// digest, whatever was asked before it.
+TEST(FrontEndFrame, SharedLineDigestsAgreeHoweverTheyAreMade)
+{
+    const auto tokens = [](const QString &lineTwoName, const QString &farName) {
+        TokenList t;
+        for (int i = 0; i < 200; ++i)
+            t.push_back(tok(TokKind::ident, i == 190 ? "far" : "m", 1));
+        if (!farName.isEmpty())
+            t[190].text = farName;
+        for (const char *text : {"a", "b", "f", "(", ")"})
+            t.push_back(tok(TokKind::ident, text, 2));
+        t.back().text = lineTwoName;
+        t.push_back(tok(TokKind::semi, ";", 2));
+        for (const char *text : {"g", ";", "c"})
+            t.push_back(tok(text[0] == ';' ? TokKind::semi : TokKind::ident, text, 3));
+        t.push_back(tok(TokKind::ident, "h", 4));
+        t.push_back(tok(TokKind::ident, "k", 5));
+        t.push_back(tok(TokKind::semi, ";", 5));
+        t.push_back(tok(TokKind::string, "\"x\ny\"", 6)); // runs on to line 7
+        t.push_back(tok(TokKind::ident, "z", 7));
+        t.push_back(tok(TokKind::eof, "", 7));
+        return t;
+    };
+    struct Query
+    {
+        int from, to, startLine, endLine;
+    };
+    const int second = 200; // the first token of line 2
+    const Query minified{100, 105, 1, 1};
+    const std::vector<Query> shortOnes = {
+        {second + 2, second + 5, 2, 2}, // "a b" before it, the ";" ending the line left out
+        {second + 6, second + 7, 3, 3}, // "; c" after it: that ";" does not end the line
+        {second + 9, second + 10, 4, 4},  {second + 10, second + 11, 5, 5},
+        {second + 13, second + 14, 7, 7}, // the literal from line 6 stands on line 7 too
+    };
+    const TokenList base = tokens(QStringLiteral(")"), QString());
+    const SharedLineDigest fresh(base);
+    QStringList direct;
+    for (const Query &q : shortOnes)
+        direct << fresh.of(q.from, q.to, q.startLine, q.endLine);
+    const QString minifiedDigest = fresh.of(minified.from, minified.to, 1, 1);
+    EXPECT_EQ(direct, (QStringList{direct[0], direct[1], QString(), QString(), direct[4]}));
+    for (const QString &d : {direct[0], direct[1], direct[4], minifiedDigest})
+        EXPECT_FALSE(d.isEmpty());
+    EXPECT_NE(direct[0], direct[1]);
+
+    const SharedLineDigest longFirst(base);
+    EXPECT_EQ(longFirst.of(minified.from, minified.to, 1, 1), minifiedDigest);
+    QStringList afterLong;
+    for (const Query &q : shortOnes)
+        afterLong << longFirst.of(q.from, q.to, q.startLine, q.endLine);
+    EXPECT_EQ(afterLong, direct);
+
+    // What shares the lines reaches the digest, however far along the line; the
+    // declaration's own tokens do not.
+    const TokenList far = tokens(QStringLiteral(")"), QStringLiteral("other"));
+    EXPECT_NE(SharedLineDigest(far).of(minified.from, minified.to, 1, 1), minifiedDigest);
+    EXPECT_EQ(SharedLineDigest(far).of(shortOnes[0].from, shortOnes[0].to, 2, 2), direct[0]);
+    const TokenList own = tokens(QStringLiteral("]"), QString());
+    EXPECT_EQ(SharedLineDigest(own).of(shortOnes[0].from, shortOnes[0].to, 2, 2), direct[0]);
+    TokenList mate = base;
+    mate[second].text = QStringLiteral("A");
+    EXPECT_NE(SharedLineDigest(mate).of(shortOnes[0].from, shortOnes[0].to, 2, 2), direct[0]);
+    EXPECT_EQ(SharedLineDigest(mate).of(shortOnes[1].from, shortOnes[1].to, 3, 3), direct[1]);
 }
 
 TEST(FrontEndFrame, SingleOperandShapes)
