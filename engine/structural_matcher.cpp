@@ -179,6 +179,9 @@ public:
             return computeLineDiff(m_left, m_right,
                                    m_lineOptions.copyWith({.detectMoves = m_options.detectMoves}));
         }
+        // A row for each line of either side, at most, headers aside: room made once,
+        // not grown by copies of the rows made so far.
+        m_rows.reserve(size_t(m_left.size()) + size_t(m_right.size()));
         m_leftPartner.assign(L.size(), -1);
         m_rightPartner.assign(R.size(), -1);
         m_leftMove.assign(L.size(), 0);
@@ -708,7 +711,10 @@ private:
                    const LineForms *rightForms = nullptr) const
     {
         Rows out;
+        out.reserve(leftIndexes.size() + rightIndexes.size());
         LinesToPair lines;
+        lines.leftText.reserve(qsizetype(leftIndexes.size()));
+        lines.rightText.reserve(qsizetype(rightIndexes.size()));
         for (int i : leftIndexes)
             lines.leftText.append(m_left[i]);
         for (int i : rightIndexes)
@@ -765,6 +771,7 @@ private:
             std::iota(allLeft.begin(), allLeft.end(), 0);
             std::iota(allRight.begin(), allRight.end(), 0);
             Rows byTokens;
+            byTokens.reserve(allLeft.size() + allRight.size());
             formRows(lines, allLeft, allRight, normalised, byTokens);
             if (cost(byTokens) < cost(out))
                 return byTokens;
@@ -818,6 +825,8 @@ private:
         // its declaration is the same as a whole.
         QStringList leftTokens;
         QStringList rightTokens;
+        leftTokens.reserve(qsizetype(leftRun.size()));
+        rightTokens.reserve(qsizetype(rightRun.size()));
         for (int i : leftRun)
             leftTokens.append(lines.left.tokens[i]);
         for (int i : rightRun)
@@ -981,8 +990,10 @@ private:
         Rows text;
         if (!sameLines(left.textLines, right.textLines, text))
             text = diffLines(left.textLines, right.textLines);
+        out.rows.reserve(text.size() + left.pieces.size() + right.pieces.size());
+        out.group.reserve(out.rows.capacity());
         size_t nextLeftText = 0; // index into left.textLines of the next left line due
-        for (const DiffRow &row : text) {
+        for (DiffRow &row : text) {
             // Removals go first: a row of the right side only follows the left blocks
             // that stand before the next left line.
             const std::optional<int> leftDue =
@@ -997,7 +1008,7 @@ private:
             }
             if (row.rightLine)
                 blocksBefore(right, Side::right, rightDone, row.rightLine);
-            out.append(row, 0);
+            out.append(std::move(row), 0);
         }
         blocksBefore(left, Side::left, leftDone, std::nullopt);
         blocksBefore(right, Side::right, rightDone, std::nullopt);
