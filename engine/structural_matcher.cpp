@@ -16,6 +16,7 @@
 #include <future>
 #include <numeric>
 #include <system_error>
+#include <unordered_map>
 
 namespace quorvane {
 
@@ -1418,70 +1419,63 @@ QList<DiffRow> detectSemanticMoves(QList<DiffRow> rows, const DiffOptions &optio
 
 QList<DiffRow> markMovedDeclarationHeaders(QList<DiffRow> rows)
 {
+    // What a block's header needs of its content rows, gathered in one pass.
     struct Block
     {
-        int header = -1;
-        std::vector<int> content;
+        int header = -1;       // the block's (last) header row
+        int firstContent = -1; // its first content row
+        bool anyText = false;
+        bool allMoved = true; // every content row with text is moved
+        std::optional<int> moveId;
     };
-    QHash<int, Block> blocks;
-    std::vector<int> blockOrder;
+    std::unordered_map<int, Block> blocks;
     bool anyHeader = false;
-    QHash<int, int> firstLeftOfMove;
-    QHash<int, int> firstRightOfMove;
+    std::unordered_map<int, int> firstLeftOfMove;
+    std::unordered_map<int, int> firstRightOfMove;
     for (int i = 0; i < rows.size(); ++i) {
         const DiffRow &row = rows.at(i);
         if (row.moveId) {
-            if (row.leftLine && !firstLeftOfMove.contains(*row.moveId))
-                firstLeftOfMove.insert(*row.moveId, *row.leftLine);
-            if (row.rightLine && !firstRightOfMove.contains(*row.moveId))
-                firstRightOfMove.insert(*row.moveId, *row.rightLine);
+            if (row.leftLine)
+                firstLeftOfMove.try_emplace(*row.moveId, *row.leftLine);
+            if (row.rightLine)
+                firstRightOfMove.try_emplace(*row.moveId, *row.rightLine);
         }
         if (!row.blockId)
             continue;
-        if (!blocks.contains(*row.blockId))
-            blockOrder.push_back(*row.blockId);
         Block &block = blocks[*row.blockId];
         if (row.isHeader) {
             block.header = i;
             anyHeader = true;
-        } else {
-            block.content.push_back(i);
+            continue;
         }
+        if (block.firstContent < 0)
+            block.firstContent = i;
+        if (!row.leftText && !row.rightText)
+            continue;
+        block.anyText = true;
+        if (row.status != DiffStatus::moved)
+            block.allMoved = false;
+        else if (block.allMoved && !block.moveId && row.moveId)
+            block.moveId = row.moveId;
     }
     if (!anyHeader)
         return rows;
 
-    // Only headers change, and only content rows are read.
-    for (int id : blockOrder) {
-        const Block &block = blocks[id];
-        if (block.header < 0)
+    // Only headers change, and only content rows were read.
+    const auto valueOf = [](const std::unordered_map<int, int> &map, int key) {
+        const auto it = map.find(key);
+        return it == map.end() ? 0 : it->second;
+    };
+    for (const auto &[id, block] : blocks) {
+        if (block.header < 0 || !block.anyText || !block.allMoved || !block.moveId)
             continue;
-        std::optional<int> moveId;
-        bool allMoved = true;
-        bool anyText = false;
-        for (int i : block.content) {
-            const DiffRow &row = rows.at(i);
-            if (!row.leftText && !row.rightText)
-                continue;
-            anyText = true;
-            if (row.status != DiffStatus::moved) {
-                allMoved = false;
-                break;
-            }
-            if (!moveId && row.moveId)
-                moveId = row.moveId;
-        }
-        if (!anyText || !allMoved || !moveId)
-            continue;
-        DiffRow header = rows.at(block.header);
+        DiffRow &header = rows[block.header];
         header.status = DiffStatus::moved;
         header.isBlockStart = false;
-        const DiffRow &first = rows.at(block.content.front());
-        if (first.leftLine)
-            header.partnerRightLine = firstRightOfMove.value(*moveId);
+        if (rows.at(block.firstContent).leftLine)
+            header.partnerRightLine = valueOf(firstRightOfMove, *block.moveId);
         else
-            header.partnerLeftLine = firstLeftOfMove.value(*moveId);
-        rows[block.header] = header;
+            header.partnerLeftLine = valueOf(firstLeftOfMove, *block.moveId);
     }
     return rows;
 }

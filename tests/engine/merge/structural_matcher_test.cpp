@@ -197,6 +197,56 @@ TEST(StructuralMatcher, MovedDeclarationHeadersNameTheirPartner)
     }
 }
 
+// A header turns moved only when every content row of its block that shows text is
+// moved, whatever rows of other blocks stand among them; it names where the move's
+// first line stands on the other side.
+TEST(StructuralMatcher, MovedHeadersReadEveryContentRowOfTheirBlock)
+{
+    const auto row = [](int block, bool header, DiffStatus status, std::optional<int> left,
+                        std::optional<int> right, std::optional<int> moveId, bool text = true) {
+        DiffRow r;
+        r.blockId = block;
+        r.isHeader = header;
+        r.isBlockStart = header;
+        r.status = status;
+        r.leftLine = left;
+        r.rightLine = right;
+        if (text && left)
+            r.leftText = QStringLiteral("l");
+        if (text && right)
+            r.rightText = QStringLiteral("r");
+        r.moveId = moveId;
+        return r;
+    };
+    using S = DiffStatus;
+    const std::nullopt_t none = std::nullopt;
+    const QList<DiffRow> rows = {
+        row(1, true, S::removed, none, none, none), // 0: block 1, all moved
+        row(2, true, S::added, none, none, none),   // 1: block 2, one row not moved
+        row(1, false, S::moved, 4, none, 7, false), // 2: no text: read for its side only
+        row(2, false, S::moved, none, 9, 8),        // 3
+        row(1, false, S::moved, 5, none, 7),        // 4
+        row(3, true, S::added, none, none, none),   // 5: block 3, right side only
+        row(2, false, S::added, none, 10, none),    // 6
+        row(3, false, S::moved, none, 2, 9),        // 7
+        row(4, true, S::removed, none, none, none), // 8: block 4, no text at all
+        row(4, false, S::moved, 6, none, 7, false), // 9
+        row(0, false, S::moved, none, 12, 7),       // 10: the other side of move 7
+        row(0, false, S::moved, 20, none, 9),       // 11: the other side of move 9
+    };
+    const QList<DiffRow> out = markMovedDeclarationHeaders(rows);
+    ASSERT_EQ(out.size(), rows.size());
+    EXPECT_EQ(out[0].status, S::moved);
+    EXPECT_FALSE(out[0].isBlockStart);
+    EXPECT_EQ(out[0].partnerRightLine, 12);
+    EXPECT_EQ(out[1], rows[1]);
+    EXPECT_EQ(out[5].status, S::moved);
+    EXPECT_EQ(out[5].partnerLeftLine, 20);
+    EXPECT_EQ(out[8], rows[8]);
+    for (int i : {2, 3, 4, 6, 7, 9, 10, 11})
+        EXPECT_EQ(out[i], rows[i]) << i;
+}
+
 // Declarations are the same only when their code is equal once comments and layout are
 // set aside, or when a named rewrite explains the difference.
 TEST(StructuralMatcher, SamenessNeedsEqualCodeOrANamedRewrite)
