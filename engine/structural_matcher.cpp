@@ -1244,6 +1244,8 @@ template <typename T> QFuture<T> readyFuture(T value)
 // Below this many lines on the two sides together, starting a thread costs about as
 // much as the parse it would take over.
 constexpr int parallelParseLines = 400;
+// From this many, the two files' line forms are made on a thread each.
+constexpr int separateFormsLines = 1000;
 
 QString joinLines(const QStringList &lines)
 {
@@ -1301,16 +1303,24 @@ std::optional<QList<DiffRow>> semanticDiffWorker(const SemanticDiffJob &job)
         // Larger sides parse at once, the right one on a thread of its own (the two
         // parses share nothing): the parse is most of a comparison's time.
         // Meanwhile a third thread makes the line forms of both files, which the
-        // changed declarations' likeness and line diffs read.
+        // changed declarations' likeness and line diffs read; larger files make theirs
+        // on a thread each, as the forms of two files take longer than one parse.
         using BothForms = std::pair<FileLineForms, FileLineForms>;
+        const qsizetype lines = job.leftLines.size() + job.rightLines.size();
         std::future<std::optional<UsirNode>> right;
         std::future<BothForms> forms;
-        if (job.leftLines.size() + job.rightLines.size() >= parallelParseLines) {
+        std::future<FileLineForms> rightForms;
+        if (lines >= parallelParseLines) {
             try {
                 right = std::async(std::launch::async, parseRight);
-                forms = std::async(std::launch::async, [&job] {
+                if (lines >= separateFormsLines)
+                    rightForms = std::async(std::launch::async, [&job] {
+                        return fileLineForms(job.rightLines, job.rightLanguage);
+                    });
+                forms = std::async(std::launch::async, [&job, split = rightForms.valid()] {
                     return BothForms(fileLineForms(job.leftLines, job.leftLanguage),
-                                     fileLineForms(job.rightLines, job.rightLanguage));
+                                     split ? FileLineForms()
+                                           : fileLineForms(job.rightLines, job.rightLanguage));
                 });
             } catch (const std::system_error &) {
                 // No thread to be had: the right side parses after the left one, and
@@ -1324,6 +1334,8 @@ std::optional<QList<DiffRow>> semanticDiffWorker(const SemanticDiffJob &job)
             return std::nullopt;
         std::optional<BothForms> fileForms =
             forms.valid() ? std::optional<BothForms>(forms.get()) : std::nullopt;
+        if (fileForms && rightForms.valid())
+            fileForms->second = rightForms.get();
         QList<DiffRow> rows =
             matchTrees(job.leftLines, job.rightLines, job.leftLanguage, *leftRoot, job.options,
                        job.rightLanguage, *rightRoot, fileForms ? &fileForms->first : nullptr,
@@ -1331,7 +1343,7 @@ std::optional<QList<DiffRow>> semanticDiffWorker(const SemanticDiffJob &job)
         if (large)
             freeInBackground(std::make_tuple(std::move(leftRoot), std::move(rightRoot),
                                              std::move(fileForms), std::move(right),
-                                             std::move(forms)));
+                                             std::move(forms), std::move(rightForms)));
         return rows;
     } catch (...) {
         // Whatever failed, the caller falls back to the plain line diff.
