@@ -3,6 +3,7 @@
 #include "frontends/common/front_end_error.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace quorvane {
@@ -14,13 +15,57 @@ bool inSet(const char *set, char16_t c)
     return c != 0 && c < 128 && std::strchr(set, char(c)) != nullptr;
 }
 
-// Token texts are short: a loop beats a call of memcmp.
+// Token texts are short: they are hashed and compared four units at a time. A text of
+// four units or more is read as its whole words of four and then its last four units
+// (overlapping the word before when the length is not a multiple of four), a shorter
+// one as a single word.
+uint64_t wordAt(const char16_t *p)
+{
+    uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    return word;
+}
+
+uint64_t shortWord(const char16_t *p, int length)
+{
+    uint64_t word = 0;
+    switch (length) {
+    case 3:
+        word |= uint64_t(p[2]) << 32;
+        [[fallthrough]];
+    case 2:
+        word |= uint64_t(p[1]) << 16;
+        [[fallthrough]];
+    case 1:
+        word |= p[0];
+    }
+    return word;
+}
+
 bool sameText(const char16_t *a, const char16_t *b, int length)
 {
-    for (int i = 0; i < length; ++i)
-        if (a[i] != b[i])
+    if (length < 4)
+        return shortWord(a, length) == shortWord(b, length);
+    for (int i = 0; i < length - 4; i += 4)
+        if (wordAt(a + i) != wordAt(b + i))
             return false;
-    return true;
+    return wordAt(a + length - 4) == wordAt(b + length - 4);
+}
+
+// Multiplies in each word; the product's top bits depend on all of the text, so the
+// table takes its places from them. Never 0, which marks an empty slot.
+unsigned textHash(const char16_t *p, int length)
+{
+    constexpr uint64_t k = 0x9e3779b97f4a7c15u;
+    uint64_t h = uint64_t(length);
+    if (length < 4) {
+        h = (h ^ shortWord(p, length)) * k;
+    } else {
+        for (int i = 0; i < length - 4; i += 4)
+            h = (h ^ wordAt(p + i)) * k;
+        h = (h ^ wordAt(p + length - 4)) * k;
+    }
+    return unsigned(h >> 32) | 1u;
 }
 
 // Longer literals seldom repeat; sharing them would only cost hashing.
@@ -155,17 +200,13 @@ const SourceScanner::Interned &SourceScanner::intern(int from, int to)
     const QStringView written = writtenText(from, to);
     const char16_t *key = written.utf16();
     const int length = int(written.size());
-    unsigned hash = 2166136261u;
-    for (int i = 0; i < length; ++i)
-        hash = (hash ^ key[i]) * 16777619u;
+    const unsigned hash = textHash(key, length);
     if (2 * (m_internedCount + 1) > m_interned.size())
         growInterned();
     const size_t mask = m_interned.size() - 1;
-    for (size_t i = hash & mask;; i = (i + 1) & mask) {
+    for (size_t i = hash >> m_internedShift;; i = (i + 1) & mask) {
         Interned &slot = m_interned[i];
-        if (!slot.key) {
-            slot.key = key;
-            slot.length = length;
+        if (slot.hash == 0) {
             slot.hash = hash;
             slot.text = written.toString();
             if (m_syntax.keywords &&
@@ -175,25 +216,32 @@ const SourceScanner::Interned &SourceScanner::intern(int from, int to)
             ++m_internedCount;
             return slot;
         }
-        if (slot.hash == hash && slot.length == length && sameText(key, slot.key, length))
+        if (slot.hash == hash && slot.text.size() == length &&
+            sameText(key, reinterpret_cast<const char16_t *>(slot.text.constData()), length))
             return slot;
     }
 }
 
 void SourceScanner::growInterned()
 {
-    // A file has about one distinct token text in 40 characters.
-    size_t size = 256;
-    while (size < size_t(m_n / 20))
+    // A file has about one distinct token text in 120 characters.
+    size_t size = 64;
+    while (size < size_t(m_n / 64))
         size *= 2;
-    std::vector<Interned> old(std::max(size, m_interned.size() * 2));
+    size = std::max(size, m_interned.size() * 2);
+    std::vector<Interned> old(size);
     old.swap(m_interned);
+    m_internedShift = 32;
+    while (size > 1) {
+        size /= 2;
+        --m_internedShift;
+    }
     const size_t mask = m_interned.size() - 1;
     for (Interned &slot : old) {
-        if (!slot.key)
+        if (slot.hash == 0)
             continue;
-        size_t i = slot.hash & mask;
-        while (m_interned[i].key)
+        size_t i = slot.hash >> m_internedShift;
+        while (m_interned[i].hash != 0)
             i = (i + 1) & mask;
         m_interned[i] = std::move(slot);
     }

@@ -200,15 +200,13 @@ private:
     enum : unsigned char { kWordStart = 1, kWordChar = 2, kBlank = 4 };
     std::array<unsigned char, 128> m_classes{};
 
-    // One shared string per distinct token text, in an open-addressed table keyed by
-    // the text's place in the source: the token texts of a file repeat, and most are
-    // a few characters long.
+    // One shared string per distinct token text, in an open-addressed table: the token
+    // texts of a file repeat, and most are a few characters long. A slot is empty while
+    // its hash is 0; its place is the hash's top bits.
     struct Interned
     {
-        const char16_t *key = nullptr;
-        int length = 0;
-        unsigned hash = 0;
         QString text;
+        unsigned hash = 0;
         TokKind wordKind = TokKind::ident;
     };
     const Interned &intern(int from, int to);
@@ -217,6 +215,7 @@ private:
     const char16_t *m_written = nullptr;
     const std::vector<int> *m_writtenAt = nullptr;
     std::vector<Interned> m_interned;
+    int m_internedShift = 32; // 32 less the log2 of the table's size
     size_t m_internedCount = 0;
 };
 
