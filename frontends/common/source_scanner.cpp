@@ -93,7 +93,7 @@ OperatorTable::OperatorTable(const char *ops, std::initializer_list<Entry> entri
     all.insert(all.end(), entries.begin(), entries.end());
     all.insert(all.end(), more.begin(), more.end());
     const auto add = [this](const char *text, int length, TokKind kind) {
-        Spelling s{{}, length, kind};
+        Spelling s{{}, length, kind, m_size++};
         for (int i = 0; i < length; ++i)
             s.text[i] = char16_t(text[i]);
         m_byFirst[size_t(text[0])].push_back(s);
@@ -111,14 +111,20 @@ OperatorTable::OperatorTable(const char *ops, std::initializer_list<Entry> entri
                          [](const Spelling &a, const Spelling &b) { return a.length > b.length; });
 }
 
-std::pair<int, TokKind> OperatorTable::match(const char16_t *p, int available) const
+OperatorTable::Match OperatorTable::match(const char16_t *p, int available) const
 {
     if (p[0] >= 128)
-        return {0, TokKind::other};
-    for (const Spelling &s : m_byFirst[p[0]])
-        if (s.length <= available && std::equal(s.text, s.text + s.length, p))
-            return {s.length, s.kind};
-    return {0, TokKind::other};
+        return {};
+    for (const Spelling &s : m_byFirst[p[0]]) {
+        if (s.length > available)
+            continue;
+        int i = 1;
+        while (i < s.length && s.text[i] == p[i])
+            ++i;
+        if (i == s.length)
+            return {s.length, s.kind, s.index};
+    }
+    return {};
 }
 
 SourceScanner::SourceScanner(const QString &text, const ScanSyntax &syntax, int charsPerToken)
@@ -127,6 +133,9 @@ SourceScanner::SourceScanner(const QString &text, const ScanSyntax &syntax, int 
     , m_syntax(syntax)
 {
     m_tokens.reserve(size_t(m_n / charsPerToken) + 2);
+    if (syntax.operators)
+        m_operatorTexts.resize(size_t(syntax.operators->size()));
+    growInterned();
     for (char16_t c = 0; c < 128; ++c) {
         const bool start = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'_' ||
                            (c == u'$' && syntax.dollarInWords);
@@ -201,30 +210,47 @@ const SourceScanner::Interned &SourceScanner::intern(int from, int to)
     const char16_t *key = written.utf16();
     const int length = int(written.size());
     const unsigned hash = textHash(key, length);
-    if (2 * (m_internedCount + 1) > m_interned.size())
-        growInterned();
     const size_t mask = m_interned.size() - 1;
     for (size_t i = hash >> m_internedShift;; i = (i + 1) & mask) {
-        Interned &slot = m_interned[i];
-        if (slot.hash == 0) {
-            slot.hash = hash;
-            slot.text = written.toString();
-            if (m_syntax.keywords &&
-                m_syntax.keywords->contains(
-                    m_writtenAt ? QStringView(m_src + from, to - from).toString() : slot.text))
-                slot.wordKind = TokKind::keyword;
-            ++m_internedCount;
-            return slot;
-        }
+        const Interned &slot = m_interned[i];
         if (slot.hash == hash && slot.text.size() == length &&
             sameText(key, reinterpret_cast<const char16_t *>(slot.text.constData()), length))
             return slot;
+        if (slot.hash == 0)
+            return addInterned(i, hash, from, to);
     }
+}
+
+const SourceScanner::Interned &SourceScanner::addInterned(size_t i, unsigned hash, int from, int to)
+{
+    if (2 * (m_internedCount + 1) > m_interned.size()) {
+        growInterned();
+        i = freeSlot(hash);
+    }
+    Interned &slot = m_interned[i];
+    slot.hash = hash;
+    slot.text = writtenText(from, to).toString();
+    if (m_syntax.keywords &&
+        m_syntax.keywords->contains(m_writtenAt ? QStringView(m_src + from, to - from).toString()
+                                                : slot.text))
+        slot.wordKind = TokKind::keyword;
+    ++m_internedCount;
+    return slot;
+}
+
+size_t SourceScanner::freeSlot(unsigned hash) const
+{
+    const size_t mask = m_interned.size() - 1;
+    size_t i = hash >> m_internedShift;
+    while (m_interned[i].hash != 0)
+        i = (i + 1) & mask;
+    return i;
 }
 
 void SourceScanner::growInterned()
 {
-    // A file has about one distinct token text in 120 characters.
+    // A file has about one distinct token text in 120 characters: the first table
+    // holds one in 128 at half load.
     size_t size = 64;
     while (size < size_t(m_n / 64))
         size *= 2;
@@ -236,15 +262,9 @@ void SourceScanner::growInterned()
         size /= 2;
         --m_internedShift;
     }
-    const size_t mask = m_interned.size() - 1;
-    for (Interned &slot : old) {
-        if (slot.hash == 0)
-            continue;
-        size_t i = slot.hash >> m_internedShift;
-        while (m_interned[i].hash != 0)
-            i = (i + 1) & mask;
-        m_interned[i] = std::move(slot);
-    }
+    for (Interned &slot : old)
+        if (slot.hash != 0)
+            m_interned[freeSlot(slot.hash)] = std::move(slot);
 }
 
 void SourceScanner::addToken(TokKind kind, int from, int to, int line)
@@ -428,11 +448,21 @@ void SourceScanner::scanNumber()
 
 void SourceScanner::scanOperator()
 {
-    auto [length, kind] = m_syntax.operators->match(m_src + m_pos, m_n - m_pos);
-    if (length == 0)
-        length = 1;
-    addToken(kind, m_pos, m_pos + length, m_line);
-    m_pos += length;
+    const OperatorTable::Match m = m_syntax.operators->match(m_src + m_pos, m_n - m_pos);
+    if (m.length == 0) {
+        addToken(TokKind::other, m_pos, m_pos + 1, m_line);
+        ++m_pos;
+        return;
+    }
+    if (m_writtenAt) {
+        addToken(m.kind, m_pos, m_pos + m.length, m_line);
+    } else {
+        QString &text = m_operatorTexts[size_t(m.index)];
+        if (text.isNull())
+            text = intern(m_pos, m_pos + m.length).text;
+        addText(m.kind, text, m_line);
+    }
+    m_pos += m.length;
 }
 
 void SourceScanner::fail(const QString &what) const

@@ -31,9 +31,16 @@ public:
     OperatorTable(const char *ops, std::initializer_list<Entry> entries,
                   std::initializer_list<Entry> more = {});
 
-    // The length and kind of the longest entry at p, where available characters are
-    // left; {0, other} when none starts there.
-    std::pair<int, TokKind> match(const char16_t *p, int available) const;
+    struct Match
+    {
+        int length = 0;
+        TokKind kind = TokKind::other;
+        int index = -1; // the entry's place among size() entries
+    };
+    // The longest entry at p, where available characters are left; length 0 when none
+    // starts there.
+    Match match(const char16_t *p, int available) const;
+    int size() const { return m_size; }
 
 private:
     struct Spelling
@@ -41,8 +48,10 @@ private:
         char16_t text[4];
         int length;
         TokKind kind;
+        int index;
     };
     std::array<std::vector<Spelling>, 128> m_byFirst;
+    int m_size = 0;
 };
 
 // How a language writes numbers. Every number starts with a digit; after a leading
@@ -144,9 +153,13 @@ protected:
 
     void addToken(TokKind kind, int from, int to, int line);
     void addToken(TokKind kind, int from, int line) { addToken(kind, from, m_pos, line); }
-    void addText(TokKind kind, QString text, int line)
+    void addText(TokKind kind, const QString &text, int line)
     {
-        m_tokens.push_back(SourceToken{kind, std::move(text), line});
+        m_tokens.emplace_back(kind, text, line);
+    }
+    void addText(TokKind kind, QString &&text, int line)
+    {
+        m_tokens.emplace_back(kind, std::move(text), line);
     }
     // A keyword or a name from m_pos to the end of its word characters.
     void scanWord();
@@ -210,10 +223,16 @@ private:
         TokKind wordKind = TokKind::ident;
     };
     const Interned &intern(int from, int to);
+    // A new text in the empty slot i, the table grown first when it is half full.
+    const Interned &addInterned(size_t i, unsigned hash, int from, int to);
     void growInterned();
+    size_t freeSlot(unsigned hash) const;
 
     const char16_t *m_written = nullptr;
     const std::vector<int> *m_writtenAt = nullptr;
+    // The shared text of each operator, made when it is first read: operators need no
+    // look-up by text.
+    std::vector<QString> m_operatorTexts;
     std::vector<Interned> m_interned;
     int m_internedShift = 32; // 32 less the log2 of the table's size
     size_t m_internedCount = 0;
