@@ -136,23 +136,24 @@ SourceScanner::SourceScanner(const QString &text, const ScanSyntax &syntax, int 
     if (syntax.operators)
         m_operatorTexts.resize(size_t(syntax.operators->size()));
     growInterned();
+    const auto special = [&syntax](char16_t c) {
+        return !syntax.specialStarts || inSet(syntax.specialStarts, c);
+    };
     for (char16_t c = 0; c < 128; ++c) {
         const bool start = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'_' ||
                            (c == u'$' && syntax.dollarInWords);
-        m_classes[c] =
-            (start ? kWordStart | kWordChar : 0) | (isDigit(c) ? kWordChar : 0) |
-            (c == u' ' || c == u'\t' || c == u'\r' || (c == u'\f' && syntax.formFeedIsBlank)
-                 ? kBlank
-                 : 0);
+        const bool blank =
+            c == u' ' || c == u'\t' || c == u'\r' || (c == u'\f' && syntax.formFeedIsBlank);
+        const bool comment = syntax.lineComment == u'#'
+                                 ? c == u'#' || (c == u'/' && syntax.blockComments)
+                                 : c == u'/';
+        m_classes[c] = (c == u'\n' ? kLineBreak : 0) | (blank ? kBlank : 0) |
+                       (comment ? kComment : 0) | (special(c) ? kSpecial : 0) |
+                       (syntax.quotes && (c == u'"' || c == u'\'') ? kQuote : 0) |
+                       (start ? kWordStart | kWordChar : 0) | (isDigit(c) ? kWordChar | kDigit : 0);
     }
-}
-
-TokenList SourceScanner::run()
-{
-    while (m_pos < m_n)
-        step();
-    finish();
-    return std::move(m_tokens);
+    m_nonAsciiClass = (syntax.nonAsciiInWords ? kWordStart | kWordChar : 0) |
+                      (syntax.specialStarts ? 0 : kSpecial);
 }
 
 void SourceScanner::lineBreak()
@@ -175,33 +176,53 @@ void SourceScanner::insertSemicolon()
         addText(TokKind::semi, semicolon, m_line);
 }
 
-void SourceScanner::step()
+TokenList SourceScanner::run()
 {
-    const char16_t c = m_src[m_pos];
-    if (c == u'\n') {
-        lineBreak();
-    } else if (isBlank(c)) {
-        // Indentation comes in runs.
-        do
-            ++m_pos;
-        while (m_pos < m_n && isBlank(m_src[m_pos]));
-    } else if (m_syntax.lineComment == u'#' ? c == u'#' : c == u'/' && at(m_pos + 1) == u'/') {
-        skipLineComment();
-    } else if (m_syntax.blockComments && c == u'/' && at(m_pos + 1) == u'*') {
-        skipBlockComment();
-    } else if (scanSpecial(c)) {
-    } else if (m_syntax.quotes && (c == u'"' || c == u'\'')) {
-        const int from = m_pos;
-        const int line = m_line;
-        scanQuoted();
-        addToken(TokKind::string, from, line);
-    } else if (isWordStart(c)) {
-        scanWord();
-    } else if (isDigit(c)) {
-        scanNumber();
-    } else {
-        scanOperator();
+    // One token or stretch of layout a round, tried in the order of the class bits.
+    while (m_pos < m_n) {
+        const char16_t c = m_src[m_pos];
+        const unsigned char cls = classOf(c);
+        if (cls & kFirst) {
+            if (c == u'\n') {
+                lineBreak();
+                continue;
+            }
+            if (cls & kBlank) {
+                // Indentation comes in runs.
+                do
+                    ++m_pos;
+                while (m_pos < m_n && isBlank(m_src[m_pos]));
+                continue;
+            }
+            if (cls & kComment) {
+                if (m_syntax.lineComment == u'#' ? c == u'#' : c == u'/' && at(m_pos + 1) == u'/') {
+                    skipLineComment();
+                    continue;
+                }
+                if (m_syntax.blockComments && c == u'/' && at(m_pos + 1) == u'*') {
+                    skipBlockComment();
+                    continue;
+                }
+            }
+            if ((cls & kSpecial) && scanSpecial(c))
+                continue;
+            if (cls & kQuote) {
+                const int from = m_pos;
+                const int line = m_line;
+                scanQuoted();
+                addToken(TokKind::string, from, line);
+                continue;
+            }
+        }
+        if (cls & kWordStart)
+            scanWord();
+        else if (cls & kDigit)
+            scanNumber();
+        else
+            scanOperator();
     }
+    finish();
+    return std::move(m_tokens);
 }
 
 const SourceScanner::Interned &SourceScanner::intern(int from, int to)
@@ -284,9 +305,11 @@ void SourceScanner::addWord(int from, int to)
 void SourceScanner::scanWord()
 {
     const int from = m_pos;
-    while (m_pos < m_n && isWordChar(m_src[m_pos]))
-        ++m_pos;
-    addWord(from, m_pos);
+    int end = m_pos + 1;
+    while (end < m_n && isWordChar(m_src[end]))
+        ++end;
+    m_pos = end;
+    addWord(from, end);
 }
 
 void SourceScanner::skipLineComment()

@@ -97,6 +97,8 @@ struct ScanSyntax
     bool quotes = true;       // '"' and '\'' open one-line literals with backslash escapes
     bool lineSplices = false; // a backslash at the end of a line joins the next one to it
     bool crEndsLineComment = false;
+    // The characters scanSpecial takes; every character when null.
+    const char *specialStarts = nullptr;
 };
 
 // The hand-written scanner the front ends share: one character of look-ahead, one
@@ -118,15 +120,9 @@ protected:
     {
         return m_n - i >= s.size() && QStringView(m_src + i, s.size()) == s;
     }
-    bool isWordStart(char16_t c) const
-    {
-        return c < 128 ? (m_classes[c] & kWordStart) != 0 : m_syntax.nonAsciiInWords;
-    }
-    bool isWordChar(char16_t c) const
-    {
-        return c < 128 ? (m_classes[c] & kWordChar) != 0 : m_syntax.nonAsciiInWords;
-    }
-    bool isBlank(char16_t c) const { return c < 128 && (m_classes[c] & kBlank) != 0; }
+    bool isWordStart(char16_t c) const { return (classOf(c) & kWordStart) != 0; }
+    bool isWordChar(char16_t c) const { return (classOf(c) & kWordChar) != 0; }
+    bool isBlank(char16_t c) const { return (classOf(c) & kBlank) != 0; }
     // The length of the backslash and line break at i, or 0.
     int spliceAt(int i) const
     {
@@ -135,8 +131,6 @@ protected:
         return at(i + 1) == u'\n' ? 2 : at(i + 1) == u'\r' && at(i + 2) == u'\n' ? 3 : 0;
     }
 
-    // The token or layout at m_pos; every call moves on.
-    void step();
     // A language's own token starts, before literals, words, numbers and operators;
     // false when c starts none of them.
     virtual bool scanSpecial(char16_t c)
@@ -161,7 +155,7 @@ protected:
     {
         m_tokens.emplace_back(kind, std::move(text), line);
     }
-    // A keyword or a name from m_pos to the end of its word characters.
+    // A keyword or a name from its start at m_pos to the end of its word characters.
     void scanWord();
     void addWord(int from, int to);
 
@@ -210,8 +204,22 @@ protected:
 private:
     void insertSemicolon();
 
-    enum : unsigned char { kWordStart = 1, kWordChar = 2, kBlank = 4 };
+    // What a character may start, by the order step tries: a character none of the
+    // first five bits take starts a word, a number or an operator.
+    enum : unsigned char {
+        kLineBreak = 1,
+        kBlank = 2,
+        kComment = 4, // may open a comment
+        kSpecial = 8, // scanSpecial may take it
+        kQuote = 16,
+        kFirst = kLineBreak | kBlank | kComment | kSpecial | kQuote,
+        kWordStart = 32,
+        kWordChar = 64,
+        kDigit = 128,
+    };
+    unsigned char classOf(char16_t c) const { return c < 128 ? m_classes[c] : m_nonAsciiClass; }
     std::array<unsigned char, 128> m_classes{};
+    unsigned char m_nonAsciiClass = 0;
 
     // One shared string per distinct token text, in an open-addressed table: the token
     // texts of a file repeat, and most are a few characters long. A slot is empty while
