@@ -335,9 +335,15 @@ void SourceScanner::skipBlockComment()
 {
     m_pos += 2;
     if (!m_syntax.nestedComments) {
-        const qsizetype close = QStringView(m_src + m_pos, m_n - m_pos).indexOf(u"*/");
+        // Stars are far fewer than characters: the first one that a "/" follows closes.
+        const QStringView rest(m_src + m_pos, m_n - m_pos);
+        qsizetype close = rest.indexOf(u'*');
+        while (close >= 0 && (close + 1 == rest.size() || rest[close + 1] != u'/'))
+            close = rest.indexOf(u'*', close + 1);
         const int end = close < 0 ? m_n : m_pos + int(close) + 2;
-        m_line += int(std::count(m_src + m_pos, m_src + std::min(end, m_n), u'\n'));
+        const QStringView comment = rest.left(end - m_pos);
+        for (qsizetype at = comment.indexOf(u'\n'); at >= 0; at = comment.indexOf(u'\n', at + 1))
+            ++m_line;
         m_pos = end;
         return;
     }
