@@ -116,5 +116,34 @@ TEST(SourceScanner, OperatorsReadLongestFirstAndUnknownCharactersAlone)
     }
 }
 
+TEST(SourceScanner, BlockCommentsEndAtTheirFirstCloseAndCountTheirLines)
+{
+    struct Case
+    {
+        const char *text;
+        QStringList texts; // the tokens after the comment
+        std::vector<int> lines;
+    } cases[] = {
+        {"/* a */ x", {"x"}, {1}},
+        {"/** a\n * b\n **/ x\ny", {"x", "y"}, {3, 4}},
+        {"/* * / *\n*/ x */", {"x", "*", "/"}, {2, 2, 2}},
+        {"/*/ x */ y", {"y"}, {1}},
+        {"/**/x", {"x"}, {1}},
+        {"x /* a\n\n b *", {"x"}, {1}},
+        {"x /* a\n\n", {"x"}, {1}},
+        {"/* a\n */\n\n/* b */ x", {"x"}, {4}},
+    };
+    for (const Case &c : cases) {
+        const TokenList tokens = scan(QString::fromLatin1(c.text));
+        ASSERT_EQ(tokens.size(), c.lines.size() + 1) << c.text;
+        for (size_t i = 0; i < c.lines.size(); ++i) {
+            EXPECT_EQ(tokens[i].text, c.texts[int(i)]) << c.text << " " << i;
+            EXPECT_EQ(tokens[i].line, c.lines[i]) << c.text << " " << i;
+        }
+    }
+    // An unclosed comment runs to the end, its lines counted.
+    EXPECT_EQ(scan(QStringLiteral("x /* a\n\n b *")).back().line, 3);
+}
+
 } // namespace
 } // namespace quorvane
