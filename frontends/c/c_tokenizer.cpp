@@ -20,6 +20,7 @@ ScanSyntax cSyntax(const CKeywordSet &keywords, bool cppMode)
         .operators = cppMode ? &cppOperators : &cOperators,
         .numbers = {.suffixes = "FLUflu", .repeatSuffixes = true},
         .lineSplices = true,
+        .specialStarts = "#\\\"'",
     };
 }
 
@@ -37,8 +38,8 @@ public:
 private:
     void lineBreak() override
     {
-        m_lineStart = true;
         SourceScanner::lineBreak();
+        m_lineStartTokens = m_tokens.size();
     }
 
     void finish() override
@@ -48,12 +49,13 @@ private:
 
     bool scanSpecial(char16_t c) override
     {
-        if (c == u'#' && m_lineStart) {
+        // Only blanks and comments before a directive's "#" on its line.
+        if (c == u'#' && m_tokens.size() == m_lineStartTokens) {
             directive();
             return true;
         }
-        m_lineStart = false;
         if (const int length = spliceAt(m_pos)) {
+            m_lineStartTokens = size_t(-1);
             splice(length);
             return true;
         }
@@ -197,7 +199,9 @@ private:
 
     const CKeywordSet &m_keywords;
     const bool m_cpp;
-    bool m_lineStart = true;
+    // The number of tokens when the line began; none after a backslash joined it to
+    // the one before.
+    size_t m_lineStartTokens = 0;
 };
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "frontends/common/front_end_error.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace quorvane {
@@ -14,13 +15,57 @@ bool inSet(const char *set, char16_t c)
     return c != 0 && c < 128 && std::strchr(set, char(c)) != nullptr;
 }
 
-// Token texts are short: a loop beats a call of memcmp.
+// Token texts are short: they are hashed and compared four units at a time. A text of
+// four units or more is read as its whole words of four and then its last four units
+// (overlapping the word before when the length is not a multiple of four), a shorter
+// one as a single word.
+uint64_t wordAt(const char16_t *p)
+{
+    uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    return word;
+}
+
+uint64_t shortWord(const char16_t *p, int length)
+{
+    uint64_t word = 0;
+    switch (length) {
+    case 3:
+        word |= uint64_t(p[2]) << 32;
+        [[fallthrough]];
+    case 2:
+        word |= uint64_t(p[1]) << 16;
+        [[fallthrough]];
+    case 1:
+        word |= p[0];
+    }
+    return word;
+}
+
 bool sameText(const char16_t *a, const char16_t *b, int length)
 {
-    for (int i = 0; i < length; ++i)
-        if (a[i] != b[i])
+    if (length < 4)
+        return shortWord(a, length) == shortWord(b, length);
+    for (int i = 0; i < length - 4; i += 4)
+        if (wordAt(a + i) != wordAt(b + i))
             return false;
-    return true;
+    return wordAt(a + length - 4) == wordAt(b + length - 4);
+}
+
+// Multiplies in each word; the product's top bits depend on all of the text, so the
+// table takes its places from them. Never 0, which marks an empty slot.
+unsigned textHash(const char16_t *p, int length)
+{
+    constexpr uint64_t k = 0x9e3779b97f4a7c15u;
+    uint64_t h = uint64_t(length);
+    if (length < 4) {
+        h = (h ^ shortWord(p, length)) * k;
+    } else {
+        for (int i = 0; i < length - 4; i += 4)
+            h = (h ^ wordAt(p + i)) * k;
+        h = (h ^ wordAt(p + length - 4)) * k;
+    }
+    return unsigned(h >> 32) | 1u;
 }
 
 // Longer literals seldom repeat; sharing them would only cost hashing.
@@ -48,7 +93,7 @@ OperatorTable::OperatorTable(const char *ops, std::initializer_list<Entry> entri
     all.insert(all.end(), entries.begin(), entries.end());
     all.insert(all.end(), more.begin(), more.end());
     const auto add = [this](const char *text, int length, TokKind kind) {
-        Spelling s{{}, length, kind};
+        Spelling s{{}, length, kind, m_size++};
         for (int i = 0; i < length; ++i)
             s.text[i] = char16_t(text[i]);
         m_byFirst[size_t(text[0])].push_back(s);
@@ -66,14 +111,20 @@ OperatorTable::OperatorTable(const char *ops, std::initializer_list<Entry> entri
                          [](const Spelling &a, const Spelling &b) { return a.length > b.length; });
 }
 
-std::pair<int, TokKind> OperatorTable::match(const char16_t *p, int available) const
+OperatorTable::Match OperatorTable::match(const char16_t *p, int available) const
 {
     if (p[0] >= 128)
-        return {0, TokKind::other};
-    for (const Spelling &s : m_byFirst[p[0]])
-        if (s.length <= available && std::equal(s.text, s.text + s.length, p))
-            return {s.length, s.kind};
-    return {0, TokKind::other};
+        return {};
+    for (const Spelling &s : m_byFirst[p[0]]) {
+        if (s.length > available)
+            continue;
+        int i = 1;
+        while (i < s.length && s.text[i] == p[i])
+            ++i;
+        if (i == s.length)
+            return {s.length, s.kind, s.index};
+    }
+    return {};
 }
 
 SourceScanner::SourceScanner(const QString &text, const ScanSyntax &syntax, int charsPerToken)
@@ -82,23 +133,27 @@ SourceScanner::SourceScanner(const QString &text, const ScanSyntax &syntax, int 
     , m_syntax(syntax)
 {
     m_tokens.reserve(size_t(m_n / charsPerToken) + 2);
+    if (syntax.operators)
+        m_operatorTexts.resize(size_t(syntax.operators->size()));
+    growInterned();
+    const auto special = [&syntax](char16_t c) {
+        return !syntax.specialStarts || inSet(syntax.specialStarts, c);
+    };
     for (char16_t c = 0; c < 128; ++c) {
         const bool start = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'_' ||
                            (c == u'$' && syntax.dollarInWords);
-        m_classes[c] =
-            (start ? kWordStart | kWordChar : 0) | (isDigit(c) ? kWordChar : 0) |
-            (c == u' ' || c == u'\t' || c == u'\r' || (c == u'\f' && syntax.formFeedIsBlank)
-                 ? kBlank
-                 : 0);
+        const bool blank =
+            c == u' ' || c == u'\t' || c == u'\r' || (c == u'\f' && syntax.formFeedIsBlank);
+        const bool comment = syntax.lineComment == u'#'
+                                 ? c == u'#' || (c == u'/' && syntax.blockComments)
+                                 : c == u'/';
+        m_classes[c] = (c == u'\n' ? kLineBreak : 0) | (blank ? kBlank : 0) |
+                       (comment ? kComment : 0) | (special(c) ? kSpecial : 0) |
+                       (syntax.quotes && (c == u'"' || c == u'\'') ? kQuote : 0) |
+                       (start ? kWordStart | kWordChar : 0) | (isDigit(c) ? kWordChar | kDigit : 0);
     }
-}
-
-TokenList SourceScanner::run()
-{
-    while (m_pos < m_n)
-        step();
-    finish();
-    return std::move(m_tokens);
+    m_nonAsciiClass = (syntax.nonAsciiInWords ? kWordStart | kWordChar : 0) |
+                      (syntax.specialStarts ? 0 : kSpecial);
 }
 
 void SourceScanner::lineBreak()
@@ -121,33 +176,53 @@ void SourceScanner::insertSemicolon()
         addText(TokKind::semi, semicolon, m_line);
 }
 
-void SourceScanner::step()
+TokenList SourceScanner::run()
 {
-    const char16_t c = m_src[m_pos];
-    if (c == u'\n') {
-        lineBreak();
-    } else if (isBlank(c)) {
-        // Indentation comes in runs.
-        do
-            ++m_pos;
-        while (m_pos < m_n && isBlank(m_src[m_pos]));
-    } else if (m_syntax.lineComment == u'#' ? c == u'#' : c == u'/' && at(m_pos + 1) == u'/') {
-        skipLineComment();
-    } else if (m_syntax.blockComments && c == u'/' && at(m_pos + 1) == u'*') {
-        skipBlockComment();
-    } else if (scanSpecial(c)) {
-    } else if (m_syntax.quotes && (c == u'"' || c == u'\'')) {
-        const int from = m_pos;
-        const int line = m_line;
-        scanQuoted();
-        addToken(TokKind::string, from, line);
-    } else if (isWordStart(c)) {
-        scanWord();
-    } else if (isDigit(c)) {
-        scanNumber();
-    } else {
-        scanOperator();
+    // One token or stretch of layout a round, tried in the order of the class bits.
+    while (m_pos < m_n) {
+        const char16_t c = m_src[m_pos];
+        const unsigned char cls = classOf(c);
+        if (cls & kFirst) {
+            if (c == u'\n') {
+                lineBreak();
+                continue;
+            }
+            if (cls & kBlank) {
+                // Indentation comes in runs.
+                do
+                    ++m_pos;
+                while (m_pos < m_n && isBlank(m_src[m_pos]));
+                continue;
+            }
+            if (cls & kComment) {
+                if (m_syntax.lineComment == u'#' ? c == u'#' : c == u'/' && at(m_pos + 1) == u'/') {
+                    skipLineComment();
+                    continue;
+                }
+                if (m_syntax.blockComments && c == u'/' && at(m_pos + 1) == u'*') {
+                    skipBlockComment();
+                    continue;
+                }
+            }
+            if ((cls & kSpecial) && scanSpecial(c))
+                continue;
+            if (cls & kQuote) {
+                const int from = m_pos;
+                const int line = m_line;
+                scanQuoted();
+                addToken(TokKind::string, from, line);
+                continue;
+            }
+        }
+        if (cls & kWordStart)
+            scanWord();
+        else if (cls & kDigit)
+            scanNumber();
+        else
+            scanOperator();
     }
+    finish();
+    return std::move(m_tokens);
 }
 
 const SourceScanner::Interned &SourceScanner::intern(int from, int to)
@@ -155,48 +230,62 @@ const SourceScanner::Interned &SourceScanner::intern(int from, int to)
     const QStringView written = writtenText(from, to);
     const char16_t *key = written.utf16();
     const int length = int(written.size());
-    unsigned hash = 2166136261u;
-    for (int i = 0; i < length; ++i)
-        hash = (hash ^ key[i]) * 16777619u;
-    if (2 * (m_internedCount + 1) > m_interned.size())
-        growInterned();
+    const unsigned hash = textHash(key, length);
     const size_t mask = m_interned.size() - 1;
-    for (size_t i = hash & mask;; i = (i + 1) & mask) {
-        Interned &slot = m_interned[i];
-        if (!slot.key) {
-            slot.key = key;
-            slot.length = length;
-            slot.hash = hash;
-            slot.text = written.toString();
-            if (m_syntax.keywords &&
-                m_syntax.keywords->contains(
-                    m_writtenAt ? QStringView(m_src + from, to - from).toString() : slot.text))
-                slot.wordKind = TokKind::keyword;
-            ++m_internedCount;
+    for (size_t i = hash >> m_internedShift;; i = (i + 1) & mask) {
+        const Interned &slot = m_interned[i];
+        if (slot.hash == hash && slot.text.size() == length &&
+            sameText(key, reinterpret_cast<const char16_t *>(slot.text.constData()), length))
             return slot;
-        }
-        if (slot.hash == hash && slot.length == length && sameText(key, slot.key, length))
-            return slot;
+        if (slot.hash == 0)
+            return addInterned(i, hash, from, to);
     }
+}
+
+const SourceScanner::Interned &SourceScanner::addInterned(size_t i, unsigned hash, int from, int to)
+{
+    if (2 * (m_internedCount + 1) > m_interned.size()) {
+        growInterned();
+        i = freeSlot(hash);
+    }
+    Interned &slot = m_interned[i];
+    slot.hash = hash;
+    slot.text = writtenText(from, to).toString();
+    if (m_syntax.keywords &&
+        m_syntax.keywords->contains(m_writtenAt ? QStringView(m_src + from, to - from).toString()
+                                                : slot.text))
+        slot.wordKind = TokKind::keyword;
+    ++m_internedCount;
+    return slot;
+}
+
+size_t SourceScanner::freeSlot(unsigned hash) const
+{
+    const size_t mask = m_interned.size() - 1;
+    size_t i = hash >> m_internedShift;
+    while (m_interned[i].hash != 0)
+        i = (i + 1) & mask;
+    return i;
 }
 
 void SourceScanner::growInterned()
 {
-    // A file has about one distinct token text in 40 characters.
-    size_t size = 256;
-    while (size < size_t(m_n / 20))
+    // A file has about one distinct token text in 120 characters: the first table
+    // holds one in 128 at half load.
+    size_t size = 64;
+    while (size < size_t(m_n / 64))
         size *= 2;
-    std::vector<Interned> old(std::max(size, m_interned.size() * 2));
+    size = std::max(size, m_interned.size() * 2);
+    std::vector<Interned> old(size);
     old.swap(m_interned);
-    const size_t mask = m_interned.size() - 1;
-    for (Interned &slot : old) {
-        if (!slot.key)
-            continue;
-        size_t i = slot.hash & mask;
-        while (m_interned[i].key)
-            i = (i + 1) & mask;
-        m_interned[i] = std::move(slot);
+    m_internedShift = 32;
+    while (size > 1) {
+        size /= 2;
+        --m_internedShift;
     }
+    for (Interned &slot : old)
+        if (slot.hash != 0)
+            m_interned[freeSlot(slot.hash)] = std::move(slot);
 }
 
 void SourceScanner::addToken(TokKind kind, int from, int to, int line)
@@ -216,9 +305,11 @@ void SourceScanner::addWord(int from, int to)
 void SourceScanner::scanWord()
 {
     const int from = m_pos;
-    while (m_pos < m_n && isWordChar(m_src[m_pos]))
-        ++m_pos;
-    addWord(from, m_pos);
+    int end = m_pos + 1;
+    while (end < m_n && isWordChar(m_src[end]))
+        ++end;
+    m_pos = end;
+    addWord(from, end);
 }
 
 void SourceScanner::skipLineComment()
@@ -244,9 +335,15 @@ void SourceScanner::skipBlockComment()
 {
     m_pos += 2;
     if (!m_syntax.nestedComments) {
-        const qsizetype close = QStringView(m_src + m_pos, m_n - m_pos).indexOf(u"*/");
+        // Stars are far fewer than characters: the first one that a "/" follows closes.
+        const QStringView rest(m_src + m_pos, m_n - m_pos);
+        qsizetype close = rest.indexOf(u'*');
+        while (close >= 0 && (close + 1 == rest.size() || rest[close + 1] != u'/'))
+            close = rest.indexOf(u'*', close + 1);
         const int end = close < 0 ? m_n : m_pos + int(close) + 2;
-        m_line += int(std::count(m_src + m_pos, m_src + std::min(end, m_n), u'\n'));
+        const QStringView comment = rest.left(end - m_pos);
+        for (qsizetype at = comment.indexOf(u'\n'); at >= 0; at = comment.indexOf(u'\n', at + 1))
+            ++m_line;
         m_pos = end;
         return;
     }
@@ -380,11 +477,21 @@ void SourceScanner::scanNumber()
 
 void SourceScanner::scanOperator()
 {
-    auto [length, kind] = m_syntax.operators->match(m_src + m_pos, m_n - m_pos);
-    if (length == 0)
-        length = 1;
-    addToken(kind, m_pos, m_pos + length, m_line);
-    m_pos += length;
+    const OperatorTable::Match m = m_syntax.operators->match(m_src + m_pos, m_n - m_pos);
+    if (m.length == 0) {
+        addToken(TokKind::other, m_pos, m_pos + 1, m_line);
+        ++m_pos;
+        return;
+    }
+    if (m_writtenAt) {
+        addToken(m.kind, m_pos, m_pos + m.length, m_line);
+    } else {
+        QString &text = m_operatorTexts[size_t(m.index)];
+        if (text.isNull())
+            text = intern(m_pos, m_pos + m.length).text;
+        addText(m.kind, text, m_line);
+    }
+    m_pos += m.length;
 }
 
 void SourceScanner::fail(const QString &what) const

@@ -31,9 +31,16 @@ public:
     OperatorTable(const char *ops, std::initializer_list<Entry> entries,
                   std::initializer_list<Entry> more = {});
 
-    // The length and kind of the longest entry at p, where available characters are
-    // left; {0, other} when none starts there.
-    std::pair<int, TokKind> match(const char16_t *p, int available) const;
+    struct Match
+    {
+        int length = 0;
+        TokKind kind = TokKind::other;
+        int index = -1; // the entry's place among size() entries
+    };
+    // The longest entry at p, where available characters are left; length 0 when none
+    // starts there.
+    Match match(const char16_t *p, int available) const;
+    int size() const { return m_size; }
 
 private:
     struct Spelling
@@ -41,8 +48,10 @@ private:
         char16_t text[4];
         int length;
         TokKind kind;
+        int index;
     };
     std::array<std::vector<Spelling>, 128> m_byFirst;
+    int m_size = 0;
 };
 
 // How a language writes numbers. Every number starts with a digit; after a leading
@@ -88,6 +97,8 @@ struct ScanSyntax
     bool quotes = true;       // '"' and '\'' open one-line literals with backslash escapes
     bool lineSplices = false; // a backslash at the end of a line joins the next one to it
     bool crEndsLineComment = false;
+    // The characters scanSpecial takes; every character when null.
+    const char *specialStarts = nullptr;
 };
 
 // The hand-written scanner the front ends share: one character of look-ahead, one
@@ -109,15 +120,9 @@ protected:
     {
         return m_n - i >= s.size() && QStringView(m_src + i, s.size()) == s;
     }
-    bool isWordStart(char16_t c) const
-    {
-        return c < 128 ? (m_classes[c] & kWordStart) != 0 : m_syntax.nonAsciiInWords;
-    }
-    bool isWordChar(char16_t c) const
-    {
-        return c < 128 ? (m_classes[c] & kWordChar) != 0 : m_syntax.nonAsciiInWords;
-    }
-    bool isBlank(char16_t c) const { return c < 128 && (m_classes[c] & kBlank) != 0; }
+    bool isWordStart(char16_t c) const { return (classOf(c) & kWordStart) != 0; }
+    bool isWordChar(char16_t c) const { return (classOf(c) & kWordChar) != 0; }
+    bool isBlank(char16_t c) const { return (classOf(c) & kBlank) != 0; }
     // The length of the backslash and line break at i, or 0.
     int spliceAt(int i) const
     {
@@ -126,8 +131,6 @@ protected:
         return at(i + 1) == u'\n' ? 2 : at(i + 1) == u'\r' && at(i + 2) == u'\n' ? 3 : 0;
     }
 
-    // The token or layout at m_pos; every call moves on.
-    void step();
     // A language's own token starts, before literals, words, numbers and operators;
     // false when c starts none of them.
     virtual bool scanSpecial(char16_t c)
@@ -144,11 +147,15 @@ protected:
 
     void addToken(TokKind kind, int from, int to, int line);
     void addToken(TokKind kind, int from, int line) { addToken(kind, from, m_pos, line); }
-    void addText(TokKind kind, QString text, int line)
+    void addText(TokKind kind, const QString &text, int line)
     {
-        m_tokens.push_back(SourceToken{kind, std::move(text), line});
+        m_tokens.emplace_back(kind, text, line);
     }
-    // A keyword or a name from m_pos to the end of its word characters.
+    void addText(TokKind kind, QString &&text, int line)
+    {
+        m_tokens.emplace_back(kind, std::move(text), line);
+    }
+    // A keyword or a name from its start at m_pos to the end of its word characters.
     void scanWord();
     void addWord(int from, int to);
 
@@ -197,26 +204,45 @@ protected:
 private:
     void insertSemicolon();
 
-    enum : unsigned char { kWordStart = 1, kWordChar = 2, kBlank = 4 };
+    // What a character may start, by the order step tries: a character none of the
+    // first five bits take starts a word, a number or an operator.
+    enum : unsigned char {
+        kLineBreak = 1,
+        kBlank = 2,
+        kComment = 4, // may open a comment
+        kSpecial = 8, // scanSpecial may take it
+        kQuote = 16,
+        kFirst = kLineBreak | kBlank | kComment | kSpecial | kQuote,
+        kWordStart = 32,
+        kWordChar = 64,
+        kDigit = 128,
+    };
+    unsigned char classOf(char16_t c) const { return c < 128 ? m_classes[c] : m_nonAsciiClass; }
     std::array<unsigned char, 128> m_classes{};
+    unsigned char m_nonAsciiClass = 0;
 
-    // One shared string per distinct token text, in an open-addressed table keyed by
-    // the text's place in the source: the token texts of a file repeat, and most are
-    // a few characters long.
+    // One shared string per distinct token text, in an open-addressed table: the token
+    // texts of a file repeat, and most are a few characters long. A slot is empty while
+    // its hash is 0; its place is the hash's top bits.
     struct Interned
     {
-        const char16_t *key = nullptr;
-        int length = 0;
-        unsigned hash = 0;
         QString text;
+        unsigned hash = 0;
         TokKind wordKind = TokKind::ident;
     };
     const Interned &intern(int from, int to);
+    // A new text in the empty slot i, the table grown first when it is half full.
+    const Interned &addInterned(size_t i, unsigned hash, int from, int to);
     void growInterned();
+    size_t freeSlot(unsigned hash) const;
 
     const char16_t *m_written = nullptr;
     const std::vector<int> *m_writtenAt = nullptr;
+    // The shared text of each operator, made when it is first read: operators need no
+    // look-up by text.
+    std::vector<QString> m_operatorTexts;
     std::vector<Interned> m_interned;
+    int m_internedShift = 32; // 32 less the log2 of the table's size
     size_t m_internedCount = 0;
 };
 

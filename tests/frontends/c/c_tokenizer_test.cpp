@@ -42,6 +42,14 @@ const TokenCase kCases[] = {
     {"directiveAfterComment", "  /* c */ #define N 10", false, "[ppDefine:#define N 10]@1-1=10"},
     {"hashNotFirst", "x = 1; # define N", false,
      "ident:x eq:= number:1 semi:; op:# ident:define ident:N"},
+    // A directive's "#" has only blanks and comments before it on its line, even where a
+    // comment began on an earlier line; a spliced line or a token before it makes the
+    // "#" an operator.
+    {"directiveAfterCommentLines", "/* a\n b */ #define N", false, "[ppDefine:#define N]@2-2"},
+    {"hashAfterCommentFromToken", "x /*\n*/ #define N", false, "ident:x op:# ident:define ident:N"},
+    {"hashAfterSplice", "\\\n#define N", false, "op:# ident:define ident:N"},
+    {"hashAfterSpliceAfterToken", "x\\\n #y", false, "ident:x op:# ident:y"},
+    {"hashAfterString", "\"s\" #x", false, "string:\"s\" op:# ident:x"},
     {"continuationLines", "#define LONG a + \\\n    b + \\\n  c\nint x;", false,
      "[ppDefine:#define LONG a + b + c]@1-3=a + b + c keyword:int ident:x semi:;"},
     {"functionLikeMacro", "#define MAX(a, b) ((a) > (b) ? (a) : (b))", false,
