@@ -3,6 +3,7 @@
 #include "front_end_error.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace quorvane {
 
@@ -154,46 +155,62 @@ void ParserBase::skipStatement()
     }
 }
 
+namespace {
+
+// One string of the texts forEachText gives, each after a space where it asks for one:
+// measured first, so that it is allocated once at its length and written in place.
+// Declaration and statement texts are made this way from thousands of tokens.
+template <typename ForEachText> QString joinedTexts(ForEachText &&forEachText)
+{
+    qsizetype length = 0;
+    forEachText([&](const QString &text, bool space) { length += text.size() + (space ? 1 : 0); });
+    if (length == 0)
+        return QString();
+    QString out(length, Qt::Uninitialized);
+    QChar *p = out.data();
+    forEachText([&](const QString &text, bool space) {
+        if (space)
+            *p++ = QLatin1Char(' ');
+        std::memcpy(static_cast<void *>(p), text.constData(), text.size() * sizeof(QChar));
+        p += text.size();
+    });
+    return out;
+}
+
+} // namespace
+
 QString ParserBase::joinTokens(int from, int to) const
 {
-    QString out;
-    const int end = std::min(to, static_cast<int>(m_tokens.size()));
-    qsizetype length = 0;
-    for (int i = std::max(from, 0); i < end && m_tokens[i].kind != TokKind::eof; ++i)
-        length += m_tokens[i].text.size() + 1;
-    out.reserve(length);
-    for (int i = std::max(from, 0); i < end; ++i) {
-        if (m_tokens[i].kind == TokKind::eof)
-            break;
-        if (i > from)
-            out.append(QLatin1Char(' '));
-        out.append(m_tokens[i].text);
-    }
-    return out;
+    return joinedTexts([&](auto &&add) {
+        const int end = std::min(to, static_cast<int>(m_tokens.size()));
+        for (int i = std::max(from, 0); i < end && m_tokens[i].kind != TokKind::eof; ++i)
+            add(m_tokens[i].text, i > from);
+    });
 }
 
 QString ParserBase::textOutside(int from, int to,
                                 const std::vector<std::pair<int, int>> &ranges) const
 {
-    QString out;
-    int i = from;
-    size_t r = 0;
-    while (i < to) {
-        while (r < ranges.size() && ranges[r].second <= i)
-            ++r;
-        if (r < ranges.size() && ranges[r].first <= i) {
-            i = ranges[r].second;
-            continue;
+    return joinedTexts([&](auto &&add) {
+        // A space goes between texts once anything is written.
+        bool written = false;
+        int i = from;
+        size_t r = 0;
+        while (i < to) {
+            while (r < ranges.size() && ranges[r].second <= i)
+                ++r;
+            if (r < ranges.size() && ranges[r].first <= i) {
+                i = ranges[r].second;
+                continue;
+            }
+            const SourceToken &t = at(i);
+            if (t.kind == TokKind::eof)
+                break;
+            add(t.text, written);
+            written = written || !t.text.isEmpty();
+            ++i;
         }
-        const SourceToken &t = at(i);
-        if (t.kind == TokKind::eof)
-            break;
-        if (!out.isEmpty())
-            out.append(QLatin1Char(' '));
-        out.append(t.text);
-        ++i;
-    }
-    return out;
+    });
 }
 
 TokenList ParserBase::collectBlockTokens()
