@@ -240,6 +240,19 @@ TokenList ParserBase::collectBlockTokens()
     return body;
 }
 
+int ParserBase::blockEnd(int open) const
+{
+    int depth = 0;
+    int i = open;
+    for (; m_tokens[i].kind != TokKind::eof; ++i) {
+        if (m_tokens[i].kind == TokKind::lbrace)
+            ++depth;
+        else if (m_tokens[i].kind == TokKind::rbrace && --depth == 0)
+            break;
+    }
+    return i;
+}
+
 bool passesAcceptanceGate(int parsed, int failed)
 {
     const int total = parsed + failed;

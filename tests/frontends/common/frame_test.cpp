@@ -66,6 +66,54 @@ TEST(FrontEndFrame, ParserMovesNeverPassTheEnd)
     EXPECT_TRUE(paren.isAtEnd());
 }
 
+// A block read where it stands shows its reader the tokens and the end line that
+// collectBlockTokens() gives, and leaves the position as that does and the list as it
+// was, also when an error leaves a block nested in it.
+TEST(FrontEndFrame, BlocksReadInPlaceAsTheirCopies)
+{
+    const TokenList nested = {tok(TokKind::lbrace, "{"),    tok(TokKind::ident, "x"),
+                              tok(TokKind::lbrace, "{", 2), tok(TokKind::ident, "y", 2),
+                              tok(TokKind::rbrace, "}", 2), tok(TokKind::rbrace, "}", 3),
+                              tok(TokKind::ident, "g", 4),  tok(TokKind::eof, "", 4)};
+    const std::vector<TokenList> lists = {
+        nested,
+        {tok(TokKind::lbrace, "{"), tok(TokKind::rbrace, "}", 2), tok(TokKind::ident, "g", 2)},
+        {tok(TokKind::lbrace, "{"), tok(TokKind::ident, "a", 2), tok(TokKind::eof, "", 5)},
+        {tok(TokKind::lbrace, "{"), tok(TokKind::eof, "", 3)},
+        {tok(TokKind::ident, "g"), tok(TokKind::eof, "", 3)},
+    };
+    for (size_t i = 0; i < lists.size(); ++i) {
+        const TokenList &list = lists[i];
+        ParserBase copy(list);
+        const TokenList expected = copy.collectBlockTokens();
+        ParserBase inPlace(list);
+        TokenList seen;
+        const int line = inPlace.readBlockInPlace([&] {
+            for (; !inPlace.isAtEnd(); inPlace.advance())
+                seen.push_back(inPlace.current());
+            seen.push_back(inPlace.current());
+        });
+        if (list.front().kind == TokKind::lbrace) {
+            EXPECT_EQ(seen, expected) << "list " << i;
+        }
+        EXPECT_EQ(line, expected.back().line) << "list " << i;
+        EXPECT_EQ(inPlace.position(), copy.position()) << "list " << i;
+        EXPECT_EQ(inPlace.tokens(), copy.tokens()) << "list " << i;
+    }
+
+    ParserBase p(nested);
+    const TokenList whole = p.tokens();
+    EXPECT_THROW(p.readBlockInPlace([&] {
+        p.advance();
+        p.readBlockInPlace([&] {
+            EXPECT_TRUE(p.peekNext().kind == TokKind::eof);
+            throw FrontEndError(FrontEndErrorKind::tooDeep, QStringLiteral("deep"));
+        });
+    }),
+                 FrontEndError);
+    EXPECT_EQ(p.tokens(), whole);
+}
+
 TEST(FrontEndFrame, TextOutsideLeavesOutTheGivenRanges)
 {
     const ParserBase p({tok(TokKind::ident, "f"), tok(TokKind::lparen, "("),
