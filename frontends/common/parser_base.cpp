@@ -16,26 +16,6 @@ ParserBase::ParserBase(TokenList tokens)
     }
 }
 
-const SourceToken &ParserBase::at(int index) const
-{
-    if (index < 0)
-        return m_tokens.front();
-    if (index >= static_cast<int>(m_tokens.size()))
-        return m_tokens.back();
-    return m_tokens[index];
-}
-
-void ParserBase::advance()
-{
-    if (!isAtEnd())
-        ++m_pos;
-}
-
-const SourceToken &ParserBase::peekNext() const
-{
-    return at(m_pos + 1);
-}
-
 bool ParserBase::isKeyword(const QString &word) const
 {
     return current().kind == TokKind::keyword && current().text == word;

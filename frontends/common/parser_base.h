@@ -37,11 +37,23 @@ public:
     int failedCount() const { return m_failed; }
 
     const SourceToken &current() const { return m_tokens[m_pos]; }
-    const SourceToken &at(int index) const;
+    // Indices before the first token give it, those past the last give the last.
+    const SourceToken &at(int index) const
+    {
+        if (index < 0)
+            return m_tokens.front();
+        if (index >= static_cast<int>(m_tokens.size()))
+            return m_tokens.back();
+        return m_tokens[index];
+    }
     bool isAtEnd() const { return current().kind == TokKind::eof; }
-    void advance();
+    void advance()
+    {
+        if (!isAtEnd())
+            ++m_pos;
+    }
     // The token after the current one; the last token itself at the end.
-    const SourceToken &peekNext() const;
+    const SourceToken &peekNext() const { return at(m_pos + 1); }
     bool is(TokKind kind) const { return current().kind == kind; }
     bool isKeyword(const QString &word) const;
     bool isText(TokKind kind, const QString &text) const;
