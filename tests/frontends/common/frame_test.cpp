@@ -30,6 +30,21 @@ TEST(FrontEndFrame, AcceptanceGateAndLineCount)
     EXPECT_EQ(sourceLineCount(QStringLiteral("a\r\nb")), 2);
 }
 
+// Whole texts are counted eight units at a time: feeds anywhere in a group or in the
+// tail, units that only look alike, and more feeds than one count lane holds.
+TEST(FrontEndFrame, LineCountOfLongTexts)
+{
+    const QString pattern = QStringLiteral("a\nb\r\n\u0a0a\u0a00cd\n\n\u010a");
+    for (int length = 1; length <= 3 * pattern.size(); ++length) {
+        const QString text = pattern.repeated(3).left(length);
+        EXPECT_EQ(sourceLineCount(text), 1 + text.count(QLatin1Char('\n'))) << length;
+    }
+    const QString feeds(8 * 0x7fff + 13, QLatin1Char('\n'));
+    EXPECT_EQ(sourceLineCount(feeds), 1 + feeds.size());
+    const QString mixed = pattern.repeated(40000);
+    EXPECT_EQ(sourceLineCount(mixed), 1 + 4 * 40000);
+}
+
 TEST(FrontEndFrame, ParserMovesNeverPassTheEnd)
 {
     ParserBase p({tok(TokKind::ident, "f"), tok(TokKind::lbrace, "{"), tok(TokKind::lbrace, "{"),
