@@ -187,12 +187,15 @@ QString ParserBase::textOutside(int from, int to,
                 i = ranges[r].second;
                 continue;
             }
-            const SourceToken &t = at(i);
-            if (t.kind == TokKind::eof)
-                break;
-            add(t.text, written);
-            written = written || !t.text.isEmpty();
-            ++i;
+            // No range starts before the next one does: the tokens up to it are kept.
+            const int keptTo = r < ranges.size() ? std::min(ranges[r].first, to) : to;
+            for (; i < keptTo; ++i) {
+                const SourceToken &t = at(i);
+                if (t.kind == TokKind::eof)
+                    return;
+                add(t.text, written);
+                written = written || !t.text.isEmpty();
+            }
         }
     });
 }
