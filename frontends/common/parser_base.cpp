@@ -278,13 +278,26 @@ int sourceLineCount(const QString &text)
 bool nestsTooDeep(const TokenList &tokens)
 {
     int depth = 0;
-    // Indentation nests as brackets do where it is syntax.
+    // Indentation nests as brackets do where it is syntax. One switch on the kind: this
+    // reads every token of the text.
     for (const SourceToken &t : tokens) {
-        if (isOpenBracket(t.kind) || t.kind == TokKind::indent) {
+        switch (t.kind) {
+        case TokKind::lparen:
+        case TokKind::lbracket:
+        case TokKind::lbrace:
+        case TokKind::indent:
             if (++depth > kMaxNesting)
                 return true;
-        } else if ((isCloseBracket(t.kind) || t.kind == TokKind::dedent) && depth > 0) {
-            --depth;
+            break;
+        case TokKind::rparen:
+        case TokKind::rbracket:
+        case TokKind::rbrace:
+        case TokKind::dedent:
+            if (depth > 0)
+                --depth;
+            break;
+        default:
+            break;
         }
     }
     return false;
