@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace quorvane {
 namespace {
 
@@ -264,6 +266,52 @@ TEST(FrontEndFrame, NegatedConditionsKeepTheirMeaning)
               QStringLiteral("not done"));
     EXPECT_EQ(negateCondition(expr("a and b", false), QStringLiteral("not")).text,
               QStringLiteral("not ( a and b )"));
+}
+
+// A record no rewrite reaches is kept as it is; one that holds a rewritten statement,
+// in a block, a loop body or either branch of an if, is rebuilt around it.
+TEST(FrontEndFrame, NormaliserRebuildsOnlyWhatARewriteReaches)
+{
+    const StmtPtr f = makeExprStmt(1, 1, QStringLiteral("f ( ) ;"));
+    const StmtPtr g = makeExprStmt(2, 2, QStringLiteral("g ( ) ;"));
+    const auto block = [](const StmtPtr &s) { return makeBlockStmt(1, 2, {s}); };
+    // A negated test with an else branch has its branches swapped.
+    const StmtPtr swapped = makeIfStmt(1, 2, negated("ok"), block(f), block(g));
+    const StmtPtr plain = makeIfStmt(1, 2, expr("ok"), block(f), block(g));
+    struct Wrap
+    {
+        std::function<StmtPtr(const StmtPtr &)> around;
+        std::function<StmtPtr(const StmtPtr &)> inside;
+    };
+    const Wrap wraps[] = {
+        {block, [](const StmtPtr &s) { return s->statements[0]; }},
+        {[&](const StmtPtr &s) { return makeWhileStmt(1, 2, expr("go"), block(s)); },
+         [](const StmtPtr &s) { return s->thenBranch->statements[0]; }},
+        {[&](const StmtPtr &s) { return makeIfStmt(1, 2, expr("c"), block(s), nullptr); },
+         [](const StmtPtr &s) { return s->thenBranch->statements[0]; }},
+        {[&](const StmtPtr &s) { return makeIfStmt(1, 2, expr("c"), block(f), block(s)); },
+         [](const StmtPtr &s) { return s->elseBranch->statements[0]; }},
+    };
+    for (size_t i = 0; i < std::size(wraps); ++i) {
+        const Wrap &w = wraps[i];
+        QStringList rules;
+        StatementNormaliser n(NormaliserRules{}, rules);
+        const StmtPtr kept = w.around(w.around(plain));
+        EXPECT_EQ(n.normaliseStatement(kept), kept) << i;
+        EXPECT_TRUE(rules.isEmpty()) << i;
+
+        const StmtPtr rewritten = w.around(w.around(swapped));
+        const StmtPtr out = n.normaliseStatement(rewritten);
+        ASSERT_NE(out, rewritten) << i;
+        const StmtPtr inner = w.inside(w.inside(out));
+        EXPECT_EQ(inner->condition.text, QStringLiteral("ok")) << i;
+        EXPECT_EQ(inner->thenBranch->statements[0], g) << i;
+        EXPECT_EQ(rules, QStringList{QStringLiteral("if-neg-swap")}) << i;
+        // The untouched branch of an enclosing if is the record it was.
+        if (i == 3) {
+            EXPECT_EQ(out->thenBranch, rewritten->thenBranch);
+        }
+    }
 }
 
 TEST(FrontEndFrame, GuardClauseOnlyWhereTheReturnEndsTheFunction)
