@@ -77,20 +77,19 @@ private:
             return NodeParts{b, a, QStringLiteral("usir.import"), std::move(value),
                              std::move(children)};
         case DeclKind::functionDecl: {
-            BuiltBody body =
-                buildFunctionBody(d.statements, m_forms.rules, m_forms.conditionalsAsIf);
-            children.reserve(leading + (d.prototype ? 1 : 0) + body.statements.size());
+            // Normalising never adds statements.
+            children.reserve(leading + (d.prototype ? 1 : 0) + d.statements.size());
             addNameAndAnnotations(children, d);
             if (d.prototype)
                 children.push_back(makeUsirNode(b, a, m_forms.prototypeKind));
-            for (UsirNode &s : body.statements)
-                children.push_back(std::move(s));
+            appendFunctionBody(children, rules, d.statements, m_forms.rules,
+                               m_forms.conditionalsAsIf);
             return NodeParts{b,
                              a,
                              QStringLiteral("usir.function"),
                              std::move(value),
                              std::move(children),
-                             normRulesAttribute(body.rules)};
+                             normRulesAttribute(rules)};
         }
         case DeclKind::variableDecl:
         case DeclKind::constantDecl:

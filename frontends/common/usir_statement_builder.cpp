@@ -86,13 +86,19 @@ BuiltBody buildFunctionBody(const StmtList &body, const NormaliserRules &rules,
                             bool conditionalsAsIf)
 {
     BuiltBody built;
-    StatementNormaliser normaliser(rules, built.rules);
-    const StmtList normalised = normaliser.normaliseStatementList(body, true);
-    UsirStatementBuilder builder(built.rules, conditionalsAsIf);
-    built.statements.reserve(normalised.size());
-    for (const StmtPtr &s : normalised)
-        built.statements.push_back(builder.buildStatement(*s));
+    appendFunctionBody(built.statements, built.rules, body, rules, conditionalsAsIf);
     return built;
+}
+
+void appendFunctionBody(std::vector<UsirNode> &nodes, QStringList &ruleList, const StmtList &body,
+                        const NormaliserRules &rules, bool conditionalsAsIf)
+{
+    StatementNormaliser normaliser(rules, ruleList);
+    const StmtList normalised = normaliser.normaliseStatementList(body, true);
+    UsirStatementBuilder builder(ruleList, conditionalsAsIf);
+    nodes.reserve(nodes.size() + normalised.size());
+    for (const StmtPtr &s : normalised)
+        nodes.push_back(builder.buildStatement(*s));
 }
 
 std::optional<QVariantMap> normRulesAttribute(const QStringList &rules)
