@@ -407,7 +407,7 @@ ParsedDecl CParser::parseDeclarationRest(int start, const std::optional<QString>
                 skipBalanced(TokKind::lbrace, TokKind::rbrace);
         }
         if (is(TokKind::lbrace)) {
-            readBody(d, d.innerRanges);
+            readBodyInPlace(d, d.innerRanges);
             return d;
         }
         d.prototype = true;
@@ -743,12 +743,10 @@ ParsedDecl CParser::parseNamespace(int start)
     if (!name.isEmpty())
         d.name = name;
     if (is(TokKind::lbrace)) {
+        // Members are read where they stand, as the items of a nested loop.
         const int open = m_pos;
-        TokenList body = collectBlockTokens();
-        d.endLine = body.back().line;
+        d.endLine = readBlockInPlace([&] { d.members = parseItems(false); });
         d.innerRanges.emplace_back(open, m_pos);
-        CParser inner(std::move(body), true, m_depth);
-        d.members = inner.parseItems(false);
         return d;
     }
     while (!isAtEnd() && !is(TokKind::semi) && !is(TokKind::rbrace))

@@ -59,6 +59,14 @@ void BraceStatementParser::readBody(ParsedDecl &decl, std::vector<std::pair<int,
     decl.statements = parseStatementsOf(std::move(body));
 }
 
+void BraceStatementParser::readBodyInPlace(ParsedDecl &decl,
+                                           std::vector<std::pair<int, int>> &ranges)
+{
+    const int open = m_pos;
+    decl.endLine = readBlockInPlace([&] { decl.statements = parseStatementList(); });
+    ranges.emplace_back(open, m_pos);
+}
+
 void BraceStatementParser::skipMember()
 {
     int depth = 0;

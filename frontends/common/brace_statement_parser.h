@@ -124,6 +124,10 @@ protected:
     // At "{": a function body, read into the declaration's statements up to its "}"; its
     // end line is the declaration's, its token range goes into ranges.
     void readBody(ParsedDecl &decl, std::vector<std::pair<int, int>> &ranges);
+    // readBody for a language whose bodies this parser reads as a fresh one would (no
+    // state of its own goes into them): the statements are read where they stand, with
+    // no copy of the body's tokens.
+    void readBodyInPlace(ParsedDecl &decl, std::vector<std::pair<int, int>> &ranges);
     // A statement of the language's own at the current token (at line), read before
     // the shared forms; none where the shared forms read it.
     virtual StmtPtr parseOwnStatement(int line)

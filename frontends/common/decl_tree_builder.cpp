@@ -13,6 +13,29 @@ std::optional<QString> textOrNone(const QString &text)
     return text.isEmpty() ? std::nullopt : std::optional<QString>(text);
 }
 
+// A node's fields before makeUsirNode hashes them: a template's header goes in among
+// the fields of the declaration it heads, which are hashed once, as one node.
+struct NodeParts
+{
+    int endLine = 0;
+    int startLine = 0;
+    QString kind;
+    std::optional<QString> value;
+    std::vector<UsirNode> children;
+    std::optional<QVariantMap> attrs;
+
+    static NodeParts of(UsirNode node)
+    {
+        return {node.endLine,          node.startLine,           std::move(node.kind),
+                std::move(node.value), std::move(node.children), std::move(node.attrs)};
+    }
+    UsirNode made() &&
+    {
+        return makeUsirNode(endLine, startLine, kind, std::move(value), std::move(children),
+                            std::move(attrs));
+    }
+};
+
 class DeclTreeBuilder
 {
 public:
@@ -23,80 +46,124 @@ public:
 
     std::optional<UsirNode> build(const ParsedDecl &d)
     {
+        if (d.kind == DeclKind::statementDecl) {
+            NestingGuard guard(m_depth);
+            return statementNode(d);
+        }
+        std::optional<NodeParts> node = parts(d);
+        if (!node)
+            return std::nullopt;
+        return std::move(*node).made();
+    }
+
+private:
+    // headers: how many template headers are to go in among the children.
+    std::optional<NodeParts> parts(const ParsedDecl &d, size_t headers = 0)
+    {
         NestingGuard guard(m_depth);
         const int a = d.startLine - 1;
         const int b = d.endLine - 1;
         // Values are token texts as written: literals keep their white space.
-        const std::optional<QString> value = textOrNone(d.text);
+        std::optional<QString> value = textOrNone(d.text);
         std::vector<UsirNode> children;
         QStringList rules;
+        // Children are reserved at their count: the name, the annotations and the template
+        // headers lead.
+        const size_t leading =
+            (d.name ? 1 : 0) + static_cast<size_t>(d.annotations.size()) + headers;
         switch (d.kind) {
         case DeclKind::importDecl:
             children.push_back(makeUsirNameNode(d.importPath, d.startLine));
-            return makeUsirNode(b, a, QStringLiteral("usir.import"), value, std::move(children));
+            return NodeParts{b, a, QStringLiteral("usir.import"), std::move(value),
+                             std::move(children)};
         case DeclKind::functionDecl: {
+            // Normalising never adds statements.
+            children.reserve(leading + (d.prototype ? 1 : 0) + d.statements.size());
             addNameAndAnnotations(children, d);
             if (d.prototype)
                 children.push_back(makeUsirNode(b, a, m_forms.prototypeKind));
-            BuiltBody body =
-                buildFunctionBody(d.statements, m_forms.rules, m_forms.conditionalsAsIf);
-            for (UsirNode &s : body.statements)
-                children.push_back(std::move(s));
-            return makeUsirNode(b, a, QStringLiteral("usir.function"), value, std::move(children),
-                                normRulesAttribute(body.rules));
+            appendFunctionBody(children, rules, d.statements, m_forms.rules,
+                               m_forms.conditionalsAsIf);
+            return NodeParts{b,
+                             a,
+                             QStringLiteral("usir.function"),
+                             std::move(value),
+                             std::move(children),
+                             normRulesAttribute(rules)};
         }
         case DeclKind::variableDecl:
         case DeclKind::constantDecl:
+            children.reserve(leading);
             addNameAndAnnotations(children, d);
-            return makeUsirNode(b, a,
-                                d.kind == DeclKind::constantDecl ? QStringLiteral("usir.constant")
-                                                                 : QStringLiteral("usir.variable"),
-                                value, std::move(children));
+            return NodeParts{b, a,
+                             d.kind == DeclKind::constantDecl ? QStringLiteral("usir.constant")
+                                                              : QStringLiteral("usir.variable"),
+                             std::move(value), std::move(children)};
         case DeclKind::typeAliasDecl:
+            children.reserve(leading);
             addNameAndAnnotations(children, d);
-            return makeUsirNode(b, a, QStringLiteral("usir.type_alias"), value,
-                                std::move(children));
+            return NodeParts{b, a, QStringLiteral("usir.type_alias"), std::move(value),
+                             std::move(children)};
         case DeclKind::enumDecl:
+            children.reserve(leading + d.memberNames.size() + d.members.size());
             addNameAndAnnotations(children, d);
             for (const QString &member : d.memberNames)
                 children.push_back(makeUsirNode(b, a, QStringLiteral("usir.name"), member));
             addMembers(children, &rules, d);
-            return makeUsirNode(b, a, QStringLiteral("usir.enum"), value, std::move(children),
-                                normRulesAttribute(rules));
+            return NodeParts{b,
+                             a,
+                             QStringLiteral("usir.enum"),
+                             std::move(value),
+                             std::move(children),
+                             normRulesAttribute(rules)};
         case DeclKind::classDecl:
+            children.reserve(leading + d.members.size());
             addNameAndAnnotations(children, d);
             addMembers(children, &rules, d);
-            return makeUsirNode(b, a, QStringLiteral("usir.class"), value, std::move(children),
-                                normRulesAttribute(rules));
+            return NodeParts{b,
+                             a,
+                             QStringLiteral("usir.class"),
+                             std::move(value),
+                             std::move(children),
+                             normRulesAttribute(rules)};
         case DeclKind::recordDecl:
+            children.reserve(leading + d.members.size());
             addNameAndAnnotations(children, d);
             addMembers(children, nullptr, d);
-            return makeUsirNode(b, a, QStringLiteral("usir.class"), value, std::move(children));
+            return NodeParts{b, a, QStringLiteral("usir.class"), std::move(value),
+                             std::move(children)};
         case DeclKind::namespaceDecl:
+            children.reserve(leading + d.members.size());
             addNameAndAnnotations(children, d);
             addMembers(children, nullptr, d);
-            return makeUsirNode(b, a, m_forms.namespaceKind, value, std::move(children));
+            return NodeParts{b, a, m_forms.namespaceKind, std::move(value), std::move(children)};
         case DeclKind::macroDecl:
+            children.reserve(leading);
             addNameAndAnnotations(children, d);
-            return makeUsirNode(b, a, QStringLiteral("rust.macro"), value, std::move(children));
+            return NodeParts{b, a, QStringLiteral("rust.macro"), std::move(value),
+                             std::move(children)};
         case DeclKind::preprocessorDecl:
-            return makeUsirNode(b, a, QStringLiteral("c.preprocessor_block"), value);
+            return NodeParts{b, a, QStringLiteral("c.preprocessor_block"), std::move(value)};
         case DeclKind::annotationDecl:
-            return makeUsirNode(b, a, QStringLiteral("usir.annotation"), value);
+            return NodeParts{b, a, QStringLiteral("usir.annotation"), std::move(value)};
         case DeclKind::templateDecl:
-            return buildTemplate(d);
-        case DeclKind::statementDecl: {
-            // Class-body statements are kept as written: no rewrite applies to them.
-            UsirStatementBuilder builder(rules, false);
-            return builder.buildStatement(*d.statements.front());
-        }
+            return templateParts(d, headers);
+        case DeclKind::statementDecl:
+            return NodeParts::of(statementNode(d));
         case DeclKind::moduleCodeDecl:
-            return makeUsirNode(b, a, QStringLiteral("python.module_code"), value);
+            return NodeParts{b, a, QStringLiteral("python.module_code"), std::move(value)};
         }
         return std::nullopt;
     }
 
-private:
+    // Class-body statements are kept as written: no rewrite applies to them.
+    static UsirNode statementNode(const ParsedDecl &d)
+    {
+        QStringList rules;
+        UsirStatementBuilder builder(rules, false);
+        return builder.buildStatement(*d.statements.front());
+    }
+
     // The name, then one annotation per annotation or decorator, on the name's line.
     static void addNameAndAnnotations(std::vector<UsirNode> &children, const ParsedDecl &d)
     {
@@ -125,21 +192,22 @@ private:
 
     // The inner declaration's node with the template header as an annotation after its
     // name.
-    std::optional<UsirNode> buildTemplate(const ParsedDecl &d)
+    std::optional<NodeParts> templateParts(const ParsedDecl &d, size_t headers)
     {
         if (d.members.empty())
             return std::nullopt;
-        std::optional<UsirNode> inner = build(d.members.front());
+        std::optional<NodeParts> inner = parts(d.members.front(), headers + 1);
         if (!inner)
             return std::nullopt;
-        std::vector<UsirNode> children = std::move(inner->children);
-        const UsirNode annotation =
-            makeUsirNode(d.headerEndLine - 1, d.templateLine - 1, QStringLiteral("usir.annotation"),
-                         textOrNone(d.text).value_or(QStringLiteral("template")));
+        std::vector<UsirNode> &children = inner->children;
         const bool named = !children.empty() && children.front().kind == QLatin1String("usir.name");
-        children.insert(children.begin() + (named ? 1 : 0), annotation);
-        return makeUsirNode(std::max(inner->endLine, d.endLine - 1), d.startLine - 1, inner->kind,
-                            std::move(inner->value), std::move(children), std::move(inner->attrs));
+        children.insert(children.begin() + (named ? 1 : 0),
+                        makeUsirNode(d.headerEndLine - 1, d.templateLine - 1,
+                                     QStringLiteral("usir.annotation"),
+                                     textOrNone(d.text).value_or(QStringLiteral("template"))));
+        inner->endLine = std::max(inner->endLine, d.endLine - 1);
+        inner->startLine = d.startLine - 1;
+        return inner;
     }
 
     const DeclTreeForms &m_forms;

@@ -3,6 +3,11 @@
 #include "front_end_error.h"
 
 #include <algorithm>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace quorvane {
 
@@ -13,26 +18,6 @@ ParserBase::ParserBase(TokenList tokens)
         const int line = m_tokens.empty() ? 1 : m_tokens.back().line;
         m_tokens.push_back(SourceToken{TokKind::eof, QString(), line});
     }
-}
-
-const SourceToken &ParserBase::at(int index) const
-{
-    if (index < 0)
-        return m_tokens.front();
-    if (index >= static_cast<int>(m_tokens.size()))
-        return m_tokens.back();
-    return m_tokens[index];
-}
-
-void ParserBase::advance()
-{
-    if (!isAtEnd())
-        ++m_pos;
-}
-
-const SourceToken &ParserBase::peekNext() const
-{
-    return at(m_pos + 1);
 }
 
 bool ParserBase::isKeyword(const QString &word) const
@@ -154,46 +139,65 @@ void ParserBase::skipStatement()
     }
 }
 
+namespace {
+
+// One string of the texts forEachText gives, each after a space where it asks for one:
+// measured first, so that it is allocated once at its length and written in place.
+// Declaration and statement texts are made this way from thousands of tokens.
+template <typename ForEachText> QString joinedTexts(ForEachText &&forEachText)
+{
+    qsizetype length = 0;
+    forEachText([&](const QString &text, bool space) { length += text.size() + (space ? 1 : 0); });
+    if (length == 0)
+        return QString();
+    QString out(length, Qt::Uninitialized);
+    QChar *p = out.data();
+    forEachText([&](const QString &text, bool space) {
+        if (space)
+            *p++ = QLatin1Char(' ');
+        std::memcpy(static_cast<void *>(p), text.constData(), text.size() * sizeof(QChar));
+        p += text.size();
+    });
+    return out;
+}
+
+} // namespace
+
 QString ParserBase::joinTokens(int from, int to) const
 {
-    QString out;
-    const int end = std::min(to, static_cast<int>(m_tokens.size()));
-    qsizetype length = 0;
-    for (int i = std::max(from, 0); i < end && m_tokens[i].kind != TokKind::eof; ++i)
-        length += m_tokens[i].text.size() + 1;
-    out.reserve(length);
-    for (int i = std::max(from, 0); i < end; ++i) {
-        if (m_tokens[i].kind == TokKind::eof)
-            break;
-        if (i > from)
-            out.append(QLatin1Char(' '));
-        out.append(m_tokens[i].text);
-    }
-    return out;
+    return joinedTexts([&](auto &&add) {
+        const int end = std::min(to, static_cast<int>(m_tokens.size()));
+        for (int i = std::max(from, 0); i < end && m_tokens[i].kind != TokKind::eof; ++i)
+            add(m_tokens[i].text, i > from);
+    });
 }
 
 QString ParserBase::textOutside(int from, int to,
                                 const std::vector<std::pair<int, int>> &ranges) const
 {
-    QString out;
-    int i = from;
-    size_t r = 0;
-    while (i < to) {
-        while (r < ranges.size() && ranges[r].second <= i)
-            ++r;
-        if (r < ranges.size() && ranges[r].first <= i) {
-            i = ranges[r].second;
-            continue;
+    return joinedTexts([&](auto &&add) {
+        // A space goes between texts once anything is written.
+        bool written = false;
+        int i = from;
+        size_t r = 0;
+        while (i < to) {
+            while (r < ranges.size() && ranges[r].second <= i)
+                ++r;
+            if (r < ranges.size() && ranges[r].first <= i) {
+                i = ranges[r].second;
+                continue;
+            }
+            // No range starts before the next one does: the tokens up to it are kept.
+            const int keptTo = r < ranges.size() ? std::min(ranges[r].first, to) : to;
+            for (; i < keptTo; ++i) {
+                const SourceToken &t = at(i);
+                if (t.kind == TokKind::eof)
+                    return;
+                add(t.text, written);
+                written = written || !t.text.isEmpty();
+            }
         }
-        const SourceToken &t = at(i);
-        if (t.kind == TokKind::eof)
-            break;
-        if (!out.isEmpty())
-            out.append(QLatin1Char(' '));
-        out.append(t.text);
-        ++i;
-    }
-    return out;
+    });
 }
 
 TokenList ParserBase::collectBlockTokens()
@@ -223,6 +227,19 @@ TokenList ParserBase::collectBlockTokens()
     return body;
 }
 
+int ParserBase::blockEnd(int open) const
+{
+    int depth = 0;
+    int i = open;
+    for (; m_tokens[i].kind != TokKind::eof; ++i) {
+        if (m_tokens[i].kind == TokKind::lbrace)
+            ++depth;
+        else if (m_tokens[i].kind == TokKind::rbrace && --depth == 0)
+            break;
+    }
+    return i;
+}
+
 bool passesAcceptanceGate(int parsed, int failed)
 {
     const int total = parsed + failed;
@@ -231,19 +248,56 @@ bool passesAcceptanceGate(int parsed, int failed)
 
 int sourceLineCount(const QString &text)
 {
-    return text.isEmpty() ? 0 : 1 + lineFeedsIn(text);
+    if (text.isEmpty())
+        return 0;
+    int feeds = 0;
+    qsizetype i = 0;
+#if defined(__SSE2__)
+    // A whole file: eight code units at a time, each lane of the counts taking one per
+    // line feed (a match is -1), summed before a lane could overflow.
+    const auto *units = text.utf16();
+    const qsizetype n = text.size();
+    const __m128i feed = _mm_set1_epi16(u'\n');
+    while (i + 8 <= n) {
+        const qsizetype blockEnd = std::min(n - 7, i + 8 * 0x7fff);
+        __m128i counts = _mm_setzero_si128();
+        for (; i < blockEnd; i += 8) {
+            const __m128i eight = _mm_loadu_si128(reinterpret_cast<const __m128i *>(units + i));
+            counts = _mm_sub_epi16(counts, _mm_cmpeq_epi16(eight, feed));
+        }
+        // Pairs of lanes summed into four 32-bit sums, then those into one.
+        __m128i sums = _mm_madd_epi16(counts, _mm_set1_epi16(1));
+        sums = _mm_add_epi32(sums, _mm_shuffle_epi32(sums, _MM_SHUFFLE(1, 0, 3, 2)));
+        sums = _mm_add_epi32(sums, _mm_shuffle_epi32(sums, _MM_SHUFFLE(2, 3, 0, 1)));
+        feeds += _mm_cvtsi128_si32(sums);
+    }
+#endif
+    return 1 + feeds + lineFeedsIn(QStringView(text).mid(i));
 }
 
 bool nestsTooDeep(const TokenList &tokens)
 {
     int depth = 0;
-    // Indentation nests as brackets do where it is syntax.
+    // Indentation nests as brackets do where it is syntax. One switch on the kind: this
+    // reads every token of the text.
     for (const SourceToken &t : tokens) {
-        if (isOpenBracket(t.kind) || t.kind == TokKind::indent) {
+        switch (t.kind) {
+        case TokKind::lparen:
+        case TokKind::lbracket:
+        case TokKind::lbrace:
+        case TokKind::indent:
             if (++depth > kMaxNesting)
                 return true;
-        } else if ((isCloseBracket(t.kind) || t.kind == TokKind::dedent) && depth > 0) {
-            --depth;
+            break;
+        case TokKind::rparen:
+        case TokKind::rbracket:
+        case TokKind::rbrace:
+        case TokKind::dedent:
+            if (depth > 0)
+                --depth;
+            break;
+        default:
+            break;
         }
     }
     return false;

@@ -37,11 +37,23 @@ public:
     int failedCount() const { return m_failed; }
 
     const SourceToken &current() const { return m_tokens[m_pos]; }
-    const SourceToken &at(int index) const;
+    // Indices before the first token give it, those past the last give the last.
+    const SourceToken &at(int index) const
+    {
+        if (index < 0)
+            return m_tokens.front();
+        if (index >= static_cast<int>(m_tokens.size()))
+            return m_tokens.back();
+        return m_tokens[index];
+    }
     bool isAtEnd() const { return current().kind == TokKind::eof; }
-    void advance();
+    void advance()
+    {
+        if (!isAtEnd())
+            ++m_pos;
+    }
     // The token after the current one; the last token itself at the end.
-    const SourceToken &peekNext() const;
+    const SourceToken &peekNext() const { return at(m_pos + 1); }
     bool is(TokKind kind) const { return current().kind == kind; }
     bool isKeyword(const QString &word) const;
     bool isText(TokKind kind, const QString &text) const;
@@ -101,6 +113,28 @@ public:
     // At "{": the tokens up to the matching "}" (consumed, not collected) plus a
     // synthetic eof on the closing line. Elsewhere: just that eof; nothing moves.
     TokenList collectBlockTokens();
+    // At "{": readBlock reads the block's tokens where they stand, as a parser of
+    // collectBlockTokens() would read them (positions stay those of the whole list): the
+    // matching "}", or the end where none closes the block, stands in meanwhile as the
+    // list's end, on the line that list's end would have. Then on past that "}". Gives
+    // that line. Elsewhere nothing is read and the current line is given.
+    template <typename ReadBlock> int readBlockInPlace(ReadBlock &&readBlock)
+    {
+        if (!is(TokKind::lbrace))
+            return current().line;
+        const int open = m_pos;
+        const int close = blockEnd(open);
+        const bool closed = m_tokens[close].kind == TokKind::rbrace;
+        const int endLine =
+            closed || close == open + 1 ? m_tokens[close].line : m_tokens[close - 1].line;
+        {
+            const StandInEnd end(m_tokens[close], endLine);
+            m_pos = open + 1;
+            readBlock();
+        }
+        m_pos = closed ? close + 1 : close;
+        return endLine;
+    }
 
     // After a failed item: on to a token that isStop says starts an item, or past a "}"
     // that may close the failed one.
@@ -239,6 +273,27 @@ public:
                               const std::vector<std::pair<int, int>> &ranges) const;
 
 protected:
+    // An eof token on line in place of the token at slot, which comes back when it goes.
+    class StandInEnd
+    {
+    public:
+        StandInEnd(SourceToken &slot, int line)
+            : m_slot(slot)
+            , m_saved(std::move(slot))
+        {
+            slot = SourceToken{TokKind::eof, QString(), line};
+        }
+        ~StandInEnd() { m_slot = std::move(m_saved); }
+        StandInEnd(const StandInEnd &) = delete;
+        StandInEnd &operator=(const StandInEnd &) = delete;
+
+    private:
+        SourceToken &m_slot;
+        SourceToken m_saved;
+    };
+    // The index of the "}" that matches the "{" at open, or of the end where none does.
+    int blockEnd(int open) const;
+
     // The line on which the token before pos ends: a literal may go on over lines, and
     // a directive over its continuation lines; the item it ends owns them.
     int endLineBefore(int pos) const;

@@ -71,16 +71,24 @@ StmtPtr StatementNormaliser::normaliseStatement(const StmtPtr &s)
     case StmtKind::exprStmt:
     case StmtKind::returnStmt:
         return s;
-    case StmtKind::block:
-        return makeBlockStmt(s->startLine, s->endLine, normaliseStatementList(s->statements));
+    case StmtKind::block: {
+        StmtList statements = normaliseStatementList(s->statements);
+        // Records are values: where no rewrite reached inside, the record itself serves.
+        if (statements == s->statements)
+            return s;
+        return makeBlockStmt(s->startLine, s->endLine, std::move(statements));
+    }
     case StmtKind::whileStmt: {
         for (const QString &id : s->ruleIds)
             recordRule(m_ruleList, id);
         if (m_rules.whileTrueBreak)
             if (StmtPtr rewritten = tryWhileTrueBreak(s))
                 return rewritten;
-        return makeWhileStmt(s->startLine, s->endLine, s->condition, normaliseBody(s->thenBranch),
-                             s->ruleIds, s->testsAfterBody);
+        StmtPtr body = normaliseBody(s->thenBranch);
+        if (body == s->thenBranch)
+            return s;
+        return makeWhileStmt(s->startLine, s->endLine, s->condition, std::move(body), s->ruleIds,
+                             s->testsAfterBody);
     }
     case StmtKind::ifStmt: {
         for (const QString &id : s->ruleIds)
@@ -95,8 +103,10 @@ StmtPtr StatementNormaliser::normaliseStatement(const StmtPtr &s)
             return makeIfStmt(s->startLine, s->endLine, operand, elseBranch, thenBranch,
                               s->ruleIds);
         }
-        return makeIfStmt(s->startLine, s->endLine, s->condition, thenBranch, elseBranch,
-                          s->ruleIds);
+        if (thenBranch == s->thenBranch && elseBranch == s->elseBranch)
+            return s;
+        return makeIfStmt(s->startLine, s->endLine, s->condition, std::move(thenBranch),
+                          std::move(elseBranch), s->ruleIds);
     }
     }
     return s;

@@ -23,7 +23,8 @@ struct NormaliserRules
 
 // Rewrites a function body's statements into one canonical shape and records the ids
 // of the rewrites it used in the function's rule list. Every rewrite keeps what the
-// code does; records are rebuilt, never changed.
+// code does. Records are never changed: one that no rewrite reaches is kept as it is,
+// one that holds a rewritten part is rebuilt.
 class StatementNormaliser
 {
 public:

@@ -33,6 +33,7 @@ UsirNode UsirStatementBuilder::buildStatement(const ParsedStmt &s)
     }
     case StmtKind::whileStmt: {
         std::vector<UsirNode> children;
+        children.reserve(2);
         UsirNode condition = buildExpression(s.condition);
         UsirNode body = buildStatement(*s.thenBranch);
         if (s.testsAfterBody) {
@@ -46,6 +47,7 @@ UsirNode UsirStatementBuilder::buildStatement(const ParsedStmt &s)
     }
     case StmtKind::ifStmt: {
         std::vector<UsirNode> children;
+        children.reserve(s.elseBranch ? 3 : 2);
         children.push_back(buildExpression(s.condition));
         children.push_back(buildStatement(*s.thenBranch));
         if (s.elseBranch)
@@ -71,6 +73,7 @@ UsirNode UsirStatementBuilder::buildExpression(const ParsedExpr &e)
     if (m_conditionalsAsIf && e.isConditional()) {
         recordRule(m_ruleList, QStringLiteral("ternary→if"));
         std::vector<UsirNode> children;
+        children.reserve(3);
         children.push_back(buildExpression(*e.condition));
         children.push_back(buildExpression(*e.thenExpr));
         children.push_back(buildExpression(*e.elseExpr));
@@ -83,13 +86,19 @@ BuiltBody buildFunctionBody(const StmtList &body, const NormaliserRules &rules,
                             bool conditionalsAsIf)
 {
     BuiltBody built;
-    StatementNormaliser normaliser(rules, built.rules);
-    const StmtList normalised = normaliser.normaliseStatementList(body, true);
-    UsirStatementBuilder builder(built.rules, conditionalsAsIf);
-    built.statements.reserve(normalised.size());
-    for (const StmtPtr &s : normalised)
-        built.statements.push_back(builder.buildStatement(*s));
+    appendFunctionBody(built.statements, built.rules, body, rules, conditionalsAsIf);
     return built;
+}
+
+void appendFunctionBody(std::vector<UsirNode> &nodes, QStringList &ruleList, const StmtList &body,
+                        const NormaliserRules &rules, bool conditionalsAsIf)
+{
+    StatementNormaliser normaliser(rules, ruleList);
+    const StmtList normalised = normaliser.normaliseStatementList(body, true);
+    UsirStatementBuilder builder(ruleList, conditionalsAsIf);
+    nodes.reserve(nodes.size() + normalised.size());
+    for (const StmtPtr &s : normalised)
+        nodes.push_back(builder.buildStatement(*s));
 }
 
 std::optional<QVariantMap> normRulesAttribute(const QStringList &rules)

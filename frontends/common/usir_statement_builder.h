@@ -37,6 +37,9 @@ struct BuiltBody
 
 BuiltBody buildFunctionBody(const StmtList &body, const NormaliserRules &rules,
                             bool conditionalsAsIf = true);
+// The same, its statement nodes appended to nodes and its rule ids to ruleList.
+void appendFunctionBody(std::vector<UsirNode> &nodes, QStringList &ruleList, const StmtList &body,
+                        const NormaliserRules &rules, bool conditionalsAsIf = true);
 
 // Appends the node build makes of each member; the members' rule ids gather in rules, in
 // order and once each.

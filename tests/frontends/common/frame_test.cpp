@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace quorvane {
 namespace {
 
@@ -28,6 +30,21 @@ TEST(FrontEndFrame, AcceptanceGateAndLineCount)
     EXPECT_EQ(sourceLineCount(QStringLiteral("a")), 1);
     EXPECT_EQ(sourceLineCount(QStringLiteral("a\n")), 2);
     EXPECT_EQ(sourceLineCount(QStringLiteral("a\r\nb")), 2);
+}
+
+// Whole texts are counted eight units at a time: feeds anywhere in a group or in the
+// tail, units that only look alike, and more feeds than one count lane holds.
+TEST(FrontEndFrame, LineCountOfLongTexts)
+{
+    const QString pattern = QStringLiteral("a\nb\r\n\u0a0a\u0a00cd\n\n\u010a");
+    for (int length = 1; length <= 3 * pattern.size(); ++length) {
+        const QString text = pattern.repeated(3).left(length);
+        EXPECT_EQ(sourceLineCount(text), 1 + text.count(QLatin1Char('\n'))) << length;
+    }
+    const QString feeds(8 * 0x7fff + 13, QLatin1Char('\n'));
+    EXPECT_EQ(sourceLineCount(feeds), 1 + feeds.size());
+    const QString mixed = pattern.repeated(40000);
+    EXPECT_EQ(sourceLineCount(mixed), 1 + 4 * 40000);
 }
 
 TEST(FrontEndFrame, ParserMovesNeverPassTheEnd)
@@ -64,6 +81,54 @@ TEST(FrontEndFrame, ParserMovesNeverPassTheEnd)
                       tok(TokKind::rparen, ")"), tok(TokKind::ident, "a")});
     paren.skipBalanced(TokKind::lparen, TokKind::rparen);
     EXPECT_TRUE(paren.isAtEnd());
+}
+
+// A block read where it stands shows its reader the tokens and the end line that
+// collectBlockTokens() gives, and leaves the position as that does and the list as it
+// was, also when an error leaves a block nested in it.
+TEST(FrontEndFrame, BlocksReadInPlaceAsTheirCopies)
+{
+    const TokenList nested = {tok(TokKind::lbrace, "{"),    tok(TokKind::ident, "x"),
+                              tok(TokKind::lbrace, "{", 2), tok(TokKind::ident, "y", 2),
+                              tok(TokKind::rbrace, "}", 2), tok(TokKind::rbrace, "}", 3),
+                              tok(TokKind::ident, "g", 4),  tok(TokKind::eof, "", 4)};
+    const std::vector<TokenList> lists = {
+        nested,
+        {tok(TokKind::lbrace, "{"), tok(TokKind::rbrace, "}", 2), tok(TokKind::ident, "g", 2)},
+        {tok(TokKind::lbrace, "{"), tok(TokKind::ident, "a", 2), tok(TokKind::eof, "", 5)},
+        {tok(TokKind::lbrace, "{"), tok(TokKind::eof, "", 3)},
+        {tok(TokKind::ident, "g"), tok(TokKind::eof, "", 3)},
+    };
+    for (size_t i = 0; i < lists.size(); ++i) {
+        const TokenList &list = lists[i];
+        ParserBase copy(list);
+        const TokenList expected = copy.collectBlockTokens();
+        ParserBase inPlace(list);
+        TokenList seen;
+        const int line = inPlace.readBlockInPlace([&] {
+            for (; !inPlace.isAtEnd(); inPlace.advance())
+                seen.push_back(inPlace.current());
+            seen.push_back(inPlace.current());
+        });
+        if (list.front().kind == TokKind::lbrace) {
+            EXPECT_EQ(seen, expected) << "list " << i;
+        }
+        EXPECT_EQ(line, expected.back().line) << "list " << i;
+        EXPECT_EQ(inPlace.position(), copy.position()) << "list " << i;
+        EXPECT_EQ(inPlace.tokens(), copy.tokens()) << "list " << i;
+    }
+
+    ParserBase p(nested);
+    const TokenList whole = p.tokens();
+    EXPECT_THROW(p.readBlockInPlace([&] {
+        p.advance();
+        p.readBlockInPlace([&] {
+            EXPECT_TRUE(p.peekNext().kind == TokKind::eof);
+            throw FrontEndError(FrontEndErrorKind::tooDeep, QStringLiteral("deep"));
+        });
+    }),
+                 FrontEndError);
+    EXPECT_EQ(p.tokens(), whole);
 }
 
 TEST(FrontEndFrame, TextOutsideLeavesOutTheGivenRanges)
@@ -201,6 +266,52 @@ TEST(FrontEndFrame, NegatedConditionsKeepTheirMeaning)
               QStringLiteral("not done"));
     EXPECT_EQ(negateCondition(expr("a and b", false), QStringLiteral("not")).text,
               QStringLiteral("not ( a and b )"));
+}
+
+// A record no rewrite reaches is kept as it is; one that holds a rewritten statement,
+// in a block, a loop body or either branch of an if, is rebuilt around it.
+TEST(FrontEndFrame, NormaliserRebuildsOnlyWhatARewriteReaches)
+{
+    const StmtPtr f = makeExprStmt(1, 1, QStringLiteral("f ( ) ;"));
+    const StmtPtr g = makeExprStmt(2, 2, QStringLiteral("g ( ) ;"));
+    const auto block = [](const StmtPtr &s) { return makeBlockStmt(1, 2, {s}); };
+    // A negated test with an else branch has its branches swapped.
+    const StmtPtr swapped = makeIfStmt(1, 2, negated("ok"), block(f), block(g));
+    const StmtPtr plain = makeIfStmt(1, 2, expr("ok"), block(f), block(g));
+    struct Wrap
+    {
+        std::function<StmtPtr(const StmtPtr &)> around;
+        std::function<StmtPtr(const StmtPtr &)> inside;
+    };
+    const Wrap wraps[] = {
+        {block, [](const StmtPtr &s) { return s->statements[0]; }},
+        {[&](const StmtPtr &s) { return makeWhileStmt(1, 2, expr("go"), block(s)); },
+         [](const StmtPtr &s) { return s->thenBranch->statements[0]; }},
+        {[&](const StmtPtr &s) { return makeIfStmt(1, 2, expr("c"), block(s), nullptr); },
+         [](const StmtPtr &s) { return s->thenBranch->statements[0]; }},
+        {[&](const StmtPtr &s) { return makeIfStmt(1, 2, expr("c"), block(f), block(s)); },
+         [](const StmtPtr &s) { return s->elseBranch->statements[0]; }},
+    };
+    for (size_t i = 0; i < std::size(wraps); ++i) {
+        const Wrap &w = wraps[i];
+        QStringList rules;
+        StatementNormaliser n(NormaliserRules{}, rules);
+        const StmtPtr kept = w.around(w.around(plain));
+        EXPECT_EQ(n.normaliseStatement(kept), kept) << i;
+        EXPECT_TRUE(rules.isEmpty()) << i;
+
+        const StmtPtr rewritten = w.around(w.around(swapped));
+        const StmtPtr out = n.normaliseStatement(rewritten);
+        ASSERT_NE(out, rewritten) << i;
+        const StmtPtr inner = w.inside(w.inside(out));
+        EXPECT_EQ(inner->condition.text, QStringLiteral("ok")) << i;
+        EXPECT_EQ(inner->thenBranch->statements[0], g) << i;
+        EXPECT_EQ(rules, QStringList{QStringLiteral("if-neg-swap")}) << i;
+        // The untouched branch of an enclosing if is the record it was.
+        if (i == 3) {
+            EXPECT_EQ(out->thenBranch, rewritten->thenBranch);
+        }
+    }
 }
 
 TEST(FrontEndFrame, GuardClauseOnlyWhereTheReturnEndsTheFunction)
