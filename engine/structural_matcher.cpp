@@ -182,7 +182,7 @@ public:
         }
         // A row for each line of either side, at most, headers aside: room made once,
         // not grown by copies of the rows made so far.
-        m_rows.reserve(size_t(m_left.size()) + size_t(m_right.size()));
+        m_rows.reserve(m_left.size() + m_right.size());
         m_leftPartner.assign(L.size(), -1);
         m_rightPartner.assign(R.size(), -1);
         m_leftMove.assign(L.size(), 0);
@@ -542,15 +542,15 @@ private:
         const int leftEnd = std::max(m_leftRoot.endLine, static_cast<int>(m_left.size()) - 1);
         const int rightEnd = std::max(m_rightRoot.endLine, static_cast<int>(m_right.size()) - 1);
         gapRows(lb, static_cast<int>(L.size()), rb, static_cast<int>(R.size()), leftEnd, rightEnd);
-        // The toolkit's list copies what it appends: each row is moved into an empty
-        // one instead.
-        QList<DiffRow> rows;
-        rows.reserve(qsizetype(m_rows.size()));
-        for (DiffRow &row : m_rows) {
-            rows.append(DiffRow());
-            rows.last() = std::move(row);
-        }
-        return rows;
+        return std::move(m_rows);
+    }
+
+    // The toolkit's list copies what it appends: each row is moved into an empty one
+    // instead.
+    void addRow(DiffRow &&row)
+    {
+        m_rows.append(DiffRow());
+        m_rows.last() = std::move(row);
     }
 
     static OptRange range(int from, int to)
@@ -1091,7 +1091,7 @@ private:
                 row.isBlockStart = !started;
                 started = true;
             }
-            m_rows.push_back(std::move(row));
+            addRow(std::move(row));
         }
     }
 
@@ -1189,8 +1189,9 @@ private:
             if (!labels.contains(label))
                 labels.append(label);
         header.ruleLabels = labelsOrNone(labels);
-        m_rows.push_back(std::move(header));
-        std::move(content.begin(), content.end(), std::back_inserter(m_rows));
+        addRow(std::move(header));
+        for (DiffRow &row : content)
+            addRow(std::move(row));
     }
 
     const QStringList &m_left;
@@ -1212,7 +1213,7 @@ private:
     std::vector<int> m_rightMove;
     std::vector<std::optional<Print>> m_leftPrints;
     std::vector<std::optional<Print>> m_rightPrints;
-    Rows m_rows;
+    QList<DiffRow> m_rows;
     int m_leftCursor = 0;
     int m_rightCursor = 0;
     int m_blockCounter = 0;
