@@ -4,10 +4,15 @@
 #include <QStringList>
 #include <QStringView>
 #include <QVariantMap>
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <optional>
 #include <vector>
+
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#endif
 
 namespace quorvane {
 
@@ -45,17 +50,35 @@ QString collapseWhitespace(const QString &text);
 int usirFileEndLine(const QString &source);
 
 // The line feeds in a text, for the many short token texts as well as whole files:
-// four code units at a time in a 64-bit word (a unit is a line feed when it is zero
-// once the line feed is taken out of it; adding 0x7fff to its low 15 bits carries into
-// its top bit unless all are zero, and no carry crosses into the next unit).
+// eight code units at a time where SSE2 is there (each lane of the counts takes one per
+// line feed, a match being -1, summed before a lane could overflow), then four at a
+// time in a 64-bit word (a unit is a line feed when it is zero once the line feed is
+// taken out of it; adding 0x7fff to its low 15 bits carries into its top bit unless all
+// are zero, and no carry crosses into the next unit).
 inline int lineFeedsIn(QStringView text)
 {
     const char16_t *p = text.utf16();
     const qsizetype n = text.size();
-    constexpr std::uint64_t feeds = 0x000a000a000a000aULL;
-    constexpr std::uint64_t low = 0x7fff7fff7fff7fffULL;
     int count = 0;
     qsizetype i = 0;
+#if defined(__SSE2__) || defined(_M_X64)
+    const __m128i feed = _mm_set1_epi16(u'\n');
+    while (i + 8 <= n) {
+        const qsizetype blockEnd = std::min(n - 7, i + 8 * 0x7fff);
+        __m128i counts = _mm_setzero_si128();
+        for (; i < blockEnd; i += 8) {
+            const __m128i eight = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+            counts = _mm_sub_epi16(counts, _mm_cmpeq_epi16(eight, feed));
+        }
+        // Pairs of lanes summed into four 32-bit sums, then those into one.
+        __m128i sums = _mm_madd_epi16(counts, _mm_set1_epi16(1));
+        sums = _mm_add_epi32(sums, _mm_shuffle_epi32(sums, _MM_SHUFFLE(1, 0, 3, 2)));
+        sums = _mm_add_epi32(sums, _mm_shuffle_epi32(sums, _MM_SHUFFLE(2, 3, 0, 1)));
+        count += _mm_cvtsi128_si32(sums);
+    }
+#endif
+    constexpr std::uint64_t feeds = 0x000a000a000a000aULL;
+    constexpr std::uint64_t low = 0x7fff7fff7fff7fffULL;
     for (; i + 4 <= n; i += 4) {
         std::uint64_t word;
         std::memcpy(&word, p + i, sizeof word);

@@ -5,10 +5,6 @@
 #include <algorithm>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace quorvane {
 
 ParserBase::ParserBase(TokenList tokens)
@@ -248,31 +244,7 @@ bool passesAcceptanceGate(int parsed, int failed)
 
 int sourceLineCount(const QString &text)
 {
-    if (text.isEmpty())
-        return 0;
-    int feeds = 0;
-    qsizetype i = 0;
-#if defined(__SSE2__)
-    // A whole file: eight code units at a time, each lane of the counts taking one per
-    // line feed (a match is -1), summed before a lane could overflow.
-    const auto *units = text.utf16();
-    const qsizetype n = text.size();
-    const __m128i feed = _mm_set1_epi16(u'\n');
-    while (i + 8 <= n) {
-        const qsizetype blockEnd = std::min(n - 7, i + 8 * 0x7fff);
-        __m128i counts = _mm_setzero_si128();
-        for (; i < blockEnd; i += 8) {
-            const __m128i eight = _mm_loadu_si128(reinterpret_cast<const __m128i *>(units + i));
-            counts = _mm_sub_epi16(counts, _mm_cmpeq_epi16(eight, feed));
-        }
-        // Pairs of lanes summed into four 32-bit sums, then those into one.
-        __m128i sums = _mm_madd_epi16(counts, _mm_set1_epi16(1));
-        sums = _mm_add_epi32(sums, _mm_shuffle_epi32(sums, _MM_SHUFFLE(1, 0, 3, 2)));
-        sums = _mm_add_epi32(sums, _mm_shuffle_epi32(sums, _MM_SHUFFLE(2, 3, 0, 1)));
-        feeds += _mm_cvtsi128_si32(sums);
-    }
-#endif
-    return 1 + feeds + lineFeedsIn(QStringView(text).mid(i));
+    return text.isEmpty() ? 0 : 1 + lineFeedsIn(text);
 }
 
 bool nestsTooDeep(const TokenList &tokens)

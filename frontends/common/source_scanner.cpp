@@ -1,5 +1,6 @@
 #include "source_scanner.h"
 
+#include "engine/usir_node.h"
 #include "frontends/common/front_end_error.h"
 
 #include <algorithm>
@@ -341,9 +342,7 @@ void SourceScanner::skipBlockComment()
         while (close >= 0 && (close + 1 == rest.size() || rest[close + 1] != u'/'))
             close = rest.indexOf(u'*', close + 1);
         const int end = close < 0 ? m_n : m_pos + int(close) + 2;
-        const QStringView comment = rest.left(end - m_pos);
-        for (qsizetype at = comment.indexOf(u'\n'); at >= 0; at = comment.indexOf(u'\n', at + 1))
-            ++m_line;
+        m_line += lineFeedsIn(rest.left(end - m_pos));
         m_pos = end;
         return;
     }

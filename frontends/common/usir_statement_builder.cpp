@@ -82,14 +82,6 @@ UsirNode UsirStatementBuilder::buildExpression(const ParsedExpr &e)
     return makeUsirNode(b, a, QStringLiteral("usir.expr"), e.text);
 }
 
-BuiltBody buildFunctionBody(const StmtList &body, const NormaliserRules &rules,
-                            bool conditionalsAsIf)
-{
-    BuiltBody built;
-    appendFunctionBody(built.statements, built.rules, body, rules, conditionalsAsIf);
-    return built;
-}
-
 void appendFunctionBody(std::vector<UsirNode> &nodes, QStringList &ruleList, const StmtList &body,
                         const NormaliserRules &rules, bool conditionalsAsIf)
 {

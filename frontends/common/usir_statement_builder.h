@@ -28,16 +28,8 @@ private:
     int m_depth = 0;
 };
 
-// A function body normalised and built: the statement nodes and the rule list.
-struct BuiltBody
-{
-    std::vector<UsirNode> statements;
-    QStringList rules;
-};
-
-BuiltBody buildFunctionBody(const StmtList &body, const NormaliserRules &rules,
-                            bool conditionalsAsIf = true);
-// The same, its statement nodes appended to nodes and its rule ids to ruleList.
+// A function body normalised and built: its statement nodes appended to nodes, the ids
+// of the rewrites it used to ruleList.
 void appendFunctionBody(std::vector<UsirNode> &nodes, QStringList &ruleList, const StmtList &body,
                         const NormaliserRules &rules, bool conditionalsAsIf = true);
 

@@ -420,8 +420,13 @@ TEST(FrontEndFrame, BuilderShowsDoWhileBodyFirstAndConditionalsAsIf)
     cond.elseExpr = std::make_shared<ParsedExpr>(expr("b"));
     const StmtPtr loop = makeWhileStmt(2, 4, expr("more ( )"), makeBlockStmt(2, 4, {}),
                                        {QStringLiteral("do-while→while")}, true);
-    const BuiltBody built =
-        buildFunctionBody({loop, makeReturnStmt(5, 5, cond)}, NormaliserRules{});
+    struct
+    {
+        std::vector<UsirNode> statements;
+        QStringList rules;
+    } built;
+    appendFunctionBody(built.statements, built.rules, {loop, makeReturnStmt(5, 5, cond)},
+                       NormaliserRules{});
     ASSERT_EQ(built.statements.size(), 2u);
     const UsirNode &w = built.statements[0];
     EXPECT_EQ(w.kind, QStringLiteral("usir.while"));
