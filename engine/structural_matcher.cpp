@@ -751,19 +751,8 @@ private:
         }
         flush();
         // Anchors of text a relayout left equal (a closing brace that went to another
-        // depth) can mislead: the pairing by tokens alone wins where it costs less, a
-        // changed row counting twice (it shows as one and its lines are in the patch),
-        // a line whose text differs once.
-        const auto cost = [](const Rows &rows) {
-            long long total = 0;
-            for (const DiffRow &r : rows) {
-                if (r.status != DiffStatus::same)
-                    total += 2;
-                if (r.leftText != r.rightText)
-                    total += (r.leftText ? 1 : 0) + (r.rightText ? 1 : 0);
-            }
-            return total;
-        };
+        // depth) can mislead: the pairing by tokens alone wins where it costs less
+        // (`rowCost`). Its rows are made only when it wins.
         const bool anyChange = std::any_of(
             out.begin(), out.end(), [](const DiffRow &r) { return r.status != DiffStatus::same; });
         if (anyChange) {
@@ -771,11 +760,23 @@ private:
             std::vector<int> allRight(size_t(lines.rightText.size()));
             std::iota(allLeft.begin(), allLeft.end(), 0);
             std::iota(allRight.begin(), allRight.end(), 0);
-            Rows byTokens;
+            std::vector<PairedLine> byTokens;
             byTokens.reserve(allLeft.size() + allRight.size());
-            formRows(lines, allLeft, allRight, normalised, byTokens);
-            if (cost(byTokens) < cost(out))
-                return byTokens;
+            long long tokensCost = 0;
+            pairRun(lines, allLeft, allRight, normalised, [&](const PairedLine &p) {
+                tokensCost += rowCost(lines, p);
+                byTokens.push_back(p);
+            });
+            long long anchorsCost = 0;
+            for (const DiffRow &r : out)
+                anchorsCost += rowCost(r);
+            if (tokensCost < anchorsCost) {
+                Rows rows;
+                rows.reserve(byTokens.size());
+                for (const PairedLine &p : byTokens)
+                    rows.push_back(lines.row(p));
+                return rows;
+            }
         }
         return out;
     }
@@ -789,6 +790,15 @@ private:
                normalizeLineForCompare(right, m_lineOptions, patterns);
     }
 
+    // One row of a run as `formRows` pairs it: lines by their indexes into a
+    // `LinesToPair` (-1 for none).
+    struct PairedLine
+    {
+        int left = -1;
+        int right = -1;
+        DiffStatus status = DiffStatus::same;
+    };
+
     // The lines of a diffLines call with their compare forms.
     struct LinesToPair
     {
@@ -801,12 +811,21 @@ private:
 
         DiffRow pairRow(int li, int ri, DiffStatus status) const
         {
+            return row(PairedLine{li, ri, status});
+        }
+
+        DiffRow row(const PairedLine &p) const
+        {
             DiffRow r;
-            r.leftLine = (*leftIndexes)[size_t(li)] + 1;
-            r.leftText = leftText[li];
-            r.rightLine = (*rightIndexes)[size_t(ri)] + 1;
-            r.rightText = rightText[ri];
-            r.status = status;
+            if (p.left >= 0) {
+                r.leftLine = (*leftIndexes)[size_t(p.left)] + 1;
+                r.leftText = leftText[p.left];
+            }
+            if (p.right >= 0) {
+                r.rightLine = (*rightIndexes)[size_t(p.right)] + 1;
+                r.rightText = rightText[p.right];
+            }
+            r.status = p.status;
             return r;
         }
     };
@@ -819,6 +838,34 @@ private:
     // declaration is the same as a whole.
     void formRows(const LinesToPair &lines, const std::vector<int> &leftRun,
                   const std::vector<int> &rightRun, bool normalised, Rows &out) const
+    {
+        pairRun(lines, leftRun, rightRun, normalised,
+                [&](const PairedLine &p) { out.push_back(lines.row(p)); });
+    }
+
+    // What a row costs in a pairing of lines: a changed row counts twice (it shows as
+    // one and its lines are in the patch), each of its lines whose text differs from its
+    // partner's (or that has none) once.
+    static long long rowCost(DiffStatus status, int linesOfOtherText)
+    {
+        return (status != DiffStatus::same ? 2 : 0) + linesOfOtherText;
+    }
+    static long long rowCost(const DiffRow &r)
+    {
+        return rowCost(
+            r.status, r.leftText == r.rightText ? 0 : (r.leftText ? 1 : 0) + (r.rightText ? 1 : 0));
+    }
+    static long long rowCost(const LinesToPair &lines, const PairedLine &p)
+    {
+        if (p.left < 0 || p.right < 0)
+            return rowCost(p.status, 1);
+        return rowCost(p.status, lines.leftText[p.left] == lines.rightText[p.right] ? 0 : 2);
+    }
+
+    // How `formRows` pairs one run of lines, handed to `take` a row at a time.
+    template <typename Take>
+    void pairRun(const LinesToPair &lines, const std::vector<int> &leftRun,
+                 const std::vector<int> &rightRun, bool normalised, Take &&take) const
     {
         if (leftRun.empty() && rightRun.empty())
             return;
@@ -833,21 +880,12 @@ private:
         for (int i : rightRun)
             rightTokens.append(lines.right.tokens[i]);
         const auto oneSided = [&](bool rightSide, int index) {
-            DiffRow r;
-            LineClass lineClass;
-            if (rightSide) {
-                r.rightLine = (*lines.rightIndexes)[size_t(index)] + 1;
-                r.rightText = lines.rightText[index];
-                lineClass = lines.right.classes[size_t(index)];
-            } else {
-                r.leftLine = (*lines.leftIndexes)[size_t(index)] + 1;
-                r.leftText = lines.leftText[index];
-                lineClass = lines.left.classes[size_t(index)];
-            }
+            const LineClass lineClass =
+                rightSide ? lines.right.classes[size_t(index)] : lines.left.classes[size_t(index)];
             const bool noChange = lineClass != LineClass::code || normalised;
-            r.status =
-                noChange ? DiffStatus::same : (rightSide ? DiffStatus::added : DiffStatus::removed);
-            out.push_back(std::move(r));
+            take(PairedLine{rightSide ? -1 : index, rightSide ? index : -1,
+                            noChange ? DiffStatus::same
+                                     : (rightSide ? DiffStatus::added : DiffStatus::removed)});
         };
         for (const LineStep &step : lineSteps(leftTokens, rightTokens)) {
             const int li = step.left >= 0 ? leftRun[size_t(step.left)] : -1;
@@ -867,7 +905,7 @@ private:
             }
             const bool same = normalised || (step.same && sameUnderOptions(lines.left.forms[li],
                                                                            lines.right.forms[ri]));
-            out.push_back(lines.pairRow(li, ri, same ? DiffStatus::same : DiffStatus::modified));
+            take(PairedLine{li, ri, same ? DiffStatus::same : DiffStatus::modified});
         }
     }
 

@@ -398,6 +398,10 @@ QString levelWhitespace(const QString &line, const LineScan &scan, bool drop)
     const int end = scan.codeEnd;
     QString out;
     if (scan.literals.isEmpty() && scan.comments.isEmpty()) {
+        // A line of code without whitespace is its own form.
+        if (end == line.size() &&
+            std::none_of(line.cbegin(), line.cend(), [](QChar c) { return isLayoutSpace(c); }))
+            return line;
         // Most lines: no span to look up per character, and characters written into
         // room made once.
         out.resize(end);
@@ -436,12 +440,17 @@ QString levelWhitespace(const QString &line, const LineScan &scan, bool drop)
     return out;
 }
 
-QString leadingWhitespace(const QString &line)
+int leadingWhitespaceWidth(const QString &line)
 {
     int i = 0;
     while (i < line.size() && line[i].isSpace())
         ++i;
-    return line.left(i);
+    return i;
+}
+
+QString leadingWhitespace(const QString &line)
+{
+    return line.left(leadingWhitespaceWidth(line));
 }
 
 // Python's indentation as its tokenizer reads it: what counts is a logical line's
@@ -818,8 +827,14 @@ LineForms formsOfLines(const QStringList &lines, const QString &language, FileLi
                 indentation.literalLine(line, openQuote, openTriple, carry);
             continue;
         }
-        const QString indent = leadingWhitespace(line);
-        const QString code = line.mid(indent.size());
+        const int indentWidth = leadingWhitespaceWidth(line);
+        // A whole file's forms outlive no line of it (they serve one comparison of
+        // these lines): a line's code is a view of the line's own text, not a copy.
+        const QString code =
+            indentWidth == 0 ? line
+            : file && line.constData() == lines[at].constData()
+                ? QString::fromRawData(line.constData() + indentWidth, line.size() - indentWidth)
+                : line.mid(indentWidth);
         QString form;
         QString tokens;
         if (isMarked(preamble, at)) {
@@ -831,7 +846,8 @@ LineForms formsOfLines(const QStringList &lines, const QString &language, FileLi
             tokens = scan.open ? code.trimmed() : levelWhitespace(code, scan, true);
         }
         if (keepIndent && (!form.isEmpty() || !tokens.isEmpty())) {
-            const QString depth = indentation.prefix(indent, form.isEmpty() ? tokens : form);
+            const QString depth =
+                indentation.prefix(line.left(indentWidth), form.isEmpty() ? tokens : form);
             if (!form.isEmpty())
                 form.prepend(depth);
             if (!tokens.isEmpty())
