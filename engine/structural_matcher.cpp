@@ -12,6 +12,7 @@
 #include <QSet>
 #include <QtConcurrent>
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <future>
 #include <numeric>
@@ -1291,6 +1292,13 @@ QString joinLines(const QStringList &lines)
     return lines.join(QLatin1Char('\n'));
 }
 
+// The tree of one side of a job.
+std::optional<UsirNode> parseSide(const SemanticDiffJob &job, bool rightSide)
+{
+    return rightSide ? parseSourceToUsir(job.rightLanguage, joinLines(job.rightLines))
+                     : parseSourceToUsir(job.leftLanguage, joinLines(job.leftLines));
+}
+
 // semanticDiffTrees, with the files' line forms when they were made ahead.
 QList<DiffRow> matchTrees(const QStringList &leftLines, const QStringList &rightLines,
                           const QString &leftLanguage, const UsirNode &leftRoot,
@@ -1330,28 +1338,35 @@ std::optional<QList<DiffRow>> semanticDiffWorker(const SemanticDiffJob &job)
         // The same text read the same way gives the same tree: two equal files are
         // parsed once.
         if (job.leftLanguage == job.rightLanguage && job.leftLines == job.rightLines) {
-            const auto root = parseSourceToUsir(job.leftLanguage, joinLines(job.leftLines));
+            const auto root = parseSide(job, false);
             if (!root)
                 return std::nullopt;
             return semanticDiffTrees(job.leftLines, job.rightLines, job.leftLanguage, *root,
                                      job.options, job.rightLanguage, *root);
         }
-        const auto parseRight = [&job] {
-            return parseSourceToUsir(job.rightLanguage, joinLines(job.rightLines));
-        };
-        // Larger sides parse at once, the right one on a thread of its own (the two
-        // parses share nothing): the parse is most of a comparison's time.
+        // Larger files parse at once, one side on a thread of its own (the two parses
+        // share nothing): the parse is most of a comparison's time. The larger side
+        // parses here, where the heap is warm; a thread of its own begins late (a
+        // millisecond or more on some systems), so the smaller one parses there unless
+        // that thread has not begun by the time this one is done with its side: then
+        // it parses here too, and the thread, once it begins, finds it taken.
         // Meanwhile a third thread makes the line forms of both files, which the
         // changed declarations' likeness and line diffs read; larger files make theirs
         // on a thread each, as the forms of two files take longer than one parse.
         using BothForms = std::pair<FileLineForms, FileLineForms>;
         const qsizetype lines = job.leftLines.size() + job.rightLines.size();
-        std::future<std::optional<UsirNode>> right;
+        const bool rightHere = job.rightLines.size() > job.leftLines.size();
+        const auto otherTaken = std::make_shared<std::atomic<bool>>(false);
+        std::future<std::optional<UsirNode>> other; // none read when found taken
         std::future<BothForms> forms;
         std::future<FileLineForms> rightForms;
         if (lines >= parallelParseLines) {
             try {
-                right = std::async(std::launch::async, parseRight);
+                other = std::async(std::launch::async, [&job, otherTaken, rightHere] {
+                    if (otherTaken->exchange(true))
+                        return std::optional<UsirNode>();
+                    return parseSide(job, !rightHere);
+                });
                 if (lines >= separateFormsLines)
                     rightForms = std::async(std::launch::async, [&job] {
                         return fileLineForms(job.rightLines, job.rightLanguage);
@@ -1362,13 +1377,16 @@ std::optional<QList<DiffRow>> semanticDiffWorker(const SemanticDiffJob &job)
                                            : fileLineForms(job.rightLines, job.rightLanguage));
                 });
             } catch (const std::system_error &) {
-                // No thread to be had: the right side parses after the left one, and
-                // the forms are made as they are needed.
+                // No thread to be had: the sides parse one after the other, and the
+                // forms are made as they are needed.
             }
         }
-        const bool large = right.valid();
-        auto leftRoot = parseSourceToUsir(job.leftLanguage, joinLines(job.leftLines));
-        auto rightRoot = large ? right.get() : parseRight();
+        const bool large = other.valid();
+        std::optional<UsirNode> hereRoot = parseSide(job, rightHere);
+        std::optional<UsirNode> otherRoot =
+            large && otherTaken->exchange(true) ? other.get() : parseSide(job, !rightHere);
+        std::optional<UsirNode> &leftRoot = rightHere ? otherRoot : hereRoot;
+        std::optional<UsirNode> &rightRoot = rightHere ? hereRoot : otherRoot;
         if (!leftRoot || !rightRoot)
             return std::nullopt;
         std::optional<BothForms> fileForms =
@@ -1381,7 +1399,7 @@ std::optional<QList<DiffRow>> semanticDiffWorker(const SemanticDiffJob &job)
                        fileForms ? &fileForms->second : nullptr);
         if (large)
             freeInBackground(std::make_tuple(std::move(leftRoot), std::move(rightRoot),
-                                             std::move(fileForms), std::move(right),
+                                             std::move(fileForms), std::move(other),
                                              std::move(forms), std::move(rightForms)));
         return rows;
     } catch (...) {
