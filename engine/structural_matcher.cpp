@@ -742,7 +742,7 @@ private:
                 lines.left.classes[size_t(li)] == lines.right.classes[size_t(ri)] &&
                 lines.left.forms[li] == lines.right.forms[ri]) {
                 flush();
-                out.push_back(lines.pairRow(li, ri, DiffStatus::same));
+                out.push_back(lines.row({li, ri, DiffStatus::same}));
                 continue;
             }
             if (li >= 0)
@@ -809,11 +809,6 @@ private:
         CompareForms right;
         const std::vector<int> *leftIndexes = nullptr;
         const std::vector<int> *rightIndexes = nullptr;
-
-        DiffRow pairRow(int li, int ri, DiffStatus status) const
-        {
-            return row(PairedLine{li, ri, status});
-        }
 
         DiffRow row(const PairedLine &p) const
         {
@@ -1356,6 +1351,8 @@ std::optional<QList<DiffRow>> semanticDiffWorker(const SemanticDiffJob &job)
         using BothForms = std::pair<FileLineForms, FileLineForms>;
         const qsizetype lines = job.leftLines.size() + job.rightLines.size();
         const bool rightHere = job.rightLines.size() > job.leftLines.size();
+        // Shared with the thread, which may begin after this returns (the command line
+        // leaves it to the process's end).
         const auto otherTaken = std::make_shared<std::atomic<bool>>(false);
         std::future<std::optional<UsirNode>> other; // none read when found taken
         std::future<BothForms> forms;
